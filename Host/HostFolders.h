@@ -1,5 +1,5 @@
 // The paths the host is given, as the system reads them, and why the host cannot make a folder it was given (the
-// state folder, the pictures folder), in the words its one line of refusal gives the user.
+// state folder, the pictures folder) or read a file, in the words its one line of refusal gives the user.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +165,29 @@ struct FHostFolders
 			}
 		}
 		return FString();
+	}
+
+	/**
+	 * Why the system cannot read the file at the full path Path to its end, as cat finds it: the reason (errno) of the
+	 * open or the read that failed (a folder on the way it may not enter, a file it may not read, a loop of symbolic
+	 * links, a name too long, no such file, an input/output error); 0 when it reads the file now.
+	 */
+	static int WhyNotRead(const FString& Path)
+	{
+		// Not held up by a FIFO put there meanwhile.
+		const int Fd = open(TCHAR_TO_UTF8(*Path), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+		if (Fd < 0)
+		{
+			return errno;
+		}
+		char Buffer[4096];
+		ssize_t Got = 0;
+		while ((Got = read(Fd, Buffer, sizeof(Buffer))) > 0)
+		{
+		}
+		const int Error = Got < 0 ? errno : 0;
+		close(Fd);
+		return Error;
 	}
 
 private:

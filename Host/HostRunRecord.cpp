@@ -111,7 +111,8 @@ TSharedPtr<FHostRunRecord> FHostRunRecord::Open(const FString& StateDir, FString
 		}
 		else if (!FFileHelper::LoadFileToString(Text, *Record->Path))
 		{
-			Why = TEXT("it cannot be read");
+			const int Error = FHostFolders::WhyNotRead(Record->Path);
+			Why = Error != 0 ? FString(UTF8_TO_TCHAR(std::strerror(Error))) : FString(TEXT("it cannot be read"));
 		}
 		if (!Why.IsEmpty() || !Read(Text, Record->Runs, Why))
 		{

@@ -1,4 +1,5 @@
 #include "HostSequence.h"
+#include "HostFolders.h"
 #include "HostLog.h"
 #include "ZizevaOutsideText.h"
 #include "ZizevaProtoWire.h"
@@ -11,8 +12,8 @@
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
 
 DEFINE_LOG_CATEGORY(LogZizevaHost);
 
@@ -373,15 +374,6 @@ namespace
 		return false;
 	}
 
-	/** Whether the path cannot be followed to its end because its symbolic links lead round in a loop (the file manager
-	 *  says only that nothing is there). */
-	bool IsLinkLoop(const FString& Path)
-	{
-		std::error_code Why;
-		[[maybe_unused]] const std::filesystem::file_status Status = std::filesystem::status(std::filesystem::path(TCHAR_TO_UTF8(*Path)), Why);
-		return Why == std::errc::too_many_symbolic_link_levels;
-	}
-
 	/**
 	 * Whether JSON text that the reader took means one thing. The reader takes two forms without a word that a sequence
 	 * file cannot mean: a member given twice in one object, of which it keeps the last (a second "markers" array would
@@ -476,7 +468,9 @@ bool FHostSequence::LoadFromFile(const FString& Filename, FHostSequence& OutSequ
 	IFileManager& FileManager = IFileManager::Get();
 	if (!FileManager.FileExists(*Filename))
 	{
-		// Only a regular file is read: a folder, a FIFO or a device such as /dev/zero is named for what it is.
+		// Only a regular file is read: a folder, a FIFO or a device such as /dev/zero is named for what it is. Where the
+		// file manager finds nothing, the system says why (it says only that nothing is there): not there, a loop of
+		// symbolic links, a folder on the way that may not be entered, a name too long.
 		if (FileManager.DirectoryExists(*Filename))
 		{
 			OutError = FString::Printf(TEXT("%s: is a folder, not a sequence file"), *Filename);
@@ -485,13 +479,12 @@ bool FHostSequence::LoadFromFile(const FString& Filename, FHostSequence& OutSequ
 		{
 			OutError = FString::Printf(TEXT("%s: not a regular file"), *Filename);
 		}
-		else if (IsLinkLoop(Filename))
-		{
-			OutError = FString::Printf(TEXT("%s: a loop of symbolic links, not a sequence file"), *Filename);
-		}
 		else
 		{
-			OutError = FString::Printf(TEXT("%s: no such file"), *Filename);
+			const int Error = FHostFolders::WhyNotRead(Filename);
+			OutError = Error == ELOOP ? FString::Printf(TEXT("%s: a loop of symbolic links, not a sequence file"), *Filename)
+				: Error == ENOENT || Error == 0 ? FString::Printf(TEXT("%s: no such file"), *Filename)
+				: FString::Printf(TEXT("%s: %s"), *Filename, UTF8_TO_TCHAR(std::strerror(Error)));
 		}
 		return false;
 	}
@@ -504,7 +497,8 @@ bool FHostSequence::LoadFromFile(const FString& Filename, FHostSequence& OutSequ
 	TArray<uint8> Bytes;
 	if (!FFileHelper::LoadFileToArray(Bytes, *Filename, FILEREAD_Silent))
 	{
-		OutError = FString::Printf(TEXT("%s: cannot be read"), *Filename);
+		const int Error = FHostFolders::WhyNotRead(Filename);
+		OutError = Error != 0 ? FString::Printf(TEXT("%s: %s"), *Filename, UTF8_TO_TCHAR(std::strerror(Error))) : FString::Printf(TEXT("%s: cannot be read"), *Filename);
 		return false;
 	}
 	if (!IsUtf8Text(Bytes, OutError))

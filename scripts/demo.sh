@@ -65,6 +65,51 @@ check_wait() {
 	fi
 }
 
+# The first part of the path $1 that is there but is no folder, as the host names it ("P is a file, not a folder", "P is
+# not a folder"); the system's words when it finds none ("Not a directory").
+part_in_the_way() {
+	local part="" name parts
+	IFS=/ read -r -a parts <<<"${1#/}"
+	for name in "${parts[@]}"; do
+		part="$part/$name"
+		if [ -e "$part" ] && [ ! -d "$part" ]; then
+			if [ -f "$part" ]; then
+				echo "$part is a file, not a folder"
+			else
+				echo "$part is not a folder"
+			fi
+			return
+		fi
+	done
+	echo "Not a directory"
+}
+
+# Why the host cannot use the sequence file $1, in the host's words (docs/host.md, "The sequence file"): what is there
+# instead of a file, else the system's reason for what it cannot open, as a redirection meets it. Nothing when the file
+# can be read.
+sequence_problem() {
+	local why
+	if [ -d "$1" ]; then
+		echo "is a folder, not a sequence file"
+		return
+	fi
+	# Anything there that is no file (a FIFO, a device) is not opened: a FIFO would hold the demo up.
+	if [ -e "$1" ] && [ ! -f "$1" ]; then
+		echo "not a regular file"
+		return
+	fi
+	if why=$(LC_ALL=C; { : <"$1"; } 2>&1); then
+		return
+	fi
+	why=${why##*: }
+	case "$why" in
+		"No such file or directory") echo "no such file" ;;
+		"Too many levels of symbolic links") echo "a loop of symbolic links, not a sequence file" ;;
+		"Not a directory") part_in_the_way "$1" ;;
+		*) echo "$why" ;;
+	esac
+}
+
 API_URL=""
 SEQUENCE="$ROOT/Host/Samples/DemoSequence.json"
 OUT_DIR="$ROOT/demo-out"
@@ -85,7 +130,8 @@ while [ $# -gt 0 ]; do
 done
 whole BUILD_DIR "${BUILD_DIR:-$ROOT/build}"
 JOBS=${JOBS:-$(nproc)}
-[ -f "$SEQUENCE" ] || fail "no sequence file $SEQUENCE"
+WHY=$(sequence_problem "$SEQUENCE")
+[ -z "$WHY" ] || fail "the sequence cannot be used: $SEQUENCE: $WHY"
 if [ -n "$API_URL" ] && [ -z "${ZIZEVA_API_KEY:-}" ]; then
 	fail "--api-url needs an API key in ZIZEVA_API_KEY"
 fi
@@ -106,16 +152,7 @@ if ! WORK=$(mktemp -d "${TMPDIR:-/tmp}/zizeva-demo-XXXXXX" 2>&1); then
 	elif [ -f "$TMPDIR" ]; then
 		WHY="it is a file"
 	elif [ "$WHY" = "Not a directory" ]; then
-		# A file on the way: the first part of the path that is one.
-		PART=""
-		IFS=/ read -r -a PARTS <<<"${TMPDIR#/}"
-		for NAME in "${PARTS[@]}"; do
-			PART="$PART/$NAME"
-			if [ -e "$PART" ] && [ ! -d "$PART" ]; then
-				WHY="$PART is a file, not a folder"
-				break
-			fi
-		done
+		WHY=$(part_in_the_way "$TMPDIR")
 	elif [ ! -e "$TMPDIR" ]; then
 		WHY="it does not exist"
 	elif [ ! -d "$TMPDIR" ]; then

@@ -8,6 +8,8 @@
 
 #include "HAL/PlatformProcess.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -126,6 +128,14 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 	fs::create_directories(Root / "machine-long");
 	std::ofstream(Root / "machine-long" / "host-run.json") << "{\"runs\": [{\"session_id\": \"s\", \"machine\": \"" << std::string(FHostRunRecord::MaxMachineChars + 1, 'm') << "\"}]}";
 
+	// A record that may not be read, and a folder on the way that may not be entered (another user's): the system says why.
+	fs::create_directories(Root / "denied");
+	std::ofstream(Root / "denied" / "host-run.json") << "{\"runs\": []}";
+	fs::permissions(Root / "denied" / "host-run.json", fs::perms::none);
+	fs::create_directories(Root / "closed");
+	fs::permissions(Root / "closed", fs::perms::none);
+	const std::string Denied = strerror(EACCES);
+
 	// Folders that cannot be made say what is in the way: a file, a link to nothing (as the folder or above it).
 	fs::create_symlink(Root / "gone", Root / "dangling");
 	const struct
@@ -138,6 +148,8 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 		{Root / "dangling", "cannot make the state folder " + (Root / "dangling").string() + ": it is a symbolic link to " + (Root / "gone").string() + ", which does not exist"},
 		{Root / "dangling" / "state", "cannot make the state folder " + (Root / "dangling" / "state").string() + ": " + (Root / "dangling").string() + " is a symbolic link to "
 			+ (Root / "gone").string() + ", which does not exist"},
+		{Root / "closed" / "state", "cannot make the state folder " + (Root / "closed" / "state").string() + ": " + Denied},
+		{Root / "denied", "the host's record " + (Root / "denied" / "host-run.json").string() + " is not usable (" + Denied + "); remove it to start afresh"},
 		{Root / "unreadable", "is not usable (a run without a session id); remove it to start afresh"},
 		{Root / "too-many", "is not usable (more than 64 runs)"},
 		{Root / "long-id", "is not usable (an id longer than 64 characters)"},
@@ -162,9 +174,14 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 	for (const auto& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Folder.string());
-		const std::string Before = fs::is_regular_file(Case.Folder / "host-run.json") ? Contents(Case.Folder / "host-run.json") : std::string();
+		std::error_code Unseen;
+		const std::string Before = fs::is_regular_file(Case.Folder / "host-run.json", Unseen) ? Contents(Case.Folder / "host-run.json") : std::string();
 		FString Error;
-		EXPECT_FALSE(FHostRunRecord::Open(ToFString(Case.Folder), Error).IsValid());
+		{
+			// Root is refused by the modes as another user is.
+			const HostTest::FFileModesHeld Held;
+			EXPECT_FALSE(FHostRunRecord::Open(ToFString(Case.Folder), Error).IsValid());
+		}
 		EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find(Case.ErrorPart), std::string::npos) << TCHAR_TO_UTF8(*Error);
 		EXPECT_FALSE(fs::exists(Root / "gone"));
 		// A record the host cannot read stays as it was.
@@ -183,6 +200,7 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 	EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find("is in use by another host run"), std::string::npos) << TCHAR_TO_UTF8(*Error);
 	First.Reset();
 	EXPECT_TRUE(FHostRunRecord::Open(ToFString(Root / "shared" / "state"), Error).IsValid()) << TCHAR_TO_UTF8(*Error);
+	fs::permissions(Root / "closed", fs::perms::owner_all);
 	fs::remove_all(Root);
 }
 

@@ -4,6 +4,7 @@
 
 #include "Containers/StringConv.h"
 #include "HostSequence.h"
+#include "HostTestFolders.h"
 #include "Misc/FileHelper.h"
 #include "ZizevaTestPump.h"
 
@@ -202,6 +203,16 @@ TEST(HostSequence, RefusesWhatIsNoReadableSequenceFileNamingTheFile)
 	{
 		ASSERT_EQ(symlink(Link.Target, TCHAR_TO_UTF8(*Link.Path)), 0) << TCHAR_TO_UTF8(*Link.Path);
 	}
+	// A file in a folder that may not be entered (another user's), one that may not be read, and a name longer than
+	// the system takes are no missing files: the system says why each cannot be read.
+	const FString Closed = Dir.File(TEXT("closed"));
+	ASSERT_EQ(mkdir(TCHAR_TO_UTF8(*Closed), 0700), 0);
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(SmallFile(), *(Closed / TEXT("sequence.json"))));
+	ASSERT_EQ(chmod(TCHAR_TO_UTF8(*Closed), 0), 0);
+	const FString Unreadable = Dir.File(TEXT("unreadable.json"));
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(SmallFile(), *Unreadable));
+	ASSERT_EQ(chmod(TCHAR_TO_UTF8(*Unreadable), 0), 0);
+	const FString TooLong = Dir.File(*(FString::ChrN(300, TEXT('s')) + TEXT(".json")));
 
 	struct FCase
 	{
@@ -218,14 +229,22 @@ TEST(HostSequence, RefusesWhatIsNoReadableSequenceFileNamingTheFile)
 		{Ping, Ping + TEXT(": a loop of symbolic links, not a sequence file")},
 		{Round + TEXT("/sequence.json"), Round + TEXT("/sequence.json: a loop of symbolic links, not a sequence file")},
 		{Dangling, Dangling + TEXT(": no such file")},
+		{Closed / TEXT("sequence.json"), Closed / TEXT("sequence.json: Permission denied")},
+		{Unreadable, Unreadable + TEXT(": Permission denied")},
+		{TooLong, TooLong + TEXT(": File name too long")},
 	};
-	for (const FCase& Case : Cases)
 	{
-		FHostSequence Sequence;
-		FString Error;
-		EXPECT_FALSE(FHostSequence::LoadFromFile(Case.File, Sequence, Error)) << TCHAR_TO_UTF8(*Case.File);
-		EXPECT_TRUE(Error.StartsWith(Case.Expected)) << TCHAR_TO_UTF8(*Error);
+		// Root is refused by the modes as another user is.
+		const HostTest::FFileModesHeld Held;
+		for (const FCase& Case : Cases)
+		{
+			FHostSequence Sequence;
+			FString Error;
+			EXPECT_FALSE(FHostSequence::LoadFromFile(Case.File, Sequence, Error)) << TCHAR_TO_UTF8(*Case.File);
+			EXPECT_TRUE(Error.StartsWith(Case.Expected)) << TCHAR_TO_UTF8(*Error);
+		}
 	}
+	chmod(TCHAR_TO_UTF8(*Closed), 0700);
 }
 
 TEST(HostSequence, AFileThatIsNotUtf8IsRefusedAtItsFirstBadByteAndUtf8IsReadWithOrWithoutByteOrderMark)

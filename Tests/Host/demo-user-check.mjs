@@ -22,12 +22,13 @@
 // stopped by Ctrl-C" with status 130 after the host signed off; an unknown option holding a line end is named on
 // the one last line; a command line the host refuses says that the host may be older than the checkout only where
 // the host does not know an option the script passes; --help lists every option the script takes; a --command-wait
-// the host would refuse and a TMPDIR that cannot hold the demo's work folder end the demo at once, naming them.
+// the host would refuse and a TMPDIR that cannot hold the demo's work folder end the demo at once, naming them, and
+// so does a sequence the host cannot use, in the host's own words.
 // commands: with --command-wait 0 the demo sends no command, the host says it waited for none, and the demo ends
 // "demo: OK" as soon as the host is done; a host that ends while the driver still waits for it gets the driver
 // stopped at once, and the demo says what the driver waited for.
 // Exits 1 with the reasons when anything differs.
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -82,11 +83,12 @@ function workingFolder(files) {
 
 // Runs the demo in the folder; its standard output and error as one list of lines, in the order written.
 // onLine(line, child) sees each line as it arrives. The build folder is named relative to the folder unless
-// env says otherwise.
-function runDemo(folder, args, onLine = () => {}, env = { BUILD_DIR: path.relative(folder, buildDir) }) {
+// env says otherwise. The demo runs under the command line `through` when one is given.
+function runDemo(folder, args, onLine = () => {}, env = { BUILD_DIR: path.relative(folder, buildDir) }, through = []) {
   return new Promise((resolve) => {
     // One stream for both, as a terminal shows them; its own process group, as a terminal's foreground job.
-    const child = spawn("bash", ["-c", 'exec bash "$0" "$@" 2>&1', demo, "--no-setup", "--no-build", ...args], {
+    const [command, ...before] = [...through, "bash"];
+    const child = spawn(command, [...before, "-c", 'exec bash "$0" "$@" 2>&1', demo, "--no-setup", "--no-build", ...args], {
       cwd: folder,
       env: { ...process.env, ...env },
       stdio: ["ignore", "pipe", "inherit"],
@@ -306,6 +308,35 @@ async function checkFailures() {
   }
   expect(JSON.stringify(fs.readdirSync(temps)) === JSON.stringify(["a-file"]), `the demo made ${fs.readdirSync(temps).join(", ")} beside the user's file`);
   fs.rmSync(temps, { recursive: true, force: true });
+
+  // A sequence the host cannot use ends the demo at once (before the build folder is looked for) in the host's own
+  // words: what is there instead of a file, else the system's reason. Root, whom no mode refuses, runs both without
+  // that power (setpriv), so that a folder it may not enter and a file it may not read refuse it as any user.
+  const through = process.getuid() === 0 ? ["setpriv", "--bounding-set=-dac_override,-dac_read_search"] : [];
+  const modesHold = spawnSync(through[0] ?? "true", [...through.slice(1), "true"]).status === 0;
+  if (!modesHold) {
+    console.log(`demo-user-check ${mode}: ${through.join(" ")} cannot run here, so the cases of modes that refuse root are left out`);
+  }
+  const sequences = workingFolder({ "seq.json": sample, "closed/seq.json": sample, "unreadable.json": sample });
+  fs.mkdirSync(path.join(sequences, "a-folder"));
+  fs.symlinkSync("loop.json", path.join(sequences, "loop.json"));
+  fs.chmodSync(path.join(sequences, "closed"), 0);
+  fs.chmodSync(path.join(sequences, "unreadable.json"), 0);
+  const hostBinary = path.join(path.resolve(buildDir), "bin", "ZizevaHost");
+  const refusedSequences = [["a folder", "a-folder"], ["a device", "/dev/null"], ["a file with a '/.' after it", "seq.json/."],
+    ["a path through a device", "/dev/null/seq.json"], ["not there", "missing.json"], ["a loop of links", "loop.json"], ["a name too long", `${"s".repeat(300)}.json`],
+    ...(modesHold ? [["in a folder that may not be entered", "closed/seq.json"], ["a file that may not be read", "unreadable.json"]] : [])];
+  for (const [name, given] of refusedSequences) {
+    const host = spawnSync(through[0] ?? hostBinary, [...through.slice(1), ...(through.length ? [hostBinary] : []), "--api-url", "http://127.0.0.1:9", "--sequence", given],
+      { cwd: sequences, encoding: "utf8" });
+    const said = host.stdout.trimEnd().split("\n").pop();
+    expect(host.status === 1 && said.startsWith("FAILED: the sequence cannot be used: "), `the host on a sequence that is ${name} ends "${said}" (status ${host.status})`);
+    const run = await runDemo(sequences, ["--sequence", given], () => {}, { BUILD_DIR: "no-such-build" }, through);
+    expect(run.code === 1 && run.last === `demo: ${said}` && run.lines.length === 1,
+      `a sequence that is ${name} ends the demo "${run.last}" (status ${run.code}), not at once as the host says it: "${said}"`);
+  }
+  fs.chmodSync(path.join(sequences, "closed"), 0o700);
+  fs.rmSync(sequences, { recursive: true, force: true });
 
   // --help names every option the script takes, and the build folder it reads from the environment.
   const help = await runDemo(os.tmpdir(), ["--help"]);

@@ -1,14 +1,17 @@
-// The engine's exit as FEngineLoop::Exit runs it: the editor's PreExit, Slate's shut-down, OnPreExit, the object
+// The engine's exit as FEngineLoop::Exit runs it: the editor's PreExit (its worlds cleaned up and its subsystems ended
+// before the engine's part broadcasts OnEnginePreExit), Slate's shut-down, OnPreExit, the object
 // system's end on OnExit, the rendering thread stopped, then the modules' unload, which refuses any load once begun.
 // What the engine has torn down by a step fails loudly when it is reached for afterwards.
 #include "Editor.h"
 #include "Editor/EditorEngine.h"
+#include "Engine/World.h"
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/Notifications/NotificationManager.h"
 #include "Misc/CoreDelegates.h"
 #include "Modules/ModuleManager.h"
 #include "RenderingThread.h"
 #include "Selection.h"
+#include "Subsystems/AssetEditorSubsystem.h"
 #include "StandIn/StandInAssert.h"
 #include "StandIn/StandInEditor.h"
 #include "StandIn/StandInEngine.h"
@@ -36,7 +39,8 @@ namespace
 	std::string Standing(const char* Step)
 	{
 		return std::string(Step) + (UObjectInitialized() ? " objects" : "") + (FSlateApplication::IsInitialized() ? " slate" : "")
-			+ (GEditor != nullptr ? " editor" : "") + (GIsThreadedRendering ? " render-thread" : "");
+			+ (GEditor != nullptr ? " editor" : "") + (GEditor != nullptr && GEditor->GetEditorSubsystem<UAssetEditorSubsystem>() != nullptr ? " subsystems" : "")
+			+ (GIsThreadedRendering ? " render-thread" : "");
 	}
 
 	class FExitRecorderModule : public IModuleInterface
@@ -65,6 +69,11 @@ TEST(EngineExit, GoesInTheEnginesOrderAndWhatItToreDownFailsLoudlyAfterwards)
 		const char* Name = Delegate == &FCoreDelegates::OnEnginePreExit ? "engine-pre-exit" : Delegate == &FCoreDelegates::OnPreExit ? "pre-exit" : "exit";
 		Delegate->AddLambda([Name]() { GEvents.push_back(Standing(Name)); });
 	}
+	ASSERT_NE(GEditor->GetEditorSubsystem<UAssetEditorSubsystem>(), nullptr);
+	FWorldDelegates::OnWorldCleanup.AddLambda([](UWorld* World, bool, bool)
+		{
+			GEvents.push_back(Standing(World->WorldType == EWorldType::Editor ? "editor-world-cleanup" : "world-cleanup"));
+		});
 	// Held from outside the object graph across the exit, as a module's member would be.
 	USelection* Held = NewObject<USelection>(GetTransientPackage());
 	TStrongObjectPtr<USelection> Strong(Held);
@@ -78,6 +87,7 @@ TEST(EngineExit, GoesInTheEnginesOrderAndWhatItToreDownFailsLoudlyAfterwards)
 
 	// A multicast delegate runs its listeners latest bound first: this one ran before the object system's end.
 	EXPECT_EQ(GEvents, (std::vector<std::string>{
+		"editor-world-cleanup objects slate editor subsystems render-thread",
 		"engine-pre-exit objects slate editor render-thread",
 		"pre-exit objects editor render-thread",
 		"exit objects editor render-thread",

@@ -187,8 +187,9 @@ TEST_F(FEditorExitTest, TheEditorClosingDuringAClipRenderReleasesAndClearsEveryt
 	}
 }
 
-// A sync's still is still being captured when the editor closes: the capture ends with the engine's pre-exit, while
-// its objects stand, and the sync it was for goes with the modules' shut-down without reaching for any of them.
+// A sync's still is still being captured when the editor closes: the capture ends with the engine's pre-exit (at the
+// clean-up of the editor's world that comes first), while its objects stand and without a callback, as the exit ends
+// it, and the sync it was for goes with the modules' shut-down without reaching for any of them.
 TEST_F(FEditorExitWithStillsTest, AStillUnderWayAtTheExitEndsWhileItsObjectsStand)
 {
 	FStandInRendering::ClearCommandsRun();

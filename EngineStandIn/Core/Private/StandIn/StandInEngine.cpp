@@ -38,8 +38,9 @@ void FStandInEngine::Exit()
 {
 	checkf(!GExited.exchange(true), TEXT("The engine exits once"));
 	RequestEngineExit(TEXT("FStandInEngine::Exit"));
-	FCoreDelegates::OnEnginePreExit.Broadcast();
+	// GEngine->PreExit: the editor's part first (UEditorEngine::PreExit), then the engine's, which broadcasts.
 	RunExitStep(EStandInExitStep::EnginePreExit);
+	FCoreDelegates::OnEnginePreExit.Broadcast();
 	RunExitStep(EStandInExitStep::SlateShutdown);
 	// AppPreExit.
 	FCoreDelegates::OnPreExit.Broadcast();

@@ -7,7 +7,8 @@
 /** The steps of the engine's exit that belong to modules above Core; each stand-in module sets its own. */
 enum class EStandInExitStep : uint8
 {
-	/** GEngine->PreExit: the worlds cleaned up, the editor's subsystems ended. */
+	/** The editor's part of GEngine->PreExit, before the engine's part broadcasts FCoreDelegates::OnEnginePreExit: the
+	 *  worlds cleaned up, the editor's subsystems ended. */
 	EnginePreExit,
 	/** FSlateApplication::Shutdown: the windows closed, the application gone. */
 	SlateShutdown,
@@ -22,8 +23,9 @@ struct CORE_API FStandInEngine
 	static void PostEngineInit();
 
 	/**
-	 * The engine's exit, in the engine's order (FEngineLoop::Exit): requests exit; broadcasts
-	 * FCoreDelegates::OnEnginePreExit and runs GEngine->PreExit; shuts Slate down; AppPreExit broadcasts
+	 * The engine's exit, in the engine's order (FEngineLoop::Exit): requests exit; runs GEngine->PreExit, whose
+	 * editor part cleans up the worlds and ends the editor's subsystems before its engine part broadcasts
+	 * FCoreDelegates::OnEnginePreExit; shuts Slate down; AppPreExit broadcasts
 	 * FCoreDelegates::OnPreExit, then FCoreDelegates::OnExit, on which the object system purges every object and
 	 * class and shuts down; stops the rendering thread; unloads the modules (UnloadModulesAtShutdown: every
 	 * PreUnloadCallback, then ShutdownModule, latest loaded first; no module loads after that has begun); then

@@ -23,8 +23,10 @@ FStandInEditorState& FStandInEditorState::Get()
 namespace
 {
 	/**
-	 * The editor's part of the engine's exit. GEngine->PreExit ends Play In Editor, cleans up the worlds and ends the
-	 * editor's subsystems; the editor object itself goes with every other object when the object system ends, and
+	 * The editor's part of the engine's exit, which GEngine->PreExit runs before its engine part broadcasts
+	 * FCoreDelegates::OnEnginePreExit: it cleans up the worlds and ends the editor's subsystems. A play session still
+	 * running ends first: the editor asks for its end a tick before the exit, as it closes, and nothing of the plugin
+	 * tells the two apart. The editor object itself goes with every other object when the object system ends, and
 	 * GEditor and GEngine read null from then on.
 	 */
 	void EditorPreExit()

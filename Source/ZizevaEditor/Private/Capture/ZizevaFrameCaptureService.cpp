@@ -1,6 +1,7 @@
 // The capture service: the job queue, request ids, the run of jobs with its saved playhead, cancellation, and
 // the scene capture component and render targets every capture reuses. Game thread.
 #include "Components/SceneCaptureComponent2D.h"
+#include "CoreGlobals.h"
 #include "Engine/TextureRenderTarget2D.h"
 #include "Engine/World.h"
 #include "ISequencer.h"
@@ -532,7 +533,9 @@ void FZizevaFrameCapture::OnWorldCleanup(UWorld* World, bool bSessionEnded, bool
 	{
 		return;
 	}
-	CancelAll(true);
+	// The engine's exit cleans up the editor's worlds before its pre-exit ends the service: what is under way then
+	// ends as the exit ends it, without callbacks, rather than failed as at a world gone while the editor runs on.
+	CancelAll(!IsEngineExitRequested());
 	ReleaseSceneCapture();
 }
 
