@@ -304,11 +304,11 @@ TEST_F(FSyncEndToEndTest, AStillWhosePutTheUploadServerDroppedIsSentAgainByTheSy
 	ASSERT_TRUE(LinkScenes());
 	ASSERT_EQ(Dev(TEXT("POST"), TEXT("/upload-sink/script"), TEXT("{\"drop\": true}")).Status, 200);
 	const TSharedRef<FSyncFixture::FHookLog> Log = Sync({});
-	EXPECT_EQ(Log->Calls, 1);
+	ASSERT_EQ(Log->Calls, 1);
+	EXPECT_EQ(Log->Delivered.Num(), 1);
+	EXPECT_EQ(Log->Failed.Num(), 1) << "the attempt did not leave the marker whose PUT was dropped to the next";
 	EXPECT_TRUE(PumpUntil([this]() { return ScenesWithStills() == 2 && Service->GetUnsyncedCount() == 0; }, 20.0))
 		<< "the sync did not go again after the dropped PUT: " << TCHAR_TO_UTF8(*Service->GetLastError());
-	// One attempt sends the timing and then the content; the one after the dropped PUT sends again.
-	EXPECT_GT(Calls(TEXT("SyncMarkers")), 2) << "the sync did not go again";
 	const TSharedPtr<FJsonObject> State = ParseObject(Dev(TEXT("GET"), TEXT("/__dev/state")).Body);
 	int32 Dropped = 0;
 	for (const TSharedPtr<FJsonValue>& Put : State->GetObjectField(TEXT("uploads"))->GetArrayField(TEXT("puts")))
