@@ -592,8 +592,9 @@ TEST_F(FZizevaSequenceLeaseTest, LettingGoWhileAClaimIsOnItsWayReleasesAndDropsT
 
 // A claim that failed without a refusal of the service's may have been granted all the same (a front's 504 while the
 // service carried it out, the line lost after the request went, the client's deadline, an error that leaves it open):
-// letting the lease go then releases it. A refusal of the service's, a claim that could not connect, or the plugin's own
-// end of a claim that never went, says the lease is not held: nothing is released. A claim the service answers after it says again what it holds.
+// letting the lease go then releases it. A refusal of the service's, a claim that could not connect, or the plugin's
+// own end of a claim that never went, says the lease is not held: nothing is released. A claim the service answers
+// after it says again what it holds.
 TEST_F(FZizevaSequenceLeaseTest, LettingGoAfterAClaimThatMayHaveBeenGrantedReleasesIt)
 {
 	struct FRow

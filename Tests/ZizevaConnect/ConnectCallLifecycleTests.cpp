@@ -500,8 +500,9 @@ TEST_F(ConnectCallLifecycle, AnAnnounceAskedAfterAWithdrawalOfTheSameThingGoesOn
 // Whether an announce's attempt may still land decides what its withdrawal can say: the service's own answer (a success
 // or its own error, with its headers) is the service's last word on it, and an attempt that could not connect never
 // reached it; a front's page (a gateway's 504, a code only its status gave), no answer at all, and an end with the
-// request on its way leave the announce free to land after the withdrawal. The withdrawal then says so (its response context too), whether it was asked while the announce was on
-// its way or after it had ended; the next withdrawal of the same thing no longer does.
+// request on its way leave the announce free to land after the withdrawal. The withdrawal then says so (its response
+// context too), whether it was asked while the announce was on its way or after it had ended; the next withdrawal of
+// the same thing no longer does.
 TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconfirmed)
 {
 	enum class EEnd { ServiceOk, ServiceError, CouldNotConnect, GatewayPage, NoAnswer, CancelledOnItsWay };

@@ -25,7 +25,9 @@ namespace ConnectInternal
 	 * host name not found, not made within the connection's time, its TLS handshake failed), and when its activity
 	 * timer stopped it; that timer runs only once the request is connected, for at least its whole time, so a
 	 * connection error that comes sooner than that after the request began is of the first kind. Any other end (the
-	 * connection lost after the request went, a cancel, the request's own time up) may have reached it.
+	 * connection lost after the request went, a cancel, the request's own time up) may have reached it. (libcurl also
+	 * ends so a request it sent again by itself, after the kept-alive connection it went out on closed unanswered, when
+	 * it cannot connect again: what took the first copy closed on it and takes no connections.)
 	 */
 	bool NeverReachedService(const FHttpRequestPtr& Request, const FHttpResponsePtr& Response, bool bConnectedSuccessfully, const FRequestStart& Start);
 
