@@ -654,7 +654,8 @@ private:
 
 	FString UserId;
 	FString ProjectId;
-	/** An attempt of this run's CreateProject had no answer or an unavailable one: it may reach the service later. */
+	/** An attempt of this run's CreateProject that may have reached the service had no answer or an unavailable one:
+	 *  it may have made the project, or make it later. */
 	bool bCreateMayLandLate = false;
 	bool bFinished = false;
 	bool bSigningOff = false;

@@ -621,9 +621,20 @@ void FHostJob::CreateProject(double StartedAt)
 		{
 			const TProtoResult<FZizevaProjectsV1CreateProjectResponse>& Result = Answer->GetValue();
 			// An attempt without an answer may have made the project, or may still make it: the next one looks for it
-			// first, and the run looks again as it ends.
-			const ERetry Retry = RetryAfterBackoff(FHostCallWatcher::AttemptOf(Result), Since, Options.StepTimeoutSeconds, [this, Since]() { FindOwnProjectOrCreate(Since); });
-			bCreateMayLandLate |= Retry != ERetry::Answered;
+			// first, and the run looks again as it ends. One that never reached the service made nothing.
+			const FHostCallWatcher::FAttempt Attempt = FHostCallWatcher::AttemptOf(Result);
+			const ERetry Retry = RetryAfterBackoff(Attempt, Since, Options.StepTimeoutSeconds, [this, Since]()
+				{
+					if (bCreateMayLandLate)
+					{
+						FindOwnProjectOrCreate(Since);
+					}
+					else
+					{
+						CreateProject(Since);
+					}
+				});
+			bCreateMayLandLate |= Retry != ERetry::Answered && !Attempt.Error.bNeverReachedService;
 			switch (Retry)
 			{
 			case ERetry::Again:

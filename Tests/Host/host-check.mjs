@@ -135,6 +135,11 @@
 // claim of the lease, which a front then answers with a 504 (or the line breaks as it is passed on) while the service
 // carries it out later: the report says that part is unconfirmed, never cleared (or "no lease held"), the record keeps
 // the run, and the next run with that folder leaves nothing on the service.
+// refused: the line to the service broken for 2 s with its connections refused, as the link's LinkProject is answered
+// (the host session is announced and the lease claimed then), as the sync's first SyncMarkers is (the presence is
+// announced during the sync) and as the user step's GetMe is (CreateProject comes next): what met the break never
+// reached the service and went again once the line was back, so the run signs off cleanly, its state folder no longer
+// lists it, and it does not look for a project its CreateProject could not have made.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -146,7 +151,7 @@ import { fileURLToPath } from "node:url";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peers = path.join(here, "..", "Peers");
 const [modeGiven, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
-const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "options", "signin", "project", "pictures", "forged", "second", "cut", "order", "late"];
+const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "options", "signin", "project", "pictures", "forged", "second", "cut", "order", "late", "refused"];
 // The groups of the cut mode's cases: the call's own answers, a break at each step, a break that ends before each
 // limit, a gateway's 504 to each call, the tokens forgotten, a service that stays away, dies or restarts, and three
 // hosts cut at once.
@@ -249,6 +254,10 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
 // answered it, and resolves with whether the host had sent an earlier call on that connection (so that the HTTP layer
 // sends it again on a new one); holdCall(method) keeps the next call of that method from the dev service, unanswered,
 // until release() passes it on (its answer then goes nowhere) and resolves with the dev service's status.
+// refuseAtAnswer(method, ms, skip) breaks the line for that long as the dev service's answer to the next call of that
+// method (after the first skip of them) comes back, with its connections refused: the front stops listening and closes the connections that carry no call,
+// then passes that answer on, and each answer until the break ends closes its connection; it listens again on its port
+// after that long, and resolves with when the break began and ended (Date.now()).
 // cutRealtime(ms) breaks the realtime connections alone for that long (a realtime service that restarts). upgrades holds
 // when each WebSocket upgrade the front passed on arrived (Date.now()).
 async function startFront(port, answers) {
@@ -260,6 +269,8 @@ async function startFront(port, answers) {
   let cutAtRequest = null;
   let closeAt = null;
   let held = null;
+  let refuseAt = null;
+  let refusing = false;
   const calls = new WeakMap();
   let realtimeCutUntil = 0;
   const realtimeSockets = new Set();
@@ -323,8 +334,23 @@ async function startFront(port, answers) {
         done(earlier > 0);
         return;
       }
+      if (!replaced && refuseAt && req.url.replace(/^\//, "") === refuseAt.method && refuseAt.skip-- <= 0) {
+        // The answer waits while the break begins, and then ends its connection, as every answer does until it ends.
+        const { ms, done } = refuseAt;
+        refuseAt = null;
+        const chunks = [];
+        answer.on("data", (chunk) => chunks.push(chunk));
+        answer.on("end", async () => {
+          const ended = refuse(ms);
+          await new Promise((resolve) => setTimeout(resolve, 50));
+          passHead(res, answer);
+          res.end(Buffer.concat(chunks));
+          done(await ended);
+        });
+        return;
+      }
       if (!replaced) {
-        res.writeHead(answer.statusCode, answer.rawHeaders);
+        passHead(res, answer);
         answer.pipe(res);
         return;
       }
@@ -379,9 +405,41 @@ async function startFront(port, answers) {
       socket.destroy();
     }
   }
+  // The dev service's answer, passed on; while the line is refused it ends its connection, so that none stays open.
+  function passHead(res, answer) {
+    if (!refusing) {
+      res.writeHead(answer.statusCode, answer.rawHeaders);
+      return;
+    }
+    const headers = [];
+    for (let index = 0; index + 1 < answer.rawHeaders.length; index += 2) {
+      if (!/^(connection|keep-alive)$/i.test(answer.rawHeaders[index])) {
+        headers.push(answer.rawHeaders[index], answer.rawHeaders[index + 1]);
+      }
+    }
+    res.shouldKeepAlive = false;
+    res.writeHead(answer.statusCode, headers);
+  }
+  async function refuse(ms) {
+    const from = Date.now();
+    refusing = true;
+    server.close();
+    server.closeIdleConnections();
+    await new Promise((resolve) => setTimeout(resolve, ms));
+    refusing = false;
+    await new Promise((resolve, reject) => {
+      server.once("error", reject);
+      server.listen(ownPort, "127.0.0.1", () => {
+        server.off("error", reject);
+        resolve();
+      });
+    });
+    return { from, until: Date.now() };
+  }
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const ownPort = server.address().port;
   return {
-    port: server.address().port,
+    port: ownPort,
     cut,
     cutRealtime: (ms) => {
       realtimeCutUntil = Date.now() + ms;
@@ -396,6 +454,9 @@ async function startFront(port, answers) {
     cutAtRequest: (method, ms, then) => {
       cutAtRequest = { method, ms, then };
     },
+    refuseAtAnswer: (method, ms, skip = 0) => new Promise((done) => {
+      refuseAt = { method, ms, skip, done };
+    }),
     closeAtAnswer: (method) => new Promise((done) => {
       closeAt = { method, done };
     }),
@@ -1227,6 +1288,58 @@ async function checkLate() {
     }
   };
   await Promise.all(Array.from({ length: 3 }, worker));
+}
+
+// A break in the line while the announces go out, its connections refused (a laptop's line that drops for a second):
+// an attempt that met it never reached the service, so nothing of it can land after the clears; once the line is back
+// the announces go again and are answered, and the sign-off is clean: the presence and the host session cleared, the
+// lease released, the state folder's record gone and nothing left on the service. A CreateProject that met such a break
+// made no project: the run sends it again without looking for one first, and does not look again as it ends.
+async function checkRefused() {
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  const announces = ["zizeva.hosts.v1.HostCommandService/UpdateHostSession", "zizeva.projects.v1.PresenceService/UpdatePresence"];
+  const create = "zizeva.projects.v1.ProjectsService/CreateProject";
+  const list = "zizeva.projects.v1.ProjectsService/ListProjects";
+  const cases = [
+    { method: "zizeva.unreal.v1.SequencerSyncService/LinkProject", met: announces },
+    { method: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers", met: announces },
+    // The user step's GetMe, the second after the module's own at sign-in: CreateProject comes next.
+    { method: "zizeva.users.v1.UsersService/GetMe", skip: 1, met: [create] },
+  ];
+  const runCase = async ({ method, skip, met }) => {
+    const name = `a 2 s break of refused connections once ${method.split("/")[1]} is answered`;
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    const front = await startFront(stack.port, {});
+    const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-refused-"));
+    try {
+      let broken = null;
+      front.refuseAtAnswer(method, 2000, skip).then((times) => { broken = times; });
+      const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
+      expect(broken !== null, `${name}: the break never came, or had not ended when the run did (the check needs it):${report(run)}`);
+      const calls = await (await fetch(`${baseUrl}/__dev/calls`)).json();
+      const during = calls.filter((call) => broken !== null && Date.parse(call.at) >= broken.from && Date.parse(call.at) < broken.until).map((call) => call.method);
+      expect(broken === null || (during.every((call) => !met.includes(call)) && calls.some((call) => met.includes(call.method) && Date.parse(call.at) >= broken.until)),
+        `${name}: none of ${met.join(", ")} went after the break, or one got through during it (the check needs one to have met it):${report(run)}`);
+      expect(run.code === 0 && last(run) === "Done: presence cleared, host session cleared, lease released",
+        `${name}: the run signs off cleanly (${run.code ?? run.signal}):${report(run)}`);
+      expect(!fs.existsSync(path.join(stateDir, "host-run.json")), `${name}: the state folder still lists the run:${report(run)}`);
+      if (met.includes(create)) {
+        const counted = (wanted) => calls.filter((call) => call.method === wanted).length;
+        expect(counted(create) === 1 && counted(list) === 1 && !run.out.some((line) => line.includes("answer was lost")),
+          `${name}: the run looked for a project its CreateProject could not have made (${counted(create)} CreateProject, ${counted(list)} ListProjects):${report(run)}`);
+      }
+      for (const item of await leftovers(baseUrl)) {
+        problems.push(`${name}: the dev service still holds ${item}`);
+      }
+    } finally {
+      await front.stop();
+      await stack.stop();
+      fs.rmSync(stateDir, { recursive: true, force: true });
+    }
+  };
+  await Promise.all(cases.map(runCase));
 }
 
 async function checkKilled() {
@@ -2915,7 +3028,7 @@ async function checkCut() {
 }
 
 try {
-  await ({ signoff: checkSignOff, second: checkSecondSignal, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, lost: checkRealtimeLost, options: checkOptions, signin: checkSignIn, project: checkProject, pictures: checkPictures, forged: checkForged, cut: checkCut, order: checkOrder, late: checkLate })[mode]();
+  await ({ signoff: checkSignOff, second: checkSecondSignal, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, lost: checkRealtimeLost, options: checkOptions, signin: checkSignIn, project: checkProject, pictures: checkPictures, forged: checkForged, cut: checkCut, order: checkOrder, late: checkLate, refused: checkRefused })[mode]();
 } catch (error) {
   problems.push(String(error?.stack ?? error));
 }

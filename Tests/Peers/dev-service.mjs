@@ -26,6 +26,7 @@
 //   service.requireUser(call)     the signed-in user, or throws Unauthenticated
 //   service.issueAccessToken(userId, { ttlSeconds, kind })   a new bearer token for that user
 //   service.route(method, pathPrefix, async (req, res, body) => {})   an extra HTTP route (e.g. an upload sink)
+//   service.earlierRequestsOn(req) how many requests came before this one on its connection (a kept-alive one)
 //   service.jsonRoute(pathPrefix, async (req, input, reply) => {})   a POST route for test control: the body
 //                                 parsed as JSON (400 when it is not), reply(status, value) answers in JSON
 //   service.publish(channel, data) hands a realtime publication (a JSON object) to the realtime module
@@ -88,6 +89,8 @@ const scripts = new Map();
 // A blob folder made here is removed again when the service stops; one that was given is left alone.
 const givenBlobDir = option("--blob-dir", null);
 
+// The requests each connection has carried so far.
+const requestsOn = new WeakMap();
 const service = {
   registry,
   Code,
@@ -101,6 +104,9 @@ const service = {
   },
   route(method, pathPrefix, fn) {
     extraRoutes.push({ method: method.toUpperCase(), pathPrefix, fn });
+  },
+  earlierRequestsOn(req) {
+    return (requestsOn.get(req.socket) ?? 1) - 1;
   },
   jsonRoute(pathPrefix, fn) {
     service.route("POST", pathPrefix, async (req, res, body) => {
@@ -333,6 +339,7 @@ for (const name of moduleFiles) {
 
 const adapter = connectNodeAdapter({ routes, connect: true, grpcWeb: true, grpc: false, jsonOptions: { registry } });
 const server = http.createServer(async (req, res) => {
+  requestsOn.set(req.socket, (requestsOn.get(req.socket) ?? 0) + 1);
   try {
     // Area routes first: a module may add its own control route under /__dev/.
     const extra = extraRoutes.find((route) => route.method === req.method && req.url.startsWith(route.pathPrefix));

@@ -592,8 +592,9 @@ TEST_F(FZizevaSequenceLeaseTest, LettingGoWhileAClaimIsOnItsWayReleasesAndDropsT
 
 // A claim that failed without a refusal of the service's may have been granted all the same (a front's 504 while the
 // service carried it out, the line lost after the request went, the client's deadline, an error that leaves it open):
-// letting the lease go then releases it. A refusal of the service's, or the plugin's own end of a claim that never
-// went, says the lease is not held: nothing is released. A claim the service answers after it says again what it holds.
+// letting the lease go then releases it. A refusal of the service's, a claim that could not connect, or the plugin's
+// own end of a claim that never went, says the lease is not held: nothing is released. A claim the service answers
+// after it says again what it holds.
 TEST_F(FZizevaSequenceLeaseTest, LettingGoAfterAClaimThatMayHaveBeenGrantedReleasesIt)
 {
 	struct FRow
@@ -603,11 +604,13 @@ TEST_F(FZizevaSequenceLeaseTest, LettingGoAfterAClaimThatMayHaveBeenGrantedRelea
 		int32 Code;
 		int32 HttpStatus;
 		bool bReleased;
+		bool bNeverReached = false;
 	};
 	const FRow Rows[] = {
 		{"a gateway's 504 page", EZizevaProtoErrorDomain::Rpc, 4, 504, true},
 		{"a gateway's 502 page", EZizevaProtoErrorDomain::Rpc, 14, 502, true},
 		{"no answer", EZizevaProtoErrorDomain::Rpc, 14, 0, true},
+		{"no connection made", EZizevaProtoErrorDomain::Rpc, 14, 0, false, true},
 		{"the service's internal error", EZizevaProtoErrorDomain::Rpc, 13, 0, true},
 		{"the client's deadline", EZizevaProtoErrorDomain::Local, 4, 0, true},
 		{"the service's failed_precondition", EZizevaProtoErrorDomain::Rpc, 9, 0, false},
@@ -634,6 +637,7 @@ TEST_F(FZizevaSequenceLeaseTest, LettingGoAfterAClaimThatMayHaveBeenGrantedRelea
 			Error.Domain = Row.Domain;
 			Error.RawCode = Row.Code;
 			Error.HttpStatus = Row.HttpStatus;
+			Error.bNeverReachedService = Row.bNeverReached;
 			Error.Message = TEXT("failed");
 			Fresh.ClaimDone.back()(false, FZizevaUnrealV1ClaimSequenceResponse(), Error);
 			EXPECT_NE(Subject->GetState(), EZizevaLeaseState::Holder);

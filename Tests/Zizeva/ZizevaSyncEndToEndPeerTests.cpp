@@ -295,6 +295,29 @@ TEST_F(FSyncEndToEndTest, ScenesLinkScenarios)
 	}
 }
 
+// A still's PUT whose kept-alive connection the upload server closes unanswered is not sent again by the HTTP layer: it
+// found the service away, and the sync goes again, so that both stills reach their scenes.
+TEST_F(FSyncEndToEndTest, AStillWhosePutTheUploadServerDroppedIsSentAgainByTheSync)
+{
+	Source->AddMarker(0, TEXT("Opening"));
+	Source->AddMarker(4, TEXT("Reveal"));
+	ASSERT_TRUE(LinkScenes());
+	ASSERT_EQ(Dev(TEXT("POST"), TEXT("/upload-sink/script"), TEXT("{\"drop\": true}")).Status, 200);
+	const TSharedRef<FSyncFixture::FHookLog> Log = Sync({});
+	ASSERT_EQ(Log->Calls, 1);
+	EXPECT_EQ(Log->Delivered.Num(), 1);
+	EXPECT_EQ(Log->Failed.Num(), 1) << "the attempt did not leave the marker whose PUT was dropped to the next";
+	EXPECT_TRUE(PumpUntil([this]() { return ScenesWithStills() == 2 && Service->GetUnsyncedCount() == 0; }, 20.0))
+		<< "the sync did not go again after the dropped PUT: " << TCHAR_TO_UTF8(*Service->GetLastError());
+	const TSharedPtr<FJsonObject> State = ParseObject(Dev(TEXT("GET"), TEXT("/__dev/state")).Body);
+	int32 Dropped = 0;
+	for (const TSharedPtr<FJsonValue>& Put : State->GetObjectField(TEXT("uploads"))->GetArrayField(TEXT("puts")))
+	{
+		Dropped += Put->AsObject()->GetStringField(TEXT("status")) == TEXT("dropped") ? 1 : 0;
+	}
+	EXPECT_EQ(Dropped, 1);
+}
+
 TEST_F(FSyncEndToEndTest, StoryboardLinkSendsOneBoard)
 {
 	Source->AddMarker(0, TEXT("Opening"));

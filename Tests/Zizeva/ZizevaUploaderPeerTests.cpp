@@ -414,6 +414,37 @@ TEST_F(ZizevaUploaderEndToEnd, APutAGatewayAnswersFoundTheServerAway)
 	}
 }
 
+// A PUT whose kept-alive connection the upload server closes unanswered as the bytes reach it is not sent again by the
+// HTTP layer, which cannot read the body twice: it found the upload server away, as a PUT without an answer does, a
+// still's and a clip's alike (a body of many reads), and its resource is released.
+TEST_F(ZizevaUploaderEndToEnd, APutWhoseKeptAliveConnectionClosesUnansweredFoundTheServerAway)
+{
+	struct FCase
+	{
+		const TCHAR* ContentType;
+		int32 Size;
+	};
+	const FCase Cases[] = {
+		{TEXT("image/png"), 2000},
+		{TEXT("video/mp4"), 3 * 1024 * 1024},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(Case.ContentType));
+		ASSERT_EQ(Dev(TEXT("POST"), TEXT("/upload-sink/script"), TEXT("{\"drop\": true}")).Status, 200);
+		const int32 Deleted = CallCount(TEXT("DeleteResource"));
+		const FZizevaUploadResult Result = RunUpload(MakeBytes(Case.Size, 7), nullptr, FString(), Case.ContentType);
+		ExpectLocal(Result, TEXT("Upload PUT failed: no answer from the upload server"), EZizevaConnectCode::Unavailable);
+		EXPECT_TRUE(Result.CanRetry());
+		const TArray<TSharedPtr<FJsonValue>> Puts = State()->GetObjectField(TEXT("uploads"))->GetArrayField(TEXT("puts"));
+		ASSERT_FALSE(Puts.IsEmpty());
+		const TSharedPtr<FJsonObject> Last = Puts.Last()->AsObject();
+		EXPECT_EQ(Last->GetStringField(TEXT("status")), TEXT("dropped")) << "the HTTP layer sent the PUT again";
+		EXPECT_TRUE(Last->GetBoolField(TEXT("reused"))) << "the PUT went on a fresh connection (the check needs a kept-alive one)";
+		ASSERT_TRUE(ZizevaTest::PumpUntil([Deleted] { return CallCount(TEXT("DeleteResource")) == Deleted + 1; }, 10.0)) << "the dropped PUT's resource was not deleted";
+	}
+}
+
 TEST_F(ZizevaUploaderEndToEnd, APutThatStallsSaysSoAndReleasesItsResource)
 {
 	// The sink takes the bytes and then answers nothing: the HTTP module ends the PUT once a second passes without

@@ -7,6 +7,8 @@
 #include "Connect/ZizevaConnectPendingRequests.h"
 #include "Misc/Base64.h"
 #include "StandIn/StandInGameThread.h"
+#include "ZizevaTestHttpConfig.h"
+#include "ZizevaTestLoopback.h"
 #include "zizeva/auth/v1/ZizevaAuthV1Auth.h"
 #include "zizeva/common/v1/ZizevaCommonV1Pagination.h"
 #include "zizeva/documents/v1/ZizevaDocumentsV1Documents.h"
@@ -569,6 +571,52 @@ TEST_F(ConnectCallEndToEnd, TheDeadlineEndsAHangingCall)
 	EXPECT_EQ(Result.Error().Domain, EZizevaProtoErrorDomain::Local);
 	EXPECT_EQ(Result.Error().RawCode, 4);
 	EXPECT_EQ(Result.Error().Message, TEXT("client deadline exceeded"));
+}
+
+// Whether an announce whose attempt had no answer of the service's may still be carried out is read from how the HTTP
+// layer ended it: a connection refused never reached the service, while a connection closed after the request went, a
+// gateway's page, and a connection error that came only once the activity timer could have stopped a request that
+// went, may each have reached it.
+TEST_F(ConnectCallEndToEnd, AnAnnounceThatCouldNotConnectNeverReachedTheService)
+{
+	ZizevaTest::FNodePeer Raw;
+	FString RawBaseUrl;
+	ASSERT_TRUE(StartRawPeer(Raw, RawBaseUrl)) << Raw.GetError();
+	const int32 ClosedPort = ZizevaTest::ClosedLoopbackPort();
+	ASSERT_NE(ClosedPort, 0);
+	FScriptedReply Gateway;
+	Gateway.Status = 504;
+	Gateway.Headers = {{"content-type", "text/plain"}};
+	Gateway.Body = "upstream request timeout";
+	struct FRow
+	{
+		const char* Name;
+		FString BaseUrl;
+		/** The HTTP module's activity timeout for the row, in seconds; 0: the default. */
+		double ActivityTimeout;
+		bool bNeverReached;
+	};
+	const FRow Rows[] = {
+		{"refused", FString::Printf(TEXT("http://127.0.0.1:%d"), ClosedPort), 0.0, true},
+		{"closed unanswered once the request went", RawBaseUrl + TEXT("/drop-once"), 0.0, false},
+		{"a gateway's 504", RawBaseUrl + Gateway.Path(), 0.0, false},
+		{"stopped by the activity timer", RawBaseUrl + TEXT("/hang"), 0.5, false},
+	};
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		const TUniquePtr<ZizevaTest::FScopedHttpConfig> Config = Row.ActivityTimeout > 0.0
+			? MakeUnique<ZizevaTest::FScopedHttpConfig>(std::initializer_list<TPair<const TCHAR*, TOptional<double>>>{{TEXT("HttpActivityTimeout"), Row.ActivityTimeout}})
+			: nullptr;
+		FConnectAnnounceCalls Announces;
+		const TSharedRef<FLoginCall> Announce = MakeShared<FLoginCall>(FConnectTransport::Create(Row.BaseUrl), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+		Announces.Announce(TEXT("session"), Announce);
+		TProtoResult<FZizevaAuthV1LoginResponse> Result;
+		ASSERT_EQ(RunCall(Announce, Result), 1);
+		ASSERT_FALSE(Result.bOk);
+		EXPECT_EQ(Result.Error().bNeverReachedService, Row.bNeverReached);
+		EXPECT_EQ(Announce->MayLandLate(), !Row.bNeverReached);
+	}
 }
 
 TEST_F(ConnectCallEndToEnd, CredentialsReachTheLoggerAndTheSinkMaskedForEveryService)

@@ -498,13 +498,14 @@ TEST_F(ConnectCallLifecycle, AnAnnounceAskedAfterAWithdrawalOfTheSameThingGoesOn
 }
 
 // Whether an announce's attempt may still land decides what its withdrawal can say: the service's own answer (a success
-// or its own error, with its headers) is the service's last word on it; a front's page (a gateway's 504, a code only
-// its status gave), no answer at all, and an end with the request on its way leave the announce free to land after the
-// withdrawal. The withdrawal then says so (its response context too), whether it was asked while the announce was on
-// its way or after it had ended; the next withdrawal of the same thing no longer does.
+// or its own error, with its headers) is the service's last word on it, and an attempt that could not connect never
+// reached it; a front's page (a gateway's 504, a code only its status gave), no answer at all, and an end with the
+// request on its way leave the announce free to land after the withdrawal. The withdrawal then says so (its response
+// context too), whether it was asked while the announce was on its way or after it had ended; the next withdrawal of
+// the same thing no longer does.
 TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconfirmed)
 {
-	enum class EEnd { ServiceOk, ServiceError, GatewayPage, NoAnswer, CancelledOnItsWay };
+	enum class EEnd { ServiceOk, ServiceError, CouldNotConnect, GatewayPage, NoAnswer, CancelledOnItsWay };
 	struct FRow
 	{
 		const char* Name;
@@ -514,6 +515,7 @@ TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconf
 	const FRow Rows[] = {
 		{"the service's answer", EEnd::ServiceOk, false},
 		{"the service's own error", EEnd::ServiceError, false},
+		{"no connection made", EEnd::CouldNotConnect, false},
 		{"a gateway's 504 page", EEnd::GatewayPage, true},
 		{"no answer at all", EEnd::NoAnswer, true},
 		{"cancelled with its request on its way", EEnd::CancelledOnItsWay, true},
@@ -569,6 +571,13 @@ TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconf
 				FZizevaProtoError Page = MakeError(EZizevaProtoErrorDomain::Rpc, 4, TEXT("HTTP 504"));
 				Page.HttpStatus = 504;
 				Announce->Answer(false, FResp(), Page, Headers);
+				break;
+			}
+			case EEnd::CouldNotConnect:
+			{
+				FZizevaProtoError Refused = MakeError(EZizevaProtoErrorDomain::Rpc, 14, TEXT("HTTP request failed (no response)"));
+				Refused.bNeverReachedService = true;
+				Announce->Answer(false, FResp(), Refused);
 				break;
 			}
 			case EEnd::NoAnswer:

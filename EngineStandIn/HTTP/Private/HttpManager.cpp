@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -62,12 +63,8 @@ namespace
 		int64 ActivityDeadline = -1;
 		/** When the whole request's time runs out, or -1. */
 		int64 TotalDeadline = -1;
-		/** How often libcurl was about to send the request; more than once only when it sends it again by itself. */
-		int32 Sends = 0;
-		/** Whether the verb may be repeated (RFC 9110: GET, HEAD, PUT, DELETE, OPTIONS, TRACE). */
-		bool bIdempotent = false;
-		/** A send again that was refused: the request ends as a connection error. */
-		bool bSendAgainRefused = false;
+		/** How much of the request's body libcurl has read. */
+		int32 BodyRead = 0;
 
 		/** Something was sent or received: the activity timer, once it runs, starts again. */
 		void NoteActivity()
@@ -98,19 +95,34 @@ namespace
 		return Bytes;
 	}
 
+	/**
+	 * The request's body, handed to libcurl as it sends it, as the engine's curl request hands it over. There is no seek
+	 * function, as the engine sets none by default: libcurl cannot send the body again, so a request with a body whose
+	 * kept-alive connection closed before any answer fails (CURLE_SEND_FAIL_REWIND) rather than going again by itself
+	 * on a fresh connection, while the server may have carried the first out; one without a body goes again.
+	 */
+	size_t OnReadBody(char* Buffer, size_t Size, size_t Count, void* User)
+	{
+		FTransfer* Transfer = static_cast<FTransfer*>(User);
+		if (Transfer->Round->bAbort.load())
+		{
+			return CURL_READFUNC_ABORT;
+		}
+		const TArray<uint8>& Content = Transfer->Snapshot.Content;
+		const size_t Bytes = std::min(Size * Count, (size_t)(Content.Num() - Transfer->BodyRead));
+		if (Bytes > 0)
+		{
+			std::memcpy(Buffer, Content.GetData() + Transfer->BodyRead, Bytes);
+			Transfer->BodyRead += (int32)Bytes;
+		}
+		return Bytes;
+	}
+
 	/** The connection is made (or an open one is taken again) and the request is about to go out: the activity
 	 *  timer starts. */
 	int OnConnected(void* User, char* ConnectedIp, char* LocalIp, int ConnectedPort, int LocalPort)
 	{
 		FTransfer* Transfer = static_cast<FTransfer*>(User);
-		// libcurl sends a request again on a fresh connection when the kept-alive one it went out on closed before any
-		// answer, while the server may have carried the first one out. Only a verb that may be repeated goes again so;
-		// any other ends as a connection error, for its caller to send again or not, as with any answer lost on the way.
-		if (++Transfer->Sends > 1 && !Transfer->bIdempotent)
-		{
-			Transfer->bSendAgainRefused = true;
-			return CURL_PREREQFUNC_ABORT;
-		}
 		if (Transfer->ActivityTimeoutMs > 0)
 		{
 			Transfer->ActivityDeadline = DeadlineAfter(Transfer->ActivityTimeoutMs);
@@ -203,25 +215,22 @@ namespace
 		return Limits;
 	}
 
+	/**
+	 * The engine's reading of how libcurl ended a request: a connection that could not be made (refused, its host name or
+	 * its proxy's not found, not made within the connection's time, libcurl's only timeout here, or its TLS handshake
+	 * failed) is a connection error; every other end, a connection lost after the request went among them, is Other. A
+	 * cancel is the manager's to say (FImpl::Fail), and so are the request's own timers.
+	 */
 	EHttpFailureReason ReasonOf(CURLcode Code)
 	{
 		switch (Code)
 		{
-		// libcurl's only timeout here is the connection's; the request's own timeouts are the manager's timers.
 		case CURLE_OPERATION_TIMEDOUT:
 		case CURLE_COULDNT_RESOLVE_PROXY:
 		case CURLE_COULDNT_RESOLVE_HOST:
 		case CURLE_COULDNT_CONNECT:
 		case CURLE_SSL_CONNECT_ERROR:
-		case CURLE_PEER_FAILED_VERIFICATION:
-		case CURLE_SEND_ERROR:
-		case CURLE_RECV_ERROR:
-		case CURLE_GOT_NOTHING:
-		case CURLE_PARTIAL_FILE:
 			return EHttpFailureReason::ConnectionError;
-		case CURLE_ABORTED_BY_CALLBACK:
-		case CURLE_WRITE_ERROR:
-			return EHttpFailureReason::Cancelled;
 		default:
 			return EHttpFailureReason::Other;
 		}
@@ -586,8 +595,6 @@ void FHttpManager::FImpl::Start(FTransfer* Transfer)
 	}
 
 	const bool bHasBody = Snapshot.Verb != TEXT("GET") && Snapshot.Verb != TEXT("HEAD");
-	Transfer->bIdempotent = Snapshot.Verb == TEXT("GET") || Snapshot.Verb == TEXT("HEAD") || Snapshot.Verb == TEXT("PUT")
-		|| Snapshot.Verb == TEXT("DELETE") || Snapshot.Verb == TEXT("OPTIONS") || Snapshot.Verb == TEXT("TRACE");
 	if (Snapshot.Verb == TEXT("GET"))
 	{
 		curl_easy_setopt(Easy, CURLOPT_HTTPGET, 1L);
@@ -598,8 +605,10 @@ void FHttpManager::FImpl::Start(FTransfer* Transfer)
 	}
 	else
 	{
+		// No POSTFIELDS: libcurl reads the body through the read function, up to the size given.
 		curl_easy_setopt(Easy, CURLOPT_POST, 1L);
-		curl_easy_setopt(Easy, CURLOPT_POSTFIELDS, (const char*)Transfer->Snapshot.Content.GetData());
+		curl_easy_setopt(Easy, CURLOPT_READFUNCTION, &OnReadBody);
+		curl_easy_setopt(Easy, CURLOPT_READDATA, Transfer);
 		curl_easy_setopt(Easy, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)Transfer->Snapshot.Content.Num());
 		if (Snapshot.Verb != TEXT("POST"))
 		{
@@ -645,11 +654,6 @@ void FHttpManager::FImpl::Drive(curl_socket_t Socket, int Events)
 
 void FHttpManager::FImpl::Finish(FTransfer* Transfer, CURLcode Result)
 {
-	if (Transfer->bSendAgainRefused && !Transfer->Round->bAbort.load())
-	{
-		Fail(Transfer, EHttpFailureReason::ConnectionError);
-		return;
-	}
 	if (Result != CURLE_OK || Transfer->Round->bAbort.load())
 	{
 		Fail(Transfer, ReasonOf(Result));

@@ -309,12 +309,14 @@ void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bo
 	}
 	bClaimInFlight = false;
 	// What the service answers is what it holds; a failure that is not its refusal leaves open whether it granted the
-	// claim (a front's 504 while the service carries it out, the line lost after the request went, the client's deadline).
+	// claim (a front's 504 while the service carries it out, the line lost after the request went, the client's deadline),
+	// unless the claim never reached it.
 	if (bOk)
 	{
 		bClaimMayHold = false;
 	}
-	else if (!FConnectAnnounceCalls::IsRefusal(Error) && (Error.Domain != EZizevaProtoErrorDomain::Local || Error.GetConnectCode() == EZizevaConnectCode::DeadlineExceeded))
+	else if (!FConnectAnnounceCalls::IsRefusal(Error) && !Error.bNeverReachedService
+		&& (Error.Domain != EZizevaProtoErrorDomain::Local || Error.GetConnectCode() == EZizevaConnectCode::DeadlineExceeded))
 	{
 		bClaimMayHold = true;
 	}

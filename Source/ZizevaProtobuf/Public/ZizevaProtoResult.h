@@ -104,6 +104,11 @@ struct ZIZEVAPROTOBUF_API FZizevaProtoError
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Proto")
 	int32 HttpStatus = 0;
 
+	/** The request had no answer and never reached the service: the HTTP layer could not make its connection (refused,
+	 *  its host not found, not made in time), so the service cannot carry it out, now or later. False whenever it may
+	 *  have gone out, and for every answer. */
+	bool bNeverReachedService = false;
+
 	/** The error as a Connect code: RawCode itself for Rpc and Local codes 1..16, otherwise Unknown. Never Ok. */
 	EZizevaConnectCode GetConnectCode() const;
 

@@ -301,7 +301,8 @@ TEST_F(HttpModuleTest, ExchangesWithoutAnAnswerCompleteWithoutAResponse)
 	};
 	const FCase Cases[] = {
 		{"refused", FString::Printf(TEXT("http://127.0.0.1:%d/echo"), ClosedPort), EHttpFailureReason::ConnectionError},
-		{"cut short", BaseUrl + Cut.Path(), EHttpFailureReason::ConnectionError},
+		// The connection was made and the request went: whatever happens then is no connection error.
+		{"cut short", BaseUrl + Cut.Path(), EHttpFailureReason::Other},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -323,36 +324,39 @@ TEST_F(HttpModuleTest, ExchangesWithoutAnAnswerCompleteWithoutAResponse)
 	EXPECT_FALSE(NoUrlLog->bConnected);
 }
 
-TEST_F(HttpModuleTest, ARequestThatMayNotBeRepeatedIsNotSentAgainWhenItsKeptAliveConnectionDies)
+TEST_F(HttpModuleTest, ARequestWithABodyIsNotSentAgainWhenItsKeptAliveConnectionDies)
 {
 	// libcurl sends a request again on a fresh connection by itself when the kept-alive connection it went out on
-	// closes before any answer, while the server may have carried the first one out. Only a verb that may be
-	// repeated is sent again so; any other fails as a connection error and is its caller's to send again or not.
+	// closes before any answer, while the server may have carried the first one out. It cannot send a body again, which
+	// it reads from the request as it goes with no way back: such a request fails, as one whose connection was lost after
+	// it went (not a connection error), whatever its verb. One without a body has nothing to read again, and goes again.
 	struct FCase
 	{
 		const TCHAR* Verb;
+		bool bBody;
 		bool bSentAgain;
 	};
 	const FCase Cases[] = {
-		{TEXT("POST"), false},
-		{TEXT("PUT"), true},
-		{TEXT("DELETE"), true},
-		{TEXT("GET"), true},
+		{TEXT("POST"), true, false},
+		{TEXT("PUT"), true, false},
+		{TEXT("DELETE"), true, false},
+		{TEXT("GET"), false, true},
+		{TEXT("POST"), false, true},
 	};
 	for (const FCase& Case : Cases)
 	{
-		SCOPED_TRACE(ToStd(Case.Verb));
+		SCOPED_TRACE(ToStd(Case.Verb) + (Case.bBody ? " with a body" : " without a body"));
 		// A request that leaves its connection open for the next one.
 		FHttpRequestRef Before = FHttpModule::Get().CreateRequest();
 		Before->SetURL(BaseUrl + TEXT("/echo/keep-alive"));
 		const TSharedRef<FCompletionLog> BeforeLog = Run(Before);
 		ASSERT_TRUE(BeforeLog->bConnected);
 
-		const FString Path = FString::Printf(TEXT("/drop-once/%s"), Case.Verb);
+		const FString Path = FString::Printf(TEXT("/drop-once/%s/%s"), Case.Verb, Case.bBody ? TEXT("body") : TEXT("none"));
 		FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
 		Request->SetURL(BaseUrl + Path);
 		Request->SetVerb(Case.Verb);
-		if (FCString::Strcmp(Case.Verb, TEXT("GET")) != 0)
+		if (Case.bBody)
 		{
 			Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
 			Request->SetContentAsString(TEXT("{\"name\":\"made once\"}"));
@@ -365,9 +369,14 @@ TEST_F(HttpModuleTest, ARequestThatMayNotBeRepeatedIsNotSentAgainWhenItsKeptAliv
 		ASSERT_TRUE(SeenLog->Response.IsValid());
 		const nlohmann::json Requests = nlohmann::json::parse(BytesToStd(SeenLog->Response->GetContent()), nullptr, false);
 		int32 Times = 0;
+		std::string LastBody;
 		for (const nlohmann::json& Each : Requests)
 		{
-			Times += Each.value("url", std::string()) == ToStd(Path) ? 1 : 0;
+			if (Each.value("url", std::string()) == ToStd(Path))
+			{
+				++Times;
+				LastBody = EchoBody(Each);
+			}
 		}
 		EXPECT_EQ(Log->Count, 1);
 		if (Case.bSentAgain)
@@ -380,10 +389,11 @@ TEST_F(HttpModuleTest, ARequestThatMayNotBeRepeatedIsNotSentAgainWhenItsKeptAliv
 		else
 		{
 			EXPECT_EQ(Times, 1) << "the server got it once";
+			EXPECT_EQ(LastBody, "{\"name\":\"made once\"}") << "the body went whole";
 			EXPECT_FALSE(Log->bConnected);
 			EXPECT_FALSE(Log->Response.IsValid());
 			EXPECT_EQ(Request->GetStatus(), EHttpRequestStatus::Failed);
-			EXPECT_EQ(Request->GetFailureReason(), EHttpFailureReason::ConnectionError);
+			EXPECT_EQ(Request->GetFailureReason(), EHttpFailureReason::Other);
 		}
 	}
 }

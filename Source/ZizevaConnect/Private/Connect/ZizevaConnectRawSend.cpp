@@ -14,7 +14,7 @@ FHttpRequestRef FConnectTransport::BeginUnaryRaw(const FString& Path, TArrayView
 
 	TArray<uint8> Body(RequestBytes.GetData(), RequestBytes.Num());
 	const FString CorrelationId = FGuid::NewGuid().ToString(EGuidFormats::Digits);
-	const double StartSeconds = FPlatformTime::Seconds();
+	const ConnectInternal::FRequestStart Start = ConnectInternal::FRequestStart::Now();
 
 	FHttpRequestRef Request = bGrpcWeb ? BuildGrpcWebRequest(Path, ContentType) : BuildRequest(Path, ContentType);
 	ApplyExtraHeaders(Request, ExtraHeaders);
@@ -40,7 +40,7 @@ FHttpRequestRef FConnectTransport::BeginUnaryRaw(const FString& Path, TArrayView
 		ConnectInternal::WantsTraffic(TrafficSink) ? ConnectInternal::RawWirePayload(Body, Format) : nullptr);
 
 	Request->OnProcessRequestComplete().BindLambda(
-		[Sink = TrafficSink, Endpoint = DebugName, Path, ResponseTypeName, Tag = ProtocolTag(), CorrelationId, StartSeconds, bGrpcWeb, OnComplete = MoveTemp(OnComplete)](FHttpRequestPtr HttpRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		[Sink = TrafficSink, Endpoint = DebugName, Path, ResponseTypeName, Tag = ProtocolTag(), CorrelationId, Start, bGrpcWeb, OnComplete = MoveTemp(OnComplete)](FHttpRequestPtr HttpRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully)
 		{
 			bool bOk = false;
 			FZizevaProtoError Error;
@@ -65,12 +65,13 @@ FHttpRequestRef FConnectTransport::BeginUnaryRaw(const FString& Path, TArrayView
 				}
 				HandleUnaryComplete(HttpRequest, Response, bConnectedSuccessfully, CopyBytes, bOk, Error);
 			}
+			Error.bNeverReachedService = ConnectInternal::NeverReachedService(HttpRequest, Response, bConnectedSuccessfully, Start);
 			if (!bOk)
 			{
 				ResponseBytes.Reset();
 			}
 
-			const int32 LatencyMs = (int32)((FPlatformTime::Seconds() - StartSeconds) * 1000.0);
+			const int32 LatencyMs = (int32)((FPlatformTime::Seconds() - Start.Seconds) * 1000.0);
 			EmitIncoming(Sink, Endpoint, Tag, ETrafficKind::ConnectUnary, Path, ResponseTypeName, ResponseFormat, CorrelationId, LatencyMs,
 				bOk ? 0 : Error.RawCode,
 				bOk ? FString() : Error.Message,

@@ -1,11 +1,31 @@
 #include "Connect/ZizevaConnectInternal.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "Dom/JsonObject.h"
+#include "HAL/PlatformTime.h"
+#include "HttpModule.h"
+#include "Interfaces/IHttpRequest.h"
 #include "Interfaces/IHttpResponse.h"
 #include "Misc/Base64.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 #include "ZizevaProtoWire.h"
+
+ConnectInternal::FRequestStart ConnectInternal::FRequestStart::Now()
+{
+	FRequestStart Start;
+	Start.Seconds = FPlatformTime::Seconds();
+	Start.ActivityTimeoutSeconds = FHttpModule::Get().GetHttpActivityTimeout();
+	return Start;
+}
+
+bool ConnectInternal::NeverReachedService(const FHttpRequestPtr& Request, const FHttpResponsePtr& Response, bool bConnectedSuccessfully, const FRequestStart& Start)
+{
+	if ((bConnectedSuccessfully && Response.IsValid()) || !Request.IsValid() || Request->GetFailureReason() != EHttpFailureReason::ConnectionError)
+	{
+		return false;
+	}
+	return Start.ActivityTimeoutSeconds <= 0.0 || FPlatformTime::Seconds() - Start.Seconds < Start.ActivityTimeoutSeconds;
+}
 
 FString ConnectInternal::Utf8Text(TArrayView<const uint8> Bytes)
 {

@@ -36,7 +36,7 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 	TArray<uint8> Body = MoveTemp(Writer.Bytes());
 
 	const FString CorrelationId = FGuid::NewGuid().ToString(EGuidFormats::Digits);
-	const double StartSeconds = FPlatformTime::Seconds();
+	const ConnectInternal::FRequestStart Start = ConnectInternal::FRequestStart::Now();
 	const FString ContentType = bGrpcWeb ? FString(TEXT("application/grpc-web+proto")) : (Format == EConnectWireFormat::Json ? FString(TEXT("application/json")) : FString(TEXT("application/proto")));
 
 	bool bGet = false;
@@ -95,7 +95,7 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 		ConnectInternal::WantsTraffic(TrafficSink) ? ConnectInternal::MessageWirePayload(RequestOps, Body, Format, true, false) : nullptr);
 
 	Ref->OnProcessRequestComplete().BindLambda(
-		[Receiver, Logger = MessageLogger, Sink = TrafficSink, Path, Endpoint = DebugName, Tag = ProtocolTag(), CorrelationId, StartSeconds, bGrpcWeb, ResponseOpsPtr = &ResponseOps](FHttpRequestPtr Completed, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		[Receiver, Logger = MessageLogger, Sink = TrafficSink, Path, Endpoint = DebugName, Tag = ProtocolTag(), CorrelationId, Start, bGrpcWeb, ResponseOpsPtr = &ResponseOps](FHttpRequestPtr Completed, FHttpResponsePtr Response, bool bConnectedSuccessfully)
 		{
 			const FConnectMessageOps& Ops = *ResponseOpsPtr;
 			void* Decoded = Receiver->ResetResponse();
@@ -139,6 +139,7 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 				HandleUnaryComplete(Completed, Response, bConnectedSuccessfully, Decode, bOk, Error);
 				HandleUnaryMetadata(Response, Headers, Trailers);
 			}
+			Error.bNeverReachedService = ConnectInternal::NeverReachedService(Completed, Response, bConnectedSuccessfully, Start);
 
 			const FString ResponseType = Ops.FullName();
 			if (bOk && Logger.IsBound())
@@ -147,7 +148,7 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 			}
 
 			// When ok, the record's size is its JSON text's length, known once the text is rendered.
-			const int32 LatencyMs = (int32)((FPlatformTime::Seconds() - StartSeconds) * 1000.0);
+			const int32 LatencyMs = (int32)((FPlatformTime::Seconds() - Start.Seconds) * 1000.0);
 			EmitIncoming(Sink, Endpoint, Tag, ETrafficKind::ConnectUnary, Path, ResponseType, PayloadFormat, CorrelationId, LatencyMs,
 				bOk ? 0 : Error.RawCode, bOk ? FString() : Error.Message, 0, FString(),
 				bOk && bTraffic ? ConnectInternal::MessageWirePayload(Ops, TrafficBytes, PayloadFormat, false, true) : nullptr);

@@ -168,8 +168,8 @@ public:
 	bool IsOnItsWay() const { return bAttemptOnItsWay; }
 	/**
 	 * An attempt of this call went and ended without an answer of the service's own (a front's page, such as a gateway's
-	 * 502, 503 or 504, or no answer at all), or the call ended with one on its way: the service may still carry it out,
-	 * after anything sent since.
+	 * 502, 503 or 504, or no answer at all, unless it could not connect: FZizevaProtoError::bNeverReachedService), or the
+	 * call ended with one on its way: the service may still carry it out, after anything sent since.
 	 */
 	bool MayLandLate() const { return bMayLandLate; }
 	/** The call ended before its request went, while it waited for an earlier call it supersedes or goes after. */

@@ -17,7 +17,9 @@
 //
 // Test control routes (POST, JSON bodies):
 //   /upload-sink/script  {"status": 500, "times": 1, "delayMs": 0}: the next `times` PUTs (default 1) wait
-//                        delayMs and then answer that status; a 2xx status still stores the bytes
+//                        delayMs and then answer that status; a 2xx status still stores the bytes; with
+//                        "drop": true each is read whole and its connection closed without an answer instead (a
+//                        kept-alive connection that dies as the PUT reaches the sink)
 //   /upload-sink/quota   {"bytes": n}: the storage quota of every user (0 or absent: none)
 //   /upload-sink/answers {"dropCreateItems": n, "omitPutUrl": true, "dropFinalizeItems": n,
 //                         "contentTypeHeader": {"name": "content-type", "value": "image/png"}}: malformed
@@ -28,7 +30,8 @@
 //                        pins that type instead of the requested one
 //   /upload-sink/reset   drops the scripts, the malformed answers and the quota
 //
-// state.uploads counts what arrived: puts [{resourceId, status, headers}], deletes [resource ids].
+// state.uploads counts what arrived: puts [{resourceId, status, headers}] (a dropped one says whether its connection
+// had carried an earlier request: reused), deletes [resource ids].
 import { createHash, randomBytes } from "node:crypto";
 import { fromBinary } from "@bufbuild/protobuf";
 import { rmSync, writeFileSync } from "node:fs";
@@ -259,6 +262,11 @@ export function install(service) {
           return;
         }
       }
+      if (script.drop) {
+        service.state.uploads.puts.push({ resourceId: id, status: "dropped", headers: {}, reused: service.earlierRequestsOn(req) > 0 });
+        req.socket.destroy();
+        return;
+      }
       if (script.status < 200 || script.status > 299) {
         return answer(script.status, "scripted sink failure");
       }
@@ -295,7 +303,7 @@ export function install(service) {
 
   service.jsonRoute("/upload-sink/", async (req, input, reply) => {
     if (req.url === "/upload-sink/script") {
-      sinkScripts.push({ status: Number(input.status ?? 200), times: Number(input.times ?? 1), delayMs: Number(input.delayMs ?? 0) });
+      sinkScripts.push({ status: Number(input.status ?? 200), times: Number(input.times ?? 1), delayMs: Number(input.delayMs ?? 0), drop: input.drop === true });
       return reply(200, {});
     }
     if (req.url === "/upload-sink/quota") {
