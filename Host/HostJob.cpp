@@ -201,6 +201,7 @@ void FHostJob::NoteAttemptEnded(const FString& Procedure, const FHostCallWatcher
 		{
 			bLineDown = false;
 			LineBackAt = FPlatformTime::Seconds();
+			++LineReturns;
 			RetryRealtime(true);
 		}
 		return;

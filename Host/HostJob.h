@@ -702,9 +702,10 @@ private:
 	 *  after a token, and after an answer that found the service away. */
 	FString RealtimeTokenRefused;
 
-	/** The last call that ended found the service away; and when one got through after such a call. */
+	/** The last call that ended found the service away; and when one got through after such a call, and how often. */
 	bool bLineDown = false;
 	double LineBackAt = 0.0;
+	int32 LineReturns = 0;
 
 	/** The current step's plugin calls under the retry rule (PluginCallsUnderRule). */
 	struct FPluginCalls
@@ -728,6 +729,7 @@ private:
 		TArray<FGuid> Failed;
 		bool bAway = false;
 		bool bGoesAgain = false;
+		bool bLinkGone = false;
 	};
 
 	/** The sync step's wait over the sync's attempts. */

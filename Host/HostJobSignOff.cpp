@@ -8,6 +8,7 @@
 #include "ZizevaEditorServices.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSession.h"
+#include "ZizevaSyncService.h"
 
 void FHostJob::SignOff()
 {
@@ -18,9 +19,12 @@ void FHostJob::SignOff()
 	bSigningOff = true;
 	Wait.Reset();
 	EndPluginCallsRule();
+	// The sync stops here, not at the exit: an attempt on its way (or armed) would make resources the exit could not
+	// release, and its open uploads release what they made while their answers can still come.
+	Services->Sync->Cancel(TEXT("The run is ending."));
 	// The editor module withdraws the presence and the host session and releases the lease when it shuts down. Each
 	// clear (and the release) goes after the announces (claims) of the same thing still on their way, within the 2 s of
-	// the module's exit; the job gives those longer first, while frames still run.
+	// the module's exit; the job gives those longer first, while frames still run, and the uploads' calls their answers.
 	TWeakPtr<FZizevaSequenceLease> WeakLease = Services->Lease;
 	const TSharedRef<FHostCallWatcher> Calls = Watcher.ToSharedRef();
 	WaitFor(TEXT("the calls the sign-off follows"), SignOffSeconds,
@@ -30,7 +34,11 @@ void FHostJob::SignOff()
 			// sign-in): the service may grant it after a release that went before it, or without one.
 			const TSharedPtr<FZizevaSequenceLease> Lease = WeakLease.Pin();
 			const bool bClaiming = (Lease && Lease->GetState() == EZizevaLeaseState::Claiming) || Calls->InFlight(HostJobCalls::ClaimSequence) > 0;
-			return !bClaiming && Calls->InFlight(HostJobCalls::UpdateHostSession) == 0 && Calls->InFlight(HostJobCalls::UpdatePresence) == 0;
+			// An upload's call on its way releases what it made once it answers.
+			const bool bUploading = Calls->InFlight(HostJobCalls::CreateUploads) > 0 || Calls->InFlight(HostJobCalls::CreateUpload) > 0
+				|| Calls->InFlight(HostJobCalls::FinalizeUploads) > 0 || Calls->InFlight(HostJobCalls::FinalizeUpload) > 0
+				|| Calls->InFlight(HostJobCalls::DeleteResource) > 0;
+			return !bClaiming && !bUploading && Calls->InFlight(HostJobCalls::UpdateHostSession) == 0 && Calls->InFlight(HostJobCalls::UpdatePresence) == 0;
 		},
 		[this, WeakLease]()
 		{

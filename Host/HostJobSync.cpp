@@ -239,15 +239,17 @@ void FHostJob::AwaitSync()
 			ReadServiceView();
 		},
 		true,
-		// Every pass captured (the count rises), every marker delivered (the pending count falls) and every upload or
-		// send that went through moves it: once the line is back after a break, the sync's first call that gets through
-		// starts its time anew, however many calls the sync still needs before a marker is delivered.
-		[this, Calls]()
+		// What brings the sync nearer its end moves it: every pass uploaded (the count rises), every marker delivered (the
+		// pending count falls), and the line coming back after a break, whose first call that gets through starts the
+		// sync's time anew, however many calls it still needs before a marker is delivered. Captures and calls that get
+		// through while nothing gets nearer (the upload store away, each attempt capturing again) do not.
+		[this, Sync]()
 		{
-			return static_cast<int64>(StillsCaptured) + Watcher->Succeeded(Calls) - UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence());
+			return static_cast<int64>(Sync->GetPassesUploaded()) + LineReturns - UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence());
 		},
 		Calls, 0.0, false,
-		// Time that runs out after an end the step rode out that the service's own answer made ends it with that answer.
+		// Time that runs out after an end the step rode out that no absence of the service's made (its own answer, the
+		// upload store away) ends it with that end's words.
 		[State]() { return State->LastRefusal; });
 }
 
@@ -261,7 +263,7 @@ void FHostJob::HookSyncEnd(const TSharedRef<FSyncWait>& State, bool bNext)
 		const TSharedPtr<FZizevaSyncService> Pinned = WeakSync.Pin();
 		const TSharedPtr<FHostJob> Job = WeakJob.Pin();
 		const FZizevaSyncService::FAttemptEnd How = Pinned ? Pinned->GetLastAttemptEnd() : FZizevaSyncService::FAttemptEnd();
-		FSyncEnd End{bOk, Error, InDelivered, Failed, How.bUnreachable, How.bGoesAgain};
+		FSyncEnd End{bOk, Error, InDelivered, Failed, How.bUnreachable, How.bGoesAgain, How.bLinkGone};
 		if (State->End.IsSet())
 		{
 			return;
@@ -321,6 +323,12 @@ FString FHostJob::SyncEndSaid(const FSyncEnd& End, double AttemptSince) const
 
 FString FHostJob::SyncFailure(const FSyncEnd& End, const FString& Why) const
 {
+	// What earlier attempts delivered went with what the service no longer holds: no marker is named as synced.
+	if (End.bLinkGone)
+	{
+		return FString::Printf(TEXT("the service no longer holds the project or a scene of its link, so no marker counts as synced (%s)"),
+			Why.IsEmpty() ? TEXT("no error given") : *Why);
+	}
 	if (!End.Failed.IsEmpty())
 	{
 		TArray<FString> Names;

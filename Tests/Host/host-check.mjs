@@ -535,6 +535,25 @@ async function checkSignOff() {
       problems.push(`after SIGTERM the dev service still holds ${item}`);
     }
 
+    // SIGTERM while the sync's uploads are on their way: CreateUploads calls that the service holds a while and then
+    // carries out, and PUTs that the upload store holds. The sign-off stops the sync, waits for those calls' answers and
+    // releases what they made: once the service has carried out every call it holds, nothing is left uploading.
+    await post(`${baseUrl}/__dev/reset`, {});
+    const createHoldMs = 1500;
+    await post(`${baseUrl}/__dev/script`, { method: "zizeva.resources.v1.ResourcesService/CreateUploads", holdMs: createHoldMs, times: 1000 });
+    await post(`${baseUrl}/upload-sink/script`, { status: 200, delayMs: 60000, times: 1000 });
+    let passes = 0;
+    const midUpload = await runHost(args, env, (line) => (/^ {2}(still|key) captured: /.test(line) && ++passes === 8 ? "SIGTERM" : ""));
+    expect(midUpload.code === 143 && last(midUpload) === "FAILED: stopped by SIGTERM", `a host stopped by SIGTERM during its uploads exits 143 saying so (${midUpload.code ?? midUpload.signal}): "${last(midUpload)}"`);
+    const creates = (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((entry) => entry.method === "zizeva.resources.v1.ResourcesService/CreateUploads");
+    expect(creates.length > 0, "the host stopped by SIGTERM during its uploads had sent no CreateUploads");
+    const heldUntil = Math.max(...creates.map((entry) => Date.parse(entry.at))) + createHoldMs;
+    while (Date.now() <= heldUntil) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    const uploading = Object.values((await (await fetch(`${baseUrl}/__dev/state`)).json()).resources ?? {}).filter((resource) => resource.status === "uploading");
+    expect(uploading.length === 0, `after SIGTERM during its uploads the dev service holds ${uploading.length} resource(s) still uploading`);
+
     // Clears the service answers only after the editor's exit has stopped waiting (2 s): the service does them all
     // the same, so the report says they are unconfirmed, not that they were left, and the record keeps the run for
     // the next one.
@@ -2833,8 +2852,9 @@ async function checkCut() {
   // The dev service stopped as the run links, or as its marker sync begins, and started again 1 s later on its port,
   // empty: the plugin signs in again, and the run ends on the restarted service's own answer to the call it sends again,
   // not on the refused attempt or on the break before it, within seconds of the service's return (the sync's not_found
-  // stops the sync: its project is gone); it leaves nothing on the restarted service.
-  const restartedService = async (at, step) => {
+  // stops the sync: its project is gone, and with it the markers the sync delivered before, so the verdict, lead, says so
+  // first); it leaves nothing on the restarted service.
+  const restartedService = async (at, step, lead = /^FAILED: /) => {
     let stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const { port } = stack;
     const baseUrl = `http://127.0.0.1:${port}`;
@@ -2860,6 +2880,7 @@ async function checkCut() {
       // The restarted service knows no project of the run's: the first call that needs it says so.
       const verdict = /^FAILED: [^[]*(\[rpc:not_found\] )?project \S+ not found\)?$/;
       expect(run.code === 1 && verdict.test(last(run)), `the dev service restarted at the ${step}: the run ends on the restarted service's own answer (${verdict}), status ${run.code ?? run.signal}:${report(run)}`);
+      expect(lead.test(last(run)), `the dev service restarted at the ${step}: the verdict begins ${lead}:${report(run)}`);
       const seconds = (endedAt - backAt) / 1000;
       expect(seconds <= 10, `the dev service restarted at the ${step}: the run stopped ${seconds.toFixed(1)} s after the service was back, not within 10 s:${report(run)}`);
       for (const left of await leftovers(baseUrl)) {
@@ -2870,6 +2891,69 @@ async function checkCut() {
       await stack.stop();
     }
   };
+
+  // The upload store away while the service answers: every PUT answered by the dev service's sink with a front's 502,
+  // 503 or 504 for the whole run (the steps' limits shortened to 12 s, the sync's to 24 s), or 503 for 20 s and then
+  // back. The sync's attempts go on the store's own backoff (1 s, then 2, 4, ... up to 30 s), each with its captures
+  // and upload calls once, however often the service answers them; with the store away to the end, the run ends at the
+  // sync's limit naming the store's last answer, and leaves nothing uploading. A store that comes back is ridden out: the
+  // run is done, with one project and each marker of the sequence in it once.
+  const storeBackoffSeconds = [1, 2, 4, 8, 16, 30];
+  // The attempts that can start within the seconds: the first at once, each later one after the next wait of the series.
+  const attemptsWithin = (seconds) => {
+    let attempts = 1;
+    for (let at = 0, step = 0; (at += storeBackoffSeconds[Math.min(step, storeBackoffSeconds.length - 1)]) <= seconds; ++step) {
+      attempts += 1;
+    }
+    return attempts;
+  };
+  // How much earlier (the report's lines reach the check a moment apart) and later than the sync's limit a run the
+  // store's absence ended may stop.
+  const storeAwayEndSlackSeconds = { before: 0.5, after: 5 };
+  const storeAway = async ({ status, backAfterMs }) => {
+    const name = backAfterMs ? `the upload store answering ${status} for ${backAfterMs / 1000} s, then back` : `the upload store answering ${status} for the whole run`;
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    const sequence = JSON.parse(fs.readFileSync(sequencePath, "utf8"));
+    try {
+      await post(`${baseUrl}/upload-sink/script`, { status, times: 100000 });
+      let syncingAt;
+      let stoppingAt;
+      const startedAt = Date.now();
+      const back = backAfterMs ? setTimeout(() => post(`${baseUrl}/upload-sink/reset`, {}).catch((error) => problems.push(`${name}: ${error}`)), backAfterMs) : null;
+      const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], backAfterMs ? env : { ...env, ...shortened }, (line) => {
+        syncingAt ??= line.startsWith("Syncing ") ? Date.now() : undefined;
+        stoppingAt ??= line.startsWith("Stopping: ") ? Date.now() : undefined;
+        return "";
+      });
+      clearTimeout(back);
+      const seconds = (Date.now() - startedAt) / 1000;
+      const calls = (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((entry) => entry.method === call.uploads);
+      const jobs = sequence.markers.reduce((count, marker) => count + 1 + (marker.keys ?? []).length, 0);
+      expect(calls.length <= jobs * attemptsWithin(seconds),
+        `${name}: the service got ${calls.length} CreateUploads in ${seconds.toFixed(1)} s, more than the store's backoff allows at ${jobs} an attempt (${jobs * attemptsWithin(seconds)}):${report(run)}`);
+      const resources = Object.values((await state(baseUrl)).resources ?? {});
+      const uploading = resources.filter((resource) => resource.status === "uploading").length;
+      expect(uploading === 0, `${name}: the dev service holds ${uploading} resource(s) still uploading:${report(run)}`);
+      if (!backAfterMs) {
+        const verdict = new RegExp(String.raw`^FAILED: \d+ marker\(s\) did not sync: .+ \(\d+ pictures? did not upload: the upload store is unreachable, Upload PUT failed \(${status}\)\)$`);
+        expect(run.code === 1 && verdict.test(last(run)), `${name}: the run fails naming the store's answer, ${verdict} (${run.code ?? run.signal}):${report(run)}`);
+        const syncSeconds = syncingAt && stoppingAt ? (stoppingAt - syncingAt) / 1000 : NaN;
+        expect(syncSeconds >= 2 * stepSeconds - storeAwayEndSlackSeconds.before && syncSeconds <= 2 * stepSeconds + storeAwayEndSlackSeconds.after,
+          `${name}: the marker sync ended ${syncSeconds.toFixed(1)} s after it began, not at its limit of ${2 * stepSeconds} s:${report(run)}`);
+        return;
+      }
+      expect(run.code === 0 && last(run).startsWith("Done: "), `${name}: the run is done (${run.code ?? run.signal}):${report(run)}`);
+      const projects = await hostProjects(baseUrl);
+      expect(projects.length === 1, `${name}: the dev service holds ${projects.length} project(s) the host made, not one:${report(run)}`);
+      const bound = Object.values((await state(baseUrl)).sync?.scenes ?? {}).map((scene) => scene.binding?.markerId?.toUpperCase()).sort();
+      const markers = sequence.markers.map((marker) => marker.id.toUpperCase()).sort();
+      expect(JSON.stringify(bound) === JSON.stringify(markers), `${name}: the project's scenes are bound to ${bound.join(", ")}, not once to each marker (${markers.join(", ")}):${report(run)}`);
+    } finally {
+      await stack.stop();
+    }
+  };
+  const storeCases = [...[502, 503, 504].map((status) => ({ status })), { status: 503, backAfterMs: 20000 }];
 
   // Three hosts cut at one instant while each waits for host commands do not try their realtime line again at one
   // instant: each draws its reconnect jitter from a seed of its own. Each front sees its own host's attempts. Hosts seeded
@@ -2938,7 +3022,9 @@ async function checkCut() {
       await runCase(queue.shift());
     }
   };
-  await Promise.all([...(asked("away") ? [deadService(), restartedService(/^Linked /, "link"), restartedService(/^Syncing /, "marker sync")] : []), ...(asked("apart") ? [apart()] : []), ...Array.from({ length: 6 }, worker)]);
+  await Promise.all([...(asked("away") ? [deadService(), restartedService(/^Linked /, "link"), restartedService(/^Syncing /, "marker sync", /^FAILED: the service no longer holds the project or a scene of its link, so no marker counts as synced \(/),
+      ...storeCases.map(storeAway)] : []),
+    ...(asked("apart") ? [apart()] : []), ...Array.from({ length: 6 }, worker)]);
 }
 
 try {

@@ -674,29 +674,31 @@ TEST_F(FSyncServiceTest, OnceTheServiceAnswersAgainTheBackoffItsAbsenceRaisedIsO
 	}
 }
 
-// Uploads that found the service away end the attempt on its absence also when its content send was refused after them,
-// be it a call of theirs or their PUT that a gateway answered: the hooks hear that the service being away ended it, and
-// what it put off goes again a second later, on the backoff of the service away.
+// Uploads that found the service away end the attempt on its absence also when its content send was refused after them:
+// the hooks hear that the service being away ended it, and what it put off goes again a second later, on the backoff of
+// the service away, or at once on a word that the network is back. A PUT that a gateway answered for the upload store
+// while the service answered ends it on the store's absence instead, which is no absence of the service's; what it put
+// off goes a second later too, on the store's own backoff, which that word does not hurry. While a send of the attempt
+// found the service away as well, the PUT's failure is the line's.
 TEST_F(FSyncServiceTest, UploadsThatFoundTheServiceAwayEndTheAttemptOnItsAbsenceWhateverItsSendMet)
 {
-	FZizevaProtoError GatewayPut;
-	GatewayPut.Domain = EZizevaProtoErrorDomain::Local;
-	GatewayPut.RawCode = static_cast<int32>(EZizevaConnectCode::Unavailable);
-	GatewayPut.HttpStatus = 504;
-	GatewayPut.Message = TEXT("Upload PUT failed (504)");
+	const FZizevaProtoError GatewayPut = StoreAwayError(504);
 	struct FCase
 	{
 		const char* Name;
 		FZizevaProtoError Upload;
-		/** The content send's answer: its code, or 0 for accepted. */
+		EZizevaUploadStoreAnswer Store;
+		/** The content send's answer: its code, or 0 for accepted; the service away (14) is followed by a resend that is
+		 *  accepted. */
 		int32 SendCode;
 		bool bUnreachable;
 	};
 	const FCase Cases[] = {
-		{"CreateUploads with no answer, the send refused internal", RpcError(14, TEXT("HTTP request failed (no response)")), 13, true},
-		{"a PUT a gateway answered 504, the send refused internal", GatewayPut, 13, true},
-		{"a PUT a gateway answered 504, the send accepted", GatewayPut, 0, true},
-		{"CreateUploads refused internal, the send refused internal", RpcError(13, TEXT("boom")), 13, false},
+		{"a PUT a gateway answered 504, the send found the service away and went again", GatewayPut, EZizevaUploadStoreAnswer::Away, 14, true},
+		{"CreateUploads with no answer, the send refused internal", RpcError(14, TEXT("HTTP request failed (no response)")), EZizevaUploadStoreAnswer::None, 13, true},
+		{"a PUT a gateway answered 504, the send refused internal", GatewayPut, EZizevaUploadStoreAnswer::Away, 13, false},
+		{"a PUT a gateway answered 504, the send accepted", GatewayPut, EZizevaUploadStoreAnswer::Away, 0, false},
+		{"CreateUploads refused internal, the send refused internal", RpcError(13, TEXT("boom")), EZizevaUploadStoreAnswer::None, 13, false},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -717,7 +719,7 @@ TEST_F(FSyncServiceTest, UploadsThatFoundTheServiceAwayEndTheAttemptOnItsAbsence
 		ASSERT_EQ(Uploads.Num(), 2);
 		UploadOk(0);
 		ASSERT_EQ(Sent.Num(), 2) << "the content send of the first marker";
-		UploadFails(1, Case.Upload);
+		UploadFails(1, Case.Upload, Case.Store);
 		if (Case.SendCode == 0)
 		{
 			Accept(1);
@@ -726,14 +728,137 @@ TEST_F(FSyncServiceTest, UploadsThatFoundTheServiceAwayEndTheAttemptOnItsAbsence
 		{
 			Refuse(1, RpcError(Case.SendCode, TEXT("boom")));
 		}
+		if (Case.SendCode == 14)
+		{
+			ZizevaTest::StepVirtual(1.05);
+			ASSERT_EQ(Sent.Num(), 3) << "the send goes again";
+			Accept(2);
+		}
 		ASSERT_FALSE(Service->IsRunning());
 		ASSERT_EQ(Log->Calls, 1);
 		EXPECT_EQ(Log->End.bUnreachable, Case.bUnreachable);
 		EXPECT_TRUE(Log->End.bGoesAgain);
 		EXPECT_TRUE(Pending().Contains(B));
-		EXPECT_FALSE(Pending().Contains(A) && Case.SendCode == 0) << "the marker the send delivered";
+		EXPECT_FALSE(Pending().Contains(A) && Case.SendCode != 13) << "the marker the send delivered";
+		const int32 Sends = Sent.Num();
+		Service->RetryNowIfWaiting();
+		ZizevaTest::StepVirtual(0.01);
+		EXPECT_EQ(Sent.Num(), Case.bUnreachable ? Sends + 1 : Sends) << "the network back hurries only a wait for the service";
 		ZizevaTest::StepVirtual(1.1);
-		EXPECT_EQ(Sent.Num(), 3) << "what the attempt put off goes a second later";
+		EXPECT_EQ(Sent.Num(), Sends + 1) << "what the attempt put off goes a second later";
+	}
+}
+
+// PUTs that find the upload store away while the service answers every call end attempt after attempt on the store's
+// absence: each next attempt (its capture, its upload calls) waits for the store's own backoff, 1 s, then 2, 4, ... up to
+// 30 s, which neither the service answering each attempt's sends and upload calls nor a word that the network is back
+// cuts short. The sync's state says that the store is unreachable, naming its last answer.
+TEST_F(FSyncServiceTest, PutsThatFindTheUploadStoreAwayWaitForItsOwnBackoffWhateverTheServiceAnswers)
+{
+	InstallCapture();
+	const FGuid A = Source->AddMarker(0);
+	Service->MarkDirty(A, false);
+	const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+	Service->RunOnce(Hook(Log));
+	StepVirtual(0.01);
+	const int32 Expected[] = {1, 2, 4, 8, 16, 30, 30};
+	for (int32 Index = 0; Index < static_cast<int32>(std::size(Expected)); ++Index)
+	{
+		SCOPED_TRACE(Index);
+		ASSERT_EQ(Sent.Num(), Index + 1);
+		Accept(Index);
+		ASSERT_EQ(Captures.Num(), Index + 1);
+		CaptureOk(Index);
+		ASSERT_EQ(Uploads.Num(), Index + 1);
+		UploadFails(Index, StoreAwayError(Index % 2 == 0 ? 503 : 502), EZizevaUploadStoreAnswer::Away);
+		ASSERT_FALSE(Service->IsRunning());
+		EXPECT_EQ(Service->GetState(), EZizevaSyncState::Warning);
+		EXPECT_EQ(Service->GetLastError(),
+			FString::Printf(TEXT("1 picture did not upload: the upload store is unreachable, Upload PUT failed (%d)"), Index % 2 == 0 ? 503 : 502));
+		EXPECT_TRUE(Pending().Contains(A));
+		StepVirtual(Expected[Index] - 0.1);
+		Service->RetryNowIfWaiting();
+		StepVirtual(0.05);
+		EXPECT_EQ(Sent.Num(), Index + 1) << "nothing goes before the store's backoff is over";
+		StepVirtual(0.1);
+	}
+	ASSERT_EQ(Log->Calls, 1);
+	EXPECT_TRUE(Log->bOk);
+	EXPECT_EQ(Log->Failed, TArray<FGuid>({A}));
+	EXPECT_FALSE(Log->End.bUnreachable) << "the service answered";
+	EXPECT_TRUE(Log->End.bGoesAgain);
+}
+
+// The store's backoff is over only once the store answers: a PUT it took, or one it refused itself, and the next absence
+// waits a second again. The service's answers (an upload call it refused before any PUT went) and its absence (an
+// upload call with no answer, which the service's own backoff waits out) leave the store's series where it was.
+TEST_F(FSyncServiceTest, OnlyTheUploadStoresAnswerEndsTheBackoffItsAbsenceRaised)
+{
+	FZizevaProtoError StoreRefused;
+	StoreRefused.Domain = EZizevaProtoErrorDomain::Local;
+	StoreRefused.RawCode = 2;
+	StoreRefused.Message = TEXT("Upload PUT failed (500)");
+	struct FCase
+	{
+		const char* Name;
+		/** The upload of the attempt after three the store's absence ended: it goes through when the error is empty. */
+		FZizevaProtoError Upload;
+		EZizevaUploadStoreAnswer Store;
+		/** The wait after the next attempt that the store's absence ends. */
+		double NextWait;
+	};
+	const FCase Cases[] = {
+		{"the store took the PUT", FZizevaProtoError(), EZizevaUploadStoreAnswer::Answered, 1.0},
+		{"the store refused the PUT itself", StoreRefused, EZizevaUploadStoreAnswer::Answered, 1.0},
+		{"the service refused CreateUploads", RpcError(13, TEXT("boom")), EZizevaUploadStoreAnswer::None, 8.0},
+		{"CreateUploads had no answer", RpcError(14, TEXT("HTTP request failed (no response)")), EZizevaUploadStoreAnswer::None, 8.0},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Restart();
+		InstallCapture();
+		const FGuid A = Source->AddMarker(0);
+		Service->MarkDirty(A, false);
+		StepVirtual(0.35);
+		// Each attempt: the service takes its timing send, the capture comes back, and its upload ends as Answer says.
+		const auto Attempt = [this](const FZizevaProtoError& Error, EZizevaUploadStoreAnswer Store)
+		{
+			ASSERT_FALSE(Sent.IsEmpty());
+			Accept(Sent.Num() - 1);
+			ASSERT_FALSE(Captures.IsEmpty());
+			CaptureOk(Captures.Num() - 1);
+			ASSERT_FALSE(Uploads.IsEmpty());
+			if (Error.Message.IsEmpty())
+			{
+				UploadOk(Uploads.Num() - 1);
+				ASSERT_TRUE(Service->IsRunning()) << "the content send";
+				Accept(Sent.Num() - 1);
+			}
+			else
+			{
+				UploadFails(Uploads.Num() - 1, Error, Store);
+			}
+			ASSERT_FALSE(Service->IsRunning());
+		};
+		for (const double Wait : {1.0, 2.0, 4.0})
+		{
+			ASSERT_NO_FATAL_FAILURE(Attempt(StoreAwayError(503), EZizevaUploadStoreAnswer::Away));
+			StepVirtual(Wait + 0.05);
+		}
+		ASSERT_NO_FATAL_FAILURE(Attempt(Case.Upload, Case.Store));
+		if (Case.Upload.Message.IsEmpty())
+		{
+			Service->MarkDirty(A, true);
+		}
+		// The next attempt: after the edit's debounce, or a second's backoff after the refusal or the service's absence.
+		StepVirtual(1.05);
+		const int32 Sends = Sent.Num();
+		ASSERT_NO_FATAL_FAILURE(Attempt(StoreAwayError(503), EZizevaUploadStoreAnswer::Away));
+		StepVirtual(Case.NextWait - 0.1);
+		EXPECT_EQ(Sent.Num(), Sends) << "the next attempt waits for the store's backoff";
+		StepVirtual(0.2);
+		EXPECT_EQ(Sent.Num(), Sends + 1);
 	}
 }
 
@@ -749,10 +874,20 @@ TEST_F(FSyncServiceTest, ASendRefusedNotFoundStopsTheSync)
 	ASSERT_EQ(Log->Calls, 1);
 	EXPECT_FALSE(Log->bOk);
 	EXPECT_FALSE(Log->End.bGoesAgain);
+	EXPECT_TRUE(Log->End.bLinkGone) << "what earlier sends delivered went with the project";
 	EXPECT_TRUE(Service->IsHalted());
 	EXPECT_TRUE(Pending().Contains(A));
 	ZizevaTest::StepVirtual(60.0);
 	EXPECT_EQ(Sent.Num(), 1) << "nothing is armed while halted";
+
+	// Another refusal that stops the sync leaves the project where it was.
+	RestartWithAttemptUnderWay();
+	Service->RunOnce(Hook(Log));
+	ASSERT_EQ(Sent.Num(), 1);
+	Refuse(0, RpcError(7, TEXT("not yours")));
+	ASSERT_EQ(Log->Calls, 2);
+	EXPECT_TRUE(Service->IsHalted());
+	EXPECT_FALSE(Log->End.bLinkGone);
 }
 
 // A hook for the next end, asked for from a hook, hears the end of the attempt that the service goes again with, on its
@@ -849,6 +984,20 @@ TEST_F(FSyncServiceTest, CancelWithAnOpenUploadCancelsItsHandle)
 	EXPECT_TRUE(Pending().Contains(A));
 	UploadOk(0);
 	EXPECT_EQ(Sent.Num(), 1) << "the late upload answer sends nothing";
+}
+
+// The service shut down (the editor's exit) while an upload call of its attempt is open: the call is cancelled then, so
+// that the uploader releases what it made while the API holder still answers.
+TEST_F(FSyncServiceTest, ShuttingDownCancelsTheOpenUploadsOfTheAttempt)
+{
+	InstallCapture();
+	Service->MarkDirty(Source->AddMarker(0), false);
+	StepVirtual(0.35);
+	Accept(0);
+	CaptureOk(0);
+	ASSERT_EQ(Uploads.Num(), 1);
+	Service->Shutdown();
+	EXPECT_TRUE(Uploads[0]->Handle->IsCancelled());
 }
 
 TEST_F(FSyncServiceTest, CancelWhileASendIsOpenWaitsForItsAnswer)

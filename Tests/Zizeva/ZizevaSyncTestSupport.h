@@ -45,6 +45,22 @@ public:
 	static TArray<FGuid> ApplyLinkState(FZizevaSyncService& S, const FZizevaUnrealV1GetLinkStateResponse& R) { return S.ApplyLinkState(R); }
 	static void SavePending(const FZizevaSyncService& S) { S.SavePending(); }
 	static FString PendingFilePath(const FZizevaSyncService& S) { return S.PendingFilePath(); }
+	/** The current attempt has upload calls open, and each has its PUTs running: none waits for its CreateUploads. */
+	static bool UploadsAtTheStore(const FZizevaSyncService& S)
+	{
+		if (!S.Current.IsValid() || S.Current->OpenUploads.IsEmpty() || !S.Current->UploadQueue.IsEmpty())
+		{
+			return false;
+		}
+		for (const TSharedRef<FZizevaSyncService::FUploadBatch>& Batch : S.Current->OpenUploads)
+		{
+			if (!Batch->Handle.IsValid() || Batch->Handle->Requests.IsEmpty())
+			{
+				return false;
+			}
+		}
+		return true;
+	}
 };
 
 namespace ZizevaSyncTest
@@ -131,6 +147,17 @@ namespace ZizevaSyncTest
 		Error.Domain = EZizevaProtoErrorDomain::Rpc;
 		Error.RawCode = Code;
 		Error.Message = Message;
+		return Error;
+	}
+
+	/** A PUT's failure as the uploader gives it when a front answered Status for the upload store. */
+	inline FZizevaProtoError StoreAwayError(int32 Status)
+	{
+		FZizevaProtoError Error;
+		Error.Domain = EZizevaProtoErrorDomain::Local;
+		Error.RawCode = static_cast<int32>(EZizevaConnectCode::Unavailable);
+		Error.HttpStatus = Status;
+		Error.Message = FString::Printf(TEXT("Upload PUT failed (%d)"), Status);
 		return Error;
 	}
 
@@ -307,18 +334,22 @@ namespace ZizevaSyncTest
 				FZizevaUploadResult& One = Result.Results.AddDefaulted_GetRef();
 				One.bOk = true;
 				One.ResourceId = FString::Printf(TEXT("res-%d-%d"), Index, Item);
+				One.StoreAnswer = EZizevaUploadStoreAnswer::Answered;
 			}
 			Uploads[Index]->bAnswered = true;
 			Uploads[Index]->Done(Result);
 		}
 
 		/** Answers an upload call with every item failed with Error. */
-		void UploadFails(int32 Index, const FZizevaProtoError& Error)
+		/** Fails every item of an upload call with Error, the upload store having taken their PUTs as Store says. */
+		void UploadFails(int32 Index, const FZizevaProtoError& Error, EZizevaUploadStoreAnswer Store = EZizevaUploadStoreAnswer::None)
 		{
 			FZizevaBatchUploadResult Result;
 			for (int32 Item = 0; Item < Uploads[Index]->Items.Num(); ++Item)
 			{
-				Result.Results.AddDefaulted_GetRef().Error = Error;
+				FZizevaUploadResult& One = Result.Results.AddDefaulted_GetRef();
+				One.Error = Error;
+				One.StoreAnswer = Store;
 			}
 			Uploads[Index]->bAnswered = true;
 			Uploads[Index]->Done(Result);

@@ -150,6 +150,7 @@ namespace
 			ASSERT_TRUE(All->TryGetObjectField(Result.ResourceId, Record)) << TCHAR_TO_UTF8(*Result.ResourceId);
 			EXPECT_EQ((*Record)->GetStringField(TEXT("status")), TEXT("ready"));
 			EXPECT_EQ((*Record)->GetObjectField(TEXT("stored"))->GetStringField(TEXT("sha256")), Sha256Hex(Bytes));
+			EXPECT_EQ(Result.StoreAnswer, EZizevaUploadStoreAnswer::Answered) << "the store took the PUT";
 		}
 
 		/** The uploader's own failure (Unknown), or, with Unavailable, the upload server away (its gateway's Status). */
@@ -212,6 +213,7 @@ TEST_F(ZizevaUploaderEndToEnd, SingleUploadPutsTheBytesAndFinalises)
 	ASSERT_TRUE(Again.bOk);
 	EXPECT_EQ(Again.ResourceId, Result.ResourceId);
 	EXPECT_TRUE(Again.Url.IsEmpty());
+	EXPECT_EQ(Again.StoreAnswer, EZizevaUploadStoreAnswer::None) << "no PUT went";
 	EXPECT_EQ(State()->GetObjectField(TEXT("uploads"))->GetArrayField(TEXT("puts")).Num(), 1);
 	EXPECT_EQ(CallCount(TEXT("FinalizeUpload")), 1);
 	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0);
@@ -277,6 +279,7 @@ TEST_F(ZizevaUploaderEndToEnd, BatchItemsOfExistingResourcesAreNeitherSentNorFin
 	ASSERT_TRUE(Batch.Results[1].bOk);
 	EXPECT_EQ(Batch.Results[1].ResourceId, Existing.ResourceId);
 	EXPECT_EQ(Batch.Results[1].Url, Existing.Url) << "a batch gives the existing resource's URL";
+	EXPECT_EQ(Batch.Results[1].StoreAnswer, EZizevaUploadStoreAnswer::None) << "no PUT went";
 	const TSharedPtr<FJsonObject> Uploads = State()->GetObjectField(TEXT("uploads"));
 	EXPECT_EQ(Uploads->GetArrayField(TEXT("puts")).Num(), 2);
 	EXPECT_EQ(Resources()->Values.Num(), 2);
@@ -377,8 +380,8 @@ TEST_F(ZizevaUploaderEndToEnd, FailedPutsReleaseTheirResources)
 }
 
 // A PUT that a gateway answers 502, 503 or 504 found the upload server away, as such an answer to any call says of the
-// service: the protocol's unavailable, with the status, which a sync waits out. Any other status is the upload's own
-// failure.
+// service: the protocol's unavailable, with the status, which a sync waits out, and the store away. Any other status is
+// the upload's own failure, and the store's own answer.
 TEST_F(ZizevaUploaderEndToEnd, APutAGatewayAnswersFoundTheServerAway)
 {
 	struct FCase
@@ -386,13 +389,14 @@ TEST_F(ZizevaUploaderEndToEnd, APutAGatewayAnswersFoundTheServerAway)
 		int32 Status;
 		EZizevaConnectCode Code;
 		int32 HttpStatus;
+		EZizevaUploadStoreAnswer Store;
 	};
 	const FCase Cases[] = {
-		{502, EZizevaConnectCode::Unavailable, 502},
-		{503, EZizevaConnectCode::Unavailable, 503},
-		{504, EZizevaConnectCode::Unavailable, 504},
-		{500, EZizevaConnectCode::Unknown, 0},
-		{404, EZizevaConnectCode::Unknown, 0},
+		{502, EZizevaConnectCode::Unavailable, 502, EZizevaUploadStoreAnswer::Away},
+		{503, EZizevaConnectCode::Unavailable, 503, EZizevaUploadStoreAnswer::Away},
+		{504, EZizevaConnectCode::Unavailable, 504, EZizevaUploadStoreAnswer::Away},
+		{500, EZizevaConnectCode::Unknown, 0, EZizevaUploadStoreAnswer::Answered},
+		{404, EZizevaConnectCode::Unknown, 0, EZizevaUploadStoreAnswer::Answered},
 	};
 	for (int32 Index = 0; Index < static_cast<int32>(std::size(Cases)); ++Index)
 	{
@@ -402,6 +406,11 @@ TEST_F(ZizevaUploaderEndToEnd, APutAGatewayAnswersFoundTheServerAway)
 		const FZizevaUploadResult Result = RunUpload(MakeBytes(120 + Index, 9));
 		ExpectLocal(Result, FString::Printf(TEXT("Upload PUT failed (%d)"), Case.Status), Case.Code, Case.HttpStatus);
 		EXPECT_TRUE(Result.CanRetry());
+		EXPECT_EQ(Result.StoreAnswer, Case.Store);
+		ScriptSink(Case.Status);
+		const FZizevaBatchUploadResult Batch = RunBatch(MakeItems(1, 140 + Index));
+		ASSERT_EQ(Batch.Results.Num(), 1);
+		EXPECT_EQ(Batch.Results[0].StoreAnswer, Case.Store) << "in a batch";
 	}
 }
 
@@ -445,6 +454,7 @@ TEST_F(ZizevaUploaderEndToEnd, APutThatStallsSaysSoAndReleasesItsResource)
 	const FZizevaUploadResult Result = RunUpload(MakeBytes(79, 4));
 	ExpectLocal(Result, TEXT("Upload PUT failed: could not connect to the upload server, or the connection stalled"), EZizevaConnectCode::Unavailable);
 	EXPECT_TRUE(Result.CanRetry());
+	EXPECT_EQ(Result.StoreAnswer, EZizevaUploadStoreAnswer::Away);
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 1; }, 10.0)) << "the stalled PUT's resource was not deleted";
 }
 
@@ -464,6 +474,7 @@ TEST_F(ZizevaUploaderEndToEnd, FinalisationFailuresCarryTheServiceReason)
 	EXPECT_EQ(Failed.Error.Details.Num(), 1);
 	EXPECT_EQ(ZizevaErrors::StableCode(Failed.Error), TEXT("STORAGE_EXCEEDED"));
 	EXPECT_FALSE(Failed.CanRetry());
+	EXPECT_EQ(Failed.StoreAnswer, EZizevaUploadStoreAnswer::Answered) << "the store took the PUT; the service refused the item";
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 1; }, 10.0)) << "the refused resource was not deleted";
 
 	// Single: the FinalizeUpload call's own error.
@@ -472,6 +483,7 @@ TEST_F(ZizevaUploaderEndToEnd, FinalisationFailuresCarryTheServiceReason)
 	EXPECT_EQ(Single.Error.RawCode, 8);
 	EXPECT_EQ(ZizevaErrors::StableCode(Single.Error), TEXT("STORAGE_EXCEEDED"));
 	EXPECT_FALSE(Single.CanRetry());
+	EXPECT_EQ(Single.StoreAnswer, EZizevaUploadStoreAnswer::Answered);
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 1; }, 10.0));
 
 	// A failed FinalizeUploads call fails (and deletes) every item sent for finalisation.
@@ -560,6 +572,24 @@ TEST_F(ZizevaUploaderEndToEnd, CancelReleasesWhatWasCreatedAndNeverReports)
 	Handle->Cancel();
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 5; }, 10.0));
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 10.0));
+	EXPECT_FALSE(bReported);
+}
+
+// A cancel releases the resources its running PUTs upload to at once, not when the cancelled PUTs complete: an API holder
+// shut down right after it (the editor's exit) still deletes them, and each is deleted once.
+TEST_F(ZizevaUploaderEndToEnd, ACancelReleasesWhatItsRunningPutsUploadToAtOnce)
+{
+	ScriptSink(200, 2, 5000);
+	bool bReported = false;
+	TSharedRef<FZizevaUploadHandle> Handle = Rig->Uploader->UploadBatch(TEXT("proj-1"), MakeItems(2),
+		[&bReported](const FZizevaBatchUploadResult&) { bReported = true; });
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&Handle] { return Handle->Requests.Num() == 2 && Resources()->Values.Num() == 2; }, 10.0));
+	Handle->Cancel();
+	Rig->Api->Shutdown();
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 10.0)) << "the cancelled PUTs' resources stayed";
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&Handle] { return Handle->Requests.Num() == 0; }, 10.0));
+	ZizevaTest::PumpFor(0.2);
+	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 2);
 	EXPECT_FALSE(bReported);
 }
 

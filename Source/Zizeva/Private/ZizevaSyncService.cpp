@@ -221,6 +221,18 @@ void FZizevaSyncService::Shutdown()
 	bLinkStateRefreshRequested = false;
 	ClearResend();
 	bRunning = false;
+	// What the attempt's open upload calls created is released now, while the API holder still answers (at the
+	// editor's exit, among the exit's own calls): the calls' answers would come too late for it.
+	if (Current.IsValid())
+	{
+		for (const TSharedRef<FUploadBatch>& Batch : Current->OpenUploads)
+		{
+			if (Batch->Handle.IsValid())
+			{
+				Batch->Handle->Cancel();
+			}
+		}
+	}
 	Current.Reset();
 	// The last try of a save that failed, too; nothing tries after it.
 	{
@@ -854,8 +866,12 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 	const bool bSettled = bOutcome && A.bPermanentUploadFailure;
 	const bool bGoesAgain = (bRerun || (Pending.Num() > 0 && !bSettled)) && (bOutcome || !bHalted);
 	// Uploads that found the service unreachable make it the end's cause also when a send of the attempt then failed
-	// (one sent again after a break, or the repair of its refusal): what the attempt put off waits for the service.
-	const bool bUnreachableEnd = !bStopped && A.bUnreachableUploadFailure && !A.bPermanentUploadFailure;
+	// (one sent again after a break, or the repair of its refusal): what the attempt put off waits for the service. PUTs
+	// that found the upload store away while a send of the attempt found the service away too are taken as the line's;
+	// while the service answered, what they put off waits for the store.
+	const bool bPutOff = !bStopped && !A.bPermanentUploadFailure;
+	const bool bUnreachableEnd = bPutOff && (A.bUnreachableUploadFailure || (A.bStoreAwayUploadFailure && A.bSendFoundServiceAway));
+	const bool bStoreAwayEnd = bPutOff && !bUnreachableEnd && A.bStoreAwayUploadFailure;
 	TArray<FRunOnceHook> Hooks = MoveTemp(A.Waiters);
 	A.Waiters.Reset();
 	// Without a next attempt, the hooks that asked for one while this one ran get this one's end: it is the last.
@@ -864,7 +880,7 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 		Hooks.Append(MoveTemp(Waiters));
 		Waiters.Reset();
 	}
-	FlushOnce(Hooks, bOutcome, Text, Delivered, FailedIds, FAttemptEnd{bUnreachableEnd, bGoesAgain});
+	FlushOnce(Hooks, bOutcome, Text, Delivered, FailedIds, FAttemptEnd{bUnreachableEnd, bGoesAgain, A.bLinkGone});
 
 	if (bStopped)
 	{
@@ -873,7 +889,8 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 	else if (bOutcome && A.FailedUploads.Num() > 0)
 	{
 		const int32 Count = A.FailedUploads.Num();
-		const FString Display = ZizevaErrors::DisplayText(A.Error);
+		const FString Display = bStoreAwayEnd ? FString::Printf(TEXT("the upload store is unreachable, %s"), *A.StoreAwayError.Message)
+											  : ZizevaErrors::DisplayText(A.Error);
 		const FString Summary = FString::Printf(TEXT("%d %s did not upload%s%s"), Count, Count == 1 ? TEXT("picture") : TEXT("pictures"),
 			Display.IsEmpty() ? TEXT("") : TEXT(": "), *Display);
 		SetState(EZizevaSyncState::Warning, Summary, ZizevaErrors::StableCode(A.Error));
@@ -908,6 +925,10 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 	if (bUnreachableEnd)
 	{
 		ArmUnreachableBackoff();
+	}
+	else if (bStoreAwayEnd)
+	{
+		ArmStoreAwayBackoff();
 	}
 	else
 	{
@@ -967,11 +988,16 @@ void FZizevaSyncService::AdvanceGeneration(const FString& Reason)
 // Retries
 // ---------------------------------------------------------------------------------------------------------
 
+float FZizevaSyncService::StepBackoff(int32& Exponent)
+{
+	const float Delay = FMath::Min(FMath::Pow(2.0f, static_cast<float>(Exponent)), 30.0f);
+	Exponent = FMath::Min(Exponent + 1, 5);
+	return Delay;
+}
+
 float FZizevaSyncService::NextBackoff()
 {
-	const float Delay = FMath::Min(FMath::Pow(2.0f, static_cast<float>(BackoffExponent)), 30.0f);
-	BackoffExponent = FMath::Min(BackoffExponent + 1, 5);
-	return Delay;
+	return StepBackoff(BackoffExponent);
 }
 
 float FZizevaSyncService::ArmUnreachableBackoff()
@@ -984,6 +1010,17 @@ float FZizevaSyncService::ArmUnreachableBackoff()
 	bUnreachableBackoff = true;
 	bBackoffWhileAway = true;
 	return Delay;
+}
+
+void FZizevaSyncService::ArmStoreAwayBackoff()
+{
+	// Its own series: the service answering (every attempt's first send does) says nothing of the store.
+	ArmDebounce(StepBackoff(StoreBackoffExponent));
+}
+
+void FZizevaSyncService::NoteStoreAnswered()
+{
+	StoreBackoffExponent = 0;
 }
 
 void FZizevaSyncService::NoteServiceAnswered()
@@ -1020,6 +1057,7 @@ void FZizevaSyncService::ScheduleResend(const TSharedRef<FAttempt>& Attempt)
 	}
 	A.SendingJobs.Reset();
 	A.bWaitingResend = true;
+	A.bSendFoundServiceAway = true;
 	const float Delay = NextBackoff();
 	bBackoffWhileAway = true;
 	SetState(EZizevaSyncState::Error, FString::Printf(TEXT("Zizeva is unreachable; retrying in %.0fs"), Delay), FString());

@@ -644,6 +644,8 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 		UE_LOG(LogZizevaSync, Warning, TEXT("sync stopped until the next edit: %s"), *ZizevaOutsideText::OneLine(Error.ToString()));
 		bHalted = true;
 	}
+	// A send names only the link's project, its sequence and their scenes (a storyboard's document): one of them is gone.
+	A.bLinkGone = ConnectCode == EZizevaConnectCode::NotFound;
 	SetState(EZizevaSyncState::Error, ZizevaErrors::DisplayText(Error), Code);
 	const FString Text = LastError;
 	FinishAttempt(Attempt, false, Text);

@@ -263,15 +263,21 @@ void FZizevaSyncService::StartUploadBatch(const TSharedRef<FAttempt>& Attempt, T
 			for (const FString& Pass : Unit->PassNames)
 			{
 				const FZizevaUploadResult One = Result.Results.IsValidIndex(Item) ? Result.Results[Item] : PassFailure(Pass);
-				// An item the upload's calls carried through, or one the service refused itself, says the service is there.
+				// An item the upload's calls carried through, or one the service refused itself, says the service is there;
+				// a PUT the store took or refused itself says the store is.
 				if (One.bOk || (One.Error.Domain == EZizevaProtoErrorDomain::Rpc && !IsUnreachable(One.Error)))
 				{
 					Service->NoteServiceAnswered();
+				}
+				if (One.StoreAnswer == EZizevaUploadStoreAnswer::Answered)
+				{
+					Service->NoteStoreAnswered();
 				}
 				if (One.bOk)
 				{
 					Unit->Capture.Passes.Add(Pass, One.ResourceId);
 					Live.UploadCount += 1;
+					Service->PassesUploaded += 1;
 					Live.UploadBytes += Batch->Sizes.IsValidIndex(Item) ? Batch->Sizes[Item] : 0;
 				}
 				else
@@ -370,7 +376,15 @@ void FZizevaSyncService::FailMarker(const TSharedRef<FAttempt>& Attempt, int32 J
 		if (Result->CanRetry())
 		{
 			A.bRetryableUploadFailure = true;
-			A.bUnreachableUploadFailure |= IsUnreachable(Result->Error);
+			if (Result->StoreAnswer == EZizevaUploadStoreAnswer::Away)
+			{
+				A.bStoreAwayUploadFailure = true;
+				A.StoreAwayError = Result->Error;
+			}
+			else
+			{
+				A.bUnreachableUploadFailure |= IsUnreachable(Result->Error);
+			}
 		}
 		else
 		{

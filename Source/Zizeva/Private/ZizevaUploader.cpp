@@ -27,8 +27,8 @@ namespace ZizevaUploaderPrivate
 
 	/**
 	 * A PUT that failed: the upload server away (no answer, or a gateway's 502, 503 or 504 before it) is the protocol's
-	 * unavailable, as it is to every call, so that what waits for the service waits for it; any other status is the
-	 * uploader's own failure. The text says what happened either way.
+	 * unavailable, as it is to every call, and says that the store was away; any other status is the store's own
+	 * refusal and the uploader's own failure. The text says what happened either way.
 	 */
 	FZizevaUploadResult PutFailure(int32 Status, EHttpFailureReason Reason)
 	{
@@ -38,7 +38,19 @@ namespace ZizevaUploaderPrivate
 		{
 			Result.Error.RawCode = static_cast<int32>(EZizevaConnectCode::Unavailable);
 			Result.Error.HttpStatus = bGateway ? Status : 0;
+			Result.StoreAnswer = EZizevaUploadStoreAnswer::Away;
 		}
+		else if (Status > 0)
+		{
+			Result.StoreAnswer = EZizevaUploadStoreAnswer::Answered;
+		}
+		return Result;
+	}
+
+	/** The result of an item whose PUT the store took, as its finalisation answered. */
+	FZizevaUploadResult AfterStoredPut(FZizevaUploadResult Result)
+	{
+		Result.StoreAnswer = EZizevaUploadStoreAnswer::Answered;
 		return Result;
 	}
 
@@ -109,6 +121,17 @@ void FZizevaUploadHandle::Cancel()
 		return;
 	}
 	bCancelled = true;
+	// Released now: the cancelled PUTs complete later, when the API may no longer answer.
+	TArray<FString> Held;
+	PutResources.GenerateValueArray(Held);
+	PutResources.Reset();
+	for (const FString& ResourceId : Held)
+	{
+		if (ReleaseResource)
+		{
+			ReleaseResource(ResourceId);
+		}
+	}
 	// A cancelled request's completion removes it from Requests, so walk a copy.
 	const TArray<TSharedRef<IHttpRequest, ESPMode::ThreadSafe>> Running = Requests;
 	for (const TSharedRef<IHttpRequest, ESPMode::ThreadSafe>& Request : Running)
@@ -125,6 +148,19 @@ FZizevaUploader::FZizevaUploader(const TSharedRef<FZizevaApi>& InApi)
 TSharedRef<FZizevaUploader> FZizevaUploader::Create(const TSharedRef<FZizevaApi>& InApi)
 {
 	return MakeShareable(new FZizevaUploader(InApi));
+}
+
+TSharedRef<FZizevaUploadHandle> FZizevaUploader::MakeHandle()
+{
+	TSharedRef<FZizevaUploadHandle> Handle = MakeShared<FZizevaUploadHandle>();
+	Handle->ReleaseResource = [WeakUploader = TWeakPtr<FZizevaUploader>(AsShared())](const FString& ResourceId)
+	{
+		if (const TSharedPtr<FZizevaUploader> Uploader = WeakUploader.Pin())
+		{
+			Uploader->Release(ResourceId);
+		}
+	};
+	return Handle;
 }
 
 FZizevaResourcesV1CreateUploadRequest FZizevaUploader::MakeCreateUploadRequest(const FString& ProjectId, const FZizevaUploadItem& Item)
@@ -149,7 +185,7 @@ FZizevaResourcesV1CreateUploadRequest FZizevaUploader::MakeCreateUploadRequest(c
 TSharedRef<FZizevaUploadHandle> FZizevaUploader::Upload(const FString& ProjectId, const FString& FileName, const FString& ContentType, TArray<uint8> Bytes,
 	const FString& ContentSha256, const TSharedPtr<FJsonObject>& Metadata, TFunction<void(const FZizevaUploadResult&)> OnDone)
 {
-	TSharedRef<FZizevaUploadHandle> Handle = MakeShared<FZizevaUploadHandle>();
+	TSharedRef<FZizevaUploadHandle> Handle = MakeHandle();
 	FZizevaUploadItem Item;
 	Item.FileName = FileName;
 	Item.ContentType = ContentType;
@@ -226,7 +262,7 @@ void FZizevaUploader::StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle,
 						}
 						if (Put.bOk)
 						{
-							Uploader->Finalize(Handle, Put.ResourceId, ItemDone);
+							Uploader->Finalize(Handle, Put.ResourceId, [ItemDone](const FZizevaUploadResult& Final) { Report(ItemDone, AfterStoredPut(Final)); });
 						}
 						else
 						{
@@ -267,6 +303,8 @@ void FZizevaUploader::PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, co
 		[WeakUploader, Handle, RawRequest, ResourceId, OnDone = MoveTemp(OnDone)](FHttpRequestPtr Finished, FHttpResponsePtr Response, bool bSucceeded)
 		{
 			Handle->Requests.RemoveAll([RawRequest](const TSharedRef<IHttpRequest, ESPMode::ThreadSafe>& Running) { return &Running.Get() == RawRequest; });
+			// A cancel released the resource already.
+			const bool bHeld = Handle->PutResources.Remove(RawRequest) > 0;
 
 			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
 			if (!This.IsValid())
@@ -279,11 +317,15 @@ void FZizevaUploader::PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, co
 				Report(OnDone, Success(ResourceId, FString()));
 				return;
 			}
-			This->Release(ResourceId);
+			if (bHeld)
+			{
+				This->Release(ResourceId);
+			}
 			Report(OnDone, PutFailure(Status, Finished.IsValid() ? Finished->GetFailureReason() : EHttpFailureReason::Other));
 		});
 
 	Handle->Requests.Add(Request);
+	Handle->PutResources.Add(RawRequest, ResourceId);
 	FConnectPendingRequests::Process(Request);
 }
 
@@ -357,7 +399,7 @@ void FZizevaUploader::Release(const FString& ResourceId)
 
 TSharedRef<FZizevaUploadHandle> FZizevaUploader::UploadBatch(const FString& ProjectId, TArray<FZizevaUploadItem> Items, TFunction<void(const FZizevaBatchUploadResult&)> OnDone)
 {
-	TSharedRef<FZizevaUploadHandle> Handle = MakeShared<FZizevaUploadHandle>();
+	TSharedRef<FZizevaUploadHandle> Handle = MakeHandle();
 	if (bBatchUnsupported || Items.Num() > MaxBatchItems)
 	{
 		UploadEach(Handle, ProjectId, MoveTemp(Items), MoveTemp(OnDone));
@@ -576,7 +618,7 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 	{
 		for (const int32 Index : Indices)
 		{
-			Batch->Result.Results[Index] = CallFailure(FZizevaApi::ShutDownError());
+			Batch->Result.Results[Index] = AfterStoredPut(CallFailure(FZizevaApi::ShutDownError()));
 		}
 		CompleteBatch(Batch, Handle);
 		return;
@@ -620,6 +662,10 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 				{
 					Batch->Result.Results[Index] = CallFailure(R.Error());
 				}
+			}
+			for (const int32 Index : Indices)
+			{
+				Batch->Result.Results[Index].StoreAnswer = EZizevaUploadStoreAnswer::Answered;
 			}
 			CompleteBatch(Batch, Handle);
 		});

@@ -54,12 +54,17 @@ public:
 	 */
 	struct FAttemptEnd
 	{
-		/** The service being unreachable ended the attempt: uploads found it so (a call of theirs, or their PUT), none
-		 *  was refused for good, and the user did not stop it, whatever its sends met meanwhile; what it put off goes
-		 *  again after the unreachable backoff. */
+		/** The service being unreachable ended the attempt: uploads found it so (a call of theirs, or their PUT while a
+		 *  send of the attempt found the service away too), none was refused for good, and the user did not stop it,
+		 *  whatever its sends met meanwhile; what it put off goes again after the unreachable backoff. PUTs that found
+		 *  the upload store away while the service answered end an attempt that is not this: the service was there, and
+		 *  what they put off waits for the store (see NoteStoreAnswered). */
 		bool bUnreachable = false;
 		/** The sync service goes again on its own after it: an attempt is armed for what is pending or was asked for. */
 		bool bGoesAgain = false;
+		/** A send was refused as not found: the service does not hold the linked project (or the scene or document a send
+		 *  names) any more, and with it what earlier sends delivered. */
+		bool bLinkGone = false;
 	};
 
 	/** The editor's frame capture: the frame to capture, the marker's span end, and the completion. */
@@ -195,6 +200,12 @@ public:
 		bool bPermanentUploadFailure = false;
 		/** An upload failed because the service could not be reached (see IsUnreachable). */
 		bool bUnreachableUploadFailure = false;
+		/** An upload failed because its PUT found the upload store away (EZizevaUploadStoreAnswer::Away), and the last
+		 *  such PUT's failure. */
+		bool bStoreAwayUploadFailure = false;
+		FZizevaProtoError StoreAwayError;
+		/** A send of the attempt found the service unreachable and waited it out (ScheduleResend). */
+		bool bSendFoundServiceAway = false;
 		TMap<int32, FCapturedMarker> Captured;
 		/** Jobs ready to send and not yet sent, in the order they became ready. */
 		TArray<int32> Carried;
@@ -236,6 +247,8 @@ public:
 		bool bFinished = false;
 		bool bConflictReconciled = false;
 		bool bRelinked = false;
+		/** A send was refused as not found (FAttemptEnd::bLinkGone). */
+		bool bLinkGone = false;
 		bool bCarriedContent = false;
 		bool bCancelRequested = false;
 		FString CancelReason;
@@ -342,6 +355,8 @@ public:
 	uint32 GetLinkGeneration() const { return LinkGeneration; }
 	int32 GetUnsyncedCount() const { return Pending.Num(); }
 	bool IsHalted() const { return bHalted; }
+	/** Passes that the attempts of this service have uploaded, in all: each one once its upload call carried it through. */
+	int32 GetPassesUploaded() const { return PassesUploaded; }
 	bool IsRunning() const { return bRunning; }
 	bool IsHeld(const FGuid& MarkerId) const { return Held.Contains(MarkerId); }
 
@@ -370,8 +385,9 @@ public:
 	 * running attempt's send, or the attempt of the markers it put back or of those whose uploads could not reach it.
 	 * Asked while an attempt runs, it holds for that attempt's end as well: what the attempt puts off as it ends for the
 	 * service being unreachable goes at once, be it for a call that was on its way when asked and failed after it, or for
-	 * uploads that failed earlier while the attempt went on. A wait for another failure keeps its backoff; the backoff of
-	 * what follows goes on from where it was until the service answers again (see NoteServiceAnswered).
+	 * uploads that failed earlier while the attempt went on. A wait for another failure keeps its backoff (the upload
+	 * store's absence among them: the word is about the service); the backoff of what follows goes on from where it was
+	 * until the service answers again (see NoteServiceAnswered).
 	 */
 	void RetryNowIfWaiting();
 	void Cancel(const FString& Reason);
@@ -454,6 +470,8 @@ private:
 	 *  (ScheduleResend), or, before the timing send got through, the attempt's markers do (RequeueAndBackoff). */
 	void WaitOutUnreachable(const TSharedRef<FAttempt>& Attempt);
 	float NextBackoff();
+	/** The delay of the backoff series at Exponent (1 s, then 2, 4, ... up to 30 s), which it then climbs. */
+	static float StepBackoff(int32& Exponent);
 	/**
 	 * A call of the sync answered, with a result or an error of the service's own: the service is there. The backoff that
 	 * its being unreachable raised is over, so that what goes next (the attempt after a refusal that came as the line
@@ -466,6 +484,14 @@ private:
 	 * Returns the delay.
 	 */
 	float ArmUnreachableBackoff();
+	/**
+	 * Arms the next attempt after one that ended because its PUTs found the upload store away while the service answered:
+	 * after the next delay of the store's own backoff series, which neither the service's answers nor a caller's word that
+	 * the network is back (RetryNowIfWaiting) cut short; only the store's answer ends it (NoteStoreAnswered).
+	 */
+	void ArmStoreAwayBackoff();
+	/** The upload store answered a PUT (it took the bytes or refused them itself): the backoff its absence raised is over. */
+	void NoteStoreAnswered();
 	/** The failure says that the service could not be reached: no answer, its unavailable, or a deadline. */
 	static bool IsUnreachable(const FZizevaProtoError& Error);
 	void ClearResend();
@@ -623,6 +649,10 @@ private:
 	int32 BackoffExponent = 0;
 	/** BackoffExponent was last raised for the service being unreachable (a resend, or the attempt after one). */
 	bool bBackoffWhileAway = false;
+	/** The backoff series of the attempts that the upload store's absence ended (ArmStoreAwayBackoff). */
+	int32 StoreBackoffExponent = 0;
+	/** See GetPassesUploaded. */
+	int32 PassesUploaded = 0;
 	uint32 LinkGeneration = 1;
 	FString SessionId;
 	FString SendBlockSequence;

@@ -31,6 +31,17 @@ struct FZizevaUploadItem
 	TSharedPtr<FJsonObject> Metadata;
 };
 
+/** How the upload store (the server behind the PUT URL) took an item's PUT. */
+enum class EZizevaUploadStoreAnswer : uint8
+{
+	/** No PUT of the item was answered: none went (the service answered for the item first), or it was cancelled. */
+	None,
+	/** The store answered the PUT: it took the bytes, or refused them with a status of its own. */
+	Answered,
+	/** The store was away: the PUT got no answer, or a front's 502, 503 or 504 answered for it. */
+	Away,
+};
+
 /** The outcome of one item. */
 struct ZIZEVA_API FZizevaUploadResult
 {
@@ -41,6 +52,8 @@ struct ZIZEVA_API FZizevaUploadResult
 	FString Url;
 	/** Why the item failed, when bOk is false. */
 	FZizevaProtoError Error;
+	/** How the upload store took the item's PUT, whatever the service then said of the item. */
+	EZizevaUploadStoreAnswer StoreAnswer = EZizevaUploadStoreAnswer::None;
 
 	/** False when the error can only repeat (storage quota exceeded, or a permanent reason or code); reads Error alone. */
 	bool CanRetry() const;
@@ -63,14 +76,20 @@ class ZIZEVA_API FZizevaUploadHandle
 {
 public:
 	/**
-	 * Stops the upload: running PUTs are cancelled, and each later step deletes what the upload had created
-	 * instead of going on. The callback of the upload never runs afterwards. A second call does nothing.
+	 * Stops the upload: running PUTs are cancelled and the resources they upload to released at once (so that a
+	 * cancel while the API still answers, at an exit among them, leaves none of them on the service), and each later
+	 * step deletes what the upload had created instead of going on. The callback of the upload never runs afterwards.
+	 * A second call does nothing.
 	 */
 	void Cancel();
 	bool IsCancelled() const { return bCancelled; }
 
 	/** The PUT requests of this upload that are running. */
 	TArray<TSharedRef<IHttpRequest, ESPMode::ThreadSafe>> Requests;
+	/** The resource each running PUT uploads to, by request, until the PUT completes or a cancel releases it. */
+	TMap<const IHttpRequest*, FString> PutResources;
+	/** Releases a resource of this upload; set by the uploader, which it holds weakly. */
+	TFunction<void(const FString& ResourceId)> ReleaseResource;
 	bool bCancelled = false;
 };
 
@@ -129,6 +148,9 @@ private:
 	using FItemDone = TFunction<void(const FZizevaUploadResult&)>;
 
 	explicit FZizevaUploader(const TSharedRef<FZizevaApi>& InApi);
+
+	/** A handle for a new upload of this uploader. */
+	TSharedRef<FZizevaUploadHandle> MakeHandle();
 
 	void StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, FZizevaUploadItem Item, FItemDone OnDone);
 	void PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId, const FString& PutUrl, const TMap<FString, FString>& Headers,

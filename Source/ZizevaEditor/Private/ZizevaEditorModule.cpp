@@ -265,6 +265,11 @@ void FZizevaEditorModule::ShutdownModule()
 			Services->Send->Shutdown();
 			Services->Send.Reset();
 		}
+		// So do the sync's open uploads: what they created is released.
+		if (Services && Services->Sync)
+		{
+			Services->Sync->Shutdown();
+		}
 
 		RemoveTicker(SilentSignInTicker);
 		RemoveTicker(RealtimeDownTicker);
@@ -338,10 +343,6 @@ void FZizevaEditorModule::ShutdownModule()
 		if (Services->GraphSend)
 		{
 			Services->GraphSend->Shutdown();
-		}
-		if (Services->Sync)
-		{
-			Services->Sync->Shutdown();
 		}
 		if (Services->Realtime)
 		{

@@ -22,6 +22,7 @@
 #include "ZizevaEditorPeerFixture.h"
 #include "Widgets/Notifications/SNotificationList.h"
 #include "ZizevaSequenceLease.h"
+#include "ZizevaSyncTestSupport.h"
 
 #include <string>
 
@@ -206,5 +207,42 @@ TEST_F(FEditorExitWithStillsTest, AStillUnderWayAtTheExitEndsWhileItsObjectsStan
 	FStandInEngine::Exit();
 
 	EXPECT_FALSE(Synced.IsSet()) << "nothing of the sync runs after the exit";
+	EXPECT_EQ(LeftOnService(), "");
+}
+
+// A marker's still is on its way to the upload store when the editor closes: the exit releases what the upload made among
+// its own calls, and the service holds nothing of it still uploading.
+TEST_F(FEditorExitTest, AnUploadUnderWayAtTheExitLeavesNothingUploading)
+{
+	const FString HeldPuts = TEXT("{\"status\": 200, \"times\": 100, \"delayMs\": 5000}");
+	ASSERT_EQ(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/upload-sink/script"), HeldPuts).Status, 200);
+	TOptional<bool> Synced;
+	Services->Sync->MarkAllDirty(true, true);
+	Services->Sync->RunOnce([&Synced](bool bOk, const FString&, const TArray<FGuid>&, const TArray<FGuid>&) { Synced = bOk; });
+	const auto Uploading = [this]()
+	{
+		int32 Count = 0;
+		const TSharedRef<FJsonObject> State = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::DevAfterExit(DevService.GetPort(), "/__dev/state"));
+		const TSharedPtr<FJsonObject>* Resources = nullptr;
+		if (State->TryGetObjectField(TEXT("resources"), Resources))
+		{
+			for (const TPair<FString, TSharedPtr<FJsonValue>>& Resource : (*Resources)->Values)
+			{
+				Count += Resource.Value->AsObject()->GetStringField(TEXT("status")) == TEXT("uploading") ? 1 : 0;
+			}
+		}
+		return Count;
+	};
+	// Its PUTs are at the store, which holds them.
+	ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return FZizevaSyncServiceTestAccess::UploadsAtTheStore(*Services->Sync); }, 20.0));
+	ASSERT_GT(Uploading(), 0);
+
+	FStandInSequencer::CloseAll();
+	Sequencer.Reset();
+	Services.Reset();
+	FStandInEngine::Exit();
+
+	EXPECT_FALSE(Synced.IsSet()) << "nothing of the sync runs after the exit";
+	EXPECT_EQ(Uploading(), 0) << "what the upload made is released";
 	EXPECT_EQ(LeftOnService(), "");
 }
