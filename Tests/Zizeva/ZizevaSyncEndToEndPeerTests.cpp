@@ -296,7 +296,7 @@ TEST_F(FSyncEndToEndTest, ScenesLinkScenarios)
 }
 
 // A still's PUT whose kept-alive connection the upload server closes unanswered is not sent again by the HTTP layer: it
-// found the service away, and the sync goes again, so that both stills reach their scenes.
+// found the upload store away, and the sync goes again, so that both stills reach their scenes.
 TEST_F(FSyncEndToEndTest, AStillWhosePutTheUploadServerDroppedIsSentAgainByTheSync)
 {
 	Source->AddMarker(0, TEXT("Opening"));
