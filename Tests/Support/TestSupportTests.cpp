@@ -13,6 +13,8 @@
 #include "ZizevaTestPump.h"
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -255,6 +257,80 @@ TEST(MachineLock, AnotherProgramTakesItsTurnAfterTheHolderWhateverItsTmpdir)
 		close(ToParent[0]);
 		close(ToChild[1]);
 	}
+	EXPECT_TRUE(FreeForAnotherProgram(Path));
+	unlink(Path.c_str());
+}
+
+TEST(MachineLock, AWaitGivesUpAtItsBoundNamingTheHolderAndTakesTheLockOnceItIsLetGo)
+{
+	const std::string Name = "bound-check-" + std::to_string(getpid());
+	const std::string Path = ZizevaTest::FMachineLock::PathOf(Name.c_str());
+
+	// Another program (a child process, with raw calls only) takes the lock and keeps it until it is told to let go, as
+	// a hung test program would keep it.
+	int ToParent[2];
+	int ToChild[2];
+	ASSERT_EQ(pipe(ToParent), 0);
+	ASSERT_EQ(pipe(ToChild), 0);
+	const pid_t Child = fork();
+	ASSERT_GE(Child, 0);
+	if (Child == 0)
+	{
+		for (int Inherited = 3; Inherited < 1024; ++Inherited)
+		{
+			if (Inherited != ToParent[1] && Inherited != ToChild[0])
+			{
+				close(Inherited);
+			}
+		}
+		const int Fd = open(Path.c_str(), O_RDWR | O_CREAT, 0666);
+		const bool bGot = Fd >= 0 && flock(Fd, LOCK_EX) == 0;
+		(void)!write(ToParent[1], bGot ? "g" : "n", 1);
+		char Go = 0;
+		(void)!read(ToChild[0], &Go, 1);
+		_exit(0);
+	}
+	close(ToParent[1]);
+	close(ToChild[0]);
+	char Seen = 0;
+	ASSERT_EQ(read(ToParent[0], &Seen, 1), 1);
+	ASSERT_EQ(Seen, 'g') << "the other program could not take the lock";
+
+	{
+		const std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+		ZizevaTest::FMachineLock Waiter(Name.c_str(), 0.3);
+		const double Waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+		EXPECT_FALSE(Waiter.IsHeld());
+		EXPECT_GE(Waited, 0.3) << "it gave up before its bound";
+		// The holder is the child, a copy of this test program: its process and command line are named.
+		const std::string Holder = "gave up after 0.3 s waiting for the machine-wide lock " + Path + ", which process " + std::to_string(Child) + " (";
+		EXPECT_EQ(Waiter.GetError().rfind(Holder, 0), 0u) << Waiter.GetError();
+		EXPECT_NE(Waiter.GetError().find("ZizevaTestSupportTests"), std::string::npos) << Waiter.GetError();
+		EXPECT_EQ(Waiter.GetError().substr(Waiter.GetError().size() - 7), ") holds") << Waiter.GetError();
+	}
+	EXPECT_FALSE(FreeForAnotherProgram(Path)) << "the lock that gave up took the holder's lock away";
+
+	// Within its bound, a wait takes the lock once the holder lets go.
+	std::atomic<bool> bWaiting{false};
+	std::optional<ZizevaTest::FMachineLock> Taken;
+	std::thread Waiting([&]
+	{
+		bWaiting = true;
+		Taken.emplace(Name.c_str(), ZizevaTest::WorkSeconds(30.0));
+	});
+	while (!bWaiting)
+	{
+		std::this_thread::yield();
+	}
+	(void)!write(ToChild[1], "x", 1);
+	Waiting.join();
+	EXPECT_TRUE(Taken->IsHeld()) << Taken->GetError();
+	int Status = 0;
+	waitpid(Child, &Status, 0);
+	EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+	close(ToParent[0]);
+	close(ToChild[1]);
+	Taken.reset();
 	EXPECT_TRUE(FreeForAnotherProgram(Path));
 	unlink(Path.c_str());
 }
