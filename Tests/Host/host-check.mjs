@@ -180,6 +180,9 @@ const apiKey = "zzv_check_" + Math.random().toString(16).slice(2);
 // those waits stays below that wait (Math.min).
 // The editor exit's wait for the sign-off's answers, counted from the exit's start.
 const exitWaitSeconds = 2;
+// The steps' limit of a run whose failing sync rides out attempt after attempt to show how the run then ends, where the
+// limit is not the case's point (the marker sync's is twice as long): room for the steps before the sync under load.
+const rideOutStepSeconds = workSeconds(4);
 
 // Starts a peer script and resolves with its announce line and a stop function.
 function startPeer(script, args, env = {}) {
@@ -526,7 +529,7 @@ async function checkSignOff() {
     // Every upload fails: the markers do not sync, after the host announced itself and took the lease. The sync goes
     // again after each such end, which the step rides out for its limit (shortened by the tests' control).
     await post(`${baseUrl}/upload-sink/script`, { status: 500, times: 1000 });
-    const failed = await runHost(args, { ...env, ZIZEVA_HOST_TEST_STEP_SECONDS: String(workSeconds(10)) });
+    const failed = await runHost(args, { ...env, ZIZEVA_HOST_TEST_STEP_SECONDS: String(rideOutStepSeconds) });
     expect(failed.code === 1, `a failed job exits 1, not ${failed.code ?? failed.signal}`);
     expect(/^FAILED: \d+ marker\(s\) did not sync: .+ \(.*did not upload.*\)$/.test(last(failed)), `a failed sync's verdict names the markers and why, and comes last: "${last(failed)}"`);
     expect(failed.out.includes("Signed off: presence cleared, host session cleared, lease released"), "a failed job signs off");
@@ -2485,6 +2488,7 @@ async function checkCut() {
   const leaseSeconds = Math.min(stepSeconds, 15);
   // The first realtime event's wait is 10 s, which the tests' control only shortens.
   const firstEventSeconds = Math.min(stepSeconds, 10);
+  const ridingOut = { ZIZEVA_HOST_TEST_STEP_SECONDS: String(rideOutStepSeconds) };
   const call = {
     signIn: "zizeva.auth.v1.AuthService/ExchangeApiKey",
     clear: "zizeva.hosts.v1.HostCommandService/ClearHostSession",
@@ -2572,12 +2576,13 @@ async function checkCut() {
     { name: "a front's 500 to ClaimSequence", front: { [call.claim]: { ...page(500, "Internal Server Error"), notForwarded: true } },
       line: /^Edit lease not held \(state 9; ClaimSequence failed: \[rpc:internal\] HTTP 500\); syncing as far as the service allows$/ },
     { name: "a LinkProject answered internal", script: failWith(call.link, "internal"), verdict: /^FAILED: LinkProject failed: \[rpc:internal\] boom$/ },
-    { name: "a SyncMarkers answered internal", script: failWith(call.sync, "internal", 1000), verdict: /^FAILED: marker sync failed: boom; SyncMarkers failed: \[rpc:internal\] boom$/ },
+    // The sync goes again after each of these ends, and the step rides them out for its limit.
+    { name: "a SyncMarkers answered internal", script: failWith(call.sync, "internal", 1000), env: ridingOut, verdict: /^FAILED: marker sync failed: boom; SyncMarkers failed: \[rpc:internal\] boom$/ },
     // A refusal that stops the sync, answered late: the marker sync asks for its attempt while the link's own still runs,
     // and the refusal ends that wait at once too.
     { name: "a SyncMarkers refused permission_denied 700 ms late", script: { ...failWith(call.sync, "permission_denied", 1000), delayMs: 700 },
       verdict: /^FAILED: marker sync failed: boom; SyncMarkers failed: \[rpc:permission_denied\] boom$/, within: { from: /^Syncing /, seconds: 5 } },
-    { name: "a front's 500 to the uploads", front: { [call.uploads]: page(500, "Internal Server Error", 1000) },
+    { name: "a front's 500 to the uploads", front: { [call.uploads]: page(500, "Internal Server Error", 1000) }, env: ridingOut,
       verdict: /^FAILED: \d+ marker\(s\) did not sync: .+ \(\d+ pictures did not upload: HTTP 500; CreateUploads failed: \[rpc:internal\] HTTP 500\)$/ },
   );
   for (const item of ownAnswers.filter((item) => item.line)) {
@@ -2586,7 +2591,7 @@ async function checkCut() {
   // Each string names the group (cutGroups) of the cases that follow it.
   const cases = [
     "own",
-    ...ownAnswers.map((item) => ({ ...item, env: shortened })),
+    ...ownAnswers.map((item) => ({ env: shortened, ...item })),
     "steps",
     ...steps.flatMap((step) => [1000, 5000].map((ms) => ({ ...step, ms, name: `a ${ms / 1000} s break at the ${step.step}` }))),
     { step: "announce", at: /^Linked /, ms: 1000, delayMs: 300, name: "a 1 s break 300 ms into the announce" },
