@@ -18,9 +18,10 @@ endif()
 # AddressSanitizer about twice), so a test's bound on real work (a peer's answer, a worker's result, a render)
 # chosen for the plain build would cut that work short. ZIZEVA_TEST_TIME_SCALE is how many times longer such bounds
 # are in this build: the test support stretches the C++ tests' waits by it (ZizevaTest::WorkSeconds, which
-# ZizevaTest::PumpUntil applies), and the CTest time-out of each case that runs the plugin's code grows with them
-# (ZIZEVA_TEST_TIMEOUT: each C++ test case's, through zizeva_test, and the host's and the demo's end-to-end cases').
-# The plain build keeps its bounds as they are written.
+# ZizevaTest::PumpUntil applies) and the host's and the demo's Node checks theirs (Tests/Host/work-seconds.mjs, given the
+# scale by CTest), and the CTest time-out of each case that runs the plugin's code grows with them (ZIZEVA_TEST_TIMEOUT:
+# each C++ test case's, through zizeva_test, and the host's and the demo's end-to-end cases'). The plain build keeps its
+# bounds as they are written.
 if(ZIZEVA_SANITIZE MATCHES "thread")
 	set(ZIZEVA_TEST_TIME_SCALE 4)
 elseif(ZIZEVA_SANITIZE MATCHES "address")

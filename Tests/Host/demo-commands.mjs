@@ -17,6 +17,7 @@
 // SIGTERM (the demo stops it once the host has ended) it exits 1 at once, saying what it was waiting for.
 import { randomUUID } from "node:crypto";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { workSeconds } from "./work-seconds.mjs";
 
 const [baseUrl, sequencePath, sentPath, reportPath] = process.argv.slice(2);
 if (!baseUrl || !sequencePath || !sentPath || !reportPath) {
@@ -150,7 +151,7 @@ try {
   }
 
   // The host has linked the sequence and synced every marker with its still.
-  const { projectId } = await waitFor("the link and the synced markers", 240_000, (state) => {
+  const { projectId } = await waitFor("the link and the synced markers", workSeconds(240) * 1000, (state) => {
     const linked = Object.entries(state.sync?.links ?? {}).find(([, link]) => same(link.sequenceGuid, sequence.guid));
     if (!linked) {
       return null;
@@ -160,12 +161,12 @@ try {
     const synced = markers.every((marker) => scenes.some((scene) => same(scene.binding?.markerId, marker.id) && scene.binding?.stillResourceId));
     return synced ? { projectId: linkedProject } : null;
   });
-  const sessionId = await waitFor("the host's session", 30_000, (state) => {
+  const sessionId = await waitFor("the host's session", workSeconds(30) * 1000, (state) => {
     const sessions = Object.values(state.hosts?.sessions ?? {}).filter((session) => session.host === "unreal");
     return sessions.length === 1 ? sessions[0].sessionId : null;
   });
   log(`project ${projectId}, host session ${sessionId}`);
-  await waitForReportLine("Host commands:", 240_000);
+  await waitForReportLine("Host commands:", workSeconds(240) * 1000);
 
   const sent = [];
   for (const entry of script) {
@@ -184,7 +185,7 @@ try {
     if (entry.repeat || entry.sessionId) {
       continue;
     }
-    const result = await waitFor(`the result of ${entry.id}`, 120_000, (state) => state.hosts?.results?.[entry.id]);
+    const result = await waitFor(`the result of ${entry.id}`, workSeconds(120) * 1000, (state) => state.hosts?.results?.[entry.id]);
     log(`  result: ${result.ok ? "ok" : `${result.errorCode}: ${result.error}`}`);
   }
   // The host answers nothing to the last two. The check reads the results after the host signed off, when an

@@ -33,6 +33,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
+import { workSeconds } from "./work-seconds.mjs";
 
 const [mode, checkout, buildDir] = process.argv.slice(2);
 if (!["own", "refused", "failures", "docs", "commands"].includes(mode) || !checkout || !buildDir) {
@@ -105,7 +106,7 @@ function runDemo(folder, args, onLine = () => {}, env = { BUILD_DIR: path.relati
         onLine(line, child);
       }
     });
-    const killer = setTimeout(() => process.kill(-child.pid, "SIGKILL"), 280_000);
+    const killer = setTimeout(() => process.kill(-child.pid, "SIGKILL"), workSeconds(280) * 1000);
     child.on("close", (code) => {
       clearTimeout(killer);
       if (pending) {

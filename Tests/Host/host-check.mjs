@@ -147,6 +147,7 @@ import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
 import { fileURLToPath } from "node:url";
+import { workSeconds } from "./work-seconds.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peers = path.join(here, "..", "Peers");
@@ -168,6 +169,20 @@ const expect = (condition, what) => {
   }
 };
 const apiKey = "zzv_check_" + Math.random().toString(16).slice(2);
+
+// A bound that the plugin's real work stands in is written workSeconds(<seconds of the plain build>) (work-seconds.mjs),
+// so that it holds in a build that runs slower: a whole run, a call of the run reaching the service, a step ending once an
+// answer came or the line is back, a refusal or a stop said, a realtime connection closed or back, the steps' limits a
+// case gives a run (ZIZEVA_HOST_TEST_STEP_SECONDS) and a --command-wait within which the run must get something done. A
+// time that is a case's point, with no work of the plugin in it, keeps its value in every build: a --command-wait the
+// case waits out, the sign-off's 5 s and the editor exit's 2 s, the client's deadline, the plugin's own backoffs, and
+// the breaks, delays, holds and gateway windows set against those. A bound on work that tells an end at once from one of
+// those waits stays below that wait (Math.min).
+// The editor exit's wait for the sign-off's answers, counted from the exit's start.
+const exitWaitSeconds = 2;
+// The steps' limit of a run whose failing sync rides out attempt after attempt to show how the run then ends, where the
+// limit is not the case's point (the marker sync's is twice as long): room for the steps before the sync under load.
+const rideOutStepSeconds = workSeconds(4);
 
 // Starts a peer script and resolves with its announce line and a stop function.
 function startPeer(script, args, env = {}) {
@@ -194,7 +209,7 @@ function startPeer(script, args, env = {}) {
 // cwd is the working folder it runs in; prefix, a command that runs it (["unshare", ...]); closeAfter, a number
 // of lines after which the reading end of its standard output is closed, as "| head -n N" closes it; killAfter, the
 // seconds after which it is killed.
-function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 0, killAfter = 120 } = {}) {
+function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 0, killAfter = workSeconds(120) } = {}) {
   const command = [...prefix, hostPath, ...args];
   const child = spawn(command[0], command.slice(1), { cwd, stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...env } });
   const done = new Promise((resolve) => {
@@ -514,7 +529,7 @@ async function checkSignOff() {
     // Every upload fails: the markers do not sync, after the host announced itself and took the lease. The sync goes
     // again after each such end, which the step rides out for its limit (shortened by the tests' control).
     await post(`${baseUrl}/upload-sink/script`, { status: 500, times: 1000 });
-    const failed = await runHost(args, { ...env, ZIZEVA_HOST_TEST_STEP_SECONDS: "10" });
+    const failed = await runHost(args, { ...env, ZIZEVA_HOST_TEST_STEP_SECONDS: String(rideOutStepSeconds) });
     expect(failed.code === 1, `a failed job exits 1, not ${failed.code ?? failed.signal}`);
     expect(/^FAILED: \d+ marker\(s\) did not sync: .+ \(.*did not upload.*\)$/.test(last(failed)), `a failed sync's verdict names the markers and why, and comes last: "${last(failed)}"`);
     expect(failed.out.includes("Signed off: presence cleared, host session cleared, lease released"), "a failed job signs off");
@@ -529,8 +544,10 @@ async function checkSignOff() {
     expect(stopped.code === 143, `a host stopped by SIGTERM exits 143, not ${stopped.code ?? stopped.signal}`);
     expect(last(stopped) === "FAILED: stopped by SIGTERM", `the verdict of a stopped host comes last: "${last(stopped)}"`);
     expect(stopped.out.includes("Signed off: presence cleared, host session cleared, lease released"), "a stopped host signs off");
-    // The sync send the service holds is cancelled at once, not waited for: the sign-off answers in milliseconds.
-    expect(stopped.secondsAfterSignal < 1, `the host exited ${stopped.secondsAfterSignal} s after SIGTERM`);
+    // The sync send the service holds is cancelled at once, not waited for: the sign-off answers in milliseconds, and the
+    // exit does not wait for the send.
+    const signedOffWithin = Math.min(workSeconds(1), exitWaitSeconds);
+    expect(stopped.secondsAfterSignal < signedOffWithin, `the host exited ${stopped.secondsAfterSignal} s after SIGTERM, not within ${signedOffWithin} s`);
     for (const item of await leftovers(baseUrl)) {
       problems.push(`after SIGTERM the dev service still holds ${item}`);
     }
@@ -707,11 +724,12 @@ async function checkRealtimeDrop() {
     });
     // The sign-off has reached the service (the editor module is shutting down): the realtime connection is dropped
     // as a restarting service drops it, with a code that asks clients to reconnect.
-    const signingOff = await callArrived(baseUrl, clearHostSession, () => ended, 60);
+    const signingOff = await callArrived(baseUrl, clearHostSession, () => ended, workSeconds(60));
     expect(signingOff, "the host session's clear never reached the dev service");
     // The host closed its own connection before the module's shut-down began; the close may still be on its way.
+    const closedWithin = workSeconds(2);
     let realtimeOpen = 0;
-    for (const until = Date.now() + 2000; signingOff && Date.now() < until; await new Promise((resolve) => setTimeout(resolve, 50))) {
+    for (const until = Date.now() + closedWithin * 1000; signingOff && Date.now() < until; await new Promise((resolve) => setTimeout(resolve, 50))) {
       realtimeOpen = (await (await fetch(`${centrifugeUrl}/api/stats`)).json()).connections;
       if (realtimeOpen === 0) {
         break;
@@ -724,7 +742,7 @@ async function checkRealtimeDrop() {
     expect(stopped.code === 143, `a host whose realtime connection dropped during the sign-off exits 143, not ${stopped.code ?? stopped.signal}:\n  ${stopped.err.split("\n").slice(-5).join("\n  ")}`);
     expect(last(stopped) === "FAILED: stopped by SIGTERM", `its verdict comes last: "${last(stopped)}"`);
     expect(stopped.out.includes("Signed off: presence cleared, host session cleared, lease released"), `it signs off:\n  ${stopped.out.join("\n  ")}`);
-    expect(realtimeOpen === 0, `the host's realtime connection was still open (${realtimeOpen}) 2 s after its sign-off reached the service`);
+    expect(realtimeOpen === 0, `the host's realtime connection was still open (${realtimeOpen}) ${closedWithin} s after its sign-off reached the service`);
     const stats = await (await fetch(`${centrifugeUrl}/api/stats`)).json();
     expect(stats.connections === 0, `the realtime peer still holds ${stats.connections} connection(s) after the host ended`);
     for (const item of await leftovers(baseUrl)) {
@@ -790,7 +808,7 @@ async function checkRealtimeLost() {
   let stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
   try {
     const lines = followedReport();
-    const running = runHost(["--api-url", `http://127.0.0.1:${stack.port}`, "--sequence", sequencePath, "--command-wait", "1"], env, lines.onLine);
+    const running = runHost(["--api-url", `http://127.0.0.1:${stack.port}`, "--sequence", sequencePath, "--command-wait", String(workSeconds(1))], env, lines.onLine);
     if (await lineOf(lines, running, (line) => line === "Host commands:")) {
       await stack.stop();
     }
@@ -810,7 +828,7 @@ async function checkRealtimeLost() {
   const baseUrl = `http://127.0.0.1:${stack.port}`;
   try {
     const lines = followedReport();
-    const running = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "60"], env, lines.onLine);
+    const running = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", String(workSeconds(60))], env, lines.onLine);
     let sent = false;
     if (await lineOf(lines, running, (line) => line === "Host commands:")) {
       await post(`http://127.0.0.1:${stack.centrifugePort}/api/disconnect`, { code: 3001, reason: "shutdown" });
@@ -860,7 +878,7 @@ async function checkRealtimeSubscriptions() {
   // The service refuses every subscribe after a drop: the connection is back, its subscriptions are not. Each refusal is said
   // with when and why, a command sent then never arrives, and the run fails naming the two channels that carry commands.
   {
-    const { run, result: sent } = await realtimeRun(2, async ({ lines, running, baseUrl, centrifugeUrl }) => {
+    const { run, result: sent } = await realtimeRun(workSeconds(2), async ({ lines, running, baseUrl, centrifugeUrl }) => {
       if (!await serving(lines, running)) {
         return false;
       }
@@ -889,7 +907,7 @@ async function checkRealtimeSubscriptions() {
   // The service ends the user channel's subscription (an unsubscribe push whose code asks for no resubscribe): the report says
   // when and why, a command sent on that channel then never arrives, and the run fails naming it.
   {
-    const { run, result: sent } = await realtimeRun(2, async ({ lines, running, baseUrl, centrifugeUrl }) => {
+    const { run, result: sent } = await realtimeRun(workSeconds(2), async ({ lines, running, baseUrl, centrifugeUrl }) => {
       const link = await lineOf(lines, running, (line) => linked.test(line));
       if (!link || !await serving(lines, running)) {
         return false;
@@ -953,7 +971,7 @@ async function checkRealtimeSubscriptions() {
     dev = await startPeer("dev-service.mjs", [descriptorSet, "--centrifuge-url", `http://127.0.0.1:${centrifugePort}`], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${dev.port}`;
     const lines = followedReport();
-    const running = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "60"], { ZIZEVA_API_KEY: apiKey }, lines.onLine);
+    const running = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", String(workSeconds(60))], { ZIZEVA_API_KEY: apiKey }, lines.onLine);
     let restarted = false;
     let sent = false;
     if (await serving(lines, running)) {
@@ -1003,7 +1021,7 @@ async function checkSecondSignal() {
     running.then(() => { ended = true; });
     let arrived = true;
     for (const method of clears) {
-      arrived = arrived && await callArrived(baseUrl, method, () => ended, 60);
+      arrived = arrived && await callArrived(baseUrl, method, () => ended, workSeconds(60));
     }
     expect(arrived, "the sign-off's clears did not all reach the dev service");
     const secondAt = Date.now();
@@ -1013,7 +1031,8 @@ async function checkSecondSignal() {
     // not the run's.
     const seconds = (stopped.lastLineAt - secondAt) / 1000;
     expect(stopped.code === 130, `a host stopped by a second SIGINT exits 130, not ${stopped.code ?? stopped.signal}:\n  ${stopped.err.split("\n").slice(-5).join("\n  ")}`);
-    expect(seconds < 1, `the host ended its run ${seconds} s after the second SIGINT`);
+    const endedWithin = Math.min(workSeconds(1), exitWaitSeconds);
+    expect(seconds < endedWithin, `the host ended its run ${seconds} s after the second SIGINT, not within ${endedWithin} s`);
     expect(last(stopped) === "FAILED: stopped by SIGINT", `its verdict comes last: "${last(stopped)}"`);
     // Each clear reached the service and has no answer yet: the host does not know whether the service did it.
     const waited = "no answer within (\\d+ ms|\\d+\\.\\d s)";
@@ -1054,7 +1073,7 @@ async function checkSecondSignal() {
     let lateEnded = false;
     const lateRunning = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], env);
     lateRunning.then(() => { lateEnded = true; });
-    const signingOff = await callArrived(baseUrl, clears[0], () => lateEnded, 60);
+    const signingOff = await callArrived(baseUrl, clears[0], () => lateEnded, workSeconds(60));
     lateRunning.kill("SIGINT");
     const late = await lateRunning;
     expect(signingOff, "the presence's clear never reached the dev service");
@@ -1095,7 +1114,8 @@ async function checkSecondSignal() {
 // A clear reaches the service only after the announce it clears. Each case holds one announce (the host session's, the
 // presence's, the lease's claim) at the service before it is carried out, and stops the run with SIGINT as it arrives:
 // the job's sign-off waits 5 s for it, then the editor module's exit sends the clear once the announce is answered,
-// within its 2 s. Held 6 s, the announce is answered within the exit: cleared, nothing left. Held 9 s, it is not: the
+// within its 2 s. Held 6 s, the announce is answered within the exit: cleared, nothing left. Held past both waits and
+// the run's work between them and after the signal (2 s more, stretched as work: 9 s in the plain build), it is not: the
 // clear never goes, the report says it is unconfirmed and the record keeps the run; once the service has carried the
 // announce out, the next run with the state folder clears it.
 async function checkOrder() {
@@ -1107,10 +1127,12 @@ async function checkOrder() {
     { what: "presence", method: "zizeva.projects.v1.PresenceService/UpdatePresence" },
     { what: "lease", method: "zizeva.unreal.v1.SequencerSyncService/ClaimSequence" },
   ];
+  const signOffWaitSeconds = 5;
+  const pastTheExitMs = (signOffWaitSeconds + exitWaitSeconds + workSeconds(2)) * 1000;
   const cases = [];
   for (const announce of announces) {
     cases.push({ ...announce, holdMs: 6000, answered: true });
-    cases.push({ ...announce, holdMs: 9000, answered: false });
+    cases.push({ ...announce, holdMs: pastTheExitMs, answered: false });
   }
   const runCase = async ({ what, method, holdMs, answered }) => {
     const name = `${what} announce held ${holdMs / 1000} s`;
@@ -1123,7 +1145,7 @@ async function checkOrder() {
       let ended = false;
       const running = runHost(args, env);
       running.then(() => { ended = true; });
-      const arrived = await callArrived(baseUrl, method, () => ended, 60);
+      const arrived = await callArrived(baseUrl, method, () => ended, workSeconds(60));
       const arrivedAt = Date.now();
       expect(arrived, `${name}: the announce never reached the dev service`);
       running.kill("SIGINT");
@@ -1251,7 +1273,7 @@ async function checkLate() {
       let ended = false;
       const running = runHost(args(`http://127.0.0.1:${front.port}`), env);
       running.then(() => { ended = true; });
-      const arrived = await callArrived(baseUrl, method, () => ended, 60);
+      const arrived = await callArrived(baseUrl, method, () => ended, workSeconds(60));
       const arrivedAt = Date.now();
       expect(arrived, `${name}: the call never reached the dev service`);
       // After a break, once the line is back: the clears get through, and the service still holds the call.
@@ -2029,13 +2051,14 @@ async function checkSignIn() {
       let retries = 0;
       const run = await runHost(args, { ZIZEVA_API_KEY: item.key ?? apiKey },
         (line) => (!item.firstRetryOnly && /sign-in: .*retrying/.test(line) && (item.retry?.test(line) || ++retries > 1) ? "SIGTERM" : ""));
+      const endsWithin = workSeconds(20);
       const report = `\n  ${run.out.join("\n  ")}`;
       if (item.firstRetryOnly) {
         // The attempt that got no answer is said, and the look-up of the name ends the wait before the next one.
         const expected = item.last(item.url);
         expect(run.code === 1 && expected.test(last(run)), `${item.name}: status ${run.code ?? run.signal}, expected 1 and a last line like ${expected}:${report}`);
         expect(run.out.filter((line) => /retrying|waiting for sign-in/.test(line)).length <= 1, `${item.name}: the host waited:${report}`);
-        expect(run.seconds < 20, `${item.name}: the run took ${run.seconds} s`);
+        expect(run.seconds < endsWithin, `${item.name}: the run took ${run.seconds} s, not less than ${endsWithin} s`);
         continue;
       }
       if (item.retry) {
@@ -2046,7 +2069,7 @@ async function checkSignIn() {
       const expected = item.last(item.url.replace(/\/$/, ""));
       expect(run.code === 1 && last(run) === expected, `${item.name}: status ${run.code ?? run.signal}, expected 1 and the last line "${expected}":${report}`);
       expect(!run.out.some((line) => /retrying|waiting for sign-in/.test(line)), `${item.name}: the host waited:${report}`);
-      expect(run.seconds < 20, `${item.name}: the run took ${run.seconds} s`);
+      expect(run.seconds < endsWithin, `${item.name}: the run took ${run.seconds} s, not less than ${endsWithin} s`);
     }
     // Down for 4 s (each connection closed as it opens), then a front's 503 for 3 s, then back: some seven attempts
     // fail, and the report says each of the two answers once, as it comes.
@@ -2271,7 +2294,7 @@ async function checkPictures() {
       const refused = await runHost(args(named), env);
       const why = `the pictures folder ${named} is in use by another host run (process ${running.pid}); wait for it to end or name another folder`;
       expect(refused.code === 1 && refused.err.includes(`ZizevaHost: ${why}\n`), `a second run with ${named} is refused (${refused.code ?? refused.signal}) with "${why}":${report(refused)}`);
-      expect(refused.seconds < 10, `the refusal took ${refused.seconds} s`);
+      expect(refused.seconds < workSeconds(10), `the refusal took ${refused.seconds} s, not less than ${workSeconds(10)} s`);
       expect(listing(pictures) === before, `the refused run changed the pictures folder: ${listing(pictures)}, not ${before}`);
     }
     running.kill("SIGKILL");
@@ -2464,7 +2487,7 @@ async function checkCut() {
     { step: "link", answer: "zizeva.unreal.v1.SequencerSyncService/LinkProject" },
     { step: "announce", answer: "zizeva.projects.v1.PresenceService/UpdatePresence" },
     { step: "sync", answer: "zizeva.resources.v1.ResourcesService/FinalizeUploads" },
-    { step: "command wait", at: /^Host commands:$/, args: ["--command-wait", "12"] },
+    { step: "command wait", at: /^Host commands:$/, args: ["--command-wait", String(workSeconds(12))] },
     { step: "sign-off", answer: "zizeva.hosts.v1.HostCommandService/ClearHostSession", signOff: true },
   ];
   // With the steps' limits shortened to 12 s (the marker sync's "nothing moved" to 24 s, the first realtime event's 10 s
@@ -2472,10 +2495,19 @@ async function checkCut() {
   // run with a gateway's 504 for as long (passing the call on: the service may have done it), are ridden out as well:
   // the run is done, and holds the lease. The plugin's own retries come later than that (the sign-in's after 5, 10
   // and 20 s, the realtime connection's after up to 30 s, the lease's claim about every 20 s, the announce on a 20 s
-  // heartbeat), and a 504 is no answer of the service's.
-  const stepSeconds = 12;
+  // heartbeat), and a 504 is no answer of the service's. The limits hold the run's work and stretch; the breaks and the
+  // gateways' windows, set against those retries, keep their lengths.
+  const plainStepSeconds = 12;
+  const stepSeconds = workSeconds(plainStepSeconds);
   const shortened = { ZIZEVA_HOST_TEST_STEP_SECONDS: String(stepSeconds) };
-  const breakMs = (stepSeconds - 5) * 1000;
+  const breakMs = (plainStepSeconds - 5) * 1000;
+  // The sync's calls are cut for as long as its "nothing moved" limit leaves.
+  const syncBreakMs = (2 * plainStepSeconds - 5) * 1000;
+  // The lease step's own limit is 15 s, which the tests' control only shortens.
+  const leaseSeconds = Math.min(stepSeconds, 15);
+  // The first realtime event's wait is 10 s, which the tests' control only shortens.
+  const firstEventSeconds = Math.min(stepSeconds, 10);
+  const ridingOut = { ZIZEVA_HOST_TEST_STEP_SECONDS: String(rideOutStepSeconds) };
   const call = {
     signIn: "zizeva.auth.v1.AuthService/ExchangeApiKey",
     clear: "zizeva.hosts.v1.HostCommandService/ClearHostSession",
@@ -2505,11 +2537,11 @@ async function checkCut() {
     // The sync's "nothing moved" limit is twice the step's; the realtime connection is lost with it, and must be back for
     // the command wait that follows at once. The service answers each SyncMarkers a little late, so that the break
     // takes the answer of the step's own.
-    { step: "sync", at: /^Syncing /, ms: (2 * stepSeconds - 5) * 1000, script: { method: call.sync, delayMs: 300, times: 1000 } },
+    { step: "sync", at: /^Syncing /, ms: syncBreakMs, script: { method: call.sync, delayMs: 300, times: 1000 } },
     // As the sync's content send goes, while the service holds its uploads a while: the attempt rides the break out on
     // its resends, and the pictures whose uploads the break took go again once a resend got through, not on the backoff
     // that the resends climbed to meanwhile.
-    { step: "sync as its content send goes", at: /^Syncing /, atRequest: call.sync, ms: (2 * stepSeconds - 5) * 1000,
+    { step: "sync as its content send goes", at: /^Syncing /, atRequest: call.sync, ms: syncBreakMs,
       script: [{ method: call.sync, delayMs: 300, times: 1000 }, { method: call.uploads, delayMs: 1000, times: 6 }] },
     { step: "service's view", answer: call.view },
     // The realtime connection alone, from before the link: the first realtime event waits for it.
@@ -2527,10 +2559,10 @@ async function checkCut() {
     { call: call.hostSession },
     { call: call.presence },
     { call: call.claim },
-    // The sync's calls for as long as its "nothing moved" limit leaves, from the link's own sync on.
-    { call: call.uploads, ms: (2 * stepSeconds - 5) * 1000 },
-    { call: call.finalize, ms: (2 * stepSeconds - 5) * 1000 },
-    { call: call.sync, ms: (2 * stepSeconds - 5) * 1000 },
+    // The sync's calls, from the link's own sync on.
+    { call: call.uploads, ms: syncBreakMs },
+    { call: call.finalize, ms: syncBreakMs },
+    { call: call.sync, ms: syncBreakMs },
     { call: call.view },
   ];
   // An answer that is the call's own, not the service being away, ends the step that waits on it at once (a few seconds
@@ -2553,7 +2585,7 @@ async function checkCut() {
     // The realtime connection lost, and each token for it refused from then on: a reconnect during the link, whose
     // refusal stands when the first realtime event's wait begins, and one while the command wait waits.
     { name: "a RealtimeToken refused for a reconnect before the first realtime event's wait", at: /^Realtime: connected/, realtimeOnly: true, ms: 500,
-      scriptAt: failWith(call.token, "internal", 1000), verdict: refused, within: { from: /^The service's view: /, seconds: 5 } },
+      scriptAt: failWith(call.token, "internal", 1000), verdict: refused, within: { from: /^The service's view: /, seconds: 5, below: firstEventSeconds } },
     { name: "a RealtimeToken refused for a reconnect in the command wait", at: /^Host commands:$/, realtimeOnly: true, ms: 2000, args: ["--command-wait", String(stepSeconds)],
       scriptAt: failWith(call.token, "internal", 1000), verdict: refused, within: { from: /^Host commands:$/, seconds: 8 } },
     { name: "a sign-in refused with failed_precondition", script: failWith(call.signIn, "failed_precondition", 1000),
@@ -2563,21 +2595,22 @@ async function checkCut() {
     { name: "a front's 500 to ClaimSequence", front: { [call.claim]: { ...page(500, "Internal Server Error"), notForwarded: true } },
       line: /^Edit lease not held \(state 9; ClaimSequence failed: \[rpc:internal\] HTTP 500\); syncing as far as the service allows$/ },
     { name: "a LinkProject answered internal", script: failWith(call.link, "internal"), verdict: /^FAILED: LinkProject failed: \[rpc:internal\] boom$/ },
-    { name: "a SyncMarkers answered internal", script: failWith(call.sync, "internal", 1000), verdict: /^FAILED: marker sync failed: boom; SyncMarkers failed: \[rpc:internal\] boom$/ },
+    // The sync goes again after each of these ends, and the step rides them out for its limit.
+    { name: "a SyncMarkers answered internal", script: failWith(call.sync, "internal", 1000), env: ridingOut, verdict: /^FAILED: marker sync failed: boom; SyncMarkers failed: \[rpc:internal\] boom$/ },
     // A refusal that stops the sync, answered late: the marker sync asks for its attempt while the link's own still runs,
     // and the refusal ends that wait at once too.
     { name: "a SyncMarkers refused permission_denied 700 ms late", script: { ...failWith(call.sync, "permission_denied", 1000), delayMs: 700 },
       verdict: /^FAILED: marker sync failed: boom; SyncMarkers failed: \[rpc:permission_denied\] boom$/, within: { from: /^Syncing /, seconds: 5 } },
-    { name: "a front's 500 to the uploads", front: { [call.uploads]: page(500, "Internal Server Error", 1000) },
+    { name: "a front's 500 to the uploads", front: { [call.uploads]: page(500, "Internal Server Error", 1000) }, env: ridingOut,
       verdict: /^FAILED: \d+ marker\(s\) did not sync: .+ \(\d+ pictures did not upload: HTTP 500; CreateUploads failed: \[rpc:internal\] HTTP 500\)$/ },
   );
   for (const item of ownAnswers.filter((item) => item.line)) {
-    item.within = { from: /^Host session \S+ announced; /, to: item.line, seconds: 5 };
+    item.within = { from: /^Host session \S+ announced; /, to: item.line, seconds: 5, below: leaseSeconds };
   }
   // Each string names the group (cutGroups) of the cases that follow it.
   const cases = [
     "own",
-    ...ownAnswers.map((item) => ({ ...item, env: shortened })),
+    ...ownAnswers.map((item) => ({ env: shortened, ...item })),
     "steps",
     ...steps.flatMap((step) => [1000, 5000].map((ms) => ({ ...step, ms, name: `a ${ms / 1000} s break at the ${step.step}` }))),
     { step: "announce", at: /^Linked /, ms: 1000, delayMs: 300, name: "a 1 s break 300 ms into the announce" },
@@ -2598,7 +2631,7 @@ async function checkCut() {
       name: `a ${ms / 1000} s break as the sync's ${(where.atRequest ?? where.request).split("/")[1]} goes, then a SyncMarkers answered internal as the line is back`,
     }))),
     "limits",
-    ...waits.map((wait) => ({ ms: breakMs, ...wait, env: shortened, lease: true, name: `a break that ends 5 s before the ${stepSeconds} s limit of the ${wait.step}` })),
+    ...waits.map((wait) => ({ ms: breakMs, ...wait, env: shortened, lease: true, name: `a break that ends 5 s before the ${plainStepSeconds} s limit of the ${wait.step}` })),
     // A realtime connection on its way back when the first event's wait ends is waited for a little longer.
     { step: "first realtime event", at: /^Realtime: connected/, realtimeOnly: true, ms: 11500, env: shortened, lease: true, name: "a realtime break that ends as the first realtime event's wait does" },
     "gateways",
@@ -2656,9 +2689,9 @@ async function checkCut() {
       verdict: new RegExp(String.raw`^FAILED: no ListProjects got through within ${stepSeconds} s \(last answer: \[rpc:unavailable\] scripted failure\)$`),
       name: "every ListProjects answered unavailable 2.5 s late, one on its way as the step's limit comes" },
     { gateway: call.claim, ms: 60000, notForwarded: true, env: shortened, name: "a gateway's 504 to every ClaimSequence",
-      line: /^Edit lease not held \(state 9; no ClaimSequence got through within 12 s \(last answer: \[rpc:deadline_exceeded\] HTTP 504\)\); syncing as far as the service allows$/ },
+      line: new RegExp(String.raw`^Edit lease not held \(state 9; no ClaimSequence got through within ${leaseSeconds} s \(last answer: \[rpc:deadline_exceeded\] HTTP 504\)\); syncing as far as the service allows$`) },
     { step: "first realtime event", at: /^Realtime: connected/, realtimeOnly: true, ms: 60000, env: shortened, name: "a realtime break past the first realtime event's wait",
-      verdict: /^FAILED: no realtime event arrived within 10 s; the host's realtime connection was lost \d+\.\d s earlier \(code \d+[^)]*\) and is not back \(its last attempt to connect: code \d+[^)]*\)$/ },
+      verdict: new RegExp(String.raw`^FAILED: no realtime event arrived within ${firstEventSeconds} s; the host's realtime connection was lost \d+\.\d s earlier \(code \d+[^)]*\) and is not back \(its last attempt to connect: code \d+[^)]*\)$`) },
   ];
   // The most sign-ins a run makes in the given seconds while its new sign-ins all find the service away: the first, one
   // at once when its tokens are refused, then one after each wait of the session's backoff (0.25 s, doubled up to 2 s,
@@ -2742,14 +2775,17 @@ async function checkCut() {
         const from = lineTimes.find(({ line }) => item.within.from.test(line));
         const to = lineTimes.find(({ line }) => (item.within.to ?? /^Stopping: /).test(line));
         const seconds = from && to ? (to.at - from.at) / 1000 : NaN;
-        expect(seconds <= item.within.seconds, from && to ? `${item.name}: the step ended ${seconds.toFixed(1)} s after ${item.within.from}, not within ${item.within.seconds} s:${report(run)}`
+        // Seconds of work, and less than the limit of the wait the step would otherwise have waited out (below).
+        const bound = Math.min(workSeconds(item.within.seconds), item.within.below ?? Infinity);
+        expect(seconds <= bound, from && to ? `${item.name}: the step ended ${seconds.toFixed(1)} s after ${item.within.from}, not within ${bound} s:${report(run)}`
           : `${item.name}: the report has no line ${from ? item.within.to ?? /^Stopping: / : item.within.from}:${report(run)}`);
       }
       if (item.back) {
         const to = lineTimes.find(({ line }) => item.back.to.test(line));
         const seconds = backAt !== undefined && to ? (to.at - backAt) / 1000 : NaN;
-        expect(seconds <= item.back.seconds, backAt === undefined ? `${item.name}: the line never broke:${report(run)}`
-          : to ? `${item.name}: ${item.back.to} came ${seconds.toFixed(1)} s after the line was back, not within ${item.back.seconds} s:${report(run)}`
+        const bound = workSeconds(item.back.seconds);
+        expect(seconds <= bound, backAt === undefined ? `${item.name}: the line never broke:${report(run)}`
+          : to ? `${item.name}: ${item.back.to} came ${seconds.toFixed(1)} s after the line was back, not within ${bound} s:${report(run)}`
           : `${item.name}: the report has no line ${item.back.to}:${report(run)}`);
       }
       if (item.answer || (item.gateway && !item.notForwarded)) {
@@ -2831,18 +2867,19 @@ async function checkCut() {
 
   // The dev service dies while the marker sync waits for its answer; the run's steps' limits shortened to 5 s, so
   // that it ends once nothing moved for the sync's 10 s.
+  const deadStepSeconds = workSeconds(5);
   const deadService = async () => {
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${stack.port}`;
     try {
       await post(`${baseUrl}/__dev/script`, { method: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers", delayMs: 60000, times: 1000 });
-      const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], { ...env, ZIZEVA_HOST_TEST_STEP_SECONDS: "5" }, (line) => {
+      const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], { ...env, ZIZEVA_HOST_TEST_STEP_SECONDS: String(deadStepSeconds) }, (line) => {
         if (line.startsWith("Syncing ")) {
           stack.stop();
         }
         return "";
       });
-      const verdict = /^FAILED: nothing moved for 10 s waiting for the marker sync \(the last of its calls to fail: (SyncMarkers|CreateUploads?|FinalizeUploads?), \[rpc:unavailable\] HTTP request failed \(no response\)\)$/;
+      const verdict = new RegExp(String.raw`^FAILED: nothing moved for ${2 * deadStepSeconds} s waiting for the marker sync \(the last of its calls to fail: (SyncMarkers|CreateUploads?|FinalizeUploads?), \[rpc:unavailable\] HTTP request failed \(no response\)\)$`);
       expect(run.code === 1 && verdict.test(last(run)), `a service that died during the sync is named in the verdict (${verdict}), status ${run.code ?? run.signal}:${report(run)}`);
     } finally {
       await stack.stop();
@@ -2882,7 +2919,8 @@ async function checkCut() {
       expect(run.code === 1 && verdict.test(last(run)), `the dev service restarted at the ${step}: the run ends on the restarted service's own answer (${verdict}), status ${run.code ?? run.signal}:${report(run)}`);
       expect(lead.test(last(run)), `the dev service restarted at the ${step}: the verdict begins ${lead}:${report(run)}`);
       const seconds = (endedAt - backAt) / 1000;
-      expect(seconds <= 10, `the dev service restarted at the ${step}: the run stopped ${seconds.toFixed(1)} s after the service was back, not within 10 s:${report(run)}`);
+      const endedWithin = workSeconds(10);
+      expect(seconds <= endedWithin, `the dev service restarted at the ${step}: the run stopped ${seconds.toFixed(1)} s after the service was back, not within ${endedWithin} s:${report(run)}`);
       for (const left of await leftovers(baseUrl)) {
         problems.push(`the dev service restarted at the ${step}: the restarted service still holds ${left}`);
       }
@@ -2966,7 +3004,7 @@ async function checkCut() {
       let serving = 0;
       let allServing;
       const inTheWait = new Promise((resolve) => { allServing = resolve; });
-      const runs = fronts.map((front) => runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", "14"], env, (line) => {
+      const runs = fronts.map((front) => runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", String(workSeconds(14))], env, (line) => {
         if (line === "Host commands:" && ++serving === fronts.length) {
           allServing();
         }
@@ -2983,7 +3021,7 @@ async function checkCut() {
           front.cut(cutMs);
         }
         const backAt = () => fronts.map((front) => front.upgrades.find((at) => at >= cutAt + cutMs));
-        while (backAt().includes(undefined) && Date.now() - cutAt < cutMs + 8000) {
+        while (backAt().includes(undefined) && Date.now() - cutAt < cutMs + workSeconds(8) * 1000) {
           await new Promise((resolve) => setTimeout(resolve, 50));
         }
         backs.push(backAt().map((at) => (at === undefined ? undefined : at - cutAt)));

@@ -13,10 +13,13 @@
 #include "ZizevaTestPump.h"
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <netinet/in.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -186,6 +189,85 @@ namespace
 		}
 		return bFree;
 	}
+
+	/**
+	 * Another test program: a child process that keeps none of this one's descriptors (its holds on locks among them)
+	 * and makes raw calls only. It runs Body(Say, Hear), which writes what it found to Say and reads the test's go from
+	 * Hear, and exits.
+	 */
+	class FOtherProgram
+	{
+	public:
+		explicit FOtherProgram(const std::function<void(int Say, int Hear)>& Body)
+		{
+			int ToParent[2];
+			int ToChild[2];
+			if (pipe(ToParent) != 0 || pipe(ToChild) != 0)
+			{
+				return;
+			}
+			Pid = fork();
+			if (Pid == 0)
+			{
+				for (int Inherited = 3; Inherited < 1024; ++Inherited)
+				{
+					if (Inherited != ToParent[1] && Inherited != ToChild[0])
+					{
+						close(Inherited);
+					}
+				}
+				Body(ToParent[1], ToChild[0]);
+				_exit(0);
+			}
+			close(ToParent[1]);
+			close(ToChild[0]);
+			FromChild = ToParent[0];
+			ToChildEnd = ToChild[1];
+		}
+
+		~FOtherProgram()
+		{
+			ExitedCleanly();
+		}
+
+		FOtherProgram(const FOtherProgram&) = delete;
+		FOtherProgram& operator=(const FOtherProgram&) = delete;
+
+		pid_t GetPid() const { return Pid; }
+
+		/** The next character the program wrote; 0 once it has ended. */
+		char Heard() const
+		{
+			char Seen = 0;
+			return read(FromChild, &Seen, 1) == 1 ? Seen : 0;
+		}
+
+		/** Tells the program to go on. */
+		void Go() const
+		{
+			(void)!write(ToChildEnd, "x", 1);
+		}
+
+		/** Waits for the program's end, letting it go on first: whether it exited with status 0. */
+		bool ExitedCleanly()
+		{
+			if (Pid <= 0)
+			{
+				return false;
+			}
+			close(ToChildEnd);
+			close(FromChild);
+			int Status = 0;
+			const bool bClean = waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+			Pid = -1;
+			return bClean;
+		}
+
+	private:
+		pid_t Pid = -1;
+		int FromChild = -1;
+		int ToChildEnd = -1;
+	};
 }
 
 TEST(MachineLock, AnotherProgramTakesItsTurnAfterTheHolderWhateverItsTmpdir)
@@ -206,37 +288,19 @@ TEST(MachineLock, AnotherProgramTakesItsTurnAfterTheHolderWhateverItsTmpdir)
 		ASSERT_TRUE(Outer->IsHeld()) << Outer->GetError();
 		EXPECT_FALSE(FreeForAnotherProgram(Path));
 
-		// Another program (a child process, with raw calls only) finds it taken, waits, and gets it once the holder lets go.
-		int ToParent[2];
-		int ToChild[2];
-		ASSERT_EQ(pipe(ToParent), 0);
-		ASSERT_EQ(pipe(ToChild), 0);
-		const pid_t Child = fork();
-		ASSERT_GE(Child, 0);
-		if (Child == 0)
+		// Another program finds it taken, waits, and gets it once the holder lets go.
+		FOtherProgram Other([&Path](int Say, int Hear)
 		{
-			// A program of its own: none of the parent's descriptors (its hold on the lock among them) but the pipes.
-			for (int Inherited = 3; Inherited < 1024; ++Inherited)
-			{
-				if (Inherited != ToParent[1] && Inherited != ToChild[0])
-				{
-					close(Inherited);
-				}
-			}
 			const int Fd = open(Path.c_str(), O_RDONLY);
 			const bool bBusy = Fd >= 0 && flock(Fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-			(void)!write(ToParent[1], bBusy ? "b" : "f", 1);
+			(void)!write(Say, bBusy ? "b" : "f", 1);
 			const bool bGot = Fd >= 0 && flock(Fd, LOCK_EX) == 0;
-			(void)!write(ToParent[1], bGot ? "g" : "n", 1);
+			(void)!write(Say, bGot ? "g" : "n", 1);
 			char Go = 0;
-			(void)!read(ToChild[0], &Go, 1);
-			_exit(0);
-		}
-		close(ToParent[1]);
-		close(ToChild[0]);
-		char Seen = 0;
-		ASSERT_EQ(read(ToParent[0], &Seen, 1), 1);
-		EXPECT_EQ(Seen, 'b') << "the other program found the lock free while it was held";
+			(void)!read(Hear, &Go, 1);
+		});
+		ASSERT_GT(Other.GetPid(), 0);
+		EXPECT_EQ(Other.Heard(), 'b') << "the other program found the lock free while it was held";
 
 		{
 			// Locks of one name in one process nest: an inner one neither waits for the outer nor lets the file go.
@@ -246,15 +310,63 @@ TEST(MachineLock, AnotherProgramTakesItsTurnAfterTheHolderWhateverItsTmpdir)
 		EXPECT_FALSE(FreeForAnotherProgram(Path)) << "the inner lock let the file go";
 
 		Outer.reset();
-		ASSERT_EQ(read(ToParent[0], &Seen, 1), 1);
-		EXPECT_EQ(Seen, 'g') << "the other program did not get the lock after the holder let go";
-		(void)!write(ToChild[1], "x", 1);
-		int Status = 0;
-		waitpid(Child, &Status, 0);
-		EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
-		close(ToParent[0]);
-		close(ToChild[1]);
+		EXPECT_EQ(Other.Heard(), 'g') << "the other program did not get the lock after the holder let go";
+		Other.Go();
+		EXPECT_TRUE(Other.ExitedCleanly());
 	}
+	EXPECT_TRUE(FreeForAnotherProgram(Path));
+	unlink(Path.c_str());
+}
+
+TEST(MachineLock, AWaitGivesUpAtItsBoundNamingTheHolderAndTakesTheLockOnceItIsLetGo)
+{
+	const std::string Name = "bound-check-" + std::to_string(getpid());
+	const std::string Path = ZizevaTest::FMachineLock::PathOf(Name.c_str());
+
+	// Another program takes the lock and keeps it until it is told to let go, as a hung test program would keep it.
+	FOtherProgram Holder([&Path](int Say, int Hear)
+	{
+		const int Fd = open(Path.c_str(), O_RDWR | O_CREAT, 0666);
+		const bool bGot = Fd >= 0 && flock(Fd, LOCK_EX) == 0;
+		(void)!write(Say, bGot ? "g" : "n", 1);
+		char Go = 0;
+		(void)!read(Hear, &Go, 1);
+	});
+	ASSERT_GT(Holder.GetPid(), 0);
+	ASSERT_EQ(Holder.Heard(), 'g') << "the other program could not take the lock";
+
+	{
+		const std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+		ZizevaTest::FMachineLock Waiter(Name.c_str(), 0.3);
+		const double Waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+		EXPECT_FALSE(Waiter.IsHeld());
+		EXPECT_GE(Waited, 0.3) << "it gave up before its bound";
+		// The holder is the child, a copy of this test program: its process and command line are named.
+		const std::string& Error = Waiter.GetError();
+		const std::string Holding = "gave up after 0.3 s waiting for the machine-wide lock " + Path + ", which process " + std::to_string(Holder.GetPid()) + " (";
+		EXPECT_EQ(Error.rfind(Holding, 0), 0u) << Error;
+		EXPECT_NE(Error.find("ZizevaTestSupportTests"), std::string::npos) << Error;
+		EXPECT_EQ(Error.substr(Error.size() - 7), ") holds") << Error;
+	}
+	EXPECT_FALSE(FreeForAnotherProgram(Path)) << "the lock that gave up took the holder's lock away";
+
+	// Within its bound, a wait takes the lock once the holder lets go.
+	std::atomic<bool> bWaiting{false};
+	std::optional<ZizevaTest::FMachineLock> Taken;
+	std::thread Waiting([&]
+	{
+		bWaiting = true;
+		Taken.emplace(Name.c_str(), ZizevaTest::WorkSeconds(30.0));
+	});
+	while (!bWaiting)
+	{
+		std::this_thread::yield();
+	}
+	Holder.Go();
+	Waiting.join();
+	EXPECT_TRUE(Taken->IsHeld()) << Taken->GetError();
+	EXPECT_TRUE(Holder.ExitedCleanly());
+	Taken.reset();
 	EXPECT_TRUE(FreeForAnotherProgram(Path));
 	unlink(Path.c_str());
 }
