@@ -2945,9 +2945,9 @@ async function checkCut() {
     }
     return attempts;
   };
-  // How much earlier (the report's lines reach the check a moment apart) and later than the sync's limit a run the
-  // store's absence ended may stop.
-  const storeAwayEndSlackSeconds = { before: 0.5, after: 5 };
+  // How much earlier (the report's lines reach the check a moment apart) and later (the step's end, the host's work) than
+  // the sync's limit a run the store's absence ended may stop.
+  const storeAwayEndSlackSeconds = { before: 0.5, after: workSeconds(5) };
   const storeAway = async ({ status, backAfterMs }) => {
     const name = backAfterMs ? `the upload store answering ${status} for ${backAfterMs / 1000} s, then back` : `the upload store answering ${status} for the whole run`;
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
