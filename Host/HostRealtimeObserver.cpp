@@ -5,6 +5,7 @@
 #include "Containers/StringConv.h"
 #include "Dom/JsonObject.h"
 #include "HAL/PlatformTime.h"
+#include "Math/UnrealMathUtility.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 #include "ZizevaOutsideText.h"
@@ -240,6 +241,9 @@ void FHostRealtimeObserver::Start(const FString& ProjectId, const FString& UserI
 			}
 			const FString Why = ZizevaOutsideText::OneLine(Reason.IsEmpty() ? FString::Printf(TEXT("code %d"), Code) : FString::Printf(TEXT("code %d, %s"), Code, *Reason), MaxWhyChars);
 			This->LastClosedAt = FPlatformTime::Seconds();
+			// Drawn for each wait, as the client's backoff is: one fixed wait would keep hosts that lost the service at
+			// one instant on one beat for as long as they are hurried so.
+			This->RetryJitter = FMath::RandRange(-1.0f, 1.0f);
 			This->LastCloseWhy = Why;
 			if (This->bWasConnected)
 			{
@@ -269,7 +273,7 @@ bool FHostRealtimeObserver::IsConnected() const
 
 void FHostRealtimeObserver::ReconnectIfWaiting(double AfterSeconds)
 {
-	if (!bStopped && Client.IsValid() && Client->IsReconnectPending() && FPlatformTime::Seconds() - LastClosedAt >= AfterSeconds)
+	if (!bStopped && Client.IsValid() && Client->IsReconnectPending() && FPlatformTime::Seconds() - LastClosedAt >= AfterSeconds * (1.0 + 0.5 * RetryJitter))
 	{
 		Client->ReconnectNowIfPending();
 	}

@@ -43,8 +43,9 @@ public:
 	bool IsConnected() const;
 
 	/**
-	 * When the client waits for its backoff before it connects again, and its last attempt ended at least AfterSeconds
-	 * ago, it connects now; nothing happens otherwise.
+	 * When the client waits for its backoff before it connects again, and its last attempt ended about AfterSeconds ago
+	 * (half to one and a half times it, drawn for each attempt as the client's backoff is), it connects now; nothing
+	 * happens otherwise.
 	 */
 	void ReconnectIfWaiting(double AfterSeconds);
 
@@ -136,5 +137,8 @@ private:
 	/** When the client's last attempt or connection ended (FPlatformTime::Seconds), and how. */
 	double LastClosedAt = 0.0;
 	FString LastCloseWhy;
+	/** From -1 to 1, drawn at each close: where within half to one and a half times its base ReconnectIfWaiting's
+	 *  wait after that close ends. */
+	float RetryJitter = 0.0f;
 	bool bStopped = false;
 };

@@ -1,11 +1,14 @@
 // The host's realtime observer reads a publication's text and type as the plugin's channel does (UTF-8, a
 // trailing zero byte dropped, "type" only when it is a string of a JSON object, nothing past the channel's
 // bound) and hands the host commands it receives to the plugin's realtime channel; against the Centrifuge peer
-// (Tests/Peers/centrifuge-peer.mjs), it says how each of its subscriptions stands as the service answers them.
+// (Tests/Peers/centrifuge-peer.mjs), it says how each of its subscriptions stands as the service answers them; on a
+// scripted socket and a virtual clock, hosts that a cut of the line takes at one instant try their connection again apart.
 #include <gtest/gtest.h>
 
 #include "Centrifuge/ZizevaCentrifugeTypes.h"
+#include "CentrifugeTestSupport.h"
 #include "Containers/StringConv.h"
+#include "Containers/Ticker.h"
 #include "Dom/JsonObject.h"
 #include "HostRealtimeObserver.h"
 #include "HttpModule.h"
@@ -14,12 +17,16 @@
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
+#include "StandIn/StandInClock.h"
 #include "StandIn/StandInLog.h"
+#include "StandIn/StandInWebSockets.h"
 #include "ZizevaRealtime.h"
 #include "ZizevaNodePeer.h"
 #include "ZizevaRealtimeTestAccess.h"
 #include "ZizevaTestPump.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -343,4 +350,145 @@ TEST(HostRealtimeObserver, SaysHowEachSubscriptionStandsAsTheServiceAnswers)
 	ZizevaTest::PumpFor(0.2);
 	EXPECT_EQ(Changes.size(), 12u);
 	EXPECT_EQ(Connection.size(), 5u);
+}
+
+// Three hosts whose realtime connections one cut of the line takes at one instant, while each waits on its connection
+// (asking its observer at every tick to connect again about 1 s after each failed attempt, as the host's waits do), do
+// not come back to the service on one beat: each of their waits is drawn apart. That holds also for connections that
+// the cut took before the service answered their connect, whose backoff goes on counting from the attempts before
+// (seconds long, far above the host's 1 s). Each wait after a failed attempt stays within 0.5 to 1.5 s.
+TEST(HostRealtimeObserver, HostsCutAtOneInstantTryTheirConnectionAgainApart)
+{
+	const ZizevaTest::FScopedVirtualClock VirtualClock;
+	FMath::RandInit(7);
+	constexpr double StepSeconds = 0.005;
+	constexpr double CutSeconds = 3.0;
+	constexpr int32 Cuts = 6;
+	struct FHost
+	{
+		FString Url;
+		TSharedPtr<FHostRealtimeObserver> Observer;
+		TArray<TSharedPtr<CentrifugeTest::FFakeWebSocket>> Sockets;
+		/** When each socket was made. */
+		TArray<double> MadeAt;
+		/** The sockets the service has answered (refused, or opened). */
+		int32 Answered = 0;
+		/** When the last attempt or connection ended. */
+		double EndedAt = 0.0;
+		/** When the first socket after the cut's end opened. */
+		double BackAt = 0.0;
+	};
+	FHost Hosts[3];
+	for (int32 Index = 0; Index < 3; ++Index)
+	{
+		Hosts[Index].Url = FString::Printf(TEXT("ws://host-%d.test/connection/websocket"), Index);
+	}
+	FStandInWebSockets::SetSocketFactory([&Hosts](const FString& Url, const TArray<FString>& Protocols, const TMap<FString, FString>&) -> TSharedRef<IWebSocket>
+		{
+			TSharedRef<CentrifugeTest::FFakeWebSocket> Made = MakeShared<CentrifugeTest::FFakeWebSocket>(Url, Protocols);
+			for (FHost& Host : Hosts)
+			{
+				if (Host.Url == Url)
+				{
+					Host.Sockets.Add(Made);
+					Host.MadeAt.Add(FPlatformTime::Seconds());
+				}
+			}
+			return Made;
+		});
+	double CutUntil = 0.0;
+	std::vector<std::string> LongWaits;
+	// The service answers each socket a step after it was made: refused during the cut, opened after it (the connect
+	// command it then sends stays unanswered, so the cut after it comes before the service's answer).
+	const auto Answer = [&Hosts, &CutUntil, &LongWaits]()
+	{
+		for (int32 Index = 0; Index < 3; ++Index)
+		{
+			FHost& Host = Hosts[Index];
+			for (; Host.Answered < Host.Sockets.Num() && Host.Sockets[Host.Answered]->ConnectCalls > 0; ++Host.Answered)
+			{
+				const double Wait = Host.MadeAt[Host.Answered] - Host.EndedAt;
+				if (Host.EndedAt > 0.0 && Wait > 1.5 + 2.0 * StepSeconds)
+				{
+					LongWaits.push_back("host " + std::to_string(Index) + " waited " + std::to_string(Wait) + " s");
+				}
+				if (FPlatformTime::Seconds() < CutUntil)
+				{
+					Host.Sockets[Host.Answered]->ServerError(TEXT("connection refused"));
+					Host.EndedAt = FPlatformTime::Seconds();
+				}
+				else
+				{
+					Host.Sockets[Host.Answered]->ServerOpen();
+					Host.BackAt = FPlatformTime::Seconds();
+				}
+			}
+		}
+	};
+	// Steps the virtual clock until all three hosts came back since Since, at most MaxSeconds.
+	const auto StepUntilAllBackSince = [&Hosts, &Answer](double Since, double MaxSeconds)
+	{
+		for (double Elapsed = 0.0; Elapsed <= MaxSeconds; Elapsed += StepSeconds)
+		{
+			Answer();
+			if (std::all_of(std::begin(Hosts), std::end(Hosts), [Since](const FHost& Host) { return Host.BackAt >= Since; }))
+			{
+				return true;
+			}
+			ZizevaTest::StepVirtual(StepSeconds, StepSeconds);
+		}
+		return false;
+	};
+
+	for (FHost& Host : Hosts)
+	{
+		Host.Observer = FHostRealtimeObserver::Create(Host.Url, [](TFunction<void(const FString&)> OnToken) { OnToken(FString()); });
+		Host.Observer->Start(TEXT("p1"), TEXT("u1"));
+	}
+	const FTSTicker::FDelegateHandle HostTicks = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([&Hosts](float)
+		{
+			for (FHost& Host : Hosts)
+			{
+				Host.Observer->ReconnectIfWaiting(1.0);
+			}
+			return true;
+		}));
+	ASSERT_TRUE(StepUntilAllBackSince(0.0, 1.0));
+
+	// Each cut as soon as all three are back; when each came back, in seconds after the cut.
+	std::vector<std::string> Backs;
+	int32 Apart = 0;
+	for (int32 Cut = 0; Cut < Cuts; ++Cut)
+	{
+		const double CutAt = FPlatformTime::Seconds();
+		CutUntil = CutAt + CutSeconds;
+		for (FHost& Host : Hosts)
+		{
+			Host.Sockets.Last()->ServerClose(1006, FString(), false);
+			Host.EndedAt = CutAt;
+		}
+		ASSERT_TRUE(StepUntilAllBackSince(CutUntil, CutSeconds + 2.0)) << Cut;
+		double First = Hosts[0].BackAt;
+		double Last = Hosts[0].BackAt;
+		std::string Back;
+		for (const FHost& Host : Hosts)
+		{
+			First = FMath::Min(First, Host.BackAt);
+			Last = FMath::Max(Last, Host.BackAt);
+			Back += (Back.empty() ? "" : ", ") + std::to_string(Host.BackAt - CutAt);
+		}
+		Backs.push_back(Back);
+		Apart += Last - First >= 0.05 ? 1 : 0;
+	}
+	FTSTicker::GetCoreTicker().RemoveTicker(HostTicks);
+	for (FHost& Host : Hosts)
+	{
+		Host.Observer->Stop();
+		Host.Observer.Reset();
+	}
+	FStandInWebSockets::SetSocketFactory(nullptr);
+
+	// Drawn apart, three hosts seldom come back within 50 ms of one another: seeded so, after at most one of the cuts.
+	EXPECT_GE(Apart, Cuts - 1) << ::testing::PrintToString(Backs);
+	EXPECT_EQ(LongWaits, std::vector<std::string>());
 }

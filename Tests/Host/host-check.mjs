@@ -2994,9 +2994,12 @@ async function checkCut() {
   const storeCases = [...[502, 503, 504].map((status) => ({ status })), { status: 503, backAfterMs: 20000 }];
 
   // Three hosts cut at one instant while each waits for host commands do not try their realtime line again at one
-  // instant: each draws its reconnect jitter from a seed of its own. Each front sees its own host's attempts. Hosts seeded
-  // alike come back within milliseconds of one another after every cut; seeded apart, they seldom come back that close
-  // together once, and next to never twice.
+  // instant: each draws its reconnect jitter from a seed of its own, the wait after each failed attempt (0.5 to 1.5 s)
+  // too. Each front sees its own host's attempts. Hosts seeded alike come back within milliseconds of one another after
+  // every cut; seeded apart, they seldom come back that close together once, and next to never twice. The second cut
+  // comes as soon as all three are back, so it may take a connection before the service answered its connect, whose own
+  // backoff goes on counting from the first cut's attempts (seconds long): the host's drawn waits keep such hosts apart
+  // as well.
   const apart = async () => {
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const fronts = await Promise.all([0, 1, 2].map(() => startFront(stack.port, {})));
