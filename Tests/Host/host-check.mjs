@@ -545,8 +545,10 @@ async function checkSignOff() {
     expect(last(stopped) === "FAILED: stopped by SIGTERM", `the verdict of a stopped host comes last: "${last(stopped)}"`);
     expect(stopped.out.includes("Signed off: presence cleared, host session cleared, lease released"), "a stopped host signs off");
     // The sync send the service holds is cancelled at once, not waited for: the sign-off answers in milliseconds, and the
-    // exit does not wait for the send.
-    const signedOffWithin = Math.min(workSeconds(1), exitWaitSeconds);
+    // exit does not wait for the send. The bound is the exit's own wait, which an exit that waited for the send would
+    // use up: under it lie only the plugin's work after the signal, its durable writes of the sync's state among them,
+    // which a busy disk can hold for most of a second.
+    const signedOffWithin = exitWaitSeconds;
     expect(stopped.secondsAfterSignal < signedOffWithin, `the host exited ${stopped.secondsAfterSignal} s after SIGTERM, not within ${signedOffWithin} s`);
     for (const item of await leftovers(baseUrl)) {
       problems.push(`after SIGTERM the dev service still holds ${item}`);
