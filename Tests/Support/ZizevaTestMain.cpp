@@ -4,6 +4,7 @@
 #include "Containers/StringConv.h"
 #include "StandIn/StandInModules.h"
 #include "StandIn/StandInPlatform.h"
+#include "ZizevaTestPump.h"
 #include "ZizevaTestSkip.h"
 
 #include <cstdlib>
@@ -42,8 +43,10 @@ int main(int argc, char** argv)
 	// object that nothing holds is gone at the next frame, as it may be in the editor.
 	FStandInGameThread::SetCollectGarbageEveryFrame(true);
 
-	// Per-user settings (sealing keys, preferences) go to a folder of this run, never the real home. A death
-	// test's child (this program started again by GoogleTest) uses its parent's folder, which the parent removes.
+	// Per-user settings (sealing keys, preferences) go to a folder of this run, never the real home, in memory: the
+	// flush of a sealing key's first write, on the game thread during a sign-in, is not what a test measures, and a
+	// disk that other programs keep busy can hold it for a second. A death test's child (this program started again by
+	// GoogleTest) uses its parent's folder, which the parent removes.
 	bool bDeathTestChild = false;
 	for (int Index = 1; Index < argc; ++Index)
 	{
@@ -55,7 +58,7 @@ int main(int argc, char** argv)
 	std::string ProjectDir;
 	if (!bDeathTestChild)
 	{
-		ConfigHome = (std::filesystem::temp_directory_path() / "zizeva-test-config-XXXXXX").string();
+		ConfigHome = (std::filesystem::path(ZizevaTest::TempParent(ZizevaTest::ETempDirPlace::Memory)) / "zizeva-test-config-XXXXXX").string();
 		if (mkdtemp(ConfigHome.data()) != nullptr)
 		{
 			setenv("XDG_CONFIG_HOME", ConfigHome.c_str(), 1);

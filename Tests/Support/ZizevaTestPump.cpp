@@ -12,6 +12,7 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 // The test support's build sets the scale (cmake/ZizevaSanitize.cmake); the benchmarks that compile this file
 // themselves wait as the plain build does.
@@ -127,9 +128,20 @@ namespace ZizevaTest
 		FStandInClock::DisableVirtual();
 	}
 
-	FTempDir::FTempDir()
+	std::string TempParent(ETempDirPlace Place)
 	{
-		std::string Template = (std::filesystem::temp_directory_path() / "zizeva-test-XXXXXX").string();
+		const char* Memory = "/dev/shm";
+		std::error_code Ignored;
+		if (Place == ETempDirPlace::Memory && std::filesystem::is_directory(Memory, Ignored) && access(Memory, W_OK | X_OK) == 0)
+		{
+			return Memory;
+		}
+		return std::filesystem::temp_directory_path().string();
+	}
+
+	FTempDir::FTempDir(ETempDirPlace Place)
+	{
+		std::string Template = (std::filesystem::path(TempParent(Place)) / "zizeva-test-XXXXXX").string();
 		char* Made = mkdtemp(Template.data());
 		check(Made != nullptr);
 		Path = FString(UTF8_TO_TCHAR(Made)) + TEXT("/");

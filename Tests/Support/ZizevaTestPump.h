@@ -5,6 +5,8 @@
 #include "CoreMinimal.h"
 #include "Templates/Function.h"
 
+#include <string>
+
 namespace ZizevaTest
 {
 	/**
@@ -53,11 +55,25 @@ namespace ZizevaTest
 		FScopedVirtualClock& operator=(const FScopedVirtualClock&) = delete;
 	};
 
-	/** A fresh, empty directory under the system's temporary folder, removed with everything in it at the end. */
+	/** Where a FTempDir lies. */
+	enum class ETempDirPlace
+	{
+		/** The system's temporary folder. */
+		TempFolder,
+		/** The machine's shared memory folder (/dev/shm) when it has one that this user can write, else the temporary
+		 *  folder: files whose flush to disk must not be measured, as another program that keeps the disk busy can hold
+		 *  a flush for a second. */
+		Memory,
+	};
+
+	/** The folder that a temporary folder of Place is made in. */
+	std::string TempParent(ETempDirPlace Place);
+
+	/** A fresh, empty directory, removed with everything in it at the end. */
 	class FTempDir
 	{
 	public:
-		FTempDir();
+		explicit FTempDir(ETempDirPlace Place = ETempDirPlace::TempFolder);
 		~FTempDir();
 		FTempDir(const FTempDir&) = delete;
 		FTempDir& operator=(const FTempDir&) = delete;

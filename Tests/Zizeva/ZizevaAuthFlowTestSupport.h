@@ -154,7 +154,9 @@ namespace ZizevaAuthFlowTest
 
 		FString AuthFile() const { return StateDir.File(TEXT("auth.json")); }
 
-		ZizevaTest::FTempDir StateDir;
+		// In memory: the sign-in's frames (FFrameGaps) are its own, not a busy disk's, which can hold the flush of the
+		// file's durable write on the game thread for a second.
+		ZizevaTest::FTempDir StateDir{ZizevaTest::ETempDirPlace::Memory};
 
 	private:
 		// Let go with the fixture, after the flows of a derived fixture have stopped listening.
