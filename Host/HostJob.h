@@ -418,10 +418,11 @@ private:
 
 	/**
 	 * The host's realtime connection under the retry rule: when its client waits for its backoff before connecting
-	 * again, it connects now if its last attempt ended RetryBackoffSeconds ago, or with bLineBack (the line is back: a
-	 * call got through, or a step that waits on the connection begins) within a moment, the client's first backoff
-	 * drawn afresh (0.25 to 0.75 s), so that hosts the service comes back to at one instant come back at different
-	 * ones. The client's own backoff stays as the editor has it for the rest.
+	 * again, it connects now if its last attempt ended about RetryBackoffSeconds ago (half to one and a half times it,
+	 * drawn for each attempt), or with bLineBack (the line is back: a call got through, or a step that waits on the
+	 * connection begins) within a moment, the client's first backoff drawn afresh (0.25 to 0.75 s), so that hosts that
+	 * lost the service at one instant, or that it comes back to at one instant, do not try it again at one instant. The
+	 * client's own backoff stays as the editor has it for the rest.
 	 */
 	void RetryRealtime(bool bLineBack);
 	/** Where the host's realtime connection stands when a wait on it ends without it, for the report ("the host's

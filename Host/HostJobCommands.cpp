@@ -397,7 +397,7 @@ void FHostJob::ServeHostCommands()
 		Say(Line);
 	}
 	HeldCommandLines.Empty();
-	// The wait hangs on the realtime connection: one waiting for the client's backoff tries again now.
+	// The wait hangs on the realtime connection: one waiting for the client's backoff tries again within a moment.
 	RetryRealtime(true);
 	// A command the router never answers ends in its own timeout (at most ten minutes); the job's time limit
 	// comes first.
