@@ -130,6 +130,9 @@ struct FHostSignOffPart
 		Unclear,
 		/** The clear was sent and had no answer: the exit cancelled it, or it failed without one (Error). */
 		Unanswered,
+		/** The clear never reached the service: nothing of it went out, its connection refused or not made before the
+		 *  exit ended it (Error, empty for the exit's cancel; SentSeconds, EndedSeconds: how long it tried). */
+		CouldNotConnect,
 		/** The clear was sent and is still on its way. */
 		InFlight,
 		/** The service answered the clear, but an announce (claim) of the same thing sent before it had no answer of the

@@ -89,7 +89,8 @@ FHostSignOffPart FHostJob::ClearPart(const TCHAR* What, const FHostCallWatcher::
 	}
 	else
 	{
-		Part.State = EState::Unanswered;
+		// No answer: sent, or, when nothing of it went out, still on the service for certain.
+		Part.State = Attempt.Error.bNeverReachedService ? EState::CouldNotConnect : EState::Unanswered;
 		Part.SentSeconds = Attempt.SentSeconds;
 		Part.EndedSeconds = Attempt.EndedSeconds;
 		if (Attempt.Error.GetConnectCode() != EZizevaConnectCode::Canceled)

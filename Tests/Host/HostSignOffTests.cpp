@@ -64,6 +64,11 @@ TEST(HostSignOff, EachPartSaysWhatTheHostKnows)
 			"host session unconfirmed (sent, no answer within 12 ms; the next run clears it if it is still there)", false},
 		{"on its way for 1.5 s", Part(TEXT("lease"), EState::InFlight, TEXT(""), 98.5), false,
 			"lease unconfirmed (sent, no answer within 1.5 s)", false},
+		// Nothing of it went out: the service still holds it.
+		{"could not connect", Part(TEXT("presence"), EState::CouldNotConnect, TEXT("[rpc:unavailable] HTTP request failed (no response)")), true,
+			"presence not cleared (could not connect: [rpc:unavailable] HTTP request failed (no response); the next run clears it)", false},
+		{"a release still connecting when the exit ended it", Part(TEXT("lease"), EState::CouldNotConnect, TEXT(""), 97.95, 99.96), false,
+			"lease not released (could not connect: nothing went out within 2.0 s)", false},
 		{"not sent", Part(TEXT("presence"), EState::NotSent), true, "presence not cleared (not sent; the next run clears it)", false},
 		{"a release not sent", Part(TEXT("lease"), EState::NotSent), true, "lease not released (not sent; the next run releases it)", false},
 		{"not sent, no state folder", Part(TEXT("presence"), EState::NotSent), false, "presence not cleared (not sent)", false},
@@ -177,6 +182,7 @@ TEST(HostSignOff, EachAnswerOfAClearIsSaidAsItStands)
 		const TCHAR* Message;
 		const TCHAR* ContentType;
 		const char* Text;
+		bool bNeverReached = false;
 	};
 	// Each answer as the Connect transport words it; the clear was sent at 10 s and ended at 10.5 s.
 	const FAnswer Answers[] = {
@@ -191,6 +197,8 @@ TEST(HostSignOff, EachAnswerOfAClearIsSaidAsItStands)
 			"presence unconfirmed (sent; its answer, [rpc:unavailable] with no message, does not say whether it was done)"},
 		{"no answer", false, false, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), TEXT(""),
 			"presence unconfirmed (sent, no answer: [rpc:unavailable] HTTP request failed (no response))"},
+		{"nothing of it went out", false, false, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), TEXT(""),
+			"presence not cleared (could not connect: [rpc:unavailable] HTTP request failed (no response))", true},
 	};
 	for (const FAnswer& Answer : Answers)
 	{
@@ -200,6 +208,7 @@ TEST(HostSignOff, EachAnswerOfAClearIsSaidAsItStands)
 		Attempt.bAnswered = Answer.bAnswered;
 		Attempt.Error.RawCode = Answer.bOk ? 0 : static_cast<int32>(Answer.Code);
 		Attempt.Error.Message = Answer.Message;
+		Attempt.Error.bNeverReachedService = Answer.bNeverReached;
 		Attempt.ContentType = Answer.ContentType;
 		Attempt.SentSeconds = 10.0;
 		Attempt.EndedSeconds = 10.5;
@@ -216,6 +225,13 @@ TEST(HostSignOff, EachAnswerOfAClearIsSaidAsItStands)
 	bool bClean = true;
 	EXPECT_EQ(Str(FHostSignOffNote::Describe({FHostJob::ClearPart(TEXT("lease"), Cancelled)}, true, 20.0, bClean)),
 		"lease unconfirmed (sent, no answer within 2.0 s; the next run releases it if it is still held)");
+	EXPECT_FALSE(bClean);
+
+	// One the exit cancelled while its connection was still being made never reached the service.
+	FHostCallWatcher::FAttempt Connecting = Cancelled;
+	Connecting.Error.bNeverReachedService = true;
+	EXPECT_EQ(Str(FHostSignOffNote::Describe({FHostJob::ClearPart(TEXT("lease"), Connecting)}, true, 20.0, bClean)),
+		"lease not released (could not connect: nothing went out within 2.0 s; the next run releases it)");
 	EXPECT_FALSE(bClean);
 
 	// One that the exit ended while it waited for the announce it goes after was never sent, and says so.

@@ -272,7 +272,11 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
 // refuseAtAnswer(method, ms, skip) breaks the line for that long as the dev service's answer to the next call of that
 // method (after the first skip of them) comes back, with its connections refused: the front stops listening and closes the connections that carry no call,
 // then passes that answer on, and each answer until the break ends closes its connection; it listens again on its port
-// after that long, and resolves with when the break began and ended (Date.now()).
+// after that long, and resolves with when the break began and ended (Date.now()). refuseAtRequest(method, afterMs, ms)
+// begins such a break afterMs after the next call of that method was passed on whole, and closes every open connection
+// as it begins, that call's among them (a line that drops while the service holds a call); with reused, only a call that
+// came on a connection that carried an earlier one (which libcurl sends again by itself on a new connection, here
+// refused). It resolves with the methods of the calls whose answers the break took (lost) too.
 // cutRealtime(ms) breaks the realtime connections alone for that long (a realtime service that restarts). upgrades holds
 // when each WebSocket upgrade the front passed on arrived (Date.now()).
 async function startFront(port, answers) {
@@ -285,6 +289,7 @@ async function startFront(port, answers) {
   let closeAt = null;
   let held = null;
   let refuseAt = null;
+  let refuseAtCall = null;
   let refusing = false;
   const calls = new WeakMap();
   let realtimeCutUntil = 0;
@@ -310,7 +315,12 @@ async function startFront(port, answers) {
     res.writeHead(replaced.status, replaced.contentType ? { "content-type": replaced.contentType } : {});
     res.end(replaced.body);
   };
+  // The calls passed on whose answers have not gone back yet.
+  const unanswered = new Set();
   const server = http.createServer((req, res) => {
+    const call = { method: req.url.replace(/^\//, "") };
+    unanswered.add(call);
+    res.on("finish", () => unanswered.delete(call));
     const earlier = calls.get(req.socket) ?? 0;
     calls.set(req.socket, earlier + 1);
     if (held && !held.body && req.url.replace(/^\//, "") === held.method) {
@@ -375,6 +385,18 @@ async function startFront(port, answers) {
       }
     });
     upstream.on("error", () => res.destroy());
+    if (refuseAtCall && req.url.replace(/^\//, "") === refuseAtCall.method && (!refuseAtCall.reused || earlier > 0)) {
+      const { afterMs, ms, done } = refuseAtCall;
+      refuseAtCall = null;
+      upstream.on("finish", () => setTimeout(async () => {
+        const lost = [...unanswered].map((each) => each.method);
+        const ended = refuse(ms);
+        for (const socket of sockets) {
+          socket.destroy();
+        }
+        done({ ...(await ended), lost });
+      }, afterMs));
+    }
     if (cutAtRequest && req.url.replace(/^\//, "") === cutAtRequest.method) {
       const { ms, then } = cutAtRequest;
       cutAtRequest = null;
@@ -471,6 +493,9 @@ async function startFront(port, answers) {
     },
     refuseAtAnswer: (method, ms, skip = 0) => new Promise((done) => {
       refuseAt = { method, ms, skip, done };
+    }),
+    refuseAtRequest: (method, afterMs, ms, reused = false) => new Promise((done) => {
+      refuseAtCall = { method, afterMs, ms, reused, done };
     }),
     closeAtAnswer: (method) => new Promise((done) => {
       closeAt = { method, done };
@@ -1318,41 +1343,80 @@ async function checkLate() {
 // an attempt that met it never reached the service, so nothing of it can land after the clears; once the line is back
 // the announces go again and are answered, and the sign-off is clean: the presence and the host session cleared, the
 // lease released, the state folder's record gone and nothing left on the service. A CreateProject that met such a break
-// made no project: the run sends it again without looking for one first, and does not look again as it ends.
+// made no project: the run sends it again without looking for one first, and does not look again as it ends. So also
+// when the line drops while the service holds the sync's first send. A call whose bytes went, though, may have reached
+// the service whatever ended it: an announce or a CreateProject the service took whole on a kept-alive connection that
+// then closed unanswered, the connection libcurl sends it again on refused, leaves its clear unconfirmed (and so does
+// any announce whose answer a break took), and the run looks for the project before it makes another.
 async function checkRefused() {
   const env = { ZIZEVA_API_KEY: apiKey };
   const report = (run) => `\n  ${run.out.join("\n  ")}`;
-  const announces = ["zizeva.hosts.v1.HostCommandService/UpdateHostSession", "zizeva.projects.v1.PresenceService/UpdatePresence"];
+  const hostSession = "zizeva.hosts.v1.HostCommandService/UpdateHostSession";
+  const presence = "zizeva.projects.v1.PresenceService/UpdatePresence";
+  const claim = "zizeva.unreal.v1.SequencerSyncService/ClaimSequence";
+  const announces = [hostSession, presence];
   const create = "zizeva.projects.v1.ProjectsService/CreateProject";
   const list = "zizeva.projects.v1.ProjectsService/ListProjects";
+  const syncMarkers = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
   const cases = [
     { method: "zizeva.unreal.v1.SequencerSyncService/LinkProject", met: announces },
-    { method: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers", met: announces },
+    { method: syncMarkers, met: announces },
+    // The line drops while the service holds the sync's first send: that call may land, the announces refused meanwhile
+    // cannot.
+    { method: syncMarkers, atRequest: 100, holdMs: 700, met: announces },
     // The user step's GetMe, the second after the module's own at sign-in: CreateProject comes next.
     { method: "zizeva.users.v1.UsersService/GetMe", skip: 1, met: [create] },
+    // A call the service took whole, whose kept-alive connection then closes unanswered while the line refuses the
+    // connection libcurl sends it again on: it may have been carried out, whatever the failure's reason says.
+    // The break comes a moment after the call went, while the service holds it, so that the calls that went beside it
+    // have their answers by then.
+    { method: hostSession, atRequest: 150, holdMs: 700, holdAll: true, reused: true, met: [] },
+    { method: create, atRequest: 150, holdMs: 700, holdAll: true, reused: true, met: [] },
   ];
-  const runCase = async ({ method, skip, met }) => {
-    const name = `a 2 s break of refused connections once ${method.split("/")[1]} is answered`;
+  const runCase = async ({ method, skip, met, atRequest, holdMs, holdAll, reused }) => {
+    const name = atRequest === undefined ? `a 2 s break of refused connections once ${method.split("/")[1]} is answered`
+      : `a 2 s break of refused connections while the service holds ${method.split("/")[1]}${reused ? ", taken on a kept-alive connection" : ""}`;
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${stack.port}`;
     const front = await startFront(stack.port, {});
     const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-refused-"));
     try {
       let broken = null;
-      front.refuseAtAnswer(method, 2000, skip).then((times) => { broken = times; });
+      if (holdMs !== undefined) {
+        // Which call of the method comes on a kept-alive connection is not known beforehand: holdAll holds each.
+        await post(`${baseUrl}/__dev/script`, { method, holdMs, times: holdAll ? 1000 : 1 });
+      }
+      (atRequest === undefined ? front.refuseAtAnswer(method, 2000, skip) : front.refuseAtRequest(method, atRequest, 2000, reused)).then((times) => { broken = times; });
       const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
       expect(broken !== null, `${name}: the break never came, or had not ended when the run did (the check needs it):${report(run)}`);
       const calls = await (await fetch(`${baseUrl}/__dev/calls`)).json();
       const during = calls.filter((call) => broken !== null && Date.parse(call.at) >= broken.from && Date.parse(call.at) < broken.until).map((call) => call.method);
-      expect(broken === null || (during.every((call) => !met.includes(call)) && calls.some((call) => met.includes(call.method) && Date.parse(call.at) >= broken.until)),
+      expect(broken === null || (during.every((call) => !met.includes(call)) && (met.length === 0 || calls.some((call) => met.includes(call.method) && Date.parse(call.at) >= broken.until))),
         `${name}: none of ${met.join(", ")} went after the break, or one got through during it (the check needs one to have met it):${report(run)}`);
-      expect(run.code === 0 && last(run) === "Done: presence cleared, host session cleared, lease released",
-        `${name}: the run signs off cleanly (${run.code ?? run.signal}):${report(run)}`);
-      expect(!fs.existsSync(path.join(stateDir, "host-run.json")), `${name}: the state folder still lists the run:${report(run)}`);
+      // An announce whose answer the break took may still land after its clear: that clear is unconfirmed, the run kept in
+      // the record. One the break met with a refused connection never reached the service.
+      const lost = broken?.lost ?? [];
+      const part = (what, announce, done, an, next) => (lost.includes(announce)
+        ? `${what} unconfirmed (${done}, but ${an} of it sent before had no answer of the service's and may still land after that; the next run ${next})`
+        : `${what} ${done}`);
+      const expected = `Done: ${part("presence", presence, "cleared", "an update", "clears it if it is still there")}, `
+        + `${part("host session", hostSession, "cleared", "an update", "clears it if it is still there")}, `
+        + `${part("lease", claim, "released", "a claim", "releases it if it is still held")}`;
+      const unconfirmed = [presence, hostSession, claim].some((announce) => lost.includes(announce));
+      expect(run.code === 0 && last(run) === expected, `${name}: the run signs off saying "${expected}" (${run.code ?? run.signal}):${report(run)}`);
+      expect(fs.existsSync(path.join(stateDir, "host-run.json")) === unconfirmed,
+        `${name}: the state folder ${unconfirmed ? "no longer lists the run, which may have left" : "still lists the run, which left"} nothing on the service:${report(run)}`);
+      if (method === hostSession) {
+        expect(lost.includes(hostSession), `${name}: the break did not take the answer of the host session's announce (the check needs it to):${report(run)}`);
+      }
+      const counted = (wanted) => calls.filter((call) => call.method === wanted).length;
       if (met.includes(create)) {
-        const counted = (wanted) => calls.filter((call) => call.method === wanted).length;
         expect(counted(create) === 1 && counted(list) === 1 && !run.out.some((line) => line.includes("answer was lost")),
           `${name}: the run looked for a project its CreateProject could not have made (${counted(create)} CreateProject, ${counted(list)} ListProjects):${report(run)}`);
+      }
+      if (method === create) {
+        expect(counted(create) === 1 && run.out.some((line) => /^ *project: the service made it though its answer was lost \(.+\)$/.test(line)),
+          `${name}: the run did not look for the project its CreateProject made before making another (${counted(create)} CreateProject):${report(run)}`);
       }
       for (const item of await leftovers(baseUrl)) {
         problems.push(`${name}: the dev service still holds ${item}`);

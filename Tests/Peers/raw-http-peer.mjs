@@ -5,6 +5,10 @@
 //   /drop-once...      the first time a path is asked for: reads the request and closes its connection without an
 //                      answer (a kept-alive connection that dies as the request reaches the server); after that
 //                      answers as /echo does.
+//   /drop-and-refuse...  the same, and as it closes that connection the peer stops taking connections for the
+//                      milliseconds that "ms=<n>" in the query gives (1000 by default), all of them refused, then takes them
+//                      again on its port (a server that goes away as a request reaches it: what libcurl sends again
+//                      by itself on a new connection is refused).
 //   /reply/<b64url>/... answers exactly what the base64url-encoded JSON after /reply/ describes:
 //                      {"status": 200, "headers": [["name", "value"], ...], "body": "<base64>",
 //                       "cut": true (optional: close the connection halfway through the body),
@@ -85,12 +89,18 @@ const server = http.createServer((req, res) => {
       return;
     }
     seen.push(describe(req, body));
-    if (req.url.startsWith("/drop-once") && !dropped.has(req.url)) {
+    if ((req.url.startsWith("/drop-once") || req.url.startsWith("/drop-and-refuse")) && !dropped.has(req.url)) {
       dropped.add(req.url);
+      if (req.url.startsWith("/drop-and-refuse")) {
+        const ms = Number(/[?&]ms=(\d+)/.exec(req.url)?.[1] ?? 1000);
+        const port = server.address().port;
+        server.close();
+        setTimeout(() => server.listen(port, "127.0.0.1"), ms);
+      }
       req.socket.destroy();
       return;
     }
-    if (req.url.startsWith("/echo") || req.url.startsWith("/drop-once")) {
+    if (req.url.startsWith("/echo") || req.url.startsWith("/drop-once") || req.url.startsWith("/drop-and-refuse")) {
       res.writeHead(200, { "content-type": "application/json" });
       res.end(JSON.stringify(describe(req, body)));
       return;

@@ -5,6 +5,7 @@
 #include "ConnectTestSupport.h"
 #include "Connect/ZizevaConnectAnnounceCalls.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
+#include "HttpModule.h"
 #include "Misc/Base64.h"
 #include "StandIn/StandInGameThread.h"
 #include "ZizevaTestHttpConfig.h"
@@ -573,34 +574,47 @@ TEST_F(ConnectCallEndToEnd, TheDeadlineEndsAHangingCall)
 	EXPECT_EQ(Result.Error().Message, TEXT("client deadline exceeded"));
 }
 
-// Whether an announce whose attempt had no answer of the service's may still be carried out is read from how the HTTP
-// layer ended it: a connection refused never reached the service, while a connection closed after the request went, a
-// gateway's page, and a connection error that came only once the activity timer could have stopped a request that
-// went, may each have reached it.
-TEST_F(ConnectCallEndToEnd, AnAnnounceThatCouldNotConnectNeverReachedTheService)
+// Whether an announce whose attempt had no answer of the service's may still be carried out is read from what its request
+// sent, whatever ended it: one of which nothing went out (its connection refused, or not made before its deadline or a
+// cancel) never reached the service; one whose request went may have, whether a gateway's page, a connection closed after
+// it went, the activity timer or the deadline ended it, and also when libcurl sent it again by itself on a new connection
+// that was refused, which ends it as a connection error. A clear that could not connect says that it did not clear.
+TEST_F(ConnectCallEndToEnd, AnAnnounceOfWhichNothingWentOutNeverReachedTheService)
 {
 	ZizevaTest::FNodePeer Raw;
 	FString RawBaseUrl;
 	ASSERT_TRUE(StartRawPeer(Raw, RawBaseUrl)) << Raw.GetError();
 	const int32 ClosedPort = ZizevaTest::ClosedLoopbackPort();
 	ASSERT_NE(ClosedPort, 0);
+	const ZizevaTest::FUnansweredLoopbackListener Unanswered;
+	ASSERT_NE(Unanswered.GetPort(), 0);
+	const FString Refused = FString::Printf(TEXT("http://127.0.0.1:%d"), ClosedPort);
+	const FString NeverConnects = FString::Printf(TEXT("http://127.0.0.1:%d"), Unanswered.GetPort());
 	FScriptedReply Gateway;
 	Gateway.Status = 504;
 	Gateway.Headers = {{"content-type", "text/plain"}};
 	Gateway.Body = "upstream request timeout";
+	enum class EEnd { ItsOwn, Deadline, Cancel };
 	struct FRow
 	{
 		const char* Name;
 		FString BaseUrl;
+		EEnd End;
 		/** The HTTP module's activity timeout for the row, in seconds; 0: the default. */
 		double ActivityTimeout;
+		/** A request to the raw peer goes first, and leaves its connection open for the announce. */
+		bool bKeptAlive;
 		bool bNeverReached;
 	};
 	const FRow Rows[] = {
-		{"refused", FString::Printf(TEXT("http://127.0.0.1:%d"), ClosedPort), 0.0, true},
-		{"closed unanswered once the request went", RawBaseUrl + TEXT("/drop-once"), 0.0, false},
-		{"a gateway's 504", RawBaseUrl + Gateway.Path(), 0.0, false},
-		{"stopped by the activity timer", RawBaseUrl + TEXT("/hang"), 0.5, false},
+		{"refused", Refused, EEnd::ItsOwn, 0.0, false, true},
+		{"not connected before its deadline", NeverConnects, EEnd::Deadline, 0.0, false, true},
+		{"not connected before a cancel", NeverConnects, EEnd::Cancel, 0.0, false, true},
+		{"closed unanswered once the request went", RawBaseUrl + TEXT("/drop-once"), EEnd::ItsOwn, 0.0, false, false},
+		{"a gateway's 504", RawBaseUrl + Gateway.Path(), EEnd::ItsOwn, 0.0, false, false},
+		{"stopped by the activity timer", RawBaseUrl + TEXT("/hang"), EEnd::ItsOwn, 0.5, false, false},
+		{"unanswered until its deadline", RawBaseUrl + TEXT("/hang"), EEnd::Deadline, 0.0, false, false},
+		{"taken whole on a kept-alive connection, sent again on one refused", RawBaseUrl + TEXT("/drop-and-refuse?ms=300"), EEnd::ItsOwn, 0.0, true, false},
 	};
 	for (const FRow& Row : Rows)
 	{
@@ -608,15 +622,48 @@ TEST_F(ConnectCallEndToEnd, AnAnnounceThatCouldNotConnectNeverReachedTheService)
 		const TUniquePtr<ZizevaTest::FScopedHttpConfig> Config = Row.ActivityTimeout > 0.0
 			? MakeUnique<ZizevaTest::FScopedHttpConfig>(std::initializer_list<TPair<const TCHAR*, TOptional<double>>>{{TEXT("HttpActivityTimeout"), Row.ActivityTimeout}})
 			: nullptr;
+		if (Row.bKeptAlive)
+		{
+			FHttpRequestRef Before = FHttpModule::Get().CreateRequest();
+			Before->SetURL(RawBaseUrl + TEXT("/echo/keep-alive"));
+			bool bDone = false;
+			Before->OnProcessRequestComplete().BindLambda([&bDone](FHttpRequestPtr, FHttpResponsePtr, bool) { bDone = true; });
+			ASSERT_TRUE(Before->ProcessRequest());
+			ASSERT_TRUE(PumpUntil([&] { return bDone; }));
+		}
 		FConnectAnnounceCalls Announces;
 		const TSharedRef<FLoginCall> Announce = MakeShared<FLoginCall>(FConnectTransport::Create(Row.BaseUrl), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+		if (Row.End == EEnd::Deadline)
+		{
+			Announce->Timeout = FTimespan::FromMilliseconds(300.0);
+		}
 		Announces.Announce(TEXT("session"), Announce);
 		TProtoResult<FZizevaAuthV1LoginResponse> Result;
-		ASSERT_EQ(RunCall(Announce, Result), 1);
+		if (Row.End == EEnd::Cancel)
+		{
+			Announce->OnComplete.AddLambda([&Result](TProtoResult<FZizevaAuthV1LoginResponse> Ended) { Result = MoveTemp(Ended); });
+			Announce->Start();
+			PumpFor(0.3);
+			ASSERT_FALSE(Announce->IsFinished());
+			Announce->Cancel();
+		}
+		else
+		{
+			ASSERT_EQ(RunCall(Announce, Result), 1);
+		}
 		ASSERT_FALSE(Result.bOk);
 		EXPECT_EQ(Result.Error().bNeverReachedService, Row.bNeverReached);
 		EXPECT_EQ(Announce->MayLandLate(), !Row.bNeverReached);
 	}
+
+	// The clear of an announce that never reached the service, itself refused: it did not clear.
+	FConnectAnnounceCalls Announces;
+	const TSharedRef<FLoginCall> Clear = MakeShared<FLoginCall>(FConnectTransport::Create(Refused), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+	Announces.Withdraw(TEXT("session"), Clear);
+	TProtoResult<FZizevaAuthV1LoginResponse> Cleared;
+	ASSERT_EQ(RunCall(Clear, Cleared), 1);
+	EXPECT_EQ(FConnectAnnounceCalls::DescribeWithdrawal(*Clear, false, Cleared.Error(), false, TEXT("presence"), TEXT("cleared"), TEXT("an update")),
+		TEXT("presence not cleared (could not connect: [rpc:unavailable] HTTP request failed (no response))"));
 }
 
 TEST_F(ConnectCallEndToEnd, CredentialsReachTheLoggerAndTheSinkMaskedForEveryService)

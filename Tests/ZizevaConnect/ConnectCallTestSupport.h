@@ -44,6 +44,7 @@ namespace ConnectCallTest
 		virtual TOptional<float> GetTimeout() const override { return TOptional<float>(); }
 		virtual bool ProcessRequest() override { return true; }
 		virtual FHttpRequestCompleteDelegate& OnProcessRequestComplete() override { return Delegate; }
+		virtual FHttpRequestProgressDelegate64& OnRequestProgress64() override { return Progress; }
 		virtual void SetDelegateThreadPolicy(EHttpRequestDelegateThreadPolicy InThreadPolicy) override {}
 		virtual void CancelRequest() override { bCancelled |= !bCompleted; }
 		virtual EHttpRequestStatus::Type GetStatus() const override { return EHttpRequestStatus::Processing; }
@@ -54,6 +55,7 @@ namespace ConnectCallTest
 		FString Url;
 		TArray<uint8> Content;
 		FHttpRequestCompleteDelegate Delegate;
+		FHttpRequestProgressDelegate64 Progress;
 	};
 
 	/** What the fake HTTP layer received for one attempt. */

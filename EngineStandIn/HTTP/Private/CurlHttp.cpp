@@ -280,6 +280,13 @@ bool FCurlHttpRequest::ProcessRequest()
 		Response.Reset();
 		FailureReason = EHttpFailureReason::None;
 		CurrentRound = Round;
+		BytesSent = 0;
+		BytesReceived = 0;
+		{
+			std::lock_guard<std::mutex> Reported(ReportLock);
+			ReportedSent = 0;
+			ReportedReceived = 0;
+		}
 
 		Snapshot.Url = Url;
 		Snapshot.Verb = Verb.IsEmpty() ? FString(Content.Num() > 0 ? TEXT("POST") : TEXT("GET")) : Verb;
@@ -333,8 +340,9 @@ void FCurlHttpRequest::CancelRequest()
 	{
 		return;
 	}
-	Round->bAbort = true;
 	FHttpManager& Manager = FHttpModule::Get().GetHttpManager();
+	// Under the manager's lock, which libcurl's callbacks run under: nothing more of the body goes after this.
+	Manager.Abort(*Round);
 	PostCompletion(Manager.GetCompletions(), StaticCastSharedRef<FCurlHttpRequest>(AsShared()), Round, nullptr, EHttpFailureReason::Cancelled);
 	Manager.WakeUp();
 }
@@ -496,7 +504,9 @@ void FCurlHttpRequest::FinishRequest(const std::shared_ptr<FCurlRound>& Round, F
 		FailureReason = bConnected ? EHttpFailureReason::None : Reason;
 		Status = bConnected ? EHttpRequestStatus::Succeeded : EHttpRequestStatus::Failed;
 	}
-	const bool bOnHttpThread = ThreadPolicy.load() == EHttpRequestDelegateThreadPolicy::CompleteOnHttpThread;
+	const bool bOnHttpThread = CompletesOnHttpThread();
+	// The last counts come before the completion, so that it never precedes the report of what the request sent.
+	ReportProgress();
 	if (bOnHttpThread)
 	{
 		std::unique_lock<std::mutex> Guard(HeldCompletionsMutex);
@@ -509,4 +519,28 @@ void FCurlHttpRequest::FinishRequest(const std::shared_ptr<FCurlRound>& Round, F
 	{
 		++HttpThreadCompletionsRun;
 	}
+}
+
+bool FCurlHttpRequest::HasUnreportedProgress() const
+{
+	std::lock_guard<std::mutex> Reported(ReportLock);
+	return BytesSent.load() != ReportedSent || BytesReceived.load() != ReportedReceived;
+}
+
+void FCurlHttpRequest::ReportProgress()
+{
+	uint64 Sent = 0;
+	uint64 Received = 0;
+	{
+		std::lock_guard<std::mutex> Reported(ReportLock);
+		Sent = BytesSent.load();
+		Received = BytesReceived.load();
+		if (Sent == ReportedSent && Received == ReportedReceived)
+		{
+			return;
+		}
+		ReportedSent = Sent;
+		ReportedReceived = Received;
+	}
+	ProgressDelegate.ExecuteIfBound(AsShared(), Sent, Received);
 }

@@ -157,6 +157,7 @@ public:
 	virtual TOptional<float> GetTimeout() const override;
 	virtual bool ProcessRequest() override;
 	virtual FHttpRequestCompleteDelegate& OnProcessRequestComplete() override { return CompleteDelegate; }
+	virtual FHttpRequestProgressDelegate64& OnRequestProgress64() override { return ProgressDelegate; }
 	virtual void SetDelegateThreadPolicy(EHttpRequestDelegateThreadPolicy InThreadPolicy) override { ThreadPolicy = InThreadPolicy; }
 	virtual void CancelRequest() override;
 	virtual EHttpRequestStatus::Type GetStatus() const override { return Status.load(); }
@@ -168,6 +169,19 @@ public:
 	 * the worker when a transfer ends and by CancelRequest; only the first caller for a round gets through.
 	 */
 	static void PostCompletion(FCurlCompletions& Completions, const TSharedRef<FCurlHttpRequest>& Request, const std::shared_ptr<FCurlRound>& Round, FHttpResponsePtr Response, EHttpFailureReason Reason);
+
+	/** The transfer's worker counts what went out of the body and what came in of the response's body, as libcurl takes
+	 *  and hands it over. */
+	void AddBytesSent(uint64 Bytes) { BytesSent += Bytes; }
+	void AddBytesReceived(uint64 Bytes) { BytesReceived += Bytes; }
+
+	/** Whether the counts changed since they were last reported. */
+	bool HasUnreportedProgress() const;
+
+	/** Reports the counts through the progress delegate when they changed since the last report, on the calling thread. */
+	void ReportProgress();
+
+	bool CompletesOnHttpThread() const { return ThreadPolicy.load() == EHttpRequestDelegateThreadPolicy::CompleteOnHttpThread; }
 
 private:
 	friend struct FStandInHttp;
@@ -190,4 +204,11 @@ private:
 	std::atomic<EHttpRequestStatus::Type> Status{EHttpRequestStatus::NotStarted};
 	std::atomic<EHttpRequestDelegateThreadPolicy> ThreadPolicy{EHttpRequestDelegateThreadPolicy::CompleteOnGameThread};
 	FHttpRequestCompleteDelegate CompleteDelegate;
+	FHttpRequestProgressDelegate64 ProgressDelegate;
+	/** What the current round sent and received of the bodies, and what of it was last reported (under ReportLock). */
+	std::atomic<uint64> BytesSent{0};
+	std::atomic<uint64> BytesReceived{0};
+	mutable std::mutex ReportLock;
+	uint64 ReportedSent = 0;
+	uint64 ReportedReceived = 0;
 };

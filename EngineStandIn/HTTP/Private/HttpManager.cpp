@@ -92,14 +92,16 @@ namespace
 		}
 		Transfer->NoteActivity();
 		Transfer->ResponseBody.Append((const uint8*)Data, (int32)Bytes);
+		Transfer->Request->AddBytesReceived(Bytes);
 		return Bytes;
 	}
 
 	/**
-	 * The request's body, handed to libcurl as it sends it, as the engine's curl request hands it over. There is no seek
-	 * function, as the engine sets none by default: libcurl cannot send the body again, so a request with a body whose
-	 * kept-alive connection closed before any answer fails (CURLE_SEND_FAIL_REWIND) rather than going again by itself
-	 * on a fresh connection, while the server may have carried the first out; one without a body goes again.
+	 * The request's body, handed to libcurl as it sends it, as the engine's curl request hands it over, and counted as
+	 * sent as libcurl takes it. There is no seek function, as the engine sets none by default: libcurl cannot send the
+	 * body again, so a request with a body whose kept-alive connection closed before any answer fails rather than going
+	 * again by itself on a fresh connection, while the server may have carried the first out: CURLE_SEND_FAIL_REWIND
+	 * once that connection is made, CURLE_COULDNT_CONNECT when it is refused. One without a body goes again.
 	 */
 	size_t OnReadBody(char* Buffer, size_t Size, size_t Count, void* User)
 	{
@@ -114,6 +116,7 @@ namespace
 		{
 			std::memcpy(Buffer, Content.GetData() + Transfer->BodyRead, Bytes);
 			Transfer->BodyRead += (int32)Bytes;
+			Transfer->Request->AddBytesSent(Bytes);
 		}
 		return Bytes;
 	}
@@ -257,8 +260,6 @@ struct FHttpManager::FImpl
 	bool bFlushing = false;
 	std::shared_ptr<FCurlCompletions> Completions = std::make_shared<FCurlCompletions>();
 	std::vector<FTransfer*> Active;
-	/** Easy handles of finished transfers, reset and kept for the next ones. */
-	std::vector<CURL*> IdleHandles;
 	/** When libcurl wants its timer run (steady clock, ms), or -1. */
 	int64 TimerDeadline = -1;
 	/** The deadline the worker sleeps towards while it waits (-1: none), or -2 while it is awake. */
@@ -282,6 +283,9 @@ struct FHttpManager::FImpl
 	 * ends one it stops, and the whole request's time as timed out.
 	 */
 	void ExpireTransfers();
+	/** The requests of the HTTP-thread policy whose transfers sent or received more since their last report; Mutex is
+	 *  held. Their reports run on the calling thread once it has let go of it. */
+	std::vector<TSharedPtr<FCurlHttpRequest>> HttpThreadProgressDue() const;
 	/** The earliest of libcurl's timer and the transfers' own deadlines (steady clock, ms), or -1. */
 	int64 NextDeadline() const;
 	void Wake();
@@ -357,10 +361,6 @@ FHttpManager::~FHttpManager()
 {
 	// The ticker object's registration goes with the base, after this; no tick runs in between on this thread.
 	Shutdown();
-	for (CURL* Easy : Impl->IdleHandles)
-	{
-		curl_easy_cleanup(Easy);
-	}
 	curl_multi_cleanup(Impl->Multi);
 	close(Impl->Epoll);
 	close(Impl->WakeEvent);
@@ -385,12 +385,23 @@ void FHttpManager::AddTransfer(TSharedRef<FCurlHttpRequest> Request, std::shared
 	// without waiting for the worker to wake. The worker waits for the answer.
 	Impl->Start(Transfer);
 	Impl->Drive(CURL_SOCKET_TIMEOUT, 0);
+	const std::vector<TSharedPtr<FCurlHttpRequest>> Due = Impl->HttpThreadProgressDue();
 	Impl->WakeForTimer(Guard);
+	for (const TSharedPtr<FCurlHttpRequest>& Reporting : Due)
+	{
+		Reporting->ReportProgress();
+	}
 }
 
 void FHttpManager::WakeUp()
 {
 	Impl->Wake();
+}
+
+void FHttpManager::Abort(FCurlRound& Round)
+{
+	std::lock_guard<std::mutex> Guard(Impl->Mutex);
+	Round.bAbort = true;
 }
 
 FCurlCompletions& FHttpManager::GetCompletions()
@@ -477,11 +488,12 @@ void FHttpManager::Shutdown()
 			return;
 		}
 	}
-	// What a pending request's completion would reach may be gone by now: every one is unbound before the flush, so
-	// that the flush and what follows run none.
+	// What a pending request's completion or progress would reach may be gone by now: both are unbound before the flush,
+	// so that the flush and what follows run none.
 	for (const TSharedRef<FCurlHttpRequest>& Request : Impl->Completions->GetPending())
 	{
 		Request->OnProcessRequestComplete().Unbind();
+		Request->OnRequestProgress64().Unbind();
 	}
 	Flush(EHttpFlushReason::Shutdown);
 
@@ -500,6 +512,13 @@ void FHttpManager::Shutdown()
 
 bool FHttpManager::Tick(float DeltaSeconds)
 {
+	for (const TSharedRef<FCurlHttpRequest>& Request : Impl->Completions->GetPending())
+	{
+		if (!Request->CompletesOnHttpThread())
+		{
+			Request->ReportProgress();
+		}
+	}
 	// The completions queued when the tick begins; one that a completion causes runs at the next tick.
 	for (int32 Count = Impl->Completions->NumQueued(); Count > 0 && Impl->Completions->RunOne(); --Count)
 	{
@@ -533,7 +552,25 @@ void FHttpManager::FImpl::Serve(curl_socket_t Socket, uint32 Events)
 		return;
 	}
 	Drive(Socket, SelectFlagsOf(Events));
+	const std::vector<TSharedPtr<FCurlHttpRequest>> Due = HttpThreadProgressDue();
 	WakeForTimer(Guard);
+	for (const TSharedPtr<FCurlHttpRequest>& Reporting : Due)
+	{
+		Reporting->ReportProgress();
+	}
+}
+
+std::vector<TSharedPtr<FCurlHttpRequest>> FHttpManager::FImpl::HttpThreadProgressDue() const
+{
+	std::vector<TSharedPtr<FCurlHttpRequest>> Due;
+	for (const FTransfer* Transfer : Active)
+	{
+		if (Transfer->Request->CompletesOnHttpThread() && Transfer->Request->HasUnreportedProgress())
+		{
+			Due.push_back(Transfer->Request);
+		}
+	}
+	return Due;
 }
 
 void FHttpManager::FImpl::Wake()
@@ -545,16 +582,9 @@ void FHttpManager::FImpl::Wake()
 void FHttpManager::FImpl::Start(FTransfer* Transfer)
 {
 	const FCurlRequestSnapshot& Snapshot = Transfer->Snapshot;
-	CURL* Easy = nullptr;
-	if (!IdleHandles.empty())
-	{
-		Easy = IdleHandles.back();
-		IdleHandles.pop_back();
-	}
-	else
-	{
-		Easy = curl_easy_init();
-	}
+	// A handle of its own, as each of the engine's requests has: one that served another transfer can keep state of it
+	// (a body libcurl meant to send again on a connection it could not make), which a reset does not clear.
+	CURL* Easy = curl_easy_init();
 	Transfer->Easy = Easy;
 	Transfer->UrlUtf8 = TCHAR_TO_UTF8(*Snapshot.Url);
 	Transfer->VerbUtf8 = TCHAR_TO_UTF8(*Snapshot.Verb);
@@ -708,16 +738,8 @@ void FHttpManager::FImpl::Release(FTransfer* Transfer)
 	if (Transfer->Easy)
 	{
 		curl_multi_remove_handle(Multi, Transfer->Easy);
-		// The handle serves the next transfer; its connection stays in the multi handle's cache.
-		if (IdleHandles.size() < 16)
-		{
-			curl_easy_reset(Transfer->Easy);
-			IdleHandles.push_back(Transfer->Easy);
-		}
-		else
-		{
-			curl_easy_cleanup(Transfer->Easy);
-		}
+		// Its connection stays in the multi handle's cache for the next transfers.
+		curl_easy_cleanup(Transfer->Easy);
 	}
 	curl_slist_free_all(Transfer->HeaderList);
 	Active.erase(std::remove(Active.begin(), Active.end(), Transfer), Active.end());
@@ -785,6 +807,16 @@ void FHttpManager::FImpl::Run()
 				continue;
 			}
 			Drive(Fd, SelectFlagsOf(Events[Index].events));
+		}
+		const std::vector<TSharedPtr<FCurlHttpRequest>> Due = HttpThreadProgressDue();
+		if (!Due.empty())
+		{
+			Guard.unlock();
+			for (const TSharedPtr<FCurlHttpRequest>& Reporting : Due)
+			{
+				Reporting->ReportProgress();
+			}
+			Guard.lock();
 		}
 	}
 }

@@ -63,8 +63,9 @@ public:
 	 */
 	void Shutdown();
 
-	/** Runs the completions of the requests that finished since the last tick, on the game thread: every request of
-	 *  the game-thread delegate policy, whichever module made it. */
+	/** Reports the progress of the pending requests of the game-thread delegate policy, then runs the completions of
+	 *  the requests that finished since the last tick, on the game thread: every request of that policy, whichever module
+	 *  made it. */
 	virtual bool Tick(float DeltaSeconds) override;
 
 private:
@@ -77,6 +78,9 @@ private:
 
 	/** Wakes the worker so that it drops the transfers whose round was aborted. */
 	void WakeUp();
+
+	/** Marks a round aborted under the lock libcurl's callbacks run under: no more of its body goes from then on. */
+	void Abort(FCurlRound& Round);
 
 	/** Where the completions of this manager's requests are queued. */
 	FCurlCompletions& GetCompletions();

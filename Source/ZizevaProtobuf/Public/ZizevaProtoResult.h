@@ -104,9 +104,10 @@ struct ZIZEVAPROTOBUF_API FZizevaProtoError
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Proto")
 	int32 HttpStatus = 0;
 
-	/** The request had no answer and never reached the service: the HTTP layer could not make its connection (refused,
-	 *  its host not found, not made in time), so the service cannot carry it out, now or later. False whenever it may
-	 *  have gone out, and for every answer. */
+	/** The request had no answer and never reached the service: no byte of its body went out (its connection refused,
+	 *  its host not found, or not made before it was cancelled or its time ran out), so the service cannot carry it out,
+	 *  now or later. On a call's result: nor can any of its attempts. False whenever something of it may have gone out
+	 *  (a request without a body always may), and for every answer. */
 	bool bNeverReachedService = false;
 
 	/** The error as a Connect code: RawCode itself for Rpc and Local codes 1..16, otherwise Unknown. Never Ok. */

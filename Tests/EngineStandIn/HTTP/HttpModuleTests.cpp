@@ -21,6 +21,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <type_traits>
 
@@ -395,6 +396,129 @@ TEST_F(HttpModuleTest, ARequestWithABodyIsNotSentAgainWhenItsKeptAliveConnection
 			EXPECT_EQ(Request->GetStatus(), EHttpRequestStatus::Failed);
 			EXPECT_EQ(Request->GetFailureReason(), EHttpFailureReason::Other);
 		}
+	}
+}
+
+// What a request sent of its body, and received of the answer's, is reported as its progress: on the game thread in the
+// manager's tick while it runs, or on any thread as it changes with the HTTP-thread policy, and always before its
+// completion, so that a completion never comes before the report of what its request sent. A request libcurl sends again
+// by itself after its kept-alive connection closed unanswered, on a connection then refused, ends as a connection error
+// though its body went whole: its progress says so. A request after it goes out whole, as every request does.
+TEST_F(HttpModuleTest, WhatARequestSentIsReportedAsItsProgressBeforeItsCompletion)
+{
+	struct FProgressLog
+	{
+		std::mutex Mutex;
+		uint64 Sent = 0;
+		uint64 Received = 0;
+		int32 Reports = 0;
+		bool bOnGameThread = true;
+		/** Whether the completion had run when the last report came. */
+		bool bAfterCompletion = false;
+		std::atomic<int32> Completions{0};
+	};
+	const auto Follow = [](const FHttpRequestRef& Request)
+	{
+		const TSharedRef<FProgressLog, ESPMode::ThreadSafe> Log = MakeShared<FProgressLog, ESPMode::ThreadSafe>();
+		Request->OnRequestProgress64().BindLambda([Log](FHttpRequestPtr, uint64 Sent, uint64 Received)
+			{
+				std::lock_guard<std::mutex> Guard(Log->Mutex);
+				Log->Sent = Sent;
+				Log->Received = Received;
+				++Log->Reports;
+				Log->bOnGameThread = IsInGameThread();
+				Log->bAfterCompletion = Log->Completions.load() > 0;
+			});
+		Request->OnProcessRequestComplete().BindLambda([Log](FHttpRequestPtr, FHttpResponsePtr, bool) { ++Log->Completions; });
+		return Log;
+	};
+	const std::string Body = "{\"name\":\"sent once\"}";
+	const auto MakePost = [&Body](const FString& Url)
+	{
+		FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+		Request->SetURL(Url);
+		Request->SetVerb(TEXT("POST"));
+		Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
+		Request->SetContent(StdToBytes(Body));
+		return Request;
+	};
+	const auto Finish = [](const FHttpRequestRef& Request, const TSharedRef<FProgressLog, ESPMode::ThreadSafe>& Log)
+	{
+		EXPECT_TRUE(Request->ProcessRequest());
+		EXPECT_TRUE(PumpUntil([&] { return Log->Completions.load() > 0; }));
+	};
+
+	{
+		SCOPED_TRACE("refused");
+		const int32 ClosedPort = ZizevaTest::ClosedLoopbackPort();
+		ASSERT_NE(ClosedPort, 0);
+		const FHttpRequestRef Refused = MakePost(FString::Printf(TEXT("http://127.0.0.1:%d/echo"), ClosedPort));
+		const TSharedRef<FProgressLog, ESPMode::ThreadSafe> Log = Follow(Refused);
+		Finish(Refused, Log);
+		EXPECT_EQ(Refused->GetFailureReason(), EHttpFailureReason::ConnectionError);
+		EXPECT_EQ(Log->Reports, 0) << "nothing went, nothing to report";
+	}
+	{
+		SCOPED_TRACE("answered");
+		const FHttpRequestRef Answered = MakePost(BaseUrl + TEXT("/echo/progress"));
+		const TSharedRef<FProgressLog, ESPMode::ThreadSafe> Log = Follow(Answered);
+		Finish(Answered, Log);
+		ASSERT_TRUE(Answered->GetResponse().IsValid());
+		EXPECT_EQ(Log->Sent, Body.size());
+		EXPECT_EQ(Log->Received, Answered->GetResponse()->GetContentLength());
+		EXPECT_FALSE(Log->bAfterCompletion);
+		EXPECT_TRUE(Log->bOnGameThread);
+	}
+	{
+		SCOPED_TRACE("on its way, on a tick");
+		const FHttpRequestRef Hanging = MakePost(BaseUrl + TEXT("/hang/progress"));
+		const TSharedRef<FProgressLog, ESPMode::ThreadSafe> Log = Follow(Hanging);
+		ASSERT_TRUE(Hanging->ProcessRequest());
+		EXPECT_TRUE(PumpUntil([&] { std::lock_guard<std::mutex> Guard(Log->Mutex); return Log->Sent == Body.size(); }));
+		EXPECT_EQ(Log->Completions.load(), 0);
+		EXPECT_TRUE(Log->bOnGameThread);
+		Hanging->CancelRequest();
+		EXPECT_TRUE(PumpUntil([&] { return Log->Completions.load() > 0; }));
+	}
+	{
+		SCOPED_TRACE("on its way, with the HTTP-thread policy");
+		const FHttpRequestRef Hanging = MakePost(BaseUrl + TEXT("/hang/progress-on-the-worker"));
+		const TSharedRef<FProgressLog, ESPMode::ThreadSafe> Log = Follow(Hanging);
+		Hanging->SetDelegateThreadPolicy(EHttpRequestDelegateThreadPolicy::CompleteOnHttpThread);
+		ASSERT_TRUE(Hanging->ProcessRequest());
+		// No pump and no tick.
+		const double Deadline = FPlatformTime::Seconds() + 20.0;
+		bool bReported = false;
+		while (!bReported && FPlatformTime::Seconds() < Deadline)
+		{
+			usleep(1000);
+			std::lock_guard<std::mutex> Guard(Log->Mutex);
+			bReported = Log->Sent == Body.size();
+		}
+		EXPECT_TRUE(bReported);
+		Hanging->CancelRequest();
+		EXPECT_TRUE(PumpUntil([&] { return Log->Completions.load() > 0; }));
+	}
+	{
+		SCOPED_TRACE("taken whole, its kept-alive connection closed, the connection it goes again on refused");
+		FHttpRequestRef Before = FHttpModule::Get().CreateRequest();
+		Before->SetURL(BaseUrl + TEXT("/echo/keep-alive-for-the-drop"));
+		ASSERT_TRUE(Run(Before)->bConnected);
+		const FHttpRequestRef Dropped = MakePost(BaseUrl + TEXT("/drop-and-refuse/progress?ms=300"));
+		const TSharedRef<FProgressLog, ESPMode::ThreadSafe> Log = Follow(Dropped);
+		Finish(Dropped, Log);
+		EXPECT_FALSE(Dropped->GetResponse().IsValid());
+		EXPECT_EQ(Dropped->GetFailureReason(), EHttpFailureReason::ConnectionError);
+		EXPECT_EQ(Log->Sent, Body.size()) << "the body went whole";
+		EXPECT_FALSE(Log->bAfterCompletion);
+
+		// Once the server takes connections again, the next request with a body goes out whole.
+		PumpFor(0.5);
+		const FHttpRequestRef After = MakePost(BaseUrl + TEXT("/echo/after-the-drop"));
+		const TSharedRef<FProgressLog, ESPMode::ThreadSafe> AfterLog = Follow(After);
+		Finish(After, AfterLog);
+		ASSERT_TRUE(After->GetResponse().IsValid()) << ToStd(LexToString(After->GetFailureReason()));
+		EXPECT_EQ(EchoBody(ParseEcho(After->GetResponse()->GetContent())), Body);
 	}
 }
 

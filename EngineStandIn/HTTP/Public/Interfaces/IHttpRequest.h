@@ -25,6 +25,9 @@ enum class EHttpRequestDelegateThreadPolicy : uint8
 /** (request, response or null, whether a response was received) */
 typedef TTSDelegate<void(FHttpRequestPtr, FHttpResponsePtr, bool)> FHttpRequestCompleteDelegate;
 
+/** (request, bytes of its body sent so far, bytes of the response's body received so far) */
+typedef TTSDelegate<void(FHttpRequestPtr, uint64, uint64)> FHttpRequestProgressDelegate64;
+
 class HTTP_API IHttpRequest : public IHttpBase, public TSharedFromThis<IHttpRequest, ESPMode::ThreadSafe>
 {
 public:
@@ -68,6 +71,14 @@ public:
 	/** Runs once the request completes: on the game thread, in the HTTP manager's tick, or with the
 	 *  CompleteOnHttpThread policy on whichever thread finished it. */
 	virtual FHttpRequestCompleteDelegate& OnProcessRequestComplete() = 0;
+
+	/**
+	 * Reports how much of the request's body has been sent and of the response's body received, each time they changed:
+	 * on the game thread in the HTTP manager's tick, or with the CompleteOnHttpThread policy on any thread as they change;
+	 * and once more before the completion when they changed since. The body counts as sent as the connection takes it;
+	 * a body sent again on a new connection is not counted twice.
+	 */
+	virtual FHttpRequestProgressDelegate64& OnRequestProgress64() = 0;
 
 	/**
 	 * Sets which thread runs the completion delegate (the default: the game thread). With CompleteOnHttpThread it may

@@ -110,6 +110,11 @@ FString FConnectAnnounceCalls::DescribeWithdrawal(const FConnectCallCore& Call, 
 		// The service's refusal, or the plugin's own end of a call that was not on its way (cancelled unsent, shut down).
 		return FString::Printf(TEXT("%s not %s: %s"), What, Done, *Said);
 	}
+	if (Error.bNeverReachedService)
+	{
+		// Nothing of it went out: the service still holds what it was to withdraw.
+		return FString::Printf(TEXT("%s not %s (could not connect: %s)"), What, Done, *Said);
+	}
 	return bAnswered
 		? FString::Printf(TEXT("%s unconfirmed (sent; its answer, %s, does not say whether it was done)"), What, *Said)
 		: FString::Printf(TEXT("%s unconfirmed (sent, no answer: %s)"), What, *Said);

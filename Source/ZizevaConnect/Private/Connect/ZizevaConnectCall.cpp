@@ -292,6 +292,7 @@ void FConnectCallCore::SendAttempt()
 	}
 	// Set first: an attempt that fails before its request goes hands its answer back at once.
 	bAttemptOnItsWay = true;
+	AttemptSent.Reset();
 	const FConnectPendingRequests::FRelayScope Relay(bAnswerAtExit);
 	HttpRequest = SendTyped(TimeoutMs);
 }
@@ -364,7 +365,9 @@ FHttpRequestPtr FConnectCallCore::SendTyped(int64 TimeoutMs)
 		{
 			Call.HandleAttemptResult(bOk, Response, MoveTemp(Error), MoveTemp(InHeaders), MoveTemp(InTrailers));
 		});
-	return Transport->BeginUnaryTyped(Path, RequestOps, RequestData, ResponseOps, EffectiveHeaders, TimeoutMs, Receiver, RequestCompression, bNoSideEffects);
+	FHttpRequestPtr Sending = Transport->BeginUnaryTyped(Path, RequestOps, RequestData, ResponseOps, EffectiveHeaders, TimeoutMs, Receiver, RequestCompression, bNoSideEffects);
+	AttemptSent = Receiver->Sent;
+	return Sending;
 }
 
 void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProtoError Error, FZizevaConnectMetadata InHeaders, FZizevaConnectMetadata InTrailers)
@@ -432,13 +435,17 @@ void FConnectCallCore::Complete(bool bOk, void* Response, FZizevaProtoError Erro
 	check(IsInGameThread());
 	bFinished = true;
 	// Ended with its request on its way (cancelled, out of time): the service may still take it, after anything sent
-	// now, so a call waiting for it goes no further.
-	const bool bEndedOnItsWay = bAttemptOnItsWay;
+	// now, so a call waiting for it goes no further; unless nothing of that request had gone out yet, as the HTTP module
+	// last reported it (one whose connection was not made).
+	const bool bNothingLeft = bAttemptOnItsWay && AttemptSent.IsValid() && AttemptSent->NothingLeft();
+	const bool bEndedOnItsWay = bAttemptOnItsWay && !bNothingLeft;
 	const bool bHeldBehindEarlier = bWaitingForSuperseded;
 	bEndedHeldBehindEarlier = bHeldBehindEarlier;
 	bMayLandLate = bMayLandLate || bEndedOnItsWay;
 	bAttemptOnItsWay = false;
 	bWaitingForSuperseded = false;
+	// The call's answer never reached the service when its last attempt did not and no attempt before it may land.
+	Error.bNeverReachedService = !bOk && (Error.bNeverReachedService || bNothingLeft) && !bMayLandLate;
 
 	if (DeadlineTicker.IsValid())
 	{

@@ -8,29 +8,6 @@ class FJsonObject;
 
 namespace ConnectInternal
 {
-	/** When a request began, and the HTTP module's activity timeout it runs under (0: none), as NeverReachedService
-	 *  reads them. */
-	struct FRequestStart
-	{
-		double Seconds = 0.0;
-		double ActivityTimeoutSeconds = 0.0;
-
-		/** Now, under the module's activity timeout as it stands. */
-		static FRequestStart Now();
-	};
-
-	/**
-	 * Whether a request that ended without a response (bConnectedSuccessfully false, or no response) never reached the
-	 * service. The HTTP module ends a request as a connection error when it could not make its connection (refused, its
-	 * host name not found, not made within the connection's time, its TLS handshake failed), and when its activity
-	 * timer stopped it; that timer runs only once the request is connected, for at least its whole time, so a
-	 * connection error that comes sooner than that after the request began is of the first kind. Any other end (the
-	 * connection lost after the request went, a cancel, the request's own time up) may have reached it. (libcurl also
-	 * ends so a request it sent again by itself, after the kept-alive connection it went out on closed unanswered, when
-	 * it cannot connect again: what took the first copy closed on it and takes no connections.)
-	 */
-	bool NeverReachedService(const FHttpRequestPtr& Request, const FHttpResponsePtr& Response, bool bConnectedSuccessfully, const FRequestStart& Start);
-
 	/**
 	 * Reads the Connect error body of an answer with the failure status HttpStatus into Error ("code", "message",
 	 * "details"). The code is the body's only when it is a string naming a code of the protocol's; any other (a number,

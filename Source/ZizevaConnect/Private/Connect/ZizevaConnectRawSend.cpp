@@ -14,7 +14,7 @@ FHttpRequestRef FConnectTransport::BeginUnaryRaw(const FString& Path, TArrayView
 
 	TArray<uint8> Body(RequestBytes.GetData(), RequestBytes.Num());
 	const FString CorrelationId = FGuid::NewGuid().ToString(EGuidFormats::Digits);
-	const ConnectInternal::FRequestStart Start = ConnectInternal::FRequestStart::Now();
+	const double StartSeconds = FPlatformTime::Seconds();
 
 	FHttpRequestRef Request = bGrpcWeb ? BuildGrpcWebRequest(Path, ContentType) : BuildRequest(Path, ContentType);
 	ApplyExtraHeaders(Request, ExtraHeaders);
@@ -39,8 +39,9 @@ FHttpRequestRef FConnectTransport::BeginUnaryRaw(const FString& Path, TArrayView
 	EmitOutgoing(ETrafficKind::ConnectUnary, Path, RequestTypeName, Format, Body.Num(), CorrelationId, bCompressed, FString(),
 		ConnectInternal::WantsTraffic(TrafficSink) ? ConnectInternal::RawWirePayload(Body, Format) : nullptr);
 
+	const TSharedRef<FConnectRequestSent, ESPMode::ThreadSafe> Sent = FConnectRequestSent::Follow(*Request, Request->GetContentLength());
 	Request->OnProcessRequestComplete().BindLambda(
-		[Sink = TrafficSink, Endpoint = DebugName, Path, ResponseTypeName, Tag = ProtocolTag(), CorrelationId, Start, bGrpcWeb, OnComplete = MoveTemp(OnComplete)](FHttpRequestPtr HttpRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		[Sink = TrafficSink, Endpoint = DebugName, Path, ResponseTypeName, Tag = ProtocolTag(), CorrelationId, StartSeconds, Sent, bGrpcWeb, OnComplete = MoveTemp(OnComplete)](FHttpRequestPtr HttpRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully)
 		{
 			bool bOk = false;
 			FZizevaProtoError Error;
@@ -65,13 +66,13 @@ FHttpRequestRef FConnectTransport::BeginUnaryRaw(const FString& Path, TArrayView
 				}
 				HandleUnaryComplete(HttpRequest, Response, bConnectedSuccessfully, CopyBytes, bOk, Error);
 			}
-			Error.bNeverReachedService = ConnectInternal::NeverReachedService(HttpRequest, Response, bConnectedSuccessfully, Start);
+			Error.bNeverReachedService = !(bConnectedSuccessfully && Response.IsValid()) && Sent->NothingLeft();
 			if (!bOk)
 			{
 				ResponseBytes.Reset();
 			}
 
-			const int32 LatencyMs = (int32)((FPlatformTime::Seconds() - Start.Seconds) * 1000.0);
+			const int32 LatencyMs = (int32)((FPlatformTime::Seconds() - StartSeconds) * 1000.0);
 			EmitIncoming(Sink, Endpoint, Tag, ETrafficKind::ConnectUnary, Path, ResponseTypeName, ResponseFormat, CorrelationId, LatencyMs,
 				bOk ? 0 : Error.RawCode,
 				bOk ? FString() : Error.Message,

@@ -10,21 +10,18 @@
 #include "Serialization/JsonSerializer.h"
 #include "ZizevaProtoWire.h"
 
-ConnectInternal::FRequestStart ConnectInternal::FRequestStart::Now()
+TSharedRef<FConnectRequestSent, ESPMode::ThreadSafe> FConnectRequestSent::Follow(IHttpRequest& Request, uint64 InBodyBytes)
 {
-	FRequestStart Start;
-	Start.Seconds = FPlatformTime::Seconds();
-	Start.ActivityTimeoutSeconds = FHttpModule::Get().GetHttpActivityTimeout();
-	return Start;
-}
-
-bool ConnectInternal::NeverReachedService(const FHttpRequestPtr& Request, const FHttpResponsePtr& Response, bool bConnectedSuccessfully, const FRequestStart& Start)
-{
-	if ((bConnectedSuccessfully && Response.IsValid()) || !Request.IsValid() || Request->GetFailureReason() != EHttpFailureReason::ConnectionError)
-	{
-		return false;
-	}
-	return Start.ActivityTimeoutSeconds <= 0.0 || FPlatformTime::Seconds() - Start.Seconds < Start.ActivityTimeoutSeconds;
+	const TSharedRef<FConnectRequestSent, ESPMode::ThreadSafe> Sent = MakeShared<FConnectRequestSent, ESPMode::ThreadSafe>();
+	Sent->BodyBytes = InBodyBytes;
+	Request.OnRequestProgress64().BindLambda([Weak = TWeakPtr<FConnectRequestSent, ESPMode::ThreadSafe>(Sent)](FHttpRequestPtr, uint64 SentSoFar, uint64)
+		{
+			if (const TSharedPtr<FConnectRequestSent, ESPMode::ThreadSafe> Pinned = Weak.Pin())
+			{
+				Pinned->BytesSent.store(SentSoFar);
+			}
+		});
+	return Sent;
 }
 
 FString ConnectInternal::Utf8Text(TArrayView<const uint8> Bytes)

@@ -36,7 +36,7 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 	TArray<uint8> Body = MoveTemp(Writer.Bytes());
 
 	const FString CorrelationId = FGuid::NewGuid().ToString(EGuidFormats::Digits);
-	const ConnectInternal::FRequestStart Start = ConnectInternal::FRequestStart::Now();
+	const double StartSeconds = FPlatformTime::Seconds();
 	const FString ContentType = bGrpcWeb ? FString(TEXT("application/grpc-web+proto")) : (Format == EConnectWireFormat::Json ? FString(TEXT("application/json")) : FString(TEXT("application/proto")));
 
 	bool bGet = false;
@@ -94,8 +94,10 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 	EmitOutgoing(ETrafficKind::ConnectUnary, Path, RequestType, Format, Body.Num(), CorrelationId, bCompressed, FString(),
 		ConnectInternal::WantsTraffic(TrafficSink) ? ConnectInternal::MessageWirePayload(RequestOps, Body, Format, true, false) : nullptr);
 
+	const TSharedRef<FConnectRequestSent, ESPMode::ThreadSafe> Sent = FConnectRequestSent::Follow(*Ref, Ref->GetContentLength());
+	Receiver->Sent = Sent;
 	Ref->OnProcessRequestComplete().BindLambda(
-		[Receiver, Logger = MessageLogger, Sink = TrafficSink, Path, Endpoint = DebugName, Tag = ProtocolTag(), CorrelationId, Start, bGrpcWeb, ResponseOpsPtr = &ResponseOps](FHttpRequestPtr Completed, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		[Receiver, Logger = MessageLogger, Sink = TrafficSink, Path, Endpoint = DebugName, Tag = ProtocolTag(), CorrelationId, StartSeconds, Sent, bGrpcWeb, ResponseOpsPtr = &ResponseOps](FHttpRequestPtr Completed, FHttpResponsePtr Response, bool bConnectedSuccessfully)
 		{
 			const FConnectMessageOps& Ops = *ResponseOpsPtr;
 			void* Decoded = Receiver->ResetResponse();
@@ -139,7 +141,7 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 				HandleUnaryComplete(Completed, Response, bConnectedSuccessfully, Decode, bOk, Error);
 				HandleUnaryMetadata(Response, Headers, Trailers);
 			}
-			Error.bNeverReachedService = ConnectInternal::NeverReachedService(Completed, Response, bConnectedSuccessfully, Start);
+			Error.bNeverReachedService = !(bConnectedSuccessfully && Response.IsValid()) && Sent->NothingLeft();
 
 			const FString ResponseType = Ops.FullName();
 			if (bOk && Logger.IsBound())
@@ -148,7 +150,7 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 			}
 
 			// When ok, the record's size is its JSON text's length, known once the text is rendered.
-			const int32 LatencyMs = (int32)((FPlatformTime::Seconds() - Start.Seconds) * 1000.0);
+			const int32 LatencyMs = (int32)((FPlatformTime::Seconds() - StartSeconds) * 1000.0);
 			EmitIncoming(Sink, Endpoint, Tag, ETrafficKind::ConnectUnary, Path, ResponseType, PayloadFormat, CorrelationId, LatencyMs,
 				bOk ? 0 : Error.RawCode, bOk ? FString() : Error.Message, 0, FString(),
 				bOk && bTraffic ? ConnectInternal::MessageWirePayload(Ops, TrafficBytes, PayloadFormat, false, true) : nullptr);

@@ -36,8 +36,9 @@ public:
 	 * How a withdrawal ended, in the words a log gives it, saying only what is known: "presence cleared"; "presence
 	 * unconfirmed (cleared, but an update of it sent before had no answer of the service's and may still land after
 	 * that)"; "... (not sent: it waited for the answer of an update of it sent before, which may still land)"; "presence not
-	 * cleared: <the refusal>"; "presence unconfirmed (sent; its answer, <error>, does not say whether it was done)" or
-	 * "(sent, no answer: <error>)". What names the thing, Done the deed ("cleared"), Announce its announce ("an update").
+	 * cleared: <the refusal>"; "presence not cleared (could not connect: <error>)", when nothing of it went out; "presence
+	 * unconfirmed (sent; its answer, <error>, does not say whether it was done)" or "(sent, no answer: <error>)". What
+	 * names the thing, Done the deed ("cleared"), Announce its announce ("an update").
 	 */
 	static FString DescribeWithdrawal(const FConnectCallCore& Call, bool bOk, const FZizevaProtoError& Error, bool bAnswered, const TCHAR* What, const TCHAR* Done, const TCHAR* Announce);
 

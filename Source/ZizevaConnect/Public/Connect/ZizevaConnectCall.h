@@ -168,8 +168,9 @@ public:
 	bool IsOnItsWay() const { return bAttemptOnItsWay; }
 	/**
 	 * An attempt of this call went and ended without an answer of the service's own (a front's page, such as a gateway's
-	 * 502, 503 or 504, or no answer at all, unless it could not connect: FZizevaProtoError::bNeverReachedService), or the
-	 * call ended with one on its way: the service may still carry it out, after anything sent since.
+	 * 502, 503 or 504, or no answer at all, unless nothing of it went out: FZizevaProtoError::bNeverReachedService), or
+	 * the call ended with one on its way of which something went out: the service may still carry it out, after anything
+	 * sent since.
 	 */
 	bool MayLandLate() const { return bMayLandLate; }
 	/** The call ended before its request went, while it waited for an earlier call it supersedes or goes after. */
@@ -234,6 +235,8 @@ private:
 	TArray<TWeakPtr<FConnectCallCore>> Followers;
 	/** From the send of an attempt's request until its answer is handled. */
 	bool bAttemptOnItsWay = false;
+	/** What of the current attempt's request went out; null before its send, and when SendTyped is stood in for. */
+	TSharedPtr<const FConnectRequestSent, ESPMode::ThreadSafe> AttemptSent;
 	/** See MayLandLate. */
 	bool bMayLandLate = false;
 	/** See EndedHeldBehindEarlier. */

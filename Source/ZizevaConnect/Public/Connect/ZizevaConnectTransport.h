@@ -18,6 +18,8 @@
 #include "ZizevaProtoTraffic.h"
 #include "ZizevaProtoWire.h"
 
+#include <atomic>
+
 class IHttpRequest;
 class IHttpResponse;
 class UScriptStruct;
@@ -79,11 +81,36 @@ private:
 template <typename Resp>
 using TConnectUnaryCompletion = TFunction<void(bool, Resp, FZizevaProtoError, FZizevaConnectMetadata, FZizevaConnectMetadata)>;
 
+/**
+ * What of one request left the machine, as the HTTP module reports its progress (IHttpRequest::OnRequestProgress64):
+ * whether the request reached the service is read from this, not from how it failed. A request of which no byte of its
+ * body went out never reached the service, whatever ended it (a connection refused, or not made before a cancel or the
+ * deadline); one of which any byte went may have, whatever the failure's reason says (libcurl also ends as a connection
+ * error a request that went whole, once the kept-alive connection it went on closed unanswered and a new one was
+ * refused). A request without a body tells nothing by its count: it may always have gone. Written on the thread the
+ * request's delegates run on; read on any.
+ */
+class ZIZEVACONNECT_API FConnectRequestSent
+{
+public:
+	/** Follows Request's progress from now on (bound before it is processed); InBodyBytes is the size of its body. */
+	static TSharedRef<FConnectRequestSent, ESPMode::ThreadSafe> Follow(IHttpRequest& Request, uint64 InBodyBytes);
+
+	/** Nothing of the request went out, as of the HTTP module's last report: it has a body, and no byte of it was sent. */
+	bool NothingLeft() const { return BodyBytes > 0 && BytesSent.load() == 0; }
+
+private:
+	uint64 BodyBytes = 0;
+	std::atomic<uint64> BytesSent{0};
+};
+
 /** The typed end of one unary exchange: the response being decoded and the caller's completion. */
 class FConnectUnaryReceiver
 {
 public:
 	virtual ~FConnectUnaryReceiver() = default;
+	/** What of the exchange's request went out; set by the transport as it sends it, null before. */
+	TSharedPtr<const FConnectRequestSent, ESPMode::ThreadSafe> Sent;
 	/** Gives the response its defaults and returns it, for decoding. */
 	virtual void* ResetResponse() = 0;
 	/** Hands the outcome, with the response decoded so far, to the completion. */
