@@ -450,12 +450,13 @@ namespace
 	}
 
 	/**
-	 * Notes a SIGINT or SIGTERM. Only what a signal handler may do: lock-free atomics, clock_gettime and write. Both
-	 * signals are blocked in the thread while it runs (the action's mask), so the spin lock is never taken twice on one
-	 * thread; another thread's handler holds it for a few instructions.
+	 * Notes a SIGINT or SIGTERM. Only what a signal handler may do: lock-free atomics, clock_gettime and write, and the
+	 * errno of the code it interrupted kept. Both signals are blocked in the thread while it runs (the action's mask),
+	 * so the spin lock is never taken twice on one thread; another thread's handler holds it for a few instructions.
 	 */
 	void HandleStopSignal(int Signal, siginfo_t* Info, void*)
 	{
+		const int InterruptedErrno = errno;
 		timespec Now = {};
 		clock_gettime(CLOCK_MONOTONIC, &Now);
 		const int64 At = int64(Now.tv_sec) * 1'000'000'000 + int64(Now.tv_nsec);
@@ -483,6 +484,7 @@ namespace
 			const char Byte = 1;
 			[[maybe_unused]] const ssize_t Written = write(SecondSignalPipe[1], &Byte, 1);
 		}
+		errno = InterruptedErrno;
 	}
 
 	/**
