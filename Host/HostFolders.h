@@ -230,7 +230,8 @@ private:
 	 * ".." back out of it goes on from the folder it would be made in; in a path the run reads, it is as far as the
 	 * system gets. OutResolved is the full path reached, without a '/' at its end (the root aside); 0, else the
 	 * system's reason (errno) for the first part it cannot follow: a link to nothing or a loop of links (realpath's
-	 * reason), a file on the way, a part it may not look up, a part of a path read that is not there.
+	 * reason), a file on the way, a part it may not look up (in a folder it may not enter, a ".." as any other name), a
+	 * part of a path read that is not there.
 	 */
 	static int Follow(const std::string& Through, EUse Use, std::string& OutResolved)
 	{
@@ -248,6 +249,13 @@ private:
 			}
 			if (Part == "..")
 			{
+				// The system looks ".." up in the folder it is in, as any name: a folder the user may not search (enter)
+				// cannot be gone up from. A folder not made yet is folded as mkdir -p makes it.
+				struct stat Parent;
+				if (ToMake == 0 && lstat((At == "/" ? std::string("/..") : At + "/..").c_str(), &Parent) != 0)
+				{
+					return errno;
+				}
 				const size_t Up = At.rfind('/');
 				At = Up == 0 ? std::string("/") : At.substr(0, Up);
 				ToMake = ToMake > 0 ? ToMake - 1 : 0;

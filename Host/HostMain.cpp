@@ -19,7 +19,8 @@
 // The job signs off (presence and host session cleared, lease released) on every exit it controls: success,
 // failure, its time running out, SIGINT and SIGTERM. A second signal ends the run at once, wherever it is (the
 // sign-off's wait included), saying how the sign-off stands; the next run with the same state folder clears what it
-// left. Exit status 0 when
+// left. The same signal again from the same sender within a moment of the first (GNU timeout sends it twice) is that
+// first stop. Exit status 0 when
 // every step succeeded, 1 when one failed, 2 for a bad command line, 3 when every step succeeded but the service
 // did not take the span of some markers (the verdict "INCOMPLETE: ..." names them), 128 + the signal's number
 // when stopped by a signal.
@@ -58,6 +59,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -411,32 +413,78 @@ namespace
 		return Names.IsEmpty() ? FString(TEXT("no services")) : FString::Join(Names, TEXT(", "));
 	}
 
-	/** The last SIGINT or SIGTERM received, and how many arrived. */
-	volatile std::sig_atomic_t StopSignal = 0;
-	volatile std::sig_atomic_t StopSignals = 0;
+	/**
+	 * The last SIGINT or SIGTERM received, and how many stops they asked for. Written by the handler below, which may
+	 * run on any thread, and read by the game thread and the guard: lock-free atomics, which a handler may use.
+	 */
+	std::atomic<int> StopSignal{0};
+	std::atomic<int> StopSignals{0};
 	/** The first one: the job stops with its name. */
-	volatile std::sig_atomic_t FirstStopSignal = 0;
+	std::atomic<int> FirstStopSignal{0};
+	static_assert(std::atomic<int>::is_always_lock_free, "a signal handler uses only lock-free atomics");
 	/** Written to at the second signal: wakes the guard below. */
 	int SecondSignalPipe[2] = {-1, -1};
+
+	/**
+	 * How long after the first stop signal the same signal from the same sender is that same stop, not a second one.
+	 * GNU timeout sends its signal to the host and then to its own process group, which holds the host, so the host
+	 * may get it twice within microseconds (or as long as the system takes to run the handler twice); a person's
+	 * second Ctrl-C comes later than this.
+	 */
+	constexpr int64 RepeatNanoseconds = 250'000'000;
+
+	/** The first stop signal's sender (si_code, si_pid) and when it came (CLOCK_MONOTONIC); only the handler reads them. */
+	struct FFirstStop
+	{
+		int Code = 0;
+		pid_t Sender = 0;
+		int64 At = 0;
+	};
+	FFirstStop FirstStop;
+	/** Held while the handler reads or writes FirstStop and counts: it may run on two threads at once. */
+	std::atomic_flag StopLock = ATOMIC_FLAG_INIT;
 
 	const char* SignalName(int Signal)
 	{
 		return Signal == SIGINT ? "SIGINT" : "SIGTERM";
 	}
 
-	void HandleStopSignal(int Signal)
+	/**
+	 * Notes a SIGINT or SIGTERM. Only what a signal handler may do: lock-free atomics, clock_gettime and write, and the
+	 * errno of the code it interrupted kept. Both signals are blocked in the thread while it runs (the action's mask),
+	 * so the spin lock is never taken twice on one thread; another thread's handler holds it for a few instructions.
+	 */
+	void HandleStopSignal(int Signal, siginfo_t* Info, void*)
 	{
-		StopSignal = Signal;
-		if (FirstStopSignal == 0)
+		const int InterruptedErrno = errno;
+		timespec Now = {};
+		clock_gettime(CLOCK_MONOTONIC, &Now);
+		const int64 At = int64(Now.tv_sec) * 1'000'000'000 + int64(Now.tv_nsec);
+		const int Code = Info != nullptr ? Info->si_code : 0;
+		const pid_t Sender = Info != nullptr ? Info->si_pid : 0;
+		while (StopLock.test_and_set(std::memory_order_acquire))
 		{
-			FirstStopSignal = Signal;
 		}
-		StopSignals = StopSignals + 1;
-		if (StopSignals == 2 && SecondSignalPipe[1] >= 0)
+		int Count = StopSignals.load();
+		if (Count == 0)
+		{
+			FirstStop = {Code, Sender, At};
+			FirstStopSignal.store(Signal);
+		}
+		// The same signal again from the first one's sender, within a moment of it, is that same stop.
+		const bool bRepeat = Count == 1 && Signal == FirstStopSignal.load() && Code == FirstStop.Code && Sender == FirstStop.Sender && At - FirstStop.At < RepeatNanoseconds;
+		if (!bRepeat)
+		{
+			StopSignal.store(Signal);
+			StopSignals.store(++Count);
+		}
+		StopLock.clear(std::memory_order_release);
+		if (!bRepeat && Count == 2 && SecondSignalPipe[1] >= 0)
 		{
 			const char Byte = 1;
 			[[maybe_unused]] const ssize_t Written = write(SecondSignalPipe[1], &Byte, 1);
 		}
+		errno = InterruptedErrno;
 	}
 
 	/**
@@ -565,8 +613,11 @@ int main(int argc, char** argv)
 	// comes before the job starts stops it as soon as it starts, and the run ends as a stopped run ends, its verdict
 	// said and what it made removed.
 	struct sigaction Action = {};
-	Action.sa_handler = HandleStopSignal;
+	Action.sa_sigaction = HandleStopSignal;
+	Action.sa_flags = SA_SIGINFO;
 	sigemptyset(&Action.sa_mask);
+	sigaddset(&Action.sa_mask, SIGINT);
+	sigaddset(&Action.sa_mask, SIGTERM);
 	sigaction(SIGINT, &Action, nullptr);
 	sigaction(SIGTERM, &Action, nullptr);
 

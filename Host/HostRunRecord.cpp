@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -51,6 +52,59 @@ namespace
 		}
 		close(Fd);
 		return Got >= 0;
+	}
+
+	/**
+	 * The record's text, read through its links; what is no file (a folder, a FIFO, a device) is not opened, nor waited
+	 * on if it takes the file's place meanwhile. False with OutWhy when it is no file (a link to nothing too), is larger
+	 * than a record can be, or the system cannot read it (its reason).
+	 */
+	bool ReadRecordFile(const FString& Path, FString& OutText, FString& OutWhy)
+	{
+		const std::string Name = TCHAR_TO_UTF8(*Path);
+		const FString NoFile = TEXT("it is no file");
+		const FString TooLarge = FString::Printf(TEXT("it is larger than %lld bytes"), static_cast<long long>(MaxRecordBytes));
+		struct stat Info;
+		if (stat(Name.c_str(), &Info) != 0)
+		{
+			OutWhy = errno == ENOENT ? NoFile : Errno();
+			return false;
+		}
+		if (!S_ISREG(Info.st_mode) || Info.st_size > MaxRecordBytes)
+		{
+			OutWhy = !S_ISREG(Info.st_mode) ? NoFile : TooLarge;
+			return false;
+		}
+		const int Fd = open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+		if (Fd < 0)
+		{
+			OutWhy = Errno();
+			return false;
+		}
+		// Read to its end, and a byte past the most a record holds: a file that grew meanwhile is no smaller.
+		TArray<uint8> Bytes;
+		Bytes.SetNumUninitialized(int32(MaxRecordBytes) + 1);
+		int64 Got = 0;
+		ssize_t Chunk = 0;
+		if (fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode))
+		{
+			OutWhy = NoFile;
+		}
+		else
+		{
+			while (Got < Bytes.Num() && ((Chunk = read(Fd, Bytes.GetData() + Got, size_t(Bytes.Num() - Got))) > 0 || (Chunk < 0 && errno == EINTR)))
+			{
+				Got += Chunk > 0 ? Chunk : 0;
+			}
+			OutWhy = Chunk < 0 ? Errno() : Got > MaxRecordBytes ? TooLarge : FString();
+		}
+		close(Fd);
+		if (!OutWhy.IsEmpty())
+		{
+			return false;
+		}
+		FFileHelper::BufferToString(OutText, Bytes.GetData(), int32(Got));
+		return true;
 	}
 }
 
@@ -100,21 +154,14 @@ TSharedPtr<FHostRunRecord> FHostRunRecord::Open(const FString& StateDir, FString
 	}
 
 	Record->Path = Dir / FileName;
-	if (Files.FileExists(*Record->Path) || Files.DirectoryExists(*Record->Path))
+	// Anything at the record's place, a link to nothing included, is the record or in its way: what is not a file there
+	// is the user's, and is neither read as no record nor replaced.
+	struct stat There;
+	if (lstat(TCHAR_TO_UTF8(*Record->Path), &There) == 0 || errno != ENOENT)
 	{
 		FString Text;
 		FString Why;
-		const int64 Size = Files.FileSize(*Record->Path);
-		if (Size < 0 || Size > MaxRecordBytes)
-		{
-			Why = Size < 0 ? FString(TEXT("it is no file")) : FString::Printf(TEXT("it is larger than %lld bytes"), static_cast<long long>(MaxRecordBytes));
-		}
-		else if (!FFileHelper::LoadFileToString(Text, *Record->Path))
-		{
-			const int Error = FHostFolders::WhyNotRead(Record->Path);
-			Why = Error != 0 ? FString(UTF8_TO_TCHAR(std::strerror(Error))) : FString(TEXT("it cannot be read"));
-		}
-		if (!Why.IsEmpty() || !Read(Text, Record->Runs, Why))
+		if (!ReadRecordFile(Record->Path, Text, Why) || !Read(Text, Record->Runs, Why))
 		{
 			OutError = FString::Printf(TEXT("the host's record %s is not usable (%s); remove it to start afresh"), *Record->Path, *Why);
 			return nullptr;

@@ -84,34 +84,51 @@ part_in_the_way() {
 	echo "Not a directory"
 }
 
-# Why the host cannot use the sequence file $1, in the host's words (docs/host.md, "The sequence file"): what is there
-# instead of a file, else the system's reason for what it cannot open, as a redirection meets it. Nothing when the file
-# can be read.
+# Why the host cannot use the sequence file $1 (the whole path of $2, as the user gave it), in the host's words
+# (docs/host.md, "Running the host" and "The sequence file"): a part on the way that is a file; a path whose part up to
+# its last ".." the system cannot follow, with the system's reason; what is there instead of a file; else the system's
+# reason for what it cannot open, as a redirection meets it. Nothing when the file can be read.
 sequence_problem() {
-	local why
+	local why through reason
 	if [ -d "$1" ]; then
-		echo "is a folder, not a sequence file"
+		echo "the sequence cannot be used: $1: is a folder, not a sequence file"
 		return
 	fi
 	# Anything there that is no file (a FIFO, a device) is not opened: a FIFO would hold the demo up.
 	if [ -e "$1" ] && [ ! -f "$1" ]; then
-		echo "not a regular file"
+		echo "the sequence cannot be used: $1: not a regular file"
 		return
 	fi
 	if why=$(LC_ALL=C; { : <"$1"; } 2>&1); then
 		return
 	fi
 	why=${why##*: }
+	if [ "$why" = "Not a directory" ]; then
+		echo "the sequence cannot be used: $1: $(part_in_the_way "$1")"
+		return
+	fi
+	# The host has the system follow the path up to its last "..", as cd -P follows it (a ".." goes up from where a link
+	# leads, and not from a folder that is not there or may not be entered).
+	through=""
+	if [[ $1 == */.. ]]; then
+		through=$1
+	elif [[ $1 == */../* ]]; then
+		through=${1%/../*}/..
+	fi
+	if [ -n "$through" ] && ! reason=$(LC_ALL=C; cd -P -- "$through" 2>&1 >/dev/null); then
+		echo "--sequence $2: the system cannot follow $through: ${reason##*: }"
+		return
+	fi
 	case "$why" in
-		"No such file or directory") echo "no such file" ;;
-		"Too many levels of symbolic links") echo "a loop of symbolic links, not a sequence file" ;;
-		"Not a directory") part_in_the_way "$1" ;;
-		*) echo "$why" ;;
+		"No such file or directory") why="no such file" ;;
+		"Too many levels of symbolic links") why="a loop of symbolic links, not a sequence file" ;;
 	esac
+	echo "the sequence cannot be used: $1: $why"
 }
 
 API_URL=""
 SEQUENCE="$ROOT/Host/Samples/DemoSequence.json"
+SEQUENCE_GIVEN=$SEQUENCE
 OUT_DIR="$ROOT/demo-out"
 COMMAND_WAIT=""
 SETUP=1
@@ -119,7 +136,7 @@ BUILD=1
 while [ $# -gt 0 ]; do
 	case "$1" in
 		--api-url) [ $# -ge 2 ] && [ -n "$2" ] || fail "--api-url needs a URL"; API_URL=$2; shift 2 ;;
-		--sequence) [ $# -ge 2 ] && [ -n "$2" ] || fail "--sequence needs a file"; whole SEQUENCE "$2"; shift 2 ;;
+		--sequence) [ $# -ge 2 ] && [ -n "$2" ] || fail "--sequence needs a file"; SEQUENCE_GIVEN=$2; whole SEQUENCE "$2"; shift 2 ;;
 		--out) [ $# -ge 2 ] && [ -n "$2" ] || fail "--out needs a folder"; whole OUT_DIR "$2"; shift 2 ;;
 		--command-wait) [ $# -ge 2 ] && [ -n "$2" ] || fail "--command-wait needs a number of seconds"; check_wait "$2"; COMMAND_WAIT=$2; shift 2 ;;
 		--no-setup) SETUP=0; shift ;;
@@ -130,8 +147,8 @@ while [ $# -gt 0 ]; do
 done
 whole BUILD_DIR "${BUILD_DIR:-$ROOT/build}"
 JOBS=${JOBS:-$(nproc)}
-WHY=$(sequence_problem "$SEQUENCE")
-[ -z "$WHY" ] || fail "the sequence cannot be used: $SEQUENCE: $WHY"
+WHY=$(sequence_problem "$SEQUENCE" "$SEQUENCE_GIVEN")
+[ -z "$WHY" ] || fail "$WHY"
 if [ -n "$API_URL" ] && [ -z "${ZIZEVA_API_KEY:-}" ]; then
 	fail "--api-url needs an API key in ZIZEVA_API_KEY"
 fi

@@ -121,16 +121,29 @@ TEST_F(HostFoldersTest, PathsTheSystemCannotFollowAreRefused)
 		{"D/x/../state", "the system cannot follow {R}/D/x/..: No such file or directory"},
 		{"missing/../D/../pics", "the system cannot follow {R}/missing/../D/..: No such file or directory"},
 		{"slanted/x/../pics", "{R}/slanted/x/.. leads through its links to {R}/we\\ird/pics, which the engine's path functions would read as another path (they read a '\\' as a folder separator)"},
+		// A folder the user may not enter (another user's, mode 700) cannot be gone up from either, as cat and ls find.
+		{"closed/../pics", "the system cannot follow {R}/closed/..: Permission denied"},
+		{"Shut/../seq.json", "the system cannot follow {R}/Shut/..: Permission denied"},
+		{"L/../../closed/../pics", "the system cannot follow {R}/L/../../closed/..: Permission denied"},
 	};
-	for (const FCase& Case : Cases)
+	fs::create_directory(Root / "closed");
+	fs::permissions(Root / "closed", fs::perms::none);
+	fs::create_symlink(Root / "closed", Root / "Shut");
 	{
-		for (const FHostFolders::EUse Use : {FHostFolders::EUse::Make, FHostFolders::EUse::Read})
+		// Root is refused by the modes as another user is.
+		const HostTest::FFileModesHeld Held;
+		for (const FCase& Case : Cases)
 		{
-			FString Error;
-			EXPECT_EQ(Full(Case.Given, Use, Error), "") << Case.Given;
-			EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), WithRoot(Case.Error)) << Case.Given;
+			for (const FHostFolders::EUse Use : {FHostFolders::EUse::Make, FHostFolders::EUse::Read})
+			{
+				FString Error;
+				EXPECT_EQ(Full(Case.Given, Use, Error), "") << Case.Given;
+				EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Error)), WithRoot(Case.Error)) << Case.Given;
+			}
 		}
 	}
+	fs::permissions(Root / "closed", fs::perms::owner_all);
+	EXPECT_FALSE(fs::exists(Root / "pics"));
 }
 
 // The pictures folder and the state folder, named through a link and "..", are made where the system names: not

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,6 +97,13 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 	fs::create_directories(Root / "huge");
 	std::ofstream(Root / "huge" / "host-run.json") << std::string(1 << 20, ' ');
 	fs::create_directories(Root / "record-is-a-folder" / "host-run.json");
+	// What else is no file: a FIFO (which must not hold the run up), a link to a device that never ends, a link to nothing.
+	fs::create_directories(Root / "record-is-a-fifo");
+	EXPECT_EQ(mkfifo((Root / "record-is-a-fifo" / "host-run.json").c_str(), 0600), 0);
+	fs::create_directories(Root / "record-links-to-a-device");
+	fs::create_symlink("/dev/zero", Root / "record-links-to-a-device" / "host-run.json");
+	fs::create_directories(Root / "record-links-to-nothing");
+	fs::create_symlink("gone.json", Root / "record-links-to-nothing" / "host-run.json");
 	// The run's host process, as outside input: a pid that is no positive whole number, texts that are not.
 	const struct
 	{
@@ -155,6 +163,9 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 		{Root / "long-id", "is not usable (an id longer than 64 characters)"},
 		{Root / "huge", "is not usable (it is larger than 65536 bytes)"},
 		{Root / "record-is-a-folder", "is not usable (it is no file)"},
+		{Root / "record-is-a-fifo", "is not usable (it is no file)"},
+		{Root / "record-links-to-a-device", "is not usable (it is no file)"},
+		{Root / "record-links-to-nothing", "is not usable (it is no file)"},
 		{Root / "pid-text", "is not usable (a run whose pid is no positive whole number)"},
 		{Root / "pid-negative", "is not usable (a run whose pid is no positive whole number)"},
 		{Root / "pid-zero", "is not usable (a run whose pid is no positive whole number)"},
@@ -176,6 +187,7 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 		SCOPED_TRACE(Case.Folder.string());
 		std::error_code Unseen;
 		const std::string Before = fs::is_regular_file(Case.Folder / "host-run.json", Unseen) ? Contents(Case.Folder / "host-run.json") : std::string();
+		const fs::file_type KindBefore = fs::symlink_status(Case.Folder / "host-run.json", Unseen).type();
 		FString Error;
 		{
 			// Root is refused by the modes as another user is.
@@ -184,11 +196,12 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 		}
 		EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find(Case.ErrorPart), std::string::npos) << TCHAR_TO_UTF8(*Error);
 		EXPECT_FALSE(fs::exists(Root / "gone"));
-		// A record the host cannot read stays as it was.
+		// A record the host cannot read stays as it was, and so does what is there in its place.
 		if (!Before.empty())
 		{
 			EXPECT_EQ(Contents(Case.Folder / "host-run.json"), Before);
 		}
+		EXPECT_EQ(fs::symlink_status(Case.Folder / "host-run.json", Unseen).type(), KindBefore);
 	}
 
 	// A folder one run holds is refused to a second run, and free again once the first is gone.

@@ -163,6 +163,62 @@ TEST(HostSequence, RefusesBadFilesSayingWhere)
 
 }
 
+// A text's limit counts its characters: a letter written in two UTF-16 units (a surrogate pair) is one character, so
+// a name of 200 such letters is taken whole and one of 201 is refused, as one of 200 or 201 plain letters is.
+TEST(HostSequence, TextLimitsCountCharactersNotUtf16Units)
+{
+	const auto Repeated = [](const TCHAR* Text, int32 Times)
+	{
+		FString Out;
+		for (int32 Index = 0; Index < Times; ++Index)
+		{
+			Out += Text;
+		}
+		return Out;
+	};
+	const FString Head = TEXT(R"("path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24000/1", "displayRate": "24/1")");
+	const auto WithName = [&Head](const FString& Name) { return SmallFile(TEXT(R"({"id": "11111111-2222-3333-4444-555555555555", "start": 0, "end": 72000})"), TEXT("\"name\": \"") + Name + TEXT("\", ") + Head); };
+	const auto WithMarker = [&Head](const TCHAR* Field, const FString& Text)
+	{
+		return SmallFile(FString::Printf(TEXT(R"({"id": "11111111-2222-3333-4444-555555555555", "start": 0, "end": 72000, "%s": "%s"})"), Field, *Text), TEXT("\"name\": \"S\", ") + Head);
+	};
+	struct FCase
+	{
+		const TCHAR* Name;
+		FString Text;
+		/** Empty when the file is taken. */
+		const TCHAR* Refused;
+	};
+	const TCHAR* const Clapper = TEXT("\U0001F3AC");
+	const FCase Cases[] = {
+		{TEXT("a name of 200 letters outside the BMP"), WithName(Repeated(Clapper, 200)), TEXT("")},
+		{TEXT("a name of 201 letters outside the BMP"), WithName(Repeated(Clapper, 201)), TEXT("sequence: \"name\" is longer than 200 characters")},
+		{TEXT("a name of 200 plain letters"), WithName(Repeated(TEXT("n"), 200)), TEXT("")},
+		{TEXT("a name of 201 plain letters"), WithName(Repeated(TEXT("n"), 201)), TEXT("sequence: \"name\" is longer than 200 characters")},
+		{TEXT("a marker name of 200 letters outside the BMP"), WithMarker(TEXT("name"), Repeated(Clapper, 200)), TEXT("")},
+		{TEXT("a marker name of 201 letters outside the BMP"), WithMarker(TEXT("name"), Repeated(Clapper, 201)), TEXT("markers[0]: \"name\" is longer than 200 characters")},
+		{TEXT("a note of 4000 letters outside the BMP"), WithMarker(TEXT("note"), Repeated(Clapper, 4000)), TEXT("")},
+		{TEXT("a note of 3999 such letters and two plain ones"), WithMarker(TEXT("note"), Repeated(Clapper, 3999) + TEXT("ab")), TEXT("markers[0]: \"note\" is longer than 4000 characters")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FHostSequence Sequence;
+		FString Error;
+		const bool bTaken = FHostSequence::Parse(Case.Text, Sequence, Error);
+		EXPECT_EQ(bTaken, *Case.Refused == 0) << TCHAR_TO_UTF8(Case.Name) << ": " << TCHAR_TO_UTF8(*Error);
+		if (*Case.Refused != 0)
+		{
+			EXPECT_TRUE(Error.Contains(Case.Refused)) << TCHAR_TO_UTF8(Case.Name) << ": " << TCHAR_TO_UTF8(*Error);
+		}
+	}
+	// What is taken keeps every unit of its text.
+	FHostSequence Sequence;
+	FString Error;
+	ASSERT_TRUE(FHostSequence::Parse(WithName(Repeated(Clapper, 200)), Sequence, Error)) << TCHAR_TO_UTF8(*Error);
+	EXPECT_EQ(Sequence.Name, Repeated(Clapper, 200));
+	EXPECT_EQ(Sequence.Name.Len(), 400);
+}
+
 TEST(HostSequence, TextThatOnlyLooksLikeARepeatedMemberOrANulIsReadAsWritten)
 {
 	// An escaped backslash before "u0000", quotes, braces and colons inside text, and the names of one object used

@@ -311,7 +311,7 @@ async function checkFailures() {
   fs.rmSync(temps, { recursive: true, force: true });
 
   // A sequence the host cannot use ends the demo at once (before the build folder is looked for) in the host's own
-  // words: what is there instead of a file, else the system's reason. Root, whom no mode refuses, runs both without
+  // words: what is there instead of a file, a ".." on its way that the system cannot follow, else the system's reason. Root, whom no mode refuses, runs both without
   // that power (setpriv), so that a folder it may not enter and a file it may not read refuse it as any user.
   const through = process.getuid() === 0 ? ["setpriv", "--bounding-set=-dac_override,-dac_read_search"] : [];
   const modesHold = spawnSync(through[0] ?? "true", [...through.slice(1), "true"]).status === 0;
@@ -324,14 +324,19 @@ async function checkFailures() {
   fs.chmodSync(path.join(sequences, "closed"), 0);
   fs.chmodSync(path.join(sequences, "unreadable.json"), 0);
   const hostBinary = path.join(path.resolve(buildDir), "bin", "ZizevaHost");
+  const notFollowed = (given) => `FAILED: --sequence ${given}: the system cannot follow ${fs.realpathSync(sequences)}/${given.slice(0, given.lastIndexOf("/..") + 3)}: `;
   const refusedSequences = [["a folder", "a-folder"], ["a device", "/dev/null"], ["a file with a '/.' after it", "seq.json/."],
     ["a path through a device", "/dev/null/seq.json"], ["not there", "missing.json"], ["a loop of links", "loop.json"], ["a name too long", `${"s".repeat(300)}.json`],
-    ...(modesHold ? [["in a folder that may not be entered", "closed/seq.json"], ["a file that may not be read", "unreadable.json"]] : [])];
-  for (const [name, given] of refusedSequences) {
+    // A ".." the system cannot follow: the host names the option's path as given and the part up to that "..".
+    ["a path up from a folder not there", "nothere/../seq.json", notFollowed], ["a path up from a loop of links", "loop.json/../seq.json", notFollowed],
+    ["a path up from a file", "seq.json/../seq.json"],
+    ...(modesHold ? [["in a folder that may not be entered", "closed/seq.json"], ["a file that may not be read", "unreadable.json"],
+      ["a path up from a folder that may not be entered", "closed/../seq.json", notFollowed]] : [])];
+  for (const [name, given, refusal = () => "FAILED: the sequence cannot be used: "] of refusedSequences) {
     const host = spawnSync(through[0] ?? hostBinary, [...through.slice(1), ...(through.length ? [hostBinary] : []), "--api-url", "http://127.0.0.1:9", "--sequence", given],
       { cwd: sequences, encoding: "utf8" });
     const said = host.stdout.trimEnd().split("\n").pop();
-    expect(host.status === 1 && said.startsWith("FAILED: the sequence cannot be used: "), `the host on a sequence that is ${name} ends "${said}" (status ${host.status})`);
+    expect(host.status === 1 && said.startsWith(refusal(given)), `the host on a sequence that is ${name} ends "${said}" (status ${host.status}), not "${refusal(given)}..."`);
     const run = await runDemo(sequences, ["--sequence", given], () => {}, { BUILD_DIR: "no-such-build" }, through);
     expect(run.code === 1 && run.last === `demo: ${said}` && run.lines.length === 1,
       `a sequence that is ${name} ends the demo "${run.last}" (status ${run.code}), not at once as the host says it: "${said}"`);

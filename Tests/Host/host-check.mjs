@@ -94,12 +94,14 @@
 // was there before. After a finished run, a run against a service that is down leaves that run's pictures and its
 // mark as they were, and says so; a run that fails after its first picture leaves only its own, named in the mark.
 // second: a host stopped by SIGINT whose sign-off the service never answers (the presence's, host session's and
-// lease's clears held): a second SIGINT, sent once those clears have reached the service, ends the run at once (the
-// editor's exit alone would wait 2 s for them; the run is over once its verdict is out), with status 130, a line
+// lease's clears held): a second SIGINT, sent once those clears have reached the service and a second after the first
+// (as a person's second Ctrl-C), ends the run at once (the editor's exit alone would wait 2 s for them; the run is
+// over once its verdict is out), with status 130, a line
 // that says each clear is unconfirmed (sent, no answer yet) and where the record of it stays, and the verdict last;
 // the next run with the same state folder clears what it left. One SIGINT once the job has ended, while the sign-off
 // waits, ends the run as a stopped run (130); a second SIGINT as the report says how the sign-off went leaves the
-// report one ending.
+// report one ending. A SIGTERM that one sender sends twice within a moment (5 ms apart; GNU timeout, which sends it to
+// the host and then to its process group) is one stop: the run signs off as after one.
 // cut: the line to the service broken for 1 s and for 5 s as each step of a run begins (sign-in, project, link,
 // announce, sync, command wait, sign-off) is ridden out: the run is done with one project and leaves nothing on the
 // service (a sign-off kept from its answers says which parts are unconfirmed, and the next run with the state folder
@@ -141,7 +143,7 @@
 // reached the service and went again once the line was back, so the run signs off cleanly, its state folder no longer
 // lists it, and it does not look for a project its CreateProject could not have made.
 // Exits 1 with the reasons when anything differs.
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -1044,13 +1046,19 @@ async function checkSecondSignal() {
       await post(`${baseUrl}/__dev/script`, { method, delayMs: 60000, times: 1000 });
     }
     let ended = false;
-    const running = runHost(args, env, (line) => (line.startsWith("Syncing ") ? "SIGINT" : ""));
+    let firstAt = 0;
+    const running = runHost(args, env, (line) => {
+      firstAt = line.startsWith("Syncing ") ? Date.now() : firstAt;
+      return line.startsWith("Syncing ") ? "SIGINT" : "";
+    });
     running.then(() => { ended = true; });
     let arrived = true;
     for (const method of clears) {
       arrived = arrived && await callArrived(baseUrl, method, () => ended, workSeconds(60));
     }
     expect(arrived, "the sign-off's clears did not all reach the dev service");
+    // A person's second Ctrl-C, a second after the first.
+    await new Promise((resolve) => setTimeout(resolve, Math.max(0, firstAt + 1000 - Date.now())));
     const secondAt = Date.now();
     running.kill("SIGINT");
     const stopped = await running;
@@ -1117,11 +1125,15 @@ async function checkSecondSignal() {
       for (let round = 0; round < 3; ++round) {
         await post(`${baseUrl}/__dev/reset`, {});
         await post(`${baseUrl}/__dev/script`, { method: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers", delayMs: 60000, times: 1000 });
+        // The first comes from another process than the second, so that the second counts however soon it follows.
         const twice = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0", "--out", pictures], env, (line) => {
           if (line.startsWith("Signed off: ")) {
             twice.kill("SIGINT");
           }
-          return line.startsWith("Syncing ") ? "SIGINT" : "";
+          if (line.startsWith("Syncing ")) {
+            spawnSync("kill", ["-s", "INT", String(twice.pid)]);
+          }
+          return "";
         });
         const run = await twice;
         const endings = run.out.filter((line) => line.startsWith("Signed off: ") || line.startsWith("Stopped at once by a second SIGINT"));
@@ -1131,6 +1143,29 @@ async function checkSecondSignal() {
       }
     } finally {
       fs.rmSync(pictures, { recursive: true, force: true });
+    }
+
+    // One stop sent twice within a moment by one sender is one stop: two SIGTERMs 5 ms apart, and GNU timeout, which
+    // sends the signal it gets to the host and then to its process group, the host in it. The presence's clear is held
+    // a moment, so that the second comes while the sign-off waits: the run signs off as after one SIGTERM.
+    const repeats = [{ name: "two SIGTERMs 5 ms apart", prefix: [], again: true }, { name: "a SIGTERM to GNU timeout", prefix: ["timeout", "600"] },
+      { name: "a SIGTERM to GNU timeout, again", prefix: ["timeout", "600"] }];
+    for (const repeat of repeats) {
+      await post(`${baseUrl}/__dev/reset`, {});
+      await post(`${baseUrl}/__dev/script`, { method: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers", delayMs: 60000, times: 1000 });
+      await post(`${baseUrl}/__dev/script`, { method: clears[0], delayMs: 500 });
+      const repeated = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], env, (line) => {
+        if (line.startsWith("Syncing ") && repeat.again) {
+          setTimeout(() => repeated.kill("SIGTERM"), 5);
+        }
+        return line.startsWith("Syncing ") ? "SIGTERM" : "";
+      }, { prefix: repeat.prefix });
+      const run = await repeated;
+      expect(run.code === 143 && last(run) === "FAILED: stopped by SIGTERM" && run.out.includes("Signed off: presence cleared, host session cleared, lease released")
+        && !run.out.some((line) => line.startsWith("Stopped at once")), `${repeat.name}: the run signs off as after one SIGTERM (${run.code ?? run.signal}):\n  ${run.out.join("\n  ")}`);
+      for (const item of await leftovers(baseUrl)) {
+        problems.push(`${repeat.name}: the dev service still holds ${item}`);
+      }
     }
   } finally {
     await stack.stop();
