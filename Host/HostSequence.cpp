@@ -22,21 +22,6 @@ namespace
 	// A level sequence counts ticks in 32 bits: a span ends at this tick at the latest.
 	constexpr int64 MaxTick = MAX_int32;
 
-	/** How many characters the text holds: a surrogate pair (TCHAR is UTF-16) is one character, as is a unit of none. */
-	int32 NumCharacters(const FString& Text)
-	{
-		int32 Pairs = 0;
-		for (int32 Index = 0; Index + 1 < Text.Len(); ++Index)
-		{
-			if (uint32(Text[Index]) >= 0xD800 && uint32(Text[Index]) <= 0xDBFF && uint32(Text[Index + 1]) >= 0xDC00 && uint32(Text[Index + 1]) <= 0xDFFF)
-			{
-				++Pairs;
-				++Index;
-			}
-		}
-		return Text.Len() - Pairs;
-	}
-
 	struct FReader
 	{
 		FString& Error;
@@ -58,7 +43,7 @@ namespace
 				return Fail(Where, FString::Printf(TEXT("\"%s\" must be a string"), Field));
 			}
 			Out = Object.GetStringField(Field);
-			if (NumCharacters(Out) > MaxLength)
+			if (ZizevaOutsideText::NumCharacters(Out) > MaxLength)
 			{
 				return Fail(Where, FString::Printf(TEXT("\"%s\" is longer than %d characters"), Field, MaxLength));
 			}

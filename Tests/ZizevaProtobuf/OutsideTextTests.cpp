@@ -97,3 +97,35 @@ TEST(OutsideText, IsCutShortWithAMarkAndNeverInsideACharacter)
 	EXPECT_EQ(ZizevaOutsideText::OneLine(Long).Len(), ZizevaOutsideText::DefaultMaxChars + 3);
 	EXPECT_TRUE(ZizevaOutsideText::OneLine(Long).EndsWith(TEXT("...")));
 }
+
+TEST(OutsideText, CountsCharactersNotUtf16Units)
+{
+	const auto Units = [](std::initializer_list<uint32> Codes)
+	{
+		FString Text;
+		for (const uint32 Code : Codes)
+		{
+			Text.AppendChar(TCHAR(Code));
+		}
+		return Text;
+	};
+	struct FCase
+	{
+		const char* Name;
+		FString Text;
+		int32 Characters;
+	};
+	const FCase Cases[] = {
+		{"empty", FString(), 0},
+		{"plain", TEXT("abc"), 3},
+		{"a pair is one", TEXT("a\U0001F3ACb"), 3},
+		{"pairs in a row", TEXT("\U0001F3AC\U0001F3AC"), 2},
+		{"a lone high half", Units({'a', 0xD83C}), 2},
+		{"a low half before a high one", Units({0xDFAC, 0xD83C}), 2},
+		{"U+0000 counts", Units({'a', 0, 'b'}), 3},
+	};
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_EQ(ZizevaOutsideText::NumCharacters(Case.Text), Case.Characters) << Case.Name;
+	}
+}

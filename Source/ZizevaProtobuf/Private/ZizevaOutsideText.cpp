@@ -28,3 +28,17 @@ FString ZizevaOutsideText::OneLine(const FString& Text, int32 MaxChars)
 	}
 	return Out;
 }
+
+int32 ZizevaOutsideText::NumCharacters(const FString& Text)
+{
+	int32 Pairs = 0;
+	for (int32 Index = 0; Index + 1 < Text.Len(); ++Index)
+	{
+		if (uint32(Text[Index]) >= 0xD800 && uint32(Text[Index]) <= 0xDBFF && uint32(Text[Index + 1]) >= 0xDC00 && uint32(Text[Index + 1]) <= 0xDFFF)
+		{
+			++Pairs;
+			++Index;
+		}
+	}
+	return Text.Len() - Pairs;
+}

@@ -23,4 +23,8 @@ namespace ZizevaOutsideText
 	 * it was cut.
 	 */
 	ZIZEVAPROTOBUF_API FString OneLine(const FString& Text, int32 MaxChars = DefaultMaxChars);
+
+	/** How many characters the text holds, as a limit in characters counts them: a surrogate pair (TCHAR is UTF-16 on
+	 *  Windows and here) is one, and so is a unit that pairs with none. */
+	ZIZEVAPROTOBUF_API int32 NumCharacters(const FString& Text);
 }

@@ -536,6 +536,16 @@ TEST_F(FZizevaCommandRouterArgumentsTest, ArgumentsPastTheirBoundsAreRefusedBefo
 	const int32 Text = FZizevaCommandRouter::MaxTextChars;
 	const int32 List = FZizevaCommandRouter::MaxListElements;
 	const auto Chars = [](int32 Count) { return FString::ChrN(Count, TEXT('a')); };
+	// Characters outside the Basic Multilingual Plane, two UTF-16 units each: a bound counts each as one.
+	const auto Wide = [](int32 Count)
+	{
+		FString Text;
+		for (int32 Index = 0; Index < Count; ++Index)
+		{
+			Text += TEXT("\U0001F3AC");
+		}
+		return Text;
+	};
 	const auto Strings = [](int32 Count, const FString& Element)
 	{
 		TArray<TSharedPtr<FJsonValue>> Values;
@@ -583,6 +593,21 @@ TEST_F(FZizevaCommandRouterArgumentsTest, ArgumentsPastTheirBoundsAreRefusedBefo
 		},
 		TEXT(""));
 
+	Add(TEXT("marker.add"), [&](FJsonObject& Args)
+		{
+			Args.SetNumberField(TEXT("frame"), 2400);
+			Args.SetStringField(TEXT("name"), Wide(FZizevaCommandRouter::MaxMarkerNameChars));
+		},
+		TEXT(""));
+	Add(TEXT("marker.add"), [&](FJsonObject& Args)
+		{
+			Args.SetNumberField(TEXT("frame"), 2400);
+			Args.SetStringField(TEXT("name"), Wide(FZizevaCommandRouter::MaxMarkerNameChars + 1));
+		},
+		FString::Printf(TEXT("name is longer than %d characters."), FZizevaCommandRouter::MaxMarkerNameChars));
+	Add(TEXT("sequence.seek"), [&](FJsonObject& Args) { Args.SetStringField(TEXT("marker_id"), Wide(Text)); }, TEXT(""));
+	Add(TEXT("sequence.seek"), [&](FJsonObject& Args) { Args.SetStringField(TEXT("marker_id"), Wide(Text + 1)); }, TEXT("marker_id is ") + TextBound);
+
 	// Lists, at their bound and one element past it, and an element past the text bound.
 	Add(TEXT("actor.select"), [&](FJsonObject& Args) { Args.SetArrayField(TEXT("paths"), Strings(List + 1, Actor)); }, TEXT("paths ") + ListBound);
 	Add(TEXT("actor.select"), [&](FJsonObject& Args) { Args.SetArrayField(TEXT("paths"), Strings(List, Actor)); }, TEXT(""));
@@ -624,8 +649,8 @@ TEST_F(FZizevaCommandRouterArgumentsTest, ArgumentsPastTheirBoundsAreRefusedBefo
 			EXPECT_EQ(Str(Outcome), "INVALID_ARGS: " + Str(Case.Refusal)) << Str(Case.Name);
 		}
 	}
-	// A refused command ran nothing: the one marker added is the one whose name is at the bound.
-	EXPECT_EQ(AddedNames, TArray<int32>({FZizevaCommandRouter::MaxMarkerNameChars}));
+	// A refused command ran nothing: the markers added are those whose names are at the bound, whole.
+	EXPECT_EQ(AddedNames, TArray<int32>({FZizevaCommandRouter::MaxMarkerNameChars, 2 * FZizevaCommandRouter::MaxMarkerNameChars}));
 	EXPECT_TRUE(FStandInAssetEditors::GetOpenRequests().IsEmpty());
 }
 

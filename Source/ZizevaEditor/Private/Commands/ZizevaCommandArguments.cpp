@@ -9,6 +9,7 @@
 #include "MovieSceneSequence.h"
 #include "MovieSceneZizevaTrack.h"
 #include "UObject/UObjectIterator.h"
+#include "ZizevaOutsideText.h"
 
 namespace
 {
@@ -30,7 +31,7 @@ namespace
 		{
 			for (const TPair<FString, TSharedPtr<FJsonValue>>& Field : Object.Values)
 			{
-				Size += Field.Key.Len();
+				Size += ZizevaOutsideText::NumCharacters(Field.Key);
 				if (Field.Value.IsValid())
 				{
 					Open.Add(Field.Value.Get());
@@ -44,7 +45,7 @@ namespace
 			Size += 1;
 			if (Value->Type == EJson::String)
 			{
-				Size += Value->AsString().Len();
+				Size += ZizevaOutsideText::NumCharacters(Value->AsString());
 			}
 			else if (Value->Type == EJson::Array)
 			{
@@ -100,13 +101,13 @@ bool FZizevaCommandRouter::CheckArgumentBounds(const TSharedPtr<FJsonObject>& Ar
 	FString Text;
 	for (const TCHAR* Name : TextArguments)
 	{
-		if (Args->TryGetStringField(Name, Text) && Text.Len() > MaxTextChars)
+		if (Args->TryGetStringField(Name, Text) && ZizevaOutsideText::NumCharacters(Text) > MaxTextChars)
 		{
 			OutError = FString::Printf(TEXT("%s is longer than %d characters."), Name, MaxTextChars);
 			return false;
 		}
 	}
-	if (Args->TryGetStringField(TEXT("name"), Text) && Text.Len() > MaxMarkerNameChars)
+	if (Args->TryGetStringField(TEXT("name"), Text) && ZizevaOutsideText::NumCharacters(Text) > MaxMarkerNameChars)
 	{
 		OutError = FString::Printf(TEXT("name is longer than %d characters."), MaxMarkerNameChars);
 		return false;
@@ -125,7 +126,7 @@ bool FZizevaCommandRouter::CheckArgumentBounds(const TSharedPtr<FJsonObject>& Ar
 		}
 		for (const TSharedPtr<FJsonValue>& Value : *Values)
 		{
-			if (Value.IsValid() && Value->TryGetString(Text) && Text.Len() > MaxTextChars)
+			if (Value.IsValid() && Value->TryGetString(Text) && ZizevaOutsideText::NumCharacters(Text) > MaxTextChars)
 			{
 				OutError = FString::Printf(TEXT("%s holds a text longer than %d characters."), Name, MaxTextChars);
 				return false;

@@ -143,7 +143,7 @@ void FZizevaCommandRouter::Dispatch(const FZizevaHostCommand& Command)
 		return;
 	}
 	// The id goes back to the service with the result and is remembered; no service makes one this long.
-	if (Command.CommandId.Len() > MaxTextChars)
+	if (ZizevaOutsideText::NumCharacters(Command.CommandId) > MaxTextChars)
 	{
 		UE_LOG(LogZizevaCommand, Warning, TEXT("dropping command %s: its id %s is longer than %d characters"), *ZizevaOutsideText::OneLine(Command.Name), *ZizevaOutsideText::OneLine(Command.CommandId), MaxTextChars);
 		return;
