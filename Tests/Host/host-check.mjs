@@ -573,6 +573,31 @@ async function checkSignOff() {
     const uploading = Object.values((await (await fetch(`${baseUrl}/__dev/state`)).json()).resources ?? {}).filter((resource) => resource.status === "uploading");
     expect(uploading.length === 0, `after SIGTERM during its uploads the dev service holds ${uploading.length} resource(s) still uploading`);
 
+    // SIGTERM while the service holds the sync's FinalizeUploads for 8 s, longer than the sign-off waits for such a call
+    // (5 s), and then carries it out: the sign-off stops the sync, whose cancel releases at once what the store took, so
+    // once the service has carried out what it holds, it holds nothing of the run's uploads, finalised or not.
+    await post(`${baseUrl}/__dev/reset`, {});
+    const finalizeHoldMs = 8000;
+    const finalizeUploads = "zizeva.resources.v1.ResourcesService/FinalizeUploads";
+    await post(`${baseUrl}/__dev/script`, { method: finalizeUploads, holdMs: finalizeHoldMs, times: 1000 });
+    const finalizing = runHost(args, env);
+    let finalizingEnded = false;
+    finalizing.then(() => { finalizingEnded = true; });
+    const finalizeAt = async () => (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((entry) => entry.method === finalizeUploads).map((entry) => Date.parse(entry.at));
+    while (!finalizingEnded && (await finalizeAt()).length === 0) {
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    finalizing.kill("SIGTERM");
+    const heldFinalize = await finalizing;
+    expect(heldFinalize.code === 143 && last(heldFinalize) === "FAILED: stopped by SIGTERM",
+      `a host stopped by SIGTERM while the service holds its FinalizeUploads exits 143 saying so (${heldFinalize.code ?? heldFinalize.signal}): "${last(heldFinalize)}"`);
+    const finalizeHeldUntil = Math.max(0, ...(await finalizeAt())) + finalizeHoldMs;
+    while (Date.now() <= finalizeHeldUntil) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    const kept = Object.values((await (await fetch(`${baseUrl}/__dev/state`)).json()).resources ?? {}).map((resource) => resource.status);
+    expect(kept.length === 0, `after SIGTERM while the service held its FinalizeUploads the dev service holds ${kept.length} resource(s) of the run's uploads (${kept.join(", ")})`);
+
     // Clears the service answers only after the editor's exit has stopped waiting (2 s): the service does them all
     // the same, so the report says they are unconfirmed, not that they were left, and the record keeps the run for
     // the next one.
