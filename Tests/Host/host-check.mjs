@@ -3020,6 +3020,40 @@ async function checkCut() {
   };
   const storeCases = [...[502, 503, 504].map((status) => ({ status })), { status: 503, backAfterMs: 20000 }];
 
+  // The upload store away while the service answers, the sync ended by what it does not ride out: every PUT answered 503
+  // and the job's own --timeout, or a store front that takes every PUT and never answers it, with the steps' limits at
+  // 10 s (the sync's 20 s), each PUT waiting out the HTTP module's 30 s activity timeout, so that no attempt ends within
+  // the sync's limit. Whatever ends the step, the verdict names what the sync waits on at the store, as the sync service
+  // concluded it (the store unreachable with its last answer, or how long a PUT has had no answer), and so does every
+  // progress line of the sync from the first that can; nothing is left uploading.
+  const silentStepSeconds = 10;
+  const storeNamed = async ({ name, sink, args, stepEnv, verdict, said }) => {
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    try {
+      await post(`${baseUrl}/upload-sink/script`, { times: 100000, ...sink });
+      const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0", ...args], { ...env, ...stepEnv });
+      expect(run.code === 1 && verdict.test(last(run)), `${name}: the run fails naming what the sync waits on at the store, ${verdict} (${run.code ?? run.signal}):${report(run)}`);
+      const progress = run.out.filter((line) => line.startsWith("  ... waiting for the marker sync ("));
+      const first = progress.findIndex((line) => said.test(line));
+      expect(first >= 0 && progress.slice(first).every((line) => said.test(line)),
+        `${name}: the sync's progress lines do not all name what it waits on at the store (${said}) from the first that does:${report(run)}`);
+      const uploading = Object.values((await state(baseUrl)).resources ?? {}).filter((resource) => resource.status === "uploading").length;
+      expect(uploading === 0, `${name}: the dev service holds ${uploading} resource(s) still uploading:${report(run)}`);
+    } finally {
+      await stack.stop();
+    }
+  };
+  const storeNamedCases = [
+    { name: `every PUT answered 503, the run ended by --timeout ${workSeconds(20)}`, sink: { status: 503 }, args: ["--timeout", String(workSeconds(20))], stepEnv: {},
+      verdict: new RegExp(String.raw`^FAILED: the job did not finish within ${workSeconds(20)} s, still waiting for the marker sync \(the upload store is unreachable, Upload PUT failed \(503\)\)$`),
+      said: /^ {2}\.\.\. waiting for the marker sync \(\d+ s; the upload store is unreachable, Upload PUT failed \(503\)\)$/ },
+    { name: "a store front that takes every PUT and never answers", sink: { status: 200, delayMs: 600000 }, args: [],
+      stepEnv: { ZIZEVA_HOST_TEST_STEP_SECONDS: String(silentStepSeconds) },
+      verdict: new RegExp(String.raw`^FAILED: nothing moved for ${2 * silentStepSeconds} s waiting for the marker sync \(an upload PUT has had no answer for \d+ s\)$`),
+      said: /^ {2}\.\.\. waiting for the marker sync \(\d+ s; an upload PUT has had no answer for \d+ s\)$/ },
+  ];
+
   // Three hosts cut at one instant while each waits for host commands do not try their realtime line again at one
   // instant: each draws its reconnect jitter from a seed of its own, the wait after each failed attempt (0.5 to 1.5 s)
   // too. Each front sees its own host's attempts. Hosts seeded alike come back within milliseconds of one another after
@@ -3091,7 +3125,8 @@ async function checkCut() {
     }
   };
   await Promise.all([...(asked("away") ? [deadService(), restartedService(/^Linked /, "link"), restartedService(/^Syncing /, "marker sync", /^FAILED: the service no longer holds the project or a scene of its link, so no marker counts as synced \(/),
-      ...storeCases.map(storeAway)] : []),
+      ...storeCases.map(storeAway),
+      ...storeNamedCases.map(storeNamed)] : []),
     ...(asked("apart") ? [apart()] : []), ...Array.from({ length: 6 }, worker)]);
 }
 
