@@ -1040,17 +1040,20 @@ FString FZizevaSyncService::GetUploadStoreWait() const
 		Waits.Add(StoreAwayText(StoreAwayAnswer));
 	}
 	// The PUT of the running attempt that has been on its way longest, of the upload calls that are open.
-	double OldestPut = 0.0;
+	TOptional<double> OldestPut;
 	if (Current.IsValid() && !Current->bFinished)
 	{
 		for (const TSharedRef<FUploadBatch>& Batch : Current->OpenUploads)
 		{
-			const double Sent = Batch->Handle.IsValid() ? Batch->Handle->OldestPutSentSeconds() : 0.0;
-			OldestPut = Sent > 0.0 && (OldestPut == 0.0 || Sent < OldestPut) ? Sent : OldestPut;
+			const TOptional<double> Sent = Batch->Handle.IsValid() ? Batch->Handle->OldestPutSentSeconds() : TOptional<double>();
+			if (Sent.IsSet() && (!OldestPut.IsSet() || Sent.GetValue() < OldestPut.GetValue()))
+			{
+				OldestPut = Sent;
+			}
 		}
 	}
-	const double Waited = OldestPut > 0.0 ? FPlatformTime::Seconds() - OldestPut : 0.0;
-	if (Waited >= SlowPutSeconds)
+	const double Waited = OldestPut.IsSet() ? FPlatformTime::Seconds() - OldestPut.GetValue() : 0.0;
+	if (OldestPut.IsSet() && Waited >= SlowPutSeconds)
 	{
 		Waits.Add(FString::Printf(TEXT("an upload PUT has had no answer for %.0f s"), FMath::FloorToDouble(Waited)));
 	}

@@ -72,14 +72,14 @@ namespace ZizevaUploaderPrivate
 	}
 
 	const TCHAR* const NothingToUpload = TEXT("Nothing to upload");
-
-	/** A release's longest wait between two of its sends, and a bound on its sends that its time (ReleaseSeconds) meets
-	 *  first: one every 4 s at most, so that a release that waits for its next send when the sign-off of the headless
-	 *  host waits for it (5 s) is sent within that wait. */
-	constexpr double ReleaseMaxBackoffSeconds = 4.0;
-	constexpr int32 ReleaseAttempts = 20;
 	const TCHAR* const NoPutUrl = TEXT("CreateUpload returned neither an existing resource nor a PUT url");
 	const TCHAR* const NoFinalizeResult = TEXT("FinalizeUploads returned no result for the item");
+
+	/** A release's longest wait between two of its sends (one every 4 s at most, so that it goes within seconds of the
+	 *  line's return, while what waits for it still waits), and a bound on its sends that its time (ReleaseSeconds) meets
+	 *  first. */
+	constexpr double ReleaseMaxBackoffSeconds = 4.0;
+	constexpr int32 ReleaseAttempts = 20;
 
 	/** An answer item names an already finished resource of the caller: no PUT and no finalisation follow. */
 	bool NamesExisting(const FZizevaResourcesV1CreateUploadResponse& Answer)
@@ -152,12 +152,12 @@ void FZizevaUploadHandle::Cancel()
 	}
 }
 
-double FZizevaUploadHandle::OldestPutSentSeconds() const
+TOptional<double> FZizevaUploadHandle::OldestPutSentSeconds() const
 {
-	double Oldest = 0.0;
+	TOptional<double> Oldest;
 	for (const TPair<const IHttpRequest*, FRunningPut>& Put : Puts)
 	{
-		Oldest = Oldest == 0.0 ? Put.Value.SentSeconds : FMath::Min(Oldest, Put.Value.SentSeconds);
+		Oldest = Oldest.IsSet() ? FMath::Min(Oldest.GetValue(), Put.Value.SentSeconds) : Put.Value.SentSeconds;
 	}
 	return Oldest;
 }

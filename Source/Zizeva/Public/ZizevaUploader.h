@@ -7,6 +7,7 @@
 
 #include "CoreMinimal.h"
 #include "Interfaces/IHttpRequest.h"
+#include "Misc/Optional.h"
 #include "Templates/Function.h"
 #include "Templates/SharedPointer.h"
 #include "ZizevaProtoResult.h"
@@ -86,8 +87,8 @@ public:
 	void Cancel();
 	bool IsCancelled() const { return bCancelled; }
 
-	/** When the PUT of this upload that has been running longest was sent (FPlatformTime::Seconds); 0 while none runs. */
-	double OldestPutSentSeconds() const;
+	/** When the PUT of this upload that has been running longest was sent (FPlatformTime::Seconds); unset while none runs. */
+	TOptional<double> OldestPutSentSeconds() const;
 
 	/** One running PUT: the resource it uploads to, and when it was sent (FPlatformTime::Seconds). */
 	struct FRunningPut
