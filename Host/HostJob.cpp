@@ -524,10 +524,10 @@ void FHostJob::Stop(const FString& Reason)
 void FHostJob::StopAtTimeLimit(double LimitSeconds)
 {
 	const FString Reason = FString::Printf(TEXT("the job did not finish within %.0f s"), LimitSeconds);
-	Fail(Step.What.IsEmpty() ? Reason : FString::Printf(TEXT("%s, still %s"), *Reason, *WaitingFor(Step.What, Step.Calls, Step.Since)));
+	Fail(Step.What.IsEmpty() ? Reason : FString::Printf(TEXT("%s, still %s"), *Reason, *WaitingFor(Step.What, Step.Calls, Step.Since, Step.WaitsOn)));
 }
 
-FString FHostJob::WaitingFor(const FString& What, const TArray<const TCHAR*>& Calls, double Since) const
+FString FHostJob::WaitingFor(const FString& What, const TArray<const TCHAR*>& Calls, double Since, const TFunction<FString()>& WaitsOn) const
 {
 	// A step stands still when its calls keep failing (the service gone): the last failure says why. The plugin's
 	// calls the step sends again under the retry rule are the step's too.
@@ -541,8 +541,19 @@ FString FHostJob::WaitingFor(const FString& What, const TArray<const TCHAR*>& Ca
 	}
 	FString Procedure;
 	const FHostCallWatcher::FAttempt* Failure = Watcher.IsValid() ? Watcher->LastFailureSince(StepCalls, Since, Procedure) : nullptr;
-	return Failure ? FString::Printf(TEXT("waiting for %s (the last of its calls to fail: %s, %s)"), *What, *HostJobCalls::MethodName(*Procedure), *HostJobCalls::Describe(Failure->Error))
-				   : FString::Printf(TEXT("waiting for %s"), *What);
+	// What the plugin says the step waits on (the upload store away, or silent) comes first: the service may answer
+	// every call of the step meanwhile.
+	TArray<FString> Causes;
+	const FString Said = WaitsOn ? WaitsOn() : FString();
+	if (!Said.IsEmpty())
+	{
+		Causes.Add(ZizevaOutsideText::OneLine(Said, HostJobCalls::MaxErrorChars));
+	}
+	if (Failure)
+	{
+		Causes.Add(FString::Printf(TEXT("the last of its calls to fail: %s, %s"), *HostJobCalls::MethodName(*Procedure), *HostJobCalls::Describe(Failure->Error)));
+	}
+	return Causes.IsEmpty() ? FString::Printf(TEXT("waiting for %s"), *What) : FString::Printf(TEXT("waiting for %s (%s)"), *What, *FString::Join(Causes, TEXT("; ")));
 }
 
 void FHostJob::Fail(const FString& Reason)
@@ -581,10 +592,10 @@ FString FHostJob::Verdict() const
 }
 
 void FHostJob::WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout,
-	TFunction<int64()> Progress, const TArray<const TCHAR*>& Calls, double Since, bool bOnRealtime, TFunction<FString()> TimeoutWords)
+	TFunction<int64()> Progress, const TArray<const TCHAR*>& Calls, double Since, bool bOnRealtime, TFunction<FString()> TimeoutWords, TFunction<FString()> WaitsOn)
 {
 	// The step is in this wait from now on, and while it sends its call again after the backoff.
-	Step = {What, Calls, Since > 0.0 ? Since : FPlatformTime::Seconds()};
+	Step = {What, Calls, Since > 0.0 ? Since : FPlatformTime::Seconds(), WaitsOn};
 	// A step that waits on the connection does not wait for one whose token the service refused: it ends with the answer.
 	if (bOnRealtime && !RealtimeTokenRefused.IsEmpty())
 	{
@@ -610,6 +621,7 @@ void FHostJob::WaitFor(const FString& What, double TimeoutSeconds, TFunction<boo
 	Entry.Calls = Calls;
 	Entry.bOnRealtime = bOnRealtime;
 	Entry.TimeoutWords = MoveTemp(TimeoutWords);
+	Entry.WaitsOn = MoveTemp(WaitsOn);
 	Wait = MoveTemp(Entry);
 }
 
@@ -660,7 +672,7 @@ bool FHostJob::HandleTick(float DeltaTime)
 			return true;
 		}
 		FString Reason = FString::Printf(TEXT("%s %.0f s %s"), bHadProgress ? TEXT("nothing moved for") : TEXT("timed out after"), Timeout,
-			*WaitingFor(What, Wait->Calls, Wait->QuietSince));
+			*WaitingFor(What, Wait->Calls, Wait->QuietSince, Wait->WaitsOn));
 		// A step whose calls found the service away to its end fails as the retry rule's limit has it, naming the last
 		// answer, though its time may run out while one more attempt is on its way.
 		const TCHAR* LatestCall = nullptr;
@@ -690,7 +702,9 @@ bool FHostJob::HandleTick(float DeltaTime)
 	if (Now - Wait->LastProgressAt >= ProgressEverySeconds)
 	{
 		Wait->LastProgressAt = Now;
-		Say(FString::Printf(TEXT("  ... waiting for %s (%.0f s)"), *Wait->What, Now - Wait->StartedAt));
+		const FString Said = Wait->WaitsOn ? Wait->WaitsOn() : FString();
+		Say(FString::Printf(TEXT("  ... waiting for %s (%.0f s%s)"), *Wait->What, Now - Wait->StartedAt,
+			Said.IsEmpty() ? TEXT("") : *(TEXT("; ") + ZizevaOutsideText::OneLine(Said, HostJobCalls::MaxErrorChars))));
 	}
 	return true;
 }

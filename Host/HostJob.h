@@ -244,8 +244,9 @@ public:
 	void Stop(const FString& Reason);
 
 	/**
-	 * Ends the job as Stop does because its time is up (LimitSeconds, the host's --timeout), naming the step it was in and
-	 * the last of that step's calls to fail, as a step's own limit names them.
+	 * Ends the job as Stop does because its time is up (LimitSeconds, the host's --timeout), naming the step it was in,
+	 * what the plugin says the step waits on (the sync's upload store) and the last of that step's calls to fail, as a
+	 * step's own limit names them.
 	 */
 	void StopAtTimeLimit(double LimitSeconds);
 
@@ -601,16 +602,20 @@ private:
 	 * bOnRealtime: the step waits on the host's realtime connection, which goes under the retry rule meanwhile; a
 	 * refusal of its token (RealtimeTokenRefused), when the step begins or while it waits, ends it at once.
 	 * TimeoutWords, when it gives any, are the words the step fails with once its time is up (what it rode out last).
+	 * WaitsOn, when it gives any, says what the step waits on as the plugin concluded it (the sync's upload store): its
+	 * progress lines say it, and so does a failure that names the wait (WaitingFor), whatever ends the step.
 	 */
 	void WaitFor(const FString& What, double TimeoutSeconds, TFunction<bool()> Condition, TFunction<void()> Then, bool bFailOnTimeout = true,
 		TFunction<int64()> Progress = nullptr, const TArray<const TCHAR*>& Calls = TArray<const TCHAR*>(), double Since = 0.0, bool bOnRealtime = false,
-		TFunction<FString()> TimeoutWords = nullptr);
+		TFunction<FString()> TimeoutWords = nullptr, TFunction<FString()> WaitsOn = nullptr);
 	bool HandleTick(float DeltaTime);
 	/**
-	 * A step's wait as a failure names it: "waiting for <What>", and the last of its calls (Calls, and the plugin's calls
-	 * the step has under the retry rule) to fail at Since or later, " (the last of its calls to fail: GetMe, <error>)".
+	 * A step's wait as a failure names it: "waiting for <What>", and in brackets what WaitsOn says the step waits on
+	 * ("the upload store is unreachable, ..."), then the last of its calls (Calls, and the plugin's calls the step has
+	 * under the retry rule) to fail at Since or later ("the last of its calls to fail: GetMe, <error>"), each when there is
+	 * one, joined by "; ".
 	 */
-	FString WaitingFor(const FString& What, const TArray<const TCHAR*>& Calls, double Since) const;
+	FString WaitingFor(const FString& What, const TArray<const TCHAR*>& Calls, double Since, const TFunction<FString()>& WaitsOn) const;
 
 	FString MarkerName(const FGuid& MarkerId) const;
 
@@ -690,15 +695,17 @@ private:
 		TArray<const TCHAR*> Calls;
 		bool bOnRealtime = false;
 		TFunction<FString()> TimeoutWords;
+		TFunction<FString()> WaitsOn;
 	};
 	TOptional<FWait> Wait;
 	/** The wait the current step began last, kept while the step sends its call again after the backoff: what it waits
-	 *  for, the calls whose answers move it, and since when. */
+	 *  for, the calls whose answers move it, since when, and what the plugin says it waits on. */
 	struct FStepNote
 	{
 		FString What;
 		TArray<const TCHAR*> Calls;
 		double Since = 0.0;
+		TFunction<FString()> WaitsOn;
 	};
 	FStepNote Step;
 

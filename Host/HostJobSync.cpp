@@ -250,7 +250,14 @@ void FHostJob::AwaitSync()
 		Calls, 0.0, false,
 		// Time that runs out after an end the step rode out that no absence of the service's made (its own answer, the
 		// upload store away) ends it with that end's words.
-		[State]() { return State->LastRefusal; });
+		[State]() { return State->LastRefusal; },
+		// What the sync waits on at the upload store, as the sync service concluded it: whatever ends the step (its limit,
+		// the job's), it is named, as the progress lines name it meanwhile.
+		[WeakSync = TWeakPtr<FZizevaSyncService>(Sync)]()
+		{
+			const TSharedPtr<FZizevaSyncService> Pinned = WeakSync.Pin();
+			return Pinned ? Pinned->GetUploadStoreWait() : FString();
+		});
 }
 
 void FHostJob::HookSyncEnd(const TSharedRef<FSyncWait>& State, bool bNext)

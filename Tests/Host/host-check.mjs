@@ -600,6 +600,31 @@ async function checkSignOff() {
     const uploading = Object.values((await (await fetch(`${baseUrl}/__dev/state`)).json()).resources ?? {}).filter((resource) => resource.status === "uploading");
     expect(uploading.length === 0, `after SIGTERM during its uploads the dev service holds ${uploading.length} resource(s) still uploading`);
 
+    // SIGTERM while the service holds the sync's FinalizeUploads for 8 s, longer than the sign-off waits for such a call
+    // (5 s), and then carries it out: the sign-off stops the sync, whose cancel releases at once what the store took, so
+    // once the service has carried out what it holds, it holds nothing of the run's uploads, finalised or not.
+    await post(`${baseUrl}/__dev/reset`, {});
+    const finalizeHoldMs = 8000;
+    const finalizeUploads = "zizeva.resources.v1.ResourcesService/FinalizeUploads";
+    await post(`${baseUrl}/__dev/script`, { method: finalizeUploads, holdMs: finalizeHoldMs, times: 1000 });
+    const finalizing = runHost(args, env);
+    let finalizingEnded = false;
+    finalizing.then(() => { finalizingEnded = true; });
+    const finalizeAt = async () => (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((entry) => entry.method === finalizeUploads).map((entry) => Date.parse(entry.at));
+    while (!finalizingEnded && (await finalizeAt()).length === 0) {
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    finalizing.kill("SIGTERM");
+    const heldFinalize = await finalizing;
+    expect(heldFinalize.code === 143 && last(heldFinalize) === "FAILED: stopped by SIGTERM",
+      `a host stopped by SIGTERM while the service holds its FinalizeUploads exits 143 saying so (${heldFinalize.code ?? heldFinalize.signal}): "${last(heldFinalize)}"`);
+    const finalizeHeldUntil = Math.max(0, ...(await finalizeAt())) + finalizeHoldMs;
+    while (Date.now() <= finalizeHeldUntil) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    const kept = Object.values((await (await fetch(`${baseUrl}/__dev/state`)).json()).resources ?? {}).map((resource) => resource.status);
+    expect(kept.length === 0, `after SIGTERM while the service held its FinalizeUploads the dev service holds ${kept.length} resource(s) of the run's uploads (${kept.join(", ")})`);
+
     // Clears the service answers only after the editor's exit has stopped waiting (2 s): the service does them all
     // the same, so the report says they are unconfirmed, not that they were left, and the record keeps the run for
     // the next one.
@@ -3094,6 +3119,40 @@ async function checkCut() {
   };
   const storeCases = [...[502, 503, 504].map((status) => ({ status })), { status: 503, backAfterMs: 20000 }];
 
+  // The upload store away while the service answers, the sync ended by what it does not ride out: every PUT answered 503
+  // and the job's own --timeout, or a store front that takes every PUT and never answers it, with the steps' limits at
+  // 10 s (the sync's 20 s), each PUT waiting out the HTTP module's 30 s activity timeout, so that no attempt ends within
+  // the sync's limit. Whatever ends the step, the verdict names what the sync waits on at the store, as the sync service
+  // concluded it (the store unreachable with its last answer, or how long a PUT has had no answer), and so does every
+  // progress line of the sync from the first that can; nothing is left uploading.
+  const silentStepSeconds = 10;
+  const storeNamed = async ({ name, sink, args, stepEnv, verdict, said }) => {
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    try {
+      await post(`${baseUrl}/upload-sink/script`, { times: 100000, ...sink });
+      const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0", ...args], { ...env, ...stepEnv });
+      expect(run.code === 1 && verdict.test(last(run)), `${name}: the run fails naming what the sync waits on at the store, ${verdict} (${run.code ?? run.signal}):${report(run)}`);
+      const progress = run.out.filter((line) => line.startsWith("  ... waiting for the marker sync ("));
+      const first = progress.findIndex((line) => said.test(line));
+      expect(first >= 0 && progress.slice(first).every((line) => said.test(line)),
+        `${name}: the sync's progress lines do not all name what it waits on at the store (${said}) from the first that does:${report(run)}`);
+      const uploading = Object.values((await state(baseUrl)).resources ?? {}).filter((resource) => resource.status === "uploading").length;
+      expect(uploading === 0, `${name}: the dev service holds ${uploading} resource(s) still uploading:${report(run)}`);
+    } finally {
+      await stack.stop();
+    }
+  };
+  const storeNamedCases = [
+    { name: `every PUT answered 503, the run ended by --timeout ${workSeconds(20)}`, sink: { status: 503 }, args: ["--timeout", String(workSeconds(20))], stepEnv: {},
+      verdict: new RegExp(String.raw`^FAILED: the job did not finish within ${workSeconds(20)} s, still waiting for the marker sync \(the upload store is unreachable, Upload PUT failed \(503\)\)$`),
+      said: /^ {2}\.\.\. waiting for the marker sync \(\d+ s; the upload store is unreachable, Upload PUT failed \(503\)\)$/ },
+    { name: "a store front that takes every PUT and never answers", sink: { status: 200, delayMs: 600000 }, args: [],
+      stepEnv: { ZIZEVA_HOST_TEST_STEP_SECONDS: String(silentStepSeconds) },
+      verdict: new RegExp(String.raw`^FAILED: nothing moved for ${2 * silentStepSeconds} s waiting for the marker sync \(an upload PUT has had no answer for \d+ s\)$`),
+      said: /^ {2}\.\.\. waiting for the marker sync \(\d+ s; an upload PUT has had no answer for \d+ s\)$/ },
+  ];
+
   // Three hosts cut at one instant while each waits for host commands do not try their realtime line again at one
   // instant: each draws its reconnect jitter from a seed of its own, the wait after each failed attempt (0.5 to 1.5 s)
   // too. Each front sees its own host's attempts. Hosts seeded alike come back within milliseconds of one another after
@@ -3165,7 +3224,8 @@ async function checkCut() {
     }
   };
   await Promise.all([...(asked("away") ? [deadService(), restartedService(/^Linked /, "link"), restartedService(/^Syncing /, "marker sync", /^FAILED: the service no longer holds the project or a scene of its link, so no marker counts as synced \(/),
-      ...storeCases.map(storeAway)] : []),
+      ...storeCases.map(storeAway),
+      ...storeNamedCases.map(storeNamed)] : []),
     ...(asked("apart") ? [apart()] : []), ...Array.from({ length: 6 }, worker)]);
 }
 

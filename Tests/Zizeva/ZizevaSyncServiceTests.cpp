@@ -4,6 +4,8 @@
 #include "ZizevaSyncTestSupport.h"
 
 #include "Dom/JsonObject.h"
+#include "HAL/PlatformTime.h"
+#include "HttpModule.h"
 #include "ZizevaApi.h"
 #include "ZizevaSession.h"
 
@@ -787,6 +789,65 @@ TEST_F(FSyncServiceTest, PutsThatFindTheUploadStoreAwayWaitForItsOwnBackoffWhate
 	EXPECT_EQ(Log->Failed, TArray<FGuid>({A}));
 	EXPECT_FALSE(Log->End.bUnreachable) << "the service answered";
 	EXPECT_TRUE(Log->End.bGoesAgain);
+}
+
+// What the sync waits on at the upload store is the sync service's own conclusion, in the words of its state. After an
+// attempt that PUTs finding the store away ended while the service answered, the store is unreachable, named with its
+// last answer, through the store's backoff and the next attempt, until the store answers a PUT. A PUT of the running
+// attempt that has gone 5 s without an answer is named with its wait, beside the store's absence. Uploads that found the
+// service itself away say nothing of the store.
+TEST_F(FSyncServiceTest, TheSyncSaysWhatItWaitsOnAtTheUploadStoreUntilTheStoreAnswers)
+{
+	const TCHAR* const Away = TEXT("the upload store is unreachable, Upload PUT failed (503)");
+	// A PUT of the fake upload call that is on its way from now on, as the uploader keeps it in the call's handle.
+	const TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Put = FHttpModule::Get().CreateRequest();
+	const auto PutOnItsWay = [this, &Put](int32 Upload) { Uploads[Upload]->Handle->Puts.Add(&Put.Get(), {TEXT("res"), FPlatformTime::Seconds()}); };
+	InstallCapture();
+	const FGuid A = Source->AddMarker(0);
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 1);
+	Accept(0);
+	CaptureOk(0);
+	ASSERT_EQ(Uploads.Num(), 1);
+	EXPECT_EQ(Service->GetUploadStoreWait(), FString()) << "no PUT went yet";
+	PutOnItsWay(0);
+	StepVirtual(4.9);
+	EXPECT_EQ(Service->GetUploadStoreWait(), FString()) << "a PUT on its way less than 5 s";
+	StepVirtual(1.3);
+	EXPECT_EQ(Service->GetUploadStoreWait(), FString(TEXT("an upload PUT has had no answer for 6 s")));
+	UploadFails(0, StoreAwayError(503), EZizevaUploadStoreAnswer::Away);
+	ASSERT_FALSE(Service->IsRunning());
+	EXPECT_EQ(Service->GetLastError(), FString(TEXT("1 picture did not upload: ")) + Away);
+	EXPECT_EQ(Service->GetUploadStoreWait(), FString(Away)) << "through the store's backoff";
+
+	// The next attempt, after the store's backoff: the store stays unreachable while the service answers its calls.
+	StepVirtual(1.05);
+	ASSERT_EQ(Sent.Num(), 2);
+	Accept(1);
+	CaptureOk(1);
+	ASSERT_EQ(Uploads.Num(), 2);
+	EXPECT_EQ(Service->GetState(), EZizevaSyncState::Syncing);
+	EXPECT_EQ(Service->GetUploadStoreWait(), FString(Away));
+	PutOnItsWay(1);
+	StepVirtual(7.2);
+	EXPECT_EQ(Service->GetUploadStoreWait(), FString(Away) + TEXT("; an upload PUT has had no answer for 7 s"));
+	Uploads[1]->Handle->Puts.Reset();
+	UploadOk(1);
+	EXPECT_EQ(Service->GetUploadStoreWait(), FString()) << "the store took the PUT";
+
+	// Uploads that found the service away (their upload call had no answer) are no word of the store's.
+	Restart();
+	InstallCapture();
+	Service->MarkDirty(Source->AddMarker(0), false);
+	StepVirtual(0.35);
+	ASSERT_EQ(Sent.Num(), 1);
+	Accept(0);
+	CaptureOk(0);
+	ASSERT_EQ(Uploads.Num(), 1);
+	UploadFails(0, RpcError(14, TEXT("HTTP request failed (no response)")));
+	ASSERT_FALSE(Service->IsRunning());
+	EXPECT_EQ(Service->GetUploadStoreWait(), FString());
 }
 
 // The store's backoff is over only once the store answers: a PUT it took, or one it refused itself, and the next absence

@@ -28,6 +28,8 @@ public:
 		S.LastError = Error;
 		S.LastErrorCode = Code;
 	}
+	/** The sync service concluded that the upload store is unreachable, Answer its last answer (empty: it did not). */
+	static void SetStoreAwayAnswer(FZizevaSyncService& S, const FString& Answer) { S.StoreAwayAnswer = Answer; }
 	static bool DebounceArmed(const FZizevaSyncService& S) { return S.DebounceHandle.IsValid(); }
 	static bool ResendArmed(const FZizevaSyncService& S) { return S.ResendHandle.IsValid(); }
 	static bool RefreshArmed(const FZizevaSyncService& S) { return S.LinkStateRefreshHandle.IsValid(); }

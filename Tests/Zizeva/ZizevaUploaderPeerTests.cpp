@@ -377,6 +377,9 @@ TEST_F(ZizevaUploaderEndToEnd, FailedPutsReleaseTheirResources)
 	}
 	EXPECT_EQ(AllFailed.FinalizeMs, 0.0);
 	EXPECT_EQ(CallCount(TEXT("FinalizeUploads")), FinalizesBefore);
+	// Each PUT that found the store away released its resource, as any failed PUT does.
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 3; }, 10.0)) << "the PUTs that found the store away left their resources";
+	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 5);
 }
 
 // A PUT that a gateway answers 502, 503 or 504 found the upload server away, as such an answer to any call says of the
@@ -591,6 +594,84 @@ TEST_F(ZizevaUploaderEndToEnd, ACancelReleasesWhatItsRunningPutsUploadToAtOnce)
 	ZizevaTest::PumpFor(0.2);
 	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 2);
 	EXPECT_FALSE(bReported);
+}
+
+// A cancel releases at once what the store took and nothing finalised yet, as it does what its running PUTs upload to:
+// the resources of a batch whose FinalizeUploads the service holds, and those whose PUTs the store took while another PUT
+// of the batch runs on. An API holder shut down right after it (the editor's exit) leaves none of them on the service,
+// and each is deleted once.
+TEST_F(ZizevaUploaderEndToEnd, ACancelReleasesWhatTheStoreTookAtOnce)
+{
+	struct FCase
+	{
+		const char* Name;
+		bool bFinalizeHeld;
+	};
+	const FCase Cases[] = {
+		{"its FinalizeUploads held by the service", true},
+		{"one of its PUTs held by the store, the others stored", false},
+	};
+	const auto Uploaded = []()
+	{
+		int32 Count = 0;
+		const TSharedPtr<FJsonObject> All = Resources();
+		for (const TPair<FString, TSharedPtr<FJsonValue>>& Resource : All->Values)
+		{
+			Count += Resource.Value->AsObject()->GetStringField(TEXT("status")) == TEXT("uploaded") ? 1 : 0;
+		}
+		return Count;
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		if (&Case != &Cases[0])
+		{
+			TearDown();
+			SetUp();
+		}
+		if (Case.bFinalizeHeld)
+		{
+			ScriptRpc(TEXT("FinalizeUploads"), TEXT(""), TEXT(""), 1, 5000);
+		}
+		else
+		{
+			ScriptSink(200, 1, 5000);
+		}
+		bool bReported = false;
+		TSharedRef<FZizevaUploadHandle> Handle = Rig->Uploader->UploadBatch(TEXT("proj-1"), MakeItems(3),
+			[&bReported](const FZizevaBatchUploadResult&) { bReported = true; });
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&Handle, &Case, &Uploaded]
+			{
+				return Case.bFinalizeHeld ? CallCount(TEXT("FinalizeUploads")) == 1 : Handle->Requests.Num() == 1 && Uploaded() == 2;
+			}, 10.0));
+		Handle->Cancel();
+		Rig->Api->Shutdown();
+		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 10.0)) << "what the store took stayed";
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&Handle] { return Handle->Requests.Num() == 0; }, 10.0));
+		ZizevaTest::PumpFor(0.2);
+		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 3);
+		EXPECT_FALSE(bReported);
+	}
+}
+
+// A release that finds the service away is sent again until the service answers it: a failed PUT's resource is deleted
+// though the service answered its first two DeleteResource unavailable. One the service refuses itself is its answer and
+// goes once.
+TEST_F(ZizevaUploaderEndToEnd, AReleaseThatFindsTheServiceAwayGoesAgain)
+{
+	ScriptRpc(TEXT("DeleteResource"), TEXT("unavailable"), TEXT(""), 2);
+	ScriptSink(500);
+	ExpectLocal(RunUpload(MakeBytes(80, 5)), TEXT("Upload PUT failed (500)"));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 20.0)) << "the failed PUT's resource stayed";
+	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 3);
+
+	ScriptRpc(TEXT("DeleteResource"), TEXT("permission_denied"), TEXT(""), 1);
+	ScriptSink(500);
+	ExpectLocal(RunUpload(MakeBytes(81, 5)), TEXT("Upload PUT failed (500)"));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 4; }, 10.0));
+	ZizevaTest::PumpFor(1.5);
+	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 4) << "the service's own refusal was sent again";
+	EXPECT_EQ(Resources()->Values.Num(), 1);
 }
 
 TEST_F(ZizevaUploaderEndToEnd, ReleasedUploaderStopsWithoutReportOrDeletion)

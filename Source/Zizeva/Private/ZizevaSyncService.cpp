@@ -872,6 +872,10 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 	const bool bPutOff = !bStopped && !A.bPermanentUploadFailure;
 	const bool bUnreachableEnd = bPutOff && (A.bUnreachableUploadFailure || (A.bStoreAwayUploadFailure && A.bSendFoundServiceAway));
 	const bool bStoreAwayEnd = bPutOff && !bUnreachableEnd && A.bStoreAwayUploadFailure;
+	if (bStoreAwayEnd)
+	{
+		StoreAwayAnswer = A.StoreAwayError.Message;
+	}
 	TArray<FRunOnceHook> Hooks = MoveTemp(A.Waiters);
 	A.Waiters.Reset();
 	// Without a next attempt, the hooks that asked for one while this one ran get this one's end: it is the last.
@@ -889,8 +893,7 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 	else if (bOutcome && A.FailedUploads.Num() > 0)
 	{
 		const int32 Count = A.FailedUploads.Num();
-		const FString Display = bStoreAwayEnd ? FString::Printf(TEXT("the upload store is unreachable, %s"), *A.StoreAwayError.Message)
-											  : ZizevaErrors::DisplayText(A.Error);
+		const FString Display = bStoreAwayEnd ? StoreAwayText(A.StoreAwayError.Message) : ZizevaErrors::DisplayText(A.Error);
 		const FString Summary = FString::Printf(TEXT("%d %s did not upload%s%s"), Count, Count == 1 ? TEXT("picture") : TEXT("pictures"),
 			Display.IsEmpty() ? TEXT("") : TEXT(": "), *Display);
 		SetState(EZizevaSyncState::Warning, Summary, ZizevaErrors::StableCode(A.Error));
@@ -1021,6 +1024,40 @@ void FZizevaSyncService::ArmStoreAwayBackoff()
 void FZizevaSyncService::NoteStoreAnswered()
 {
 	StoreBackoffExponent = 0;
+	StoreAwayAnswer.Reset();
+}
+
+FString FZizevaSyncService::StoreAwayText(const FString& LastAnswer)
+{
+	return FString::Printf(TEXT("the upload store is unreachable, %s"), *LastAnswer);
+}
+
+FString FZizevaSyncService::GetUploadStoreWait() const
+{
+	TArray<FString> Waits;
+	if (!StoreAwayAnswer.IsEmpty())
+	{
+		Waits.Add(StoreAwayText(StoreAwayAnswer));
+	}
+	// The PUT of the running attempt that has been on its way longest, of the upload calls that are open.
+	TOptional<double> OldestPut;
+	if (Current.IsValid() && !Current->bFinished)
+	{
+		for (const TSharedRef<FUploadBatch>& Batch : Current->OpenUploads)
+		{
+			const TOptional<double> Sent = Batch->Handle.IsValid() ? Batch->Handle->OldestPutSentSeconds() : TOptional<double>();
+			if (Sent.IsSet() && (!OldestPut.IsSet() || Sent.GetValue() < OldestPut.GetValue()))
+			{
+				OldestPut = Sent;
+			}
+		}
+	}
+	const double Waited = OldestPut.IsSet() ? FPlatformTime::Seconds() - OldestPut.GetValue() : 0.0;
+	if (OldestPut.IsSet() && Waited >= SlowPutSeconds)
+	{
+		Waits.Add(FString::Printf(TEXT("an upload PUT has had no answer for %.0f s"), FMath::FloorToDouble(Waited)));
+	}
+	return FString::Join(Waits, TEXT("; "));
 }
 
 void FZizevaSyncService::NoteServiceAnswered()

@@ -75,6 +75,12 @@ namespace ZizevaUploaderPrivate
 	const TCHAR* const NoPutUrl = TEXT("CreateUpload returned neither an existing resource nor a PUT url");
 	const TCHAR* const NoFinalizeResult = TEXT("FinalizeUploads returned no result for the item");
 
+	/** A release's longest wait between two of its sends (one every 4 s at most, so that it goes within seconds of the
+	 *  line's return, while what waits for it still waits), and a bound on its sends that its time (ReleaseSeconds) meets
+	 *  first. */
+	constexpr double ReleaseMaxBackoffSeconds = 4.0;
+	constexpr int32 ReleaseAttempts = 20;
+
 	/** An answer item names an already finished resource of the caller: no PUT and no finalisation follow. */
 	bool NamesExisting(const FZizevaResourcesV1CreateUploadResponse& Answer)
 	{
@@ -121,10 +127,16 @@ void FZizevaUploadHandle::Cancel()
 		return;
 	}
 	bCancelled = true;
-	// Released now: the cancelled PUTs complete later, when the API may no longer answer.
-	TArray<FString> Held;
-	PutResources.GenerateValueArray(Held);
-	PutResources.Reset();
+	// Released now: the cancelled PUTs complete later (and with them the last PUT a batch's finalisation waits for), and a
+	// finalisation on its way answers later, when the API may no longer answer. A finalisation the service carries out
+	// after the release finds nothing to finalise, and one it carried out before is undone by it.
+	TArray<FString> Held = MoveTemp(Stored);
+	Stored.Reset();
+	for (const TPair<const IHttpRequest*, FRunningPut>& Put : Puts)
+	{
+		Held.Add(Put.Value.ResourceId);
+	}
+	Puts.Reset();
 	for (const FString& ResourceId : Held)
 	{
 		if (ReleaseResource)
@@ -138,6 +150,16 @@ void FZizevaUploadHandle::Cancel()
 	{
 		Request->CancelRequest();
 	}
+}
+
+TOptional<double> FZizevaUploadHandle::OldestPutSentSeconds() const
+{
+	TOptional<double> Oldest;
+	for (const TPair<const IHttpRequest*, FRunningPut>& Put : Puts)
+	{
+		Oldest = Oldest.IsSet() ? FMath::Min(Oldest.GetValue(), Put.Value.SentSeconds) : Put.Value.SentSeconds;
+	}
+	return Oldest;
 }
 
 FZizevaUploader::FZizevaUploader(const TSharedRef<FZizevaApi>& InApi)
@@ -304,7 +326,7 @@ void FZizevaUploader::PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, co
 		{
 			Handle->Requests.RemoveAll([RawRequest](const TSharedRef<IHttpRequest, ESPMode::ThreadSafe>& Running) { return &Running.Get() == RawRequest; });
 			// A cancel released the resource already.
-			const bool bHeld = Handle->PutResources.Remove(RawRequest) > 0;
+			const bool bHeld = Handle->Puts.Remove(RawRequest) > 0;
 
 			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
 			if (!This.IsValid())
@@ -314,6 +336,7 @@ void FZizevaUploader::PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, co
 			const int32 Status = Response.IsValid() ? Response->GetResponseCode() : -1;
 			if (!Handle->IsCancelled() && bSucceeded && Status >= 200 && Status <= 299)
 			{
+				Handle->Stored.Add(ResourceId);
 				Report(OnDone, Success(ResourceId, FString()));
 				return;
 			}
@@ -325,7 +348,7 @@ void FZizevaUploader::PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, co
 		});
 
 	Handle->Requests.Add(Request);
-	Handle->PutResources.Add(RawRequest, ResourceId);
+	Handle->Puts.Add(RawRequest, FZizevaUploadHandle::FRunningPut{ResourceId, FPlatformTime::Seconds()});
 	FConnectPendingRequests::Process(Request);
 }
 
@@ -364,11 +387,12 @@ void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, co
 	StartCall(Api->Resources()->FinalizeUpload(Request),
 		[WeakUploader, Handle, ResourceId, OnDone = MoveTemp(OnDone)](const TProtoResult<FZizevaResourcesV1FinalizeUploadResponse>& R)
 		{
-			// A finalisation already sent reports even when the uploader is gone.
+			// A finalisation already sent reports even when the uploader is gone. A cancel released the resource already.
+			const bool bHeld = Handle->Stored.RemoveSingle(ResourceId) > 0;
 			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
 			if (Handle->IsCancelled() || !R.bOk)
 			{
-				if (This.IsValid())
+				if (This.IsValid() && bHeld)
 				{
 					This->Release(ResourceId);
 				}
@@ -393,8 +417,20 @@ void FZizevaUploader::Release(const FString& ResourceId)
 	}
 	FZizevaResourcesV1DeleteResourceRequest Request;
 	Request.ResourceId = ResourceId;
-	// Best effort: the answer is dropped, with no retry and no report.
-	StartCall(Api->Resources()->DeleteResource(Request), [](const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>&) {});
+	// A deletion is safe to send again (one that finds the resource gone is answered not found), so one that finds the
+	// service away, a break in the line among them, goes again for ReleaseSeconds rather than leave the resource behind.
+	// The policy the API holder gave the call (a new sign-in for a token the service no longer knows) stays.
+	const auto Call = Api->Resources()->DeleteResource(Request);
+	Call->RetrySource = EConnectRetrySource::CallPolicy;
+	Call->RetryPolicy.MaxAttempts = ReleaseAttempts;
+	Call->RetryPolicy.InitialBackoff = FTimespan::FromSeconds(1.0);
+	Call->RetryPolicy.Multiplier = 2.0;
+	Call->RetryPolicy.MaxBackoff = FTimespan::FromSeconds(ReleaseMaxBackoffSeconds);
+	Call->RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::DeadlineExceeded));
+	Call->Timeout = FTimespan::FromSeconds(ReleaseSeconds);
+	// The answer is dropped, with no report.
+	Call->OnComplete.AddLambda([](const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>&) {});
+	Call->Start();
 }
 
 TSharedRef<FZizevaUploadHandle> FZizevaUploader::UploadBatch(const FString& ProjectId, TArray<FZizevaUploadItem> Items, TFunction<void(const FZizevaBatchUploadResult&)> OnDone)
@@ -603,10 +639,7 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 
 	if (Handle->IsCancelled())
 	{
-		for (const FString& ResourceId : Request.ResourceIds)
-		{
-			Release(ResourceId);
-		}
+		// The cancel released what the store had taken.
 		return;
 	}
 	if (Indices.Num() == 0)
@@ -629,7 +662,12 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 	StartCall(Api->Resources()->FinalizeUploads(Request),
 		[WeakUploader, Handle, Batch, Indices, StartSeconds](const TProtoResult<FZizevaResourcesV1FinalizeUploadsResponse>& R)
 		{
-			// A finalisation already sent reports even when the uploader is gone.
+			// A finalisation already sent reports even when the uploader is gone. A cancel released its resources already.
+			TArray<bool> Held;
+			for (const int32 Index : Indices)
+			{
+				Held.Add(Handle->Stored.RemoveSingle(Batch->ResourceIds[Index]) > 0);
+			}
 			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
 			Batch->Result.FinalizeMs = (FPlatformTime::Seconds() - StartSeconds) * 1000.0;
 
@@ -646,7 +684,7 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 					Batch->Result.Results[Index] = Success(FinalId, Answer->Resource.Url);
 					continue;
 				}
-				if (This.IsValid())
+				if (This.IsValid() && Held[Position])
 				{
 					This->Release(Batch->ResourceIds[Index]);
 				}

@@ -357,6 +357,17 @@ public:
 	bool IsHalted() const { return bHalted; }
 	/** Passes that the attempts of this service have uploaded, in all: each one once its upload call carried it through. */
 	int32 GetPassesUploaded() const { return PassesUploaded; }
+	/**
+	 * What the sync waits on at the upload store, as the sync service concluded it, in the words its state uses; empty
+	 * while it waits on nothing there. The store unreachable, with its last answer ("the upload store is unreachable,
+	 * Upload PUT failed (503)"): from the end of an attempt that PUTs finding the store away ended while the service
+	 * answered (as the Warning state after it says) until the store answers a PUT. A PUT of the running attempt without an
+	 * answer for SlowPutSeconds or longer ("an upload PUT has had no answer for 25 s"). Both, joined by "; ", when both
+	 * hold.
+	 */
+	FString GetUploadStoreWait() const;
+	/** How long a PUT goes without an answer before the sync is said to wait on it (GetUploadStoreWait). */
+	static constexpr double SlowPutSeconds = 5.0;
 	bool IsRunning() const { return bRunning; }
 	bool IsHeld(const FGuid& MarkerId) const { return Held.Contains(MarkerId); }
 
@@ -490,8 +501,11 @@ private:
 	 * the network is back (RetryNowIfWaiting) cut short; only the store's answer ends it (NoteStoreAnswered).
 	 */
 	void ArmStoreAwayBackoff();
-	/** The upload store answered a PUT (it took the bytes or refused them itself): the backoff its absence raised is over. */
+	/** The upload store answered a PUT (it took the bytes or refused them itself): the backoff its absence raised is over,
+	 *  and so is the store's being unreachable (GetUploadStoreWait). */
 	void NoteStoreAnswered();
+	/** The store's being unreachable in the words of the sync's state, with its last answer. */
+	static FString StoreAwayText(const FString& LastAnswer);
 	/** The failure says that the service could not be reached: no answer, its unavailable, or a deadline. */
 	static bool IsUnreachable(const FZizevaProtoError& Error);
 	void ClearResend();
@@ -651,6 +665,9 @@ private:
 	bool bBackoffWhileAway = false;
 	/** The backoff series of the attempts that the upload store's absence ended (ArmStoreAwayBackoff). */
 	int32 StoreBackoffExponent = 0;
+	/** The last answer of the PUTs that found the upload store away, from the end of the attempt they ended until the
+	 *  store answers a PUT (NoteStoreAnswered); empty otherwise. */
+	FString StoreAwayAnswer;
 	/** See GetPassesUploaded. */
 	int32 PassesUploaded = 0;
 	uint32 LinkGeneration = 1;

@@ -1,11 +1,13 @@
 // Turns bytes held in memory (stills, passes, clips, viewport pictures) into resources of the service: asks the
 // resources service for uploads, singly or in batches of up to 16, PUTs the bytes to the URLs it returns,
-// finalises them, and deletes what a failed or cancelled upload had created. Keeps no queue and does not
-// retry; callers group, limit and retry (FZizevaUploadResult::CanRetry). Game thread only.
+// finalises them, and deletes what a failed or cancelled upload had created (a deletion that finds the service
+// away goes again for a while). Keeps no queue and does not retry an upload; callers group, limit and retry
+// (FZizevaUploadResult::CanRetry). Game thread only.
 #pragma once
 
 #include "CoreMinimal.h"
 #include "Interfaces/IHttpRequest.h"
+#include "Misc/Optional.h"
 #include "Templates/Function.h"
 #include "Templates/SharedPointer.h"
 #include "ZizevaProtoResult.h"
@@ -76,18 +78,31 @@ class ZIZEVA_API FZizevaUploadHandle
 {
 public:
 	/**
-	 * Stops the upload: running PUTs are cancelled and the resources they upload to released at once (so that a
-	 * cancel while the API still answers, at an exit among them, leaves none of them on the service), and each later
-	 * step deletes what the upload had created instead of going on. The callback of the upload never runs afterwards.
-	 * A second call does nothing.
+	 * Stops the upload: running PUTs are cancelled, and the resources they upload to and those whose bytes are stored
+	 * and not yet finalised are released at once (so that a cancel while the API still answers, at an exit among them,
+	 * leaves none of them on the service, however late the cancelled PUTs complete or a finalisation on its way
+	 * answers), and each later step deletes what the upload had created instead of going on. The callback of the upload
+	 * never runs afterwards. A second call does nothing.
 	 */
 	void Cancel();
 	bool IsCancelled() const { return bCancelled; }
 
+	/** When the PUT of this upload that has been running longest was sent (FPlatformTime::Seconds); unset while none runs. */
+	TOptional<double> OldestPutSentSeconds() const;
+
+	/** One running PUT: the resource it uploads to, and when it was sent (FPlatformTime::Seconds). */
+	struct FRunningPut
+	{
+		FString ResourceId;
+		double SentSeconds = 0.0;
+	};
+
 	/** The PUT requests of this upload that are running. */
 	TArray<TSharedRef<IHttpRequest, ESPMode::ThreadSafe>> Requests;
-	/** The resource each running PUT uploads to, by request, until the PUT completes or a cancel releases it. */
-	TMap<const IHttpRequest*, FString> PutResources;
+	/** Each running PUT, by request, until the PUT completes or a cancel releases its resource. */
+	TMap<const IHttpRequest*, FRunningPut> Puts;
+	/** The resources whose bytes the store took, until their finalisation answers or a cancel releases them. */
+	TArray<FString> Stored;
 	/** Releases a resource of this upload; set by the uploader, which it holds weakly. */
 	TFunction<void(const FString& ResourceId)> ReleaseResource;
 	bool bCancelled = false;
@@ -99,6 +114,14 @@ class ZIZEVA_API FZizevaUploader : public TSharedFromThis<FZizevaUploader>
 public:
 	/** A batch of up to this many items shares one CreateUploads and one FinalizeUploads. */
 	static constexpr int32 MaxBatchItems = 16;
+
+	/**
+	 * How long a release (the DeleteResource of what a failed or cancelled upload made) goes on while it finds the service
+	 * away or a front instead (no answer, or an unavailable, deadline or unknown error): it is sent again after 1 s, then
+	 * 2 s and every 4 s after that, until the service answers it or these seconds from its first send are over (or the API
+	 * holder shuts down). A refusal of the service's own is its answer.
+	 */
+	static constexpr double ReleaseSeconds = 60.0;
 
 	static TSharedRef<FZizevaUploader> Create(const TSharedRef<FZizevaApi>& InApi);
 

@@ -401,6 +401,10 @@ TEST_F(FZizevaSequencerToolbarTest, TheChipReadsTheLinkTheSyncAndItsFailures)
 	EXPECT_EQ(Str(ChipTextOf(ToolBar)), "Capturing 1/2");
 	EXPECT_EQ(Tip(), "A sync is running.\nClick to stop the sync.");
 	EXPECT_EQ(GetChipState(Toolbar), EZizevaChipState::Running);
+	// One that waits on the upload store says so, in the sync's own words.
+	FZizevaSyncServiceTestAccess::SetStoreAwayAnswer(*Services->Sync, TEXT("Upload PUT failed (503)"));
+	EXPECT_EQ(Tip(), "A sync is running: the upload store is unreachable, Upload PUT failed (503).\nClick to stop the sync.");
+	FZizevaSyncServiceTestAccess::SetStoreAwayAnswer(*Services->Sync, FString());
 	FZizevaSyncServiceTestAccess::SetRunning(*Services->Sync, false);
 
 	// A failed sync reads "Sync failed" with the error and its code.

@@ -245,7 +245,12 @@ namespace ZizevaSequencerToolbar
 		const EZizevaChipState State = GetChipState(Toolbar);
 		if (State == EZizevaChipState::Running)
 		{
-			return FText::Format(TwoLines, LOCTEXT("RunningTip", "A sync is running."), LOCTEXT("ChipStopTip", "Click to stop the sync."));
+			// What the sync waits on at the upload store, as its state says it between attempts too.
+			const TSharedPtr<FZizevaSyncService> Sync = GetRunningSync(Toolbar);
+			const FString Waits = Sync.IsValid() ? Sync->GetUploadStoreWait() : FString();
+			const FText RunningLine = Waits.IsEmpty() ? LOCTEXT("RunningTip", "A sync is running.")
+													  : FText::Format(LOCTEXT("RunningWaitsTip", "A sync is running: {0}."), FText::FromString(Waits));
+			return FText::Format(TwoLines, RunningLine, LOCTEXT("ChipStopTip", "Click to stop the sync."));
 		}
 
 		FText StateLine;
