@@ -2523,13 +2523,17 @@ async function checkForged() {
   const markerSync = { name: "the marker sync", method: `${sync}/SyncMarkers`, code: "invalid_argument", times: 1000, verdict: "FAILED: " };
   const cases = [
     signIn,
-    // The session asks for the user once as it signs in; the job's own call is the second.
-    { name: "the signed-in user", method: "zizeva.users.v1.UsersService/GetMe", skip: 1, verdict: "FAILED: GetMe failed: " },
+    // The session asks for the user too as it signs in, a moment before the job does: every GetMe is refused, so that
+    // the job's own is, whichever reaches the service first.
+    { name: "the signed-in user", method: "zizeva.users.v1.UsersService/GetMe", times: 1000, verdict: "FAILED: GetMe failed: " },
     { name: "the projects of a name", method: "zizeva.projects.v1.ProjectsService/ListProjects", extra: ["--project-name", "Forged check"], verdict: "FAILED: ListProjects failed: " },
     newProject,
     { name: "the link", method: `${sync}/LinkProject`, verdict: "FAILED: LinkProject failed: " },
     markerSync,
-    { name: "the service's link state", method: `${sync}/GetLinkState`, verdict: "FAILED: GetLinkState failed: " },
+    // The sync service reads the link state itself half a second after a sync that carried content: after the link's
+    // own sync that may come while the job still waits for its announces, before the job's own read. Every read is
+    // refused, so that the job's is; the sync service rides its own out.
+    { name: "the service's link state", method: `${sync}/GetLinkState`, times: 1000, verdict: "FAILED: GetLinkState failed: " },
     { name: "the sign-off", method: "zizeva.projects.v1.PresenceService/ClearPresence", code: "failed_precondition", status: 0, verdict: "Done: presence not cleared: " },
     { name: "the clean-up of a killed run", method: "zizeva.hosts.v1.HostCommandService/ClearHostSession", code: "failed_precondition", killedFirst: true, status: 0,
       verdict: "Done: ", line: " not cleared, and not tried again: host session: ", verdictWithout: true },
@@ -2634,6 +2638,8 @@ async function checkCut() {
   // The first realtime event's wait is 10 s, which the tests' control only shortens.
   const firstEventSeconds = Math.min(stepSeconds, 10);
   const ridingOut = { ZIZEVA_HOST_TEST_STEP_SECONDS: String(rideOutStepSeconds) };
+  // The job's line just before its read of the service's view.
+  const viewLine = /^Markers synced: /;
   const call = {
     signIn: "zizeva.auth.v1.AuthService/ExchangeApiKey",
     clear: "zizeva.hosts.v1.HostCommandService/ClearHostSession",
@@ -2669,7 +2675,10 @@ async function checkCut() {
     // that the resends climbed to meanwhile.
     { step: "sync as its content send goes", at: /^Syncing /, atRequest: call.sync, ms: syncBreakMs,
       script: [{ method: call.sync, delayMs: 300, times: 1000 }, { method: call.uploads, delayMs: 1000, times: 6 }] },
-    { step: "service's view", answer: call.view },
+    // The sync service reads the link state itself too, half a second after a sync that carried content, at times before
+    // the job's read (after the link's own sync, while the job still waits for its announces): the break comes as the
+    // answer to the first read after the job's line comes back, the job's own or one the sync service made beside it.
+    { step: "service's view", at: viewLine, answer: call.view },
     // The realtime connection alone, from before the link: the first realtime event waits for it.
     { step: "first realtime event", at: /^Realtime: connected/, realtimeOnly: true, ms: 6000 },
     { step: "command wait", at: /^Host commands:$/, args: ["--command-wait", String(stepSeconds)] },
@@ -2689,7 +2698,8 @@ async function checkCut() {
     { call: call.uploads, ms: syncBreakMs },
     { call: call.finalize, ms: syncBreakMs },
     { call: call.sync, ms: syncBreakMs },
-    { call: call.view },
+    // The job's read of the service's view, from its line on (the sync service reads the link state at other times too).
+    { call: call.view, at: viewLine },
   ];
   // An answer that is the call's own, not the service being away, ends the step that waits on it at once (a few seconds
   // at most, well before its limit), naming the call and the answer. A realtime token answered so is not handed on as
@@ -2768,7 +2778,7 @@ async function checkCut() {
     ...[
       { call: call.link, page: { status: 503, body: '{"code":503,"message":"no healthy upstream"}' } },
       { call: call.project, page: { status: 502, body: '{"code":"SERVICE_UNAVAILABLE","message":"upstream connect error"}' } },
-      { call: call.view, page: { status: 504, body: '{"code":14,"message":"upstream request timeout"}' } },
+      { call: call.view, at: viewLine, page: { status: 504, body: '{"code":14,"message":"upstream request timeout"}' } },
       { call: call.link, page: { status: 504, body: '{"code":"DEADLINE_EXCEEDED","message":"upstream request timeout"}' } },
       { call: call.project, page: { status: 504, body: '{"code":"DEADLINE_EXCEEDED","message":"upstream request timeout"}' } },
     ].map((gateway) => ({ ms: breakMs, ...gateway, gateway: gateway.call, page: { contentType: "application/json", ...gateway.page }, env: shortened, lease: true,
@@ -2833,7 +2843,10 @@ async function checkCut() {
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${stack.port}`;
     const gatewayTimeout = { status: 504, contentType: "text/html", body: "<html><body><h1>504 Gateway Time-out</h1></body></html>", windowMs: item.ms };
-    const front = await startFront(stack.port, item.front ?? (item.gateway ? { [item.gateway]: { ...gatewayTimeout, ...item.page, notForwarded: item.notForwarded } } : {}));
+    // A gateway at a step that begins at a line (at) is in place from that line on.
+    const gateway = item.gateway ? { [item.gateway]: { ...gatewayTimeout, ...item.page, notForwarded: item.notForwarded } } : {};
+    const answers = item.front ?? (item.at instanceof RegExp ? {} : gateway);
+    const front = await startFront(stack.port, answers);
     const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-cut-"));
     try {
       // A run of an ended host process that did not sign off, for the clean-up to clear.
@@ -2861,7 +2874,7 @@ async function checkCut() {
         forget();
         noteBack();
       };
-      if (item.answer) {
+      if (item.answer && !(item.at instanceof RegExp)) {
         front.cutAtAnswer(item.answer, item.ms, broken);
       }
       if (item.request) {
@@ -2880,6 +2893,15 @@ async function checkCut() {
           cut = true;
           if (item.scriptAt) {
             post(`${baseUrl}/__dev/script`, item.scriptAt).catch((error) => problems.push(`${item.name}: ${error}`));
+          }
+          // The host says the line before it sends the step's call, so the call reaches the front after the line has
+          // reached the check: armed at once, a gateway or a break at an answer (answer) meets that call.
+          if (item.gateway || item.answer) {
+            Object.assign(answers, gateway);
+            if (item.answer) {
+              front.cutAtAnswer(item.answer, item.ms, broken);
+            }
+            return "";
           }
           setTimeout(() => {
             if (item.realtimeOnly) {
@@ -3057,11 +3079,14 @@ async function checkCut() {
   };
 
   // The upload store away while the service answers: every PUT answered by the dev service's sink with a front's 502,
-  // 503 or 504 for the whole run (the steps' limits shortened to 12 s, the sync's to 24 s), or 503 for 20 s and then
-  // back. The sync's attempts go on the store's own backoff (1 s, then 2, 4, ... up to 30 s), each with its captures
-  // and upload calls once, however often the service answers them; with the store away to the end, the run ends at the
-  // sync's limit naming the store's last answer, and leaves nothing uploading. A store that comes back is ridden out: the
-  // run is done, with one project and each marker of the sequence in it once.
+  // 503 or 504 for the whole run, or 503 for 20 s and then back. The sync's attempts go on the store's own backoff
+  // (1 s, then 2, 4, ... up to 30 s), each with its captures and upload calls once, however often the service answers
+  // them; with the store away to the end, the run ends at the sync's limit naming the store's last answer, and leaves
+  // nothing uploading. Such a run has the steps' limits shortened to 4 s (the sync's to 8 s), as a run whose sync rides
+  // out attempt after attempt has them, and a sequence of one marker without keys: every attempt captures and uploads
+  // again, and the sync's limit holds two of them on a busy machine (the link's own, still on its way as the step
+  // begins, and the one the step waits for). A store that comes back is ridden out: the run is done, with one project
+  // and each marker of the sequence in it once.
   const storeBackoffSeconds = [1, 2, 4, 8, 16, 30];
   // The attempts that can start within the seconds: the first at once, each later one after the next wait of the series.
   const attemptsWithin = (seconds) => {
@@ -3078,14 +3103,18 @@ async function checkCut() {
     const name = backAfterMs ? `the upload store answering ${status} for ${backAfterMs / 1000} s, then back` : `the upload store answering ${status} for the whole run`;
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${stack.port}`;
-    const sequence = JSON.parse(fs.readFileSync(sequencePath, "utf8"));
+    const sample = JSON.parse(fs.readFileSync(sequencePath, "utf8"));
+    const sequence = backAfterMs ? sample : { ...sample, markers: [{ ...sample.markers[0], keys: [] }] };
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-store-away-"));
+    const sequenceFile = path.join(folder, "sequence.json");
+    fs.writeFileSync(sequenceFile, JSON.stringify(sequence));
     try {
       await post(`${baseUrl}/upload-sink/script`, { status, times: 100000 });
       let syncingAt;
       let stoppingAt;
       const startedAt = Date.now();
       const back = backAfterMs ? setTimeout(() => post(`${baseUrl}/upload-sink/reset`, {}).catch((error) => problems.push(`${name}: ${error}`)), backAfterMs) : null;
-      const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], backAfterMs ? env : { ...env, ...shortened }, (line) => {
+      const run = await runHost(["--api-url", baseUrl, "--sequence", sequenceFile, "--command-wait", "0"], backAfterMs ? env : { ...env, ...ridingOut }, (line) => {
         syncingAt ??= line.startsWith("Syncing ") ? Date.now() : undefined;
         stoppingAt ??= line.startsWith("Stopping: ") ? Date.now() : undefined;
         return "";
@@ -3103,8 +3132,8 @@ async function checkCut() {
         const verdict = new RegExp(String.raw`^FAILED: \d+ marker\(s\) did not sync: .+ \(\d+ pictures? did not upload: the upload store is unreachable, Upload PUT failed \(${status}\)\)$`);
         expect(run.code === 1 && verdict.test(last(run)), `${name}: the run fails naming the store's answer, ${verdict} (${run.code ?? run.signal}):${report(run)}`);
         const syncSeconds = syncingAt && stoppingAt ? (stoppingAt - syncingAt) / 1000 : NaN;
-        expect(syncSeconds >= 2 * stepSeconds - storeAwayEndSlackSeconds.before && syncSeconds <= 2 * stepSeconds + storeAwayEndSlackSeconds.after,
-          `${name}: the marker sync ended ${syncSeconds.toFixed(1)} s after it began, not at its limit of ${2 * stepSeconds} s:${report(run)}`);
+        expect(syncSeconds >= 2 * rideOutStepSeconds - storeAwayEndSlackSeconds.before && syncSeconds <= 2 * rideOutStepSeconds + storeAwayEndSlackSeconds.after,
+          `${name}: the marker sync ended ${syncSeconds.toFixed(1)} s after it began, not at its limit of ${2 * rideOutStepSeconds} s:${report(run)}`);
         return;
       }
       expect(run.code === 0 && last(run).startsWith("Done: "), `${name}: the run is done (${run.code ?? run.signal}):${report(run)}`);
@@ -3115,6 +3144,7 @@ async function checkCut() {
       expect(JSON.stringify(bound) === JSON.stringify(markers), `${name}: the project's scenes are bound to ${bound.join(", ")}, not once to each marker (${markers.join(", ")}):${report(run)}`);
     } finally {
       await stack.stop();
+      fs.rmSync(folder, { recursive: true, force: true });
     }
   };
   const storeCases = [...[502, 503, 504].map((status) => ({ status })), { status: 503, backAfterMs: 20000 }];
