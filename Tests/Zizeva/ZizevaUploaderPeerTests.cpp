@@ -578,38 +578,23 @@ TEST_F(ZizevaUploaderEndToEnd, CancelReleasesWhatWasCreatedAndNeverReports)
 	EXPECT_FALSE(bReported);
 }
 
-// A cancel releases the resources its running PUTs upload to at once, not when the cancelled PUTs complete: an API holder
-// shut down right after it (the editor's exit) still deletes them, and each is deleted once.
-TEST_F(ZizevaUploaderEndToEnd, ACancelReleasesWhatItsRunningPutsUploadToAtOnce)
-{
-	ScriptSink(200, 2, 5000);
-	bool bReported = false;
-	TSharedRef<FZizevaUploadHandle> Handle = Rig->Uploader->UploadBatch(TEXT("proj-1"), MakeItems(2),
-		[&bReported](const FZizevaBatchUploadResult&) { bReported = true; });
-	ASSERT_TRUE(ZizevaTest::PumpUntil([&Handle] { return Handle->Requests.Num() == 2 && Resources()->Values.Num() == 2; }, 10.0));
-	Handle->Cancel();
-	Rig->Api->Shutdown();
-	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 10.0)) << "the cancelled PUTs' resources stayed";
-	ASSERT_TRUE(ZizevaTest::PumpUntil([&Handle] { return Handle->Requests.Num() == 0; }, 10.0));
-	ZizevaTest::PumpFor(0.2);
-	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 2);
-	EXPECT_FALSE(bReported);
-}
-
-// A cancel releases at once what the store took and nothing finalised yet, as it does what its running PUTs upload to:
-// the resources of a batch whose FinalizeUploads the service holds, and those whose PUTs the store took while another PUT
-// of the batch runs on. An API holder shut down right after it (the editor's exit) leaves none of them on the service,
-// and each is deleted once.
+// A cancel releases at once what its running PUTs upload to, not when the cancelled PUTs complete, and what the store took
+// and nothing finalised yet: the resources of a batch whose PUTs the store holds, of one whose FinalizeUploads the service
+// holds, and those whose PUTs the store took while another PUT of the batch runs on. An API holder shut down right after
+// it (the editor's exit) leaves none of them on the service, and each is deleted once.
 TEST_F(ZizevaUploaderEndToEnd, ACancelReleasesWhatTheStoreTookAtOnce)
 {
+	enum class EHeld { Puts, Finalize, OnePut };
 	struct FCase
 	{
 		const char* Name;
-		bool bFinalizeHeld;
+		EHeld Held;
+		int32 Items;
 	};
 	const FCase Cases[] = {
-		{"its FinalizeUploads held by the service", true},
-		{"one of its PUTs held by the store, the others stored", false},
+		{"its PUTs held by the store", EHeld::Puts, 2},
+		{"its FinalizeUploads held by the service", EHeld::Finalize, 3},
+		{"one of its PUTs held by the store, the others stored", EHeld::OnePut, 3},
 	};
 	const auto Uploaded = []()
 	{
@@ -629,27 +614,39 @@ TEST_F(ZizevaUploaderEndToEnd, ACancelReleasesWhatTheStoreTookAtOnce)
 			TearDown();
 			SetUp();
 		}
-		if (Case.bFinalizeHeld)
+		switch (Case.Held)
 		{
+		case EHeld::Puts:
+			ScriptSink(200, 2, 5000);
+			break;
+		case EHeld::Finalize:
 			ScriptRpc(TEXT("FinalizeUploads"), TEXT(""), TEXT(""), 1, 5000);
-		}
-		else
-		{
+			break;
+		case EHeld::OnePut:
 			ScriptSink(200, 1, 5000);
+			break;
 		}
 		bool bReported = false;
-		TSharedRef<FZizevaUploadHandle> Handle = Rig->Uploader->UploadBatch(TEXT("proj-1"), MakeItems(3),
+		TSharedRef<FZizevaUploadHandle> Handle = Rig->Uploader->UploadBatch(TEXT("proj-1"), MakeItems(Case.Items),
 			[&bReported](const FZizevaBatchUploadResult&) { bReported = true; });
 		ASSERT_TRUE(ZizevaTest::PumpUntil([&Handle, &Case, &Uploaded]
 			{
-				return Case.bFinalizeHeld ? CallCount(TEXT("FinalizeUploads")) == 1 : Handle->Requests.Num() == 1 && Uploaded() == 2;
+				switch (Case.Held)
+				{
+				case EHeld::Puts:
+					return Handle->Requests.Num() == 2 && Resources()->Values.Num() == 2;
+				case EHeld::Finalize:
+					return CallCount(TEXT("FinalizeUploads")) == 1;
+				default:
+					return Handle->Requests.Num() == 1 && Uploaded() == 2;
+				}
 			}, 10.0));
 		Handle->Cancel();
 		Rig->Api->Shutdown();
 		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 10.0)) << "what the store took stayed";
 		ASSERT_TRUE(ZizevaTest::PumpUntil([&Handle] { return Handle->Requests.Num() == 0; }, 10.0));
 		ZizevaTest::PumpFor(0.2);
-		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 3);
+		EXPECT_EQ(CallCount(TEXT("DeleteResource")), Case.Items);
 		EXPECT_FALSE(bReported);
 	}
 }
