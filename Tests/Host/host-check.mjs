@@ -3079,10 +3079,11 @@ async function checkCut() {
   };
 
   // The upload store away while the service answers: every PUT answered by the dev service's sink with a front's 502,
-  // 503 or 504 for the whole run, or 503 for 20 s and then back. The sync's attempts go on the store's own backoff
-  // (1 s, then 2, 4, ... up to 30 s), each with its captures and upload calls once, however often the service answers
-  // them; with the store away to the end, the run ends at the sync's limit naming the store's last answer, and leaves
-  // nothing uploading. Such a run has the steps' limits shortened to 4 s (the sync's to 8 s), as a run whose sync rides
+  // 503 or 504 for the whole run, or 503 for 12 s from the run's start and then back: before the attempt the store's
+  // backoff starts 15 s after the first failed one, so that the run does not idle through the 16 s wait after that one.
+  // The sync's attempts go on the store's own backoff (1 s, then 2, 4, ... up to 30 s), each with its captures and upload
+  // calls once, however often the service answers them; with the store away to the end, the run ends at the sync's
+  // limit naming the store's last answer, and leaves nothing uploading. Such a run has the steps' limits shortened to 4 s (the sync's to 8 s), as a run whose sync rides
   // out attempt after attempt has them, and a sequence of one marker without keys: every attempt captures and uploads
   // again, and the sync's limit holds two of them on a busy machine (the link's own, still on its way as the step
   // begins, and the one the step waits for). A store that comes back is ridden out: the run is done, with one project
@@ -3147,7 +3148,7 @@ async function checkCut() {
       fs.rmSync(folder, { recursive: true, force: true });
     }
   };
-  const storeCases = [...[502, 503, 504].map((status) => ({ status })), { status: 503, backAfterMs: 20000 }];
+  const storeCases = [...[502, 503, 504].map((status) => ({ status })), { status: 503, backAfterMs: 12000 }];
 
   // The upload store away while the service answers, the sync ended by what it does not ride out: every PUT answered 503
   // and the job's own --timeout, or a store front that takes every PUT and never answers it, with the steps' limits at
