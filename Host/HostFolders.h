@@ -1,5 +1,6 @@
 // The paths the host is given, as the system reads them, and why the host cannot make a folder it was given (the
-// state folder, the pictures folder) or read a file, in the words its one line of refusal gives the user.
+// state folder, the pictures folder) or read a file, in the words its one line of refusal gives the user; the reader of
+// the files it is given and keeps.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -167,27 +168,82 @@ struct FHostFolders
 		return FString();
 	}
 
-	/**
-	 * Why the system cannot read the file at the full path Path to its end, as cat finds it: the reason (errno) of the
-	 * open or the read that failed (a folder on the way it may not enter, a file it may not read, a loop of symbolic
-	 * links, a name too long, no such file, an input/output error); 0 when it reads the file now.
-	 */
-	static int WhyNotRead(const FString& Path)
+	/** How ReadFile ended. */
+	enum class EReadFile : uint8
 	{
-		// Not held up by a FIFO put there meanwhile.
-		const int Fd = open(TCHAR_TO_UTF8(*Path), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+		Read,
+		/** The system finds nothing to read there (OutErrno: not there, a loop of links or a link to nothing, a folder on
+		 *  the way it may not enter, a file on the way, a name too long). */
+		NotThere,
+		/** What is there is no file: a folder, a FIFO, a device. */
+		NotAFile,
+		/** The file holds more than the bytes asked for at the most. */
+		TooLarge,
+		/** The system cannot open or read the file (OutErrno: a file it may not read, an input/output error). */
+		Failed,
+	};
+
+	/**
+	 * Reads the file at the full path Path (through its links) to its end, as cat reads it, at most MaxBytes of it. What
+	 * is no file is not opened, nor waited on when a FIFO or a device takes the file's place meanwhile: the one reader of
+	 * the files the host is given and keeps (the sequence, the run record).
+	 */
+	static EReadFile ReadFile(const FString& Path, int64 MaxBytes, TArray<uint8>& OutBytes, int& OutErrno)
+	{
+		OutBytes.Reset();
+		OutErrno = 0;
+		const std::string Name = TCHAR_TO_UTF8(*Path);
+		struct stat Info;
+		if (stat(Name.c_str(), &Info) != 0)
+		{
+			OutErrno = errno;
+			return EReadFile::NotThere;
+		}
+		if (!S_ISREG(Info.st_mode))
+		{
+			return EReadFile::NotAFile;
+		}
+		if (Info.st_size > MaxBytes)
+		{
+			return EReadFile::TooLarge;
+		}
+		const int Fd = open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
 		if (Fd < 0)
 		{
-			return errno;
+			OutErrno = errno;
+			return EReadFile::Failed;
 		}
-		char Buffer[4096];
-		ssize_t Got = 0;
-		while ((Got = read(Fd, Buffer, sizeof(Buffer))) > 0)
+		EReadFile Result = EReadFile::Read;
+		if (fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode))
 		{
+			Result = EReadFile::NotAFile;
 		}
-		const int Error = Got < 0 ? errno : 0;
+		else
+		{
+			// To its end, and past the most asked for no further than a chunk: a file that grew meanwhile is no smaller.
+			OutBytes.Reserve(int32(Info.st_size));
+			uint8 Chunk[65536];
+			ssize_t Got = 0;
+			while (OutBytes.Num() <= MaxBytes && ((Got = read(Fd, Chunk, sizeof(Chunk))) > 0 || (Got < 0 && errno == EINTR)))
+			{
+				OutBytes.Append(Chunk, int32(FMath::Max<ssize_t>(Got, 0)));
+			}
+			if (Got < 0)
+			{
+				OutErrno = errno;
+				Result = EReadFile::Failed;
+			}
+			else if (OutBytes.Num() > MaxBytes)
+			{
+				Result = EReadFile::TooLarge;
+			}
+		}
 		close(Fd);
-		return Error;
+		if (Result != EReadFile::Read)
+		{
+			OutBytes.Reset();
+		}
+		return Result;
 	}
 
 private:

@@ -53,59 +53,6 @@ namespace
 		close(Fd);
 		return Got >= 0;
 	}
-
-	/**
-	 * The record's text, read through its links; what is no file (a folder, a FIFO, a device) is not opened, nor waited
-	 * on if it takes the file's place meanwhile. False with OutWhy when it is no file (a link to nothing too), is larger
-	 * than a record can be, or the system cannot read it (its reason).
-	 */
-	bool ReadRecordFile(const FString& Path, FString& OutText, FString& OutWhy)
-	{
-		const std::string Name = TCHAR_TO_UTF8(*Path);
-		const FString NoFile = TEXT("it is no file");
-		const FString TooLarge = FString::Printf(TEXT("it is larger than %lld bytes"), static_cast<long long>(MaxRecordBytes));
-		struct stat Info;
-		if (stat(Name.c_str(), &Info) != 0)
-		{
-			OutWhy = errno == ENOENT ? NoFile : Errno();
-			return false;
-		}
-		if (!S_ISREG(Info.st_mode) || Info.st_size > MaxRecordBytes)
-		{
-			OutWhy = !S_ISREG(Info.st_mode) ? NoFile : TooLarge;
-			return false;
-		}
-		const int Fd = open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-		if (Fd < 0)
-		{
-			OutWhy = Errno();
-			return false;
-		}
-		// Read to its end, and a byte past the most a record holds: a file that grew meanwhile is no smaller.
-		TArray<uint8> Bytes;
-		Bytes.SetNumUninitialized(int32(MaxRecordBytes) + 1);
-		int64 Got = 0;
-		ssize_t Chunk = 0;
-		if (fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode))
-		{
-			OutWhy = NoFile;
-		}
-		else
-		{
-			while (Got < Bytes.Num() && ((Chunk = read(Fd, Bytes.GetData() + Got, size_t(Bytes.Num() - Got))) > 0 || (Chunk < 0 && errno == EINTR)))
-			{
-				Got += Chunk > 0 ? Chunk : 0;
-			}
-			OutWhy = Chunk < 0 ? Errno() : Got > MaxRecordBytes ? TooLarge : FString();
-		}
-		close(Fd);
-		if (!OutWhy.IsEmpty())
-		{
-			return false;
-		}
-		FFileHelper::BufferToString(OutText, Bytes.GetData(), int32(Got));
-		return true;
-	}
 }
 
 const TCHAR* const FHostRunRecord::FileName = TEXT("host-run.json");
@@ -161,7 +108,22 @@ TSharedPtr<FHostRunRecord> FHostRunRecord::Open(const FString& StateDir, FString
 	{
 		FString Text;
 		FString Why;
-		if (!ReadRecordFile(Record->Path, Text, Why) || !Read(Text, Record->Runs, Why))
+		TArray<uint8> Bytes;
+		int Error = 0;
+		switch (FHostFolders::ReadFile(Record->Path, MaxRecordBytes, Bytes, Error))
+		{
+		case FHostFolders::EReadFile::Read:
+			FFileHelper::BufferToString(Text, Bytes.GetData(), Bytes.Num());
+			break;
+		case FHostFolders::EReadFile::TooLarge:
+			Why = FString::Printf(TEXT("it is larger than %lld bytes"), static_cast<long long>(MaxRecordBytes));
+			break;
+		default:
+			// A link to nothing is in the record's place as much as a folder or a FIFO is.
+			Why = Error == 0 || Error == ENOENT ? FString(TEXT("it is no file")) : FString(UTF8_TO_TCHAR(std::strerror(Error)));
+			break;
+		}
+		if (!Why.IsEmpty() || !Read(Text, Record->Runs, Why))
 		{
 			OutError = FString::Printf(TEXT("the host's record %s is not usable (%s); remove it to start afresh"), *Record->Path, *Why);
 			return nullptr;

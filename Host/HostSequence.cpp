@@ -465,39 +465,28 @@ namespace
 
 bool FHostSequence::LoadFromFile(const FString& Filename, FHostSequence& OutSequence, FString& OutError)
 {
-	IFileManager& FileManager = IFileManager::Get();
-	if (!FileManager.FileExists(*Filename))
+	// Only a regular file is read: a folder, a FIFO or a device such as /dev/zero is named for what it is. Where the
+	// system finds nothing, it says why: not there, a loop of symbolic links, a folder on the way that may not be
+	// entered, a name too long.
+	TArray<uint8> Bytes;
+	int Error = 0;
+	switch (FHostFolders::ReadFile(Filename, MaxFileBytes, Bytes, Error))
 	{
-		// Only a regular file is read: a folder, a FIFO or a device such as /dev/zero is named for what it is. Where the
-		// file manager finds nothing, the system says why (it says only that nothing is there): not there, a loop of
-		// symbolic links, a folder on the way that may not be entered, a name too long.
-		if (FileManager.DirectoryExists(*Filename))
-		{
-			OutError = FString::Printf(TEXT("%s: is a folder, not a sequence file"), *Filename);
-		}
-		else if (FileManager.GetTimeStamp(*Filename) != FDateTime::MinValue())
-		{
-			OutError = FString::Printf(TEXT("%s: not a regular file"), *Filename);
-		}
-		else
-		{
-			const int Error = FHostFolders::WhyNotRead(Filename);
-			OutError = Error == ELOOP ? FString::Printf(TEXT("%s: a loop of symbolic links, not a sequence file"), *Filename)
-				: Error == ENOENT || Error == 0 ? FString::Printf(TEXT("%s: no such file"), *Filename)
-				: FString::Printf(TEXT("%s: %s"), *Filename, UTF8_TO_TCHAR(std::strerror(Error)));
-		}
+	case FHostFolders::EReadFile::Read:
+		break;
+	case FHostFolders::EReadFile::NotAFile:
+		OutError = IFileManager::Get().DirectoryExists(*Filename) ? FString::Printf(TEXT("%s: is a folder, not a sequence file"), *Filename)
+			: FString::Printf(TEXT("%s: not a regular file"), *Filename);
 		return false;
-	}
-	const int64 Size = FileManager.FileSize(*Filename);
-	if (Size > MaxFileBytes)
-	{
+	case FHostFolders::EReadFile::NotThere:
+		OutError = Error == ELOOP ? FString::Printf(TEXT("%s: a loop of symbolic links, not a sequence file"), *Filename)
+			: Error == ENOENT || Error == 0 ? FString::Printf(TEXT("%s: no such file"), *Filename)
+			: FString::Printf(TEXT("%s: %s"), *Filename, UTF8_TO_TCHAR(std::strerror(Error)));
+		return false;
+	case FHostFolders::EReadFile::TooLarge:
 		OutError = FString::Printf(TEXT("%s: larger than %lld bytes"), *Filename, MaxFileBytes);
 		return false;
-	}
-	TArray<uint8> Bytes;
-	if (!FFileHelper::LoadFileToArray(Bytes, *Filename, FILEREAD_Silent))
-	{
-		const int Error = FHostFolders::WhyNotRead(Filename);
+	case FHostFolders::EReadFile::Failed:
 		OutError = Error != 0 ? FString::Printf(TEXT("%s: %s"), *Filename, UTF8_TO_TCHAR(std::strerror(Error))) : FString::Printf(TEXT("%s: cannot be read"), *Filename);
 		return false;
 	}
