@@ -311,8 +311,9 @@ async function checkFailures() {
   fs.rmSync(temps, { recursive: true, force: true });
 
   // A sequence the host cannot use ends the demo at once (before the build folder is looked for) in the host's own
-  // words: what is there instead of a file, a ".." on its way that the system cannot follow, else the system's reason. Root, whom no mode refuses, runs both without
-  // that power (setpriv), so that a folder it may not enter and a file it may not read refuse it as any user.
+  // words: what is there instead of a file, a ".." on its way that the system cannot follow, else the system's reason.
+  // Root, whom no mode refuses, runs both without that power (setpriv), so that a folder it may not enter and a file it
+  // may not read refuse it as any user.
   const through = process.getuid() === 0 ? ["setpriv", "--bounding-set=-dac_override,-dac_read_search"] : [];
   const modesHold = spawnSync(through[0] ?? "true", [...through.slice(1), "true"]).status === 0;
   if (!modesHold) {

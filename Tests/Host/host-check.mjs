@@ -271,14 +271,17 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
 // answered it, and resolves with whether the host had sent an earlier call on that connection (so that the HTTP layer
 // sends it again on a new one); holdCall(method) keeps the next call of that method from the dev service, unanswered,
 // until release() passes it on (its answer then goes nowhere) and resolves with the dev service's status.
-// refuseAtAnswer(method, ms, skip) breaks the line for that long as the dev service's answer to the next call of that
-// method (after the first skip of them) comes back, with its connections refused: the front stops listening and closes the connections that carry no call,
-// then passes that answer on, and each answer until the break ends closes its connection; it listens again on its port
-// after that long, and resolves with when the break began and ended (Date.now()). refuseAtRequest(method, afterMs, ms)
-// begins such a break afterMs after the next call of that method was passed on whole, and closes every open connection
-// as it begins, that call's among them (a line that drops while the service holds a call); with reused, only a call that
-// came on a connection that carried an earlier one (which libcurl sends again by itself on a new connection, here
-// refused). It resolves with the methods of the calls whose answers the break took (lost) too.
+// refuseAtAnswer(method, ms, skip) breaks the line for that long as the dev service's answer comes back to the call of
+// that method that came after skip others of it (in the order the calls came, whatever the order of their answers), with
+// its connections refused: the front stops listening and closes the connections that carry no call, then passes that
+// answer on, and each answer until the break ends closes its connection; it listens again on its port after that long,
+// and resolves with when the break began and ended (Date.now()). refuseAtRequest(method, afterMs, ms) begins such a break
+// afterMs after the next call of that method (or of any of the methods, given a list) was passed on whole, and closes every open connection as it begins, that
+// call's among them (a line that drops while the service holds a call); with reused, only a call that came on a
+// connection that carried an earlier one (which libcurl sends again by itself on a new connection, here refused). It
+// resolves with the methods of the calls whose answers the break took (lost), and the method of the call it began at,
+// too. passed holds each call the front took,
+// with when it came (Date.now()).
 // cutRealtime(ms) breaks the realtime connections alone for that long (a realtime service that restarts). upgrades holds
 // when each WebSocket upgrade the front passed on arrived (Date.now()).
 async function startFront(port, answers) {
@@ -317,10 +320,17 @@ async function startFront(port, answers) {
     res.writeHead(replaced.status, replaced.contentType ? { "content-type": replaced.contentType } : {});
     res.end(replaced.body);
   };
-  // The calls passed on whose answers have not gone back yet.
+  // The calls passed on whose answers have not gone back yet, and how many calls of each method came so far.
   const unanswered = new Set();
+  const arrived = new Map();
+  // Each call the front took, and when (Date.now()), as it saw it: what the dev service notes comes a moment later.
+  const passed = [];
   const server = http.createServer((req, res) => {
     const call = { method: req.url.replace(/^\//, "") };
+    // The call's place among those of its method, in the order they came (their answers may come back in another).
+    const index = arrived.get(call.method) ?? 0;
+    arrived.set(call.method, index + 1);
+    passed.push({ method: call.method, at: Date.now() });
     unanswered.add(call);
     res.on("finish", () => unanswered.delete(call));
     const earlier = calls.get(req.socket) ?? 0;
@@ -361,7 +371,7 @@ async function startFront(port, answers) {
         done(earlier > 0);
         return;
       }
-      if (!replaced && refuseAt && req.url.replace(/^\//, "") === refuseAt.method && refuseAt.skip-- <= 0) {
+      if (!replaced && refuseAt && req.url.replace(/^\//, "") === refuseAt.method && index === refuseAt.skip) {
         // The answer waits while the break begins, and then ends its connection, as every answer does until it ends.
         const { ms, done } = refuseAt;
         refuseAt = null;
@@ -387,7 +397,7 @@ async function startFront(port, answers) {
       }
     });
     upstream.on("error", () => res.destroy());
-    if (refuseAtCall && req.url.replace(/^\//, "") === refuseAtCall.method && (!refuseAtCall.reused || earlier > 0)) {
+    if (refuseAtCall && refuseAtCall.methods.includes(call.method) && (!refuseAtCall.reused || earlier > 0)) {
       const { afterMs, ms, done } = refuseAtCall;
       refuseAtCall = null;
       upstream.on("finish", () => setTimeout(async () => {
@@ -396,7 +406,7 @@ async function startFront(port, answers) {
         for (const socket of sockets) {
           socket.destroy();
         }
-        done({ ...(await ended), lost });
+        done({ ...(await ended), lost, method: call.method });
       }, afterMs));
     }
     if (cutAtRequest && req.url.replace(/^\//, "") === cutAtRequest.method) {
@@ -466,6 +476,8 @@ async function startFront(port, answers) {
     server.closeIdleConnections();
     await new Promise((resolve) => setTimeout(resolve, ms));
     refusing = false;
+    // Ended as it listens again: no connection can come before that.
+    const until = Date.now();
     await new Promise((resolve, reject) => {
       server.once("error", reject);
       server.listen(ownPort, "127.0.0.1", () => {
@@ -473,12 +485,13 @@ async function startFront(port, answers) {
         resolve();
       });
     });
-    return { from, until: Date.now() };
+    return { from, until };
   }
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const ownPort = server.address().port;
   return {
     port: ownPort,
+    passed,
     cut,
     cutRealtime: (ms) => {
       realtimeCutUntil = Date.now() + ms;
@@ -497,7 +510,7 @@ async function startFront(port, answers) {
       refuseAt = { method, ms, skip, done };
     }),
     refuseAtRequest: (method, afterMs, ms, reused = false) => new Promise((done) => {
-      refuseAtCall = { method, afterMs, ms, reused, done };
+      refuseAtCall = { methods: [method].flat(), afterMs, ms, reused, done };
     }),
     closeAtAnswer: (method) => new Promise((done) => {
       closeAt = { method, done };
@@ -1429,13 +1442,15 @@ async function checkRefused() {
     // A call the service took whole, whose kept-alive connection then closes unanswered while the line refuses the
     // connection libcurl sends it again on: it may have been carried out, whatever the failure's reason says.
     // The break comes a moment after the call went, while the service holds it, so that the calls that went beside it
-    // have their answers by then.
-    { method: hostSession, atRequest: 150, holdMs: 700, holdAll: true, reused: true, met: [] },
+    // have their answers by then. Which announce goes on a kept-alive connection first is not known beforehand.
+    { method: [hostSession, presence], atRequest: 150, holdMs: 700, holdAll: true, reused: true, met: [] },
     { method: create, atRequest: 150, holdMs: 700, holdAll: true, reused: true, met: [] },
   ];
   const runCase = async ({ method, skip, met, atRequest, holdMs, holdAll, reused }) => {
-    const name = atRequest === undefined ? `a 2 s break of refused connections once ${method.split("/")[1]} is answered`
-      : `a 2 s break of refused connections while the service holds ${method.split("/")[1]}${reused ? ", taken on a kept-alive connection" : ""}`;
+    const methods = [method].flat();
+    const named = methods.map((each) => each.split("/")[1]).join(" or ");
+    const name = atRequest === undefined ? `a 2 s break of refused connections once ${named} is answered`
+      : `a 2 s break of refused connections while the service holds ${named}${reused ? ", taken on a kept-alive connection" : ""}`;
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${stack.port}`;
     const front = await startFront(stack.port, {});
@@ -1444,14 +1459,17 @@ async function checkRefused() {
       let broken = null;
       if (holdMs !== undefined) {
         // Which call of the method comes on a kept-alive connection is not known beforehand: holdAll holds each.
-        await post(`${baseUrl}/__dev/script`, { method, holdMs, times: holdAll ? 1000 : 1 });
+        for (const each of methods) {
+          await post(`${baseUrl}/__dev/script`, { method: each, holdMs, times: holdAll ? 1000 : 1 });
+        }
       }
       (atRequest === undefined ? front.refuseAtAnswer(method, 2000, skip) : front.refuseAtRequest(method, atRequest, 2000, reused)).then((times) => { broken = times; });
       const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
       expect(broken !== null, `${name}: the break never came, or had not ended when the run did (the check needs it):${report(run)}`);
       const calls = await (await fetch(`${baseUrl}/__dev/calls`)).json();
-      const during = calls.filter((call) => broken !== null && Date.parse(call.at) >= broken.from && Date.parse(call.at) < broken.until).map((call) => call.method);
-      expect(broken === null || (during.every((call) => !met.includes(call)) && (met.length === 0 || calls.some((call) => met.includes(call.method) && Date.parse(call.at) >= broken.until))),
+      // Read off the front's own account: a call it passed on a moment before the break reaches the dev service in it.
+      const during = front.passed.filter((call) => broken !== null && call.at >= broken.from && call.at < broken.until).map((call) => call.method);
+      expect(broken === null || (during.every((call) => !met.includes(call)) && (met.length === 0 || front.passed.some((call) => met.includes(call.method) && call.at >= broken.until))),
         `${name}: none of ${met.join(", ")} went after the break, or one got through during it (the check needs one to have met it):${report(run)}`);
       // An announce whose answer the break took may still land after its clear: that clear is unconfirmed, the run kept in
       // the record. One the break met with a refused connection never reached the service.
@@ -1466,8 +1484,8 @@ async function checkRefused() {
       expect(run.code === 0 && last(run) === expected, `${name}: the run signs off saying "${expected}" (${run.code ?? run.signal}):${report(run)}`);
       expect(fs.existsSync(path.join(stateDir, "host-run.json")) === unconfirmed,
         `${name}: the state folder ${unconfirmed ? "no longer lists the run, which may have left" : "still lists the run, which left"} nothing on the service:${report(run)}`);
-      if (method === hostSession) {
-        expect(lost.includes(hostSession), `${name}: the break did not take the answer of the host session's announce (the check needs it to):${report(run)}`);
+      if (methods.includes(hostSession)) {
+        expect(broken === null || lost.includes(broken.method), `${name}: the break did not take the answer of the announce it began at (the check needs it to):${report(run)}`);
       }
       const counted = (wanted) => calls.filter((call) => call.method === wanted).length;
       if (met.includes(create)) {
