@@ -75,8 +75,8 @@ public:
 	/**
 	 * Reports how much of the request's body has been sent and of the response's body received, each time they changed:
 	 * on the game thread in the HTTP manager's tick, or with the CompleteOnHttpThread policy on any thread as they change;
-	 * and once more before the completion when they changed since. The body counts as sent as the connection takes it;
-	 * a body sent again on a new connection is not counted twice.
+	 * and once more before the completion when they changed since. The body counts as sent as libcurl takes it to send,
+	 * once: it is handed over with no way back, so libcurl does not send it again on a new connection.
 	 */
 	virtual FHttpRequestProgressDelegate64& OnRequestProgress64() = 0;
 

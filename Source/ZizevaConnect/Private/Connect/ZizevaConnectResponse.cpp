@@ -1,8 +1,6 @@
 #include "Connect/ZizevaConnectInternal.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "Dom/JsonObject.h"
-#include "HAL/PlatformTime.h"
-#include "HttpModule.h"
 #include "Interfaces/IHttpRequest.h"
 #include "Interfaces/IHttpResponse.h"
 #include "Misc/Base64.h"
