@@ -1140,9 +1140,10 @@ async function checkSecondSignal() {
     }
 
     // One SIGINT once the job has ended, while the sign-off waits for its answers (the presence's clear is answered
-    // after 1 s, within the 2 s the exit gives it): the sign-off goes on, and the run ends as a stopped run does.
+    // after 0.7 s, within the 2 s the exit gives it, counted from the exit's start: on a busy machine the exit's work
+    // before the clear goes took up to 1 s): the sign-off goes on, and the run ends as a stopped run does.
     await post(`${baseUrl}/__dev/reset`, {});
-    await post(`${baseUrl}/__dev/script`, { method: clears[0], delayMs: 1000 });
+    await post(`${baseUrl}/__dev/script`, { method: clears[0], delayMs: 700 });
     let lateEnded = false;
     const lateRunning = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], env);
     lateRunning.then(() => { lateEnded = true; });
@@ -2134,13 +2135,21 @@ async function checkOptions() {
 }
 
 // A free port on 127.0.0.1 that nothing listens on.
+// A port on 127.0.0.1 that nothing listens on, and that no peer of another test can take while a case uses it: one
+// below 1024 (the system hands those out to no listener that asks for any port) whose connection is refused now.
 async function closedPort() {
-  const { createServer } = await import("node:net");
-  const server = createServer();
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const { port } = server.address();
-  await new Promise((resolve) => server.close(resolve));
-  return port;
+  const net = await import("node:net");
+  for (const port of [9, 7, 13, 19, 1]) {
+    const refused = await new Promise((resolve) => {
+      const socket = net.connect(port, "127.0.0.1");
+      socket.once("connect", () => { socket.destroy(); resolve(false); });
+      socket.once("error", (error) => resolve(error.code === "ECONNREFUSED"));
+    });
+    if (refused) {
+      return port;
+    }
+  }
+  throw new Error("no port below 1024 on 127.0.0.1 refuses connections");
 }
 
 async function checkSignIn() {

@@ -4,6 +4,7 @@
 #include "CoreMinimal.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -41,22 +42,32 @@ namespace ZizevaTest
 		return Response;
 	}
 
-	/** A port on 127.0.0.1 that nothing listens on: one the system hands out, bound and let go again; 0 when none
-	 *  could be had. */
+	/**
+	 * A port on 127.0.0.1 that nothing listens on, and that no listener of another test can take meanwhile: one below
+	 * 1024 (the system hands those out to no listener that asks for any port) whose connection is refused now; 0 when
+	 * none is.
+	 */
 	inline int32 ClosedLoopbackPort()
 	{
-		const int Socket = socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in Address = {};
-		Address.sin_family = AF_INET;
-		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		socklen_t Length = sizeof(Address);
-		const bool bBound = Socket >= 0 && bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0
-			&& getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length) == 0;
-		if (Socket >= 0)
+		for (const int32 Port : {9, 7, 13, 19, 1})
 		{
+			const int Socket = socket(AF_INET, SOCK_STREAM, 0);
+			if (Socket < 0)
+			{
+				return 0;
+			}
+			sockaddr_in Address = {};
+			Address.sin_family = AF_INET;
+			Address.sin_port = htons(static_cast<uint16_t>(Port));
+			Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+			const bool bRefused = connect(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) != 0 && errno == ECONNREFUSED;
 			close(Socket);
+			if (bRefused)
+			{
+				return Port;
+			}
 		}
-		return bBound ? ntohs(Address.sin_port) : 0;
+		return 0;
 	}
 
 	/**
