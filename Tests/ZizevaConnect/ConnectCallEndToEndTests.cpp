@@ -575,10 +575,13 @@ TEST_F(ConnectCallEndToEnd, TheDeadlineEndsAHangingCall)
 }
 
 // Whether an announce whose attempt had no answer of the service's may still be carried out is read from what its request
-// sent, whatever ended it: one of which nothing went out (its connection refused, or not made before its deadline or a
-// cancel) never reached the service; one whose request went may have, whether a gateway's page, a connection closed after
-// it went, the activity timer or the deadline ended it, and also when libcurl sent it again by itself on a new connection
-// that was refused, which ends it as a connection error. A clear that could not connect says that it did not clear.
+// sent by its completion, whatever ended it: one of which nothing went out (its connection refused, or not made before its
+// deadline) never reached the service; one whose request went may have, whether a gateway's page, a connection closed
+// after it went, the activity timer or the deadline ended it, and also when libcurl sent it again by itself on a new
+// connection that was refused, which ends it as a connection error. A request completing on the HTTP thread reports
+// nothing of what it sent before its answer or its completion: a call whose deadline passes waits for that completion,
+// while a cancel, which ends the call at once, cannot, and the request may have gone. A clear that could not connect says
+// that it did not clear.
 TEST_F(ConnectCallEndToEnd, AnAnnounceOfWhichNothingWentOutNeverReachedTheService)
 {
 	ZizevaTest::FNodePeer Raw;
@@ -604,17 +607,23 @@ TEST_F(ConnectCallEndToEnd, AnAnnounceOfWhichNothingWentOutNeverReachedTheServic
 		double ActivityTimeout;
 		/** A request to the raw peer goes first, and leaves its connection open for the announce. */
 		bool bKeptAlive;
+		/** The call is an announce, whose requests complete on the HTTP thread (the exit may take their answers); the
+		 *  others complete on the game thread. */
+		bool bAnnounce;
 		bool bNeverReached;
 	};
 	const FRow Rows[] = {
-		{"refused", Refused, EEnd::ItsOwn, 0.0, false, true},
-		{"not connected before its deadline", NeverConnects, EEnd::Deadline, 0.0, false, true},
-		{"not connected before a cancel", NeverConnects, EEnd::Cancel, 0.0, false, true},
-		{"closed unanswered once the request went", RawBaseUrl + TEXT("/drop-once"), EEnd::ItsOwn, 0.0, false, false},
-		{"a gateway's 504", RawBaseUrl + Gateway.Path(), EEnd::ItsOwn, 0.0, false, false},
-		{"stopped by the activity timer", RawBaseUrl + TEXT("/hang"), EEnd::ItsOwn, 0.5, false, false},
-		{"unanswered until its deadline", RawBaseUrl + TEXT("/hang"), EEnd::Deadline, 0.0, false, false},
-		{"taken whole on a kept-alive connection, sent again on one refused", RawBaseUrl + TEXT("/drop-and-refuse?ms=300"), EEnd::ItsOwn, 0.0, true, false},
+		{"refused", Refused, EEnd::ItsOwn, 0.0, false, true, true},
+		{"not connected before its deadline", NeverConnects, EEnd::Deadline, 0.0, false, true, true},
+		{"not connected before its deadline, on the game thread", NeverConnects, EEnd::Deadline, 0.0, false, false, true},
+		// A cancel ends the call at once, before its request's completion, which alone says what it sent.
+		{"not connected before a cancel", NeverConnects, EEnd::Cancel, 0.0, false, true, false},
+		{"closed unanswered once the request went", RawBaseUrl + TEXT("/drop-once"), EEnd::ItsOwn, 0.0, false, true, false},
+		{"a gateway's 504", RawBaseUrl + Gateway.Path(), EEnd::ItsOwn, 0.0, false, true, false},
+		{"stopped by the activity timer", RawBaseUrl + TEXT("/hang"), EEnd::ItsOwn, 0.5, false, true, false},
+		{"unanswered until its deadline", RawBaseUrl + TEXT("/hang"), EEnd::Deadline, 0.0, false, true, false},
+		{"unanswered until its deadline, on the game thread", RawBaseUrl + TEXT("/hang"), EEnd::Deadline, 0.0, false, false, false},
+		{"taken whole on a kept-alive connection, sent again on one refused", RawBaseUrl + TEXT("/drop-and-refuse?ms=300"), EEnd::ItsOwn, 0.0, true, true, false},
 	};
 	for (const FRow& Row : Rows)
 	{
@@ -637,7 +646,10 @@ TEST_F(ConnectCallEndToEnd, AnAnnounceOfWhichNothingWentOutNeverReachedTheServic
 		{
 			Announce->Timeout = FTimespan::FromMilliseconds(300.0);
 		}
-		Announces.Announce(TEXT("session"), Announce);
+		if (Row.bAnnounce)
+		{
+			Announces.Announce(TEXT("session"), Announce);
+		}
 		TProtoResult<FZizevaAuthV1LoginResponse> Result;
 		if (Row.End == EEnd::Cancel)
 		{
@@ -654,16 +666,36 @@ TEST_F(ConnectCallEndToEnd, AnAnnounceOfWhichNothingWentOutNeverReachedTheServic
 		ASSERT_FALSE(Result.bOk);
 		EXPECT_EQ(Result.Error().bNeverReachedService, Row.bNeverReached);
 		EXPECT_EQ(Announce->MayLandLate(), !Row.bNeverReached);
+		EXPECT_EQ(Announce->MayHaveReachedService(), !Row.bNeverReached);
+		if (Row.End == EEnd::Deadline)
+		{
+			EXPECT_EQ(Result.Error().Message, TEXT("client deadline exceeded"));
+		}
 	}
 
-	// The clear of an announce that never reached the service, itself refused: it did not clear.
+	// The clears of an announce that never reached the service and of one the service answered, each refused: the first
+	// had nothing to clear, the second did not clear.
 	FConnectAnnounceCalls Announces;
-	const TSharedRef<FLoginCall> Clear = MakeShared<FLoginCall>(FConnectTransport::Create(Refused), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
-	Announces.Withdraw(TEXT("session"), Clear);
-	TProtoResult<FZizevaAuthV1LoginResponse> Cleared;
-	ASSERT_EQ(RunCall(Clear, Cleared), 1);
-	EXPECT_EQ(FConnectAnnounceCalls::DescribeWithdrawal(*Clear, false, Cleared.Error(), false, TEXT("presence"), TEXT("cleared"), TEXT("an update")),
-		TEXT("presence not cleared (could not connect: [rpc:unavailable] HTTP request failed (no response))"));
+	const TPair<const TCHAR*, TSharedRef<FConnectTransport>> Announced[] = {{TEXT("never reached"), FConnectTransport::Create(Refused)}, {TEXT("answered"), Transport.ToSharedRef()}};
+	for (const TPair<const TCHAR*, TSharedRef<FConnectTransport>>& Each : Announced)
+	{
+		const TSharedRef<FLoginCall> Announce = MakeShared<FLoginCall>(Each.Value, LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+		Announces.Announce(Each.Key, Announce);
+		TProtoResult<FZizevaAuthV1LoginResponse> Ignored;
+		ASSERT_EQ(RunCall(Announce, Ignored), 1);
+	}
+	const TPair<const TCHAR*, const TCHAR*> Said[] = {
+		{TEXT("never reached"), TEXT("presence: nothing to clear (no update of it reached the service)")},
+		{TEXT("answered"), TEXT("presence not cleared (could not connect: [rpc:unavailable] HTTP request failed (no response))")},
+	};
+	for (const TPair<const TCHAR*, const TCHAR*>& Each : Said)
+	{
+		const TSharedRef<FLoginCall> Clear = MakeShared<FLoginCall>(FConnectTransport::Create(Refused), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+		Announces.Withdraw(Each.Key, Clear);
+		TProtoResult<FZizevaAuthV1LoginResponse> Cleared;
+		ASSERT_EQ(RunCall(Clear, Cleared), 1);
+		EXPECT_EQ(Announces.DescribeWithdrawal(Each.Key, *Clear, false, Cleared.Error(), false, TEXT("presence"), TEXT("clear"), TEXT("cleared"), TEXT("an update")), Each.Value);
+	}
 }
 
 TEST_F(ConnectCallEndToEnd, CredentialsReachTheLoggerAndTheSinkMaskedForEveryService)

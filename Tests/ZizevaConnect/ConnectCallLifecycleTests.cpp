@@ -502,7 +502,8 @@ TEST_F(ConnectCallLifecycle, AnAnnounceAskedAfterAWithdrawalOfTheSameThingGoesOn
 // reached it; a front's page (a gateway's 504, a code only its status gave), no answer at all, and an end with the
 // request on its way leave the announce free to land after the withdrawal. The withdrawal then says so (its response
 // context too), whether it was asked while the announce was on its way or after it had ended; the next withdrawal of
-// the same thing no longer does.
+// the same thing no longer does. An announce that never reached the service set nothing there: its withdrawal has nothing
+// to clear, whatever its own answer.
 TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconfirmed)
 {
 	enum class EEnd { ServiceOk, ServiceError, CouldNotConnect, GatewayPage, NoAnswer, CancelledOnItsWay };
@@ -601,7 +602,7 @@ TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconf
 				EXPECT_EQ(Withdrawal->Sent.Num(), 0);
 				EXPECT_TRUE(Withdrawal->EndedHeldBehindEarlier());
 				EXPECT_EQ(Seen->HeldBehindEarlier, TArray<bool>{true});
-				EXPECT_EQ(FConnectAnnounceCalls::DescribeWithdrawal(*Withdrawal, false, Withdrawn[0].Error(), false, TEXT("presence"), TEXT("cleared"), TEXT("an update")),
+				EXPECT_EQ(Announces.DescribeWithdrawal(TEXT("presence p1"), *Withdrawal, false, Withdrawn[0].Error(), false, TEXT("presence"), TEXT("clear"), TEXT("cleared"), TEXT("an update")),
 					TEXT("presence unconfirmed (not sent: it waited for the answer of an update of it sent before, which may still land)"));
 				FConnectPendingRequests::CancelAll();
 				continue;
@@ -612,9 +613,11 @@ TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconf
 			EXPECT_EQ(Withdrawal->bMayBeUndone, Row.bLate);
 			EXPECT_EQ(Seen->MayBeUndone, TArray<bool>{Row.bLate});
 			EXPECT_EQ(Seen->HeldBehindEarlier, TArray<bool>{false});
-			EXPECT_EQ(FConnectAnnounceCalls::DescribeWithdrawal(*Withdrawal, true, FZizevaProtoError(), true, TEXT("presence"), TEXT("cleared"), TEXT("an update")),
+			EXPECT_EQ(Announces.MayHaveSet(TEXT("Presence P1")), Row.End != EEnd::CouldNotConnect);
+			EXPECT_EQ(Announces.DescribeWithdrawal(TEXT("presence p1"), *Withdrawal, true, FZizevaProtoError(), true, TEXT("presence"), TEXT("clear"), TEXT("cleared"), TEXT("an update")),
 				Row.bLate ? TEXT("presence unconfirmed (cleared, but an update of it sent before had no answer of the service's and may still land after that)")
-						  : TEXT("presence cleared"));
+				: Row.End == EEnd::CouldNotConnect ? TEXT("presence: nothing to clear (no update of it reached the service)")
+												   : TEXT("presence cleared"));
 
 			// The next withdrawal of the same thing has nothing before it that may land.
 			const TSharedRef<FCall> Next = MakeCall();

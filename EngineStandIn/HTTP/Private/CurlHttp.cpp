@@ -521,10 +521,10 @@ void FCurlHttpRequest::FinishRequest(const std::shared_ptr<FCurlRound>& Round, F
 	}
 }
 
-bool FCurlHttpRequest::HasUnreportedProgress() const
+bool FCurlHttpRequest::HasUnreportedBytesReceived() const
 {
 	std::lock_guard<std::mutex> Reported(ReportLock);
-	return BytesSent.load() != ReportedSent || BytesReceived.load() != ReportedReceived;
+	return BytesReceived.load() != ReportedReceived;
 }
 
 void FCurlHttpRequest::ReportProgress()

@@ -175,8 +175,9 @@ public:
 	void AddBytesSent(uint64 Bytes) { BytesSent += Bytes; }
 	void AddBytesReceived(uint64 Bytes) { BytesReceived += Bytes; }
 
-	/** Whether the counts changed since they were last reported. */
-	bool HasUnreportedProgress() const;
+	/** Whether answer bytes came since the counts were last reported: a request of the HTTP-thread policy reports its
+	 *  progress only then (and once in finishing), whatever of its body went meanwhile. */
+	bool HasUnreportedBytesReceived() const;
 
 	/** Reports the counts through the progress delegate when they changed since the last report, on the calling thread. */
 	void ReportProgress();

@@ -283,8 +283,12 @@ struct FHttpManager::FImpl
 	 * ends one it stops, and the whole request's time as timed out.
 	 */
 	void ExpireTransfers();
-	/** The requests of the HTTP-thread policy whose transfers sent or received more since their last report; Mutex is
-	 *  held. Their reports run on the calling thread once it has let go of it. */
+	/**
+	 * The requests of the HTTP-thread policy whose answer's body brought bytes since their last report; Mutex is held.
+	 * Their reports run on the calling thread once it has let go of it. As the engine's curl request checks such a
+	 * request's progress only from its response-body callback (and once as it finishes), a request waiting for its answer
+	 * reports nothing, whatever of its body went.
+	 */
 	std::vector<TSharedPtr<FCurlHttpRequest>> HttpThreadProgressDue() const;
 	/** The earliest of libcurl's timer and the transfers' own deadlines (steady clock, ms), or -1. */
 	int64 NextDeadline() const;
@@ -565,7 +569,7 @@ std::vector<TSharedPtr<FCurlHttpRequest>> FHttpManager::FImpl::HttpThreadProgres
 	std::vector<TSharedPtr<FCurlHttpRequest>> Due;
 	for (const FTransfer* Transfer : Active)
 	{
-		if (Transfer->Request->CompletesOnHttpThread() && Transfer->Request->HasUnreportedProgress())
+		if (Transfer->Request->CompletesOnHttpThread() && Transfer->Request->HasUnreportedBytesReceived())
 		{
 			Due.push_back(Transfer->Request);
 		}

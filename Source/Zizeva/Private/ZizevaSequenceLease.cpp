@@ -288,6 +288,7 @@ void FZizevaSequenceLease::Claim(bool bTakeOver)
 	Request.TakeOverOwn = bTakeOver;
 
 	bClaimInFlight = true;
+	bAnyClaimSent = true;
 	NextClaimAt = Now() + Cadence();
 
 	TWeakPtr<FZizevaSequenceLease> WeakLease = AsShared();
@@ -577,6 +578,11 @@ void FZizevaSequenceLease::Answer(bool bHandOver)
 		}
 		This->OnError.Broadcast(FText::Format(LOCTEXT("AnswerFailed", "Could not answer the request for {0}: {1}"), This->SequenceName(), FText::FromString(ZizevaErrors::DisplayText(Error))));
 	});
+}
+
+bool FZizevaSequenceLease::MayHaveBeenClaimed() const
+{
+	return bAnyClaimSent && (!Transport.MayHaveClaimed || Transport.MayHaveClaimed());
 }
 
 void FZizevaSequenceLease::SendRelease()

@@ -105,21 +105,24 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		if (Holder.IsValid() && !Holder->IsShutDown())
 		{
 			const auto Call = Holder->Sync()->ReleaseSequence(Request);
-			Call->OnComplete.AddLambda([WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>& Result)
+			const FString Key = LeaseOf(Request.ProjectId, Request.SequenceGuid, Request.SessionId);
+			Call->OnComplete.AddLambda([WeakClaims = Claims.ToWeakPtr(), Key, WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>& Result)
 			{
-				// Said only as far as it is known: a claim it goes after may still land after it.
+				// Said only as far as it is known: a claim it goes after may still land after it, or none reached the service.
+				const TSharedPtr<FConnectAnnounceCalls> Kept = WeakClaims.Pin();
 				const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
-				if (!Ended.IsValid())
+				if (!Kept.IsValid() || !Ended.IsValid())
 				{
 					return;
 				}
-				const FString Line = FConnectAnnounceCalls::DescribeWithdrawal(*Ended, Result.bOk, Result.bOk ? FZizevaProtoError() : Result.Error(),
-					Result.Headers.Entries.Num() > 0, TEXT("lease"), TEXT("released"), TEXT("a claim"));
+				const FString Line = Kept->DescribeWithdrawal(Key, *Ended, Result.bOk, Result.bOk ? FZizevaProtoError() : Result.Error(),
+					Result.Headers.Entries.Num() > 0, TEXT("lease"), TEXT("release"), TEXT("released"), TEXT("a claim"));
 				UE_LOG(LogZizevaLease, Log, TEXT("%s"), *Line);
 			});
-			Claims->Withdraw(LeaseOf(Request.ProjectId, Request.SequenceGuid, Request.SessionId), Call);
+			Claims->Withdraw(Key, Call);
 			Call->Start();
 		}
 	};
+	ServiceTransport.MayHaveClaimed = [Claims]() { return Claims->MayHaveSetAny(); };
 	return CreateWithTransport(MoveTemp(ServiceTransport), InSync);
 }

@@ -93,6 +93,9 @@ public:
 		TFunction<void(const FZizevaUnrealV1RequestSequenceRequest&, FLeaseDone)> RequestSequence;
 		TFunction<void(const FZizevaUnrealV1AnswerSequenceRequest&, FLeaseDone)> AnswerSequence;
 		TFunction<void(const FZizevaUnrealV1ReleaseSequenceRequest&)> ReleaseSequence;
+		/** Whether a claim sent through this transport may have reached the service, from its record of the claims'
+		 *  calls; unset, any claim sent may have. */
+		TFunction<bool()> MayHaveClaimed;
 	};
 
 	DECLARE_MULTICAST_DELEGATE(FOnChanged);
@@ -131,6 +134,9 @@ public:
 	EZizevaLeaseState GetState() const { return State; }
 	const FZizevaLeaseTarget& GetTarget() const { return Target; }
 	bool HasLease() const { return bHasLease; }
+	/** Whether a claim of this lease may have reached the service (the service may have granted it); false when none
+	 *  was sent, or nothing of any claim went out. */
+	bool MayHaveBeenClaimed() const;
 	bool WasKept() const { return bWasKept; }
 	/** The same user holds the sequence in another editor session. */
 	bool IsOwnOtherSession() const;
@@ -209,6 +215,8 @@ private:
 	bool bHasLease = false;
 	bool bWasKept = false;
 	bool bClaimInFlight = false;
+	/** A claim was handed to the transport. */
+	bool bAnyClaimSent = false;
 	/** A claim failed with no refusal of the service's (a front's page, no answer, an error that leaves it open): the
 	 *  service may have granted it, so letting go of the lease releases it. Until a claim is answered. */
 	bool bClaimMayHold = false;

@@ -58,7 +58,6 @@ IMPLEMENT_MODULE(FZizevaEditorModule, ZizevaEditor)
 FZizevaEditorModule::FZizevaEditorModule()
 	: CaptureJobs(MakeShared<FZizevaCaptureJobs>())
 	, ShownUpdateNotices(MakeShared<TSet<FString>>())
-	, Announces(MakeShared<FConnectAnnounceCalls>())
 {
 }
 
@@ -88,6 +87,7 @@ void FZizevaEditorModule::StartupModule()
 
 	Services = MakeShared<FZizevaEditorServices>();
 	Services->SessionId = FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens);
+	Services->Announces = MakeShared<FConnectAnnounceCalls>();
 	GModuleServices = Services;
 
 	// The runtime services, each from the ones made before it.

@@ -190,8 +190,6 @@ private:
 	FDelegateHandle TrackEditorHandle;
 	FTSTicker::FDelegateHandle HeartbeatTicker;
 	FTSTicker::FDelegateHandle HostSessionTicker;
-	/** The presence and host-session announces on their way, which the clears go after. */
-	TSharedRef<FConnectAnnounceCalls> Announces;
 	/** Key of the last presence sent. */
 	FString LastPresenceKey;
 	/** Level of the last host-session update. */

@@ -7,6 +7,7 @@
 #include "Delegates/Delegate.h"
 #include "zizeva/projects/v1/ZizevaProjectsV1Scenes.h"
 
+class FConnectAnnounceCalls;
 class FZizevaApi;
 class FZizevaClipRender;
 class FZizevaGraphSend;
@@ -45,6 +46,14 @@ struct ZIZEVAEDITOR_API FZizevaEditorServices
 	TSharedPtr<FZizevaClipRender> ClipRender;
 	/** The render-graph sender. */
 	TSharedPtr<FZizevaGraphSend> GraphSend;
+	/** The announces of the host session and the presence, and their clears, under HostSessionAnnounce and
+	 *  PresenceAnnounce: the clears go after the announces still on their way, and it keeps the record of what they may
+	 *  have set on the service. */
+	TSharedPtr<FConnectAnnounceCalls> Announces;
+	/** What an announce of the host session is about. */
+	static constexpr const TCHAR* HostSessionAnnounce = TEXT("host session");
+	/** What an announce of the presence in a project is about. */
+	static FString PresenceAnnounce(const FString& ProjectId);
 
 	/** The Sequencer whose focused sequence the plugin follows (set by the active track editor). */
 	TWeakPtr<ISequencer> Sequencer;

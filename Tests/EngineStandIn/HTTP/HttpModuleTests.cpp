@@ -400,8 +400,9 @@ TEST_F(HttpModuleTest, ARequestWithABodyIsNotSentAgainWhenItsKeptAliveConnection
 }
 
 // What a request sent of its body, and received of the answer's, is reported as its progress: on the game thread in the
-// manager's tick while it runs, or on any thread as it changes with the HTTP-thread policy, and always before its
-// completion, so that a completion never comes before the report of what its request sent. A request libcurl sends again
+// manager's tick while it runs, or, with the HTTP-thread policy, only as bytes of the answer come (a request waiting for
+// its answer reports nothing, whatever of its body went); and always as it finishes, before its completion, so that a
+// completion never comes before the report of what its request sent. A request libcurl sends again
 // by itself after its kept-alive connection closed unanswered, on a connection then refused, ends as a connection error
 // though its body went whole: its progress says so. A request after it goes out whole, as every request does.
 TEST_F(HttpModuleTest, WhatARequestSentIsReportedAsItsProgressBeforeItsCompletion)
@@ -480,24 +481,71 @@ TEST_F(HttpModuleTest, WhatARequestSentIsReportedAsItsProgressBeforeItsCompletio
 		Hanging->CancelRequest();
 		EXPECT_TRUE(PumpUntil([&] { return Log->Completions.load() > 0; }));
 	}
+	// Whether the peer has taken the request to Path with the whole body.
+	const auto TakenWhole = [this, &Body](const FString& Path)
+	{
+		FHttpRequestRef Seen = FHttpModule::Get().CreateRequest();
+		Seen->SetURL(BaseUrl + TEXT("/requests"));
+		const TSharedRef<FCompletionLog> SeenLog = Run(Seen);
+		if (!SeenLog->Response.IsValid())
+		{
+			return false;
+		}
+		for (const nlohmann::json& Each : nlohmann::json::parse(BytesToStd(SeenLog->Response->GetContent()), nullptr, false))
+		{
+			if (Each.value("url", std::string()) == ToStd(Path) && EchoBody(Each) == Body)
+			{
+				return true;
+			}
+		}
+		return false;
+	};
 	{
 		SCOPED_TRACE("on its way, with the HTTP-thread policy");
-		const FHttpRequestRef Hanging = MakePost(BaseUrl + TEXT("/hang/progress-on-the-worker"));
+		const FString Path = TEXT("/hang/progress-on-the-worker");
+		const FHttpRequestRef Hanging = MakePost(BaseUrl + Path);
 		const TSharedRef<FProgressLog, ESPMode::ThreadSafe> Log = Follow(Hanging);
 		Hanging->SetDelegateThreadPolicy(EHttpRequestDelegateThreadPolicy::CompleteOnHttpThread);
 		ASSERT_TRUE(Hanging->ProcessRequest());
-		// No pump and no tick.
-		const double Deadline = FPlatformTime::Seconds() + 20.0;
-		bool bReported = false;
-		while (!bReported && FPlatformTime::Seconds() < Deadline)
+		// Taken whole by the server, and waiting for its answer: such a request reports nothing until answer bytes come.
+		EXPECT_TRUE(PumpUntil([&] { return TakenWhole(Path); }));
+		PumpFor(0.2);
 		{
-			usleep(1000);
 			std::lock_guard<std::mutex> Guard(Log->Mutex);
-			bReported = Log->Sent == Body.size();
+			EXPECT_EQ(Log->Reports, 0) << "reported before any answer came";
 		}
-		EXPECT_TRUE(bReported);
+		// Its cancel's completion comes after the report of what it sent.
 		Hanging->CancelRequest();
 		EXPECT_TRUE(PumpUntil([&] { return Log->Completions.load() > 0; }));
+		std::lock_guard<std::mutex> Guard(Log->Mutex);
+		EXPECT_EQ(Log->Sent, Body.size());
+		EXPECT_FALSE(Log->bAfterCompletion);
+	}
+	{
+		SCOPED_TRACE("answered a byte at a time, with the HTTP-thread policy");
+		FScriptedReply Trickled;
+		Trickled.Headers = {{"content-type", "text/plain"}};
+		Trickled.Body = "answered slowly";
+		Trickled.TrickleMs = 40;
+		const FHttpRequestRef Answered = MakePost(BaseUrl + Trickled.Path());
+		const TSharedRef<FProgressLog, ESPMode::ThreadSafe> Log = Follow(Answered);
+		Answered->SetDelegateThreadPolicy(EHttpRequestDelegateThreadPolicy::CompleteOnHttpThread);
+		ASSERT_TRUE(Answered->ProcessRequest());
+		// Reported as the answer's bytes come, before the completion, with all of the body that went.
+		EXPECT_TRUE(PumpUntil([&]
+			{
+				std::lock_guard<std::mutex> Guard(Log->Mutex);
+				return Log->Received > 0 && Log->Received < Trickled.Body.size();
+			}));
+		{
+			std::lock_guard<std::mutex> Guard(Log->Mutex);
+			EXPECT_EQ(Log->Sent, Body.size());
+			EXPECT_EQ(Log->Completions.load(), 0);
+		}
+		EXPECT_TRUE(PumpUntil([&] { return Log->Completions.load() > 0; }));
+		std::lock_guard<std::mutex> Guard(Log->Mutex);
+		EXPECT_EQ(Log->Received, Trickled.Body.size());
+		EXPECT_FALSE(Log->bAfterCompletion);
 	}
 	{
 		SCOPED_TRACE("taken whole, its kept-alive connection closed, the connection it goes again on refused");

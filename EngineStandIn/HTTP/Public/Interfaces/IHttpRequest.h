@@ -73,10 +73,13 @@ public:
 	virtual FHttpRequestCompleteDelegate& OnProcessRequestComplete() = 0;
 
 	/**
-	 * Reports how much of the request's body has been sent and of the response's body received, each time they changed:
-	 * on the game thread in the HTTP manager's tick, or with the CompleteOnHttpThread policy on any thread as they change;
-	 * and once more before the completion when they changed since. The body counts as sent as libcurl takes it to send,
-	 * once: it is handed over with no way back, so libcurl does not send it again on a new connection.
+	 * Reports how much of the request's body has been sent and of the response's body received, when they changed since
+	 * the last report: on the game thread in the HTTP manager's tick, before the completions that tick runs; with the
+	 * CompleteOnHttpThread policy only as bytes of the response's body come in, on whichever thread takes them, so that
+	 * such a request waiting for its answer reports nothing, whatever of its body went; and, for either policy, once more
+	 * as the request finishes, before its completion (a cancelled one's too). A count read before the completion may not
+	 * have been reported yet. The body counts as sent as libcurl takes it to send, once: it is handed over with no way
+	 * back, so libcurl does not send it again on a new connection.
 	 */
 	virtual FHttpRequestProgressDelegate64& OnRequestProgress64() = 0;
 

@@ -42,6 +42,10 @@ void FConnectAnnounceCalls::Announce(const FString& Key, const TSharedRef<FConne
 			{
 				Kept->MayLandLate.Add(Key);
 			}
+			if (Kept.IsValid() && (!Ended.IsValid() || Ended->MayHaveReachedService()))
+			{
+				Kept->MaySet.Add(Key);
+			}
 		});
 	State->Calls.Add(MoveTemp(Entry));
 }
@@ -64,6 +68,19 @@ void FConnectAnnounceCalls::Withdraw(const FString& Key, const TSharedRef<FConne
 		Call->bMayBeUndone = true;
 	}
 	State->Calls.Add(FEntry{Key, Call, true});
+}
+
+bool FConnectAnnounceCalls::MayHaveSet(const FString& Key) const
+{
+	return State->MaySet.Contains(Key) || State->Calls.ContainsByPredicate([&Key](const FEntry& Entry)
+		{
+			return !Entry.bWithdrawal && !IsOver(Entry.Call) && Entry.Key.Equals(Key, ESearchCase::IgnoreCase);
+		});
+}
+
+bool FConnectAnnounceCalls::MayHaveSetAny() const
+{
+	return State->MaySet.Num() > 0 || State->Calls.ContainsByPredicate([](const FEntry& Entry) { return !Entry.bWithdrawal && !IsOver(Entry.Call); });
 }
 
 bool FConnectAnnounceCalls::IsRefusal(const FZizevaProtoError& Error)
@@ -92,8 +109,17 @@ bool FConnectAnnounceCalls::IsRefusal(const FZizevaProtoError& Error)
 	}
 }
 
-FString FConnectAnnounceCalls::DescribeWithdrawal(const FConnectCallCore& Call, bool bOk, const FZizevaProtoError& Error, bool bAnswered, const TCHAR* What, const TCHAR* Done, const TCHAR* Announce)
+FString FConnectAnnounceCalls::DescribeWithdrawal(const FString& Key, const FConnectCallCore& Call, bool bOk, const FZizevaProtoError& Error, bool bAnswered, const TCHAR* What,
+	const TCHAR* Do, const TCHAR* Done, const TCHAR* Announce) const
 {
+	if (!MayHaveSet(Key))
+	{
+		// Nothing of any announce of it went out: the service never held what this was to withdraw.
+		FString Noun(Announce);
+		Noun.RemoveFromStart(TEXT("an "));
+		Noun.RemoveFromStart(TEXT("a "));
+		return FString::Printf(TEXT("%s: nothing to %s (no %s of it reached the service)"), What, Do, *Noun);
+	}
 	const FString Said = ZizevaOutsideText::OneLine(Error.ToString(), 300);
 	if (Call.EndedHeldBehindEarlier())
 	{

@@ -376,6 +376,26 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	{
 		return;
 	}
+	if (DeadlineEnd.IsSet())
+	{
+		// The deadline passed while this attempt was on its way, and its request, cancelled then, has now completed.
+		FZizevaProtoError End = MoveTemp(DeadlineEnd.GetValue());
+		DeadlineEnd.Reset();
+		if (bOk)
+		{
+			// Its answer came before the cancel took effect: the service's word is the call's.
+			bAttemptOnItsWay = false;
+			bMayHaveReachedService = true;
+			Complete(true, Response, MoveTemp(Error), MoveTemp(InHeaders), MoveTemp(InTrailers), false);
+		}
+		else
+		{
+			// The call ends as at its deadline, the attempt still on its way: whether it went is read from what its
+			// request sent by this completion.
+			Complete(false, nullptr, MoveTemp(End), FZizevaConnectMetadata(), FZizevaConnectMetadata(), false);
+		}
+		return;
+	}
 	// An attempt whose request went and whose end is no answer of the service's own (a front's page, whose code only its
 	// status gave, or no answer at all: an HTTP answer always has headers) may still be carried out by the service; one
 	// that could not connect never reached it.
@@ -384,6 +404,10 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	{
 		bMayLandLate = true;
 	}
+	// Answered, or ended after something of it went: the service may have taken it. A local error is the plugin's own,
+	// before anything went (a request that could not be encoded).
+	bMayHaveReachedService = bMayHaveReachedService
+		|| (bAttemptOnItsWay && (bOk || (Error.Domain != EZizevaProtoErrorDomain::Local && !Error.bNeverReachedService)));
 	bAttemptOnItsWay = false;
 
 	const int32 RawCode = Error.RawCode;
@@ -434,14 +458,17 @@ void FConnectCallCore::Complete(bool bOk, void* Response, FZizevaProtoError Erro
 	}
 	check(IsInGameThread());
 	bFinished = true;
-	// Ended with its request on its way (cancelled, out of time): the service may still take it, after anything sent
-	// now, so a call waiting for it goes no further; unless nothing of that request had gone out yet, as the HTTP module
-	// last reported it (one whose connection was not made).
+	DeadlineEnd.Reset();
+	// Ended with its request on its way (cancelled, at the exit's end): the service may still take it, after anything
+	// sent now, so a call waiting for it goes no further; unless the request has completed and nothing of it went out
+	// by then (one whose connection was not made). Before its completion the HTTP module may not have reported what it
+	// sent, so a request whose completion has not come may have gone.
 	const bool bNothingLeft = bAttemptOnItsWay && AttemptSent.IsValid() && AttemptSent->NothingLeft();
 	const bool bEndedOnItsWay = bAttemptOnItsWay && !bNothingLeft;
 	const bool bHeldBehindEarlier = bWaitingForSuperseded;
 	bEndedHeldBehindEarlier = bHeldBehindEarlier;
 	bMayLandLate = bMayLandLate || bEndedOnItsWay;
+	bMayHaveReachedService = bMayHaveReachedService || bEndedOnItsWay;
 	bAttemptOnItsWay = false;
 	bWaitingForSuperseded = false;
 	// The call's answer never reached the service when its last attempt did not and no attempt before it may land.
@@ -519,16 +546,27 @@ void FConnectCallCore::Cancel()
 	{
 		return;
 	}
-	Fail(LocalError(EZizevaConnectCode::Canceled, TEXT("canceled by caller")), true);
+	// A call whose deadline passed while it waited for its request's last word ends with the deadline's error.
+	Fail(DeadlineEnd.IsSet() ? DeadlineEnd.GetValue() : LocalError(EZizevaConnectCode::Canceled, TEXT("canceled by caller")), true);
 }
 
 bool FConnectCallCore::OnDeadline()
 {
 	DeadlineTicker.Reset();
-	if (!bFinished)
+	if (bFinished || DeadlineEnd.IsSet())
 	{
-		Fail(LocalError(EZizevaConnectCode::DeadlineExceeded, TEXT("client deadline exceeded")), true);
+		return false;
 	}
+	FZizevaProtoError End = LocalError(EZizevaConnectCode::DeadlineExceeded, TEXT("client deadline exceeded"));
+	if (bAttemptOnItsWay && HttpRequest.IsValid() && AttemptSent.IsValid() && !AttemptSent->IsCompleted())
+	{
+		// Whether the attempt went is known only from what its request reported by its completion: the request is
+		// cancelled now, so nothing more of it goes, and the call ends as that cancel completes, a frame or so later.
+		DeadlineEnd = MoveTemp(End);
+		HttpRequest->CancelRequest();
+		return false;
+	}
+	Fail(MoveTemp(End), true);
 	return false;
 }
 

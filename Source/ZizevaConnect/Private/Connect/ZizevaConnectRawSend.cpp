@@ -43,6 +43,8 @@ FHttpRequestRef FConnectTransport::BeginUnaryRaw(const FString& Path, TArrayView
 	Request->OnProcessRequestComplete().BindLambda(
 		[Sink = TrafficSink, Endpoint = DebugName, Path, ResponseTypeName, Tag = ProtocolTag(), CorrelationId, StartSeconds, Sent, bGrpcWeb, OnComplete = MoveTemp(OnComplete)](FHttpRequestPtr HttpRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully)
 		{
+			// The progress reported by now is the request's last.
+			Sent->NoteCompleted();
 			bool bOk = false;
 			FZizevaProtoError Error;
 			TArray<uint8> ResponseBytes;

@@ -99,6 +99,8 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 	Ref->OnProcessRequestComplete().BindLambda(
 		[Receiver, Logger = MessageLogger, Sink = TrafficSink, Path, Endpoint = DebugName, Tag = ProtocolTag(), CorrelationId, StartSeconds, Sent, bGrpcWeb, ResponseOpsPtr = &ResponseOps](FHttpRequestPtr Completed, FHttpResponsePtr Response, bool bConnectedSuccessfully)
 		{
+			// The progress reported by now is the request's last.
+			Sent->NoteCompleted();
 			const FConnectMessageOps& Ops = *ResponseOpsPtr;
 			void* Decoded = Receiver->ResetResponse();
 			FZizevaProtoError Error;

@@ -14,7 +14,9 @@ struct FZizevaProtoError;
  * reach the service, and is then the last word the service takes. An announce asked after a withdrawal of the same thing
  * goes after it (FConnectCallCore::GoesAfter), once it has ended. An announce that may land late
  * (FConnectCallCore::MayLandLate) is remembered, once it has ended too, until the next withdrawal of its thing, which then
- * may be undone (FConnectCallCore::bMayBeUndone). Game thread.
+ * may be undone (FConnectCallCore::bMayBeUndone). And the one record of what the announces may have left on the service:
+ * a thing none of whose announces reached it (FConnectCallCore::MayHaveReachedService, over all of each one's attempts)
+ * has nothing on the service to withdraw, whatever the withdrawal's own end. Game thread.
  */
 class ZIZEVACONNECT_API FConnectAnnounceCalls
 {
@@ -28,19 +30,32 @@ public:
 	/** Makes Call, not yet started, the withdrawal of Key: it supersedes every unfinished announce of Key. */
 	void Withdraw(const FString& Key, const TSharedRef<FConnectCallCore>& Call);
 
+	/**
+	 * Whether an announce of Key may have set it on the service: one that is still on its way or waiting to go, or one
+	 * that ended with an attempt that may have reached the service. False when every announce of Key ended without
+	 * any attempt reaching it (nothing of each went out), or none was made.
+	 */
+	bool MayHaveSet(const FString& Key) const;
+
+	/** MayHaveSet for any key. */
+	bool MayHaveSetAny() const;
+
 	/** The error is the service's own refusal, one that says the call was not carried out: a code of the protocol's
 	 *  named in its error body (invalid argument, not found, ..., unauthenticated), not one read from a front's status. */
 	static bool IsRefusal(const FZizevaProtoError& Error);
 
 	/**
-	 * How a withdrawal ended, in the words a log gives it, saying only what is known: "presence cleared"; "presence
-	 * unconfirmed (cleared, but an update of it sent before had no answer of the service's and may still land after
-	 * that)"; "... (not sent: it waited for the answer of an update of it sent before, which may still land)"; "presence not
-	 * cleared: <the refusal>"; "presence not cleared (could not connect: <error>)", when nothing of it went out; "presence
-	 * unconfirmed (sent; its answer, <error>, does not say whether it was done)" or "(sent, no answer: <error>)". What
-	 * names the thing, Done the deed ("cleared"), Announce its announce ("an update").
+	 * How the withdrawal Call of Key ended, in the words a log gives it, saying only what is known: "presence: nothing to
+	 * clear (no update of it reached the service)" when no announce of Key may have set it (MayHaveSet), whatever the
+	 * withdrawal's end; otherwise "presence cleared"; "presence unconfirmed (cleared, but an update of it sent before had
+	 * no answer of the service's and may still land after that)"; "... (not sent: it waited for the answer of an update of
+	 * it sent before, which may still land)"; "presence not cleared: <the refusal>"; "presence not cleared (could not
+	 * connect: <error>)", when nothing of it went out; "presence unconfirmed (sent; its answer, <error>, does not say
+	 * whether it was done)" or "(sent, no answer: <error>)". What names the thing, Do and Done the deed ("clear",
+	 * "cleared"), Announce its announce ("an update").
 	 */
-	static FString DescribeWithdrawal(const FConnectCallCore& Call, bool bOk, const FZizevaProtoError& Error, bool bAnswered, const TCHAR* What, const TCHAR* Done, const TCHAR* Announce);
+	FString DescribeWithdrawal(const FString& Key, const FConnectCallCore& Call, bool bOk, const FZizevaProtoError& Error, bool bAnswered, const TCHAR* What, const TCHAR* Do,
+		const TCHAR* Done, const TCHAR* Announce) const;
 
 private:
 	struct FEntry
@@ -56,6 +71,8 @@ private:
 		TArray<FEntry> Calls;
 		/** The things an announce that may land late was about, since their last withdrawal. */
 		TSet<FString> MayLandLate;
+		/** The things an announce that ended may have set on the service. */
+		TSet<FString> MaySet;
 	};
 	/** Shared with the announces' OnFinished, which may run after this is gone. */
 	TSharedRef<FState> State;

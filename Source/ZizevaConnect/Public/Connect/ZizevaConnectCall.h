@@ -175,6 +175,12 @@ public:
 	bool MayLandLate() const { return bMayLandLate; }
 	/** The call ended before its request went, while it waited for an earlier call it supersedes or goes after. */
 	bool EndedHeldBehindEarlier() const { return bEndedHeldBehindEarlier; }
+	/**
+	 * An attempt of this call may have reached the service: one was answered (by the service or a front), or ended after
+	 * something of it went, or the call ended with one on its way whose request had not completed with nothing sent. False
+	 * for a call each of whose attempts never reached the service (nothing of it went out) and for one never sent.
+	 */
+	bool MayHaveReachedService() const { return bMayHaveReachedService; }
 
 protected:
 	FConnectCallCore(TSharedRef<FConnectTransport>&& InTransport, FString&& InPath, TSharedRef<TMap<FString, FString>>&& InClientHeaders, bool bInNoSideEffects,
@@ -239,6 +245,11 @@ private:
 	TSharedPtr<const FConnectRequestSent, ESPMode::ThreadSafe> AttemptSent;
 	/** See MayLandLate. */
 	bool bMayLandLate = false;
+	/** See MayHaveReachedService. */
+	bool bMayHaveReachedService = false;
+	/** The deadline passed while an attempt was on its way: the call ends with this error once that attempt's request,
+	 *  cancelled then, has completed. */
+	TOptional<FZizevaProtoError> DeadlineEnd;
 	/** See EndedHeldBehindEarlier. */
 	bool bEndedHeldBehindEarlier = false;
 	/** An attempt whose request hooks have run waits for an earlier call (one it supersedes or goes after). */

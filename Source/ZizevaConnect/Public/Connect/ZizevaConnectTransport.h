@@ -82,13 +82,16 @@ template <typename Resp>
 using TConnectUnaryCompletion = TFunction<void(bool, Resp, FZizevaProtoError, FZizevaConnectMetadata, FZizevaConnectMetadata)>;
 
 /**
- * What of one request left the machine, as the HTTP module reports its progress (IHttpRequest::OnRequestProgress64):
- * whether the request reached the service is read from this, not from how it failed. A request of which no byte of its
- * body went out never reached the service, whatever ended it (a connection refused, or not made before a cancel or the
- * deadline); one of which any byte went may have, whatever the failure's reason says (libcurl also ends as a connection
- * error a request that went whole, once the kept-alive connection it went on closed unanswered and a new one was
- * refused). A request without a body tells nothing by its count: it may always have gone. Written on the thread the
- * request's delegates run on; read on any.
+ * What of one request left the machine, as the HTTP module reported it by the request's completion
+ * (IHttpRequest::OnRequestProgress64, which reports once more as the request finishes, before its completion): whether
+ * the request reached the service is read from this, not from how it failed. A request of which no byte of its body
+ * went out by its completion never reached the service, whatever ended it (a connection refused, or not made before a
+ * cancel or the deadline); one of which any byte went may have, whatever the failure's reason says (libcurl also ends
+ * as a connection error a request that went whole, once the kept-alive connection it went on closed unanswered and a
+ * new one was refused). Before the completion nothing is known: the module reports a request of the HTTP-thread policy
+ * only as answer bytes come, so a count of 0 read then may be one not reported yet, and the request may have gone. A
+ * request without a body tells nothing by its count: it may always have gone. Written on the thread the request's
+ * delegates run on; read on any.
  */
 class ZIZEVACONNECT_API FConnectRequestSent
 {
@@ -96,12 +99,19 @@ public:
 	/** Follows Request's progress from now on (bound before it is processed); InBodyBytes is the size of its body. */
 	static TSharedRef<FConnectRequestSent, ESPMode::ThreadSafe> Follow(IHttpRequest& Request, uint64 InBodyBytes);
 
-	/** Nothing of the request went out, as of the HTTP module's last report: it has a body, and no byte of it was sent. */
-	bool NothingLeft() const { return BodyBytes > 0 && BytesSent.load() == 0; }
+	/** The request's completion has come (called first thing in it): the count reported by then is its last. */
+	void NoteCompleted() { bCompleted.store(true); }
+
+	/** Nothing of the request went out: it completed, it has a body, and no byte of it was sent. */
+	bool NothingLeft() const { return bCompleted.load() && BodyBytes > 0 && BytesSent.load() == 0; }
+
+	/** The request's completion has come. */
+	bool IsCompleted() const { return bCompleted.load(); }
 
 private:
 	uint64 BodyBytes = 0;
 	std::atomic<uint64> BytesSent{0};
+	std::atomic<bool> bCompleted{false};
 };
 
 /** The typed end of one unary exchange: the response being decoded and the caller's completion. */

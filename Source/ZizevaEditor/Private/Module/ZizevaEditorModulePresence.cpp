@@ -24,17 +24,19 @@ DEFINE_LOG_CATEGORY_STATIC(LogZizevaPresence, Log, All);
 
 namespace
 {
-	/** Logs how a clear ended, saying only what is known (an update it goes after may still land after it). */
+	/** Logs how the clear of Key ended, saying only what is known (an update it goes after may still land after it;
+	 *  no update of it may have reached the service). */
 	template <typename CallType, typename ResultType>
-	void LogClear(const TWeakPtr<CallType>& WeakCall, const ResultType& Result, const TCHAR* What)
+	void LogClear(const TWeakPtr<FConnectAnnounceCalls>& WeakAnnounces, const FString& Key, const TWeakPtr<CallType>& WeakCall, const ResultType& Result, const TCHAR* What)
 	{
+		const TSharedPtr<FConnectAnnounceCalls> Announces = WeakAnnounces.Pin();
 		const TSharedPtr<CallType> Call = WeakCall.Pin();
-		if (!Call.IsValid())
+		if (!Announces.IsValid() || !Call.IsValid())
 		{
 			return;
 		}
-		const FString Line = FConnectAnnounceCalls::DescribeWithdrawal(*Call, Result.bOk, Result.bOk ? FZizevaProtoError() : Result.Error(), Result.Headers.Entries.Num() > 0,
-			What, TEXT("cleared"), TEXT("an update"));
+		const FString Line = Announces->DescribeWithdrawal(Key, *Call, Result.bOk, Result.bOk ? FZizevaProtoError() : Result.Error(), Result.Headers.Entries.Num() > 0,
+			What, TEXT("clear"), TEXT("cleared"), TEXT("an update"));
 		// As the exit's own line on what went unanswered: the sign-off's outcome, not a fault of the editor's.
 		UE_LOG(LogZizevaPresence, Log, TEXT("%s"), *Line);
 	}
@@ -43,14 +45,11 @@ namespace
 	{
 		return Services.Session.IsValid() && Services.Session->HasTokens();
 	}
+}
 
-	/** What the announces and their withdrawals set on the service: the host session, and the presence in a project. */
-	const TCHAR* const HostSessionAnnounce = TEXT("host session");
-
-	FString PresenceAnnounce(const FString& ProjectId)
-	{
-		return FString::Printf(TEXT("presence %s"), *ProjectId);
-	}
+FString FZizevaEditorServices::PresenceAnnounce(const FString& ProjectId)
+{
+	return FString::Printf(TEXT("presence %s"), *ProjectId);
 }
 
 FZizevaPresenceState FZizevaEditorModule::CollectPresenceState() const
@@ -124,7 +123,7 @@ void FZizevaEditorModule::UpdateHostSession()
 				ZizevaNotifications::ShowUpdateNotice(Reply.LatestPluginVersion, Reply.UpdateRequired, Reply.UpdateUrl, *Shown);
 			}
 		});
-	Announces->Announce(HostSessionAnnounce, Call);
+	Services->Announces->Announce(FZizevaEditorServices::HostSessionAnnounce, Call);
 	Call->Start();
 }
 
@@ -139,11 +138,11 @@ void FZizevaEditorModule::ClearHostSession()
 	Request.SessionId = Services->SessionId;
 	// The clear is the last word: an announce still on its way is answered first, one not sent yet never goes.
 	const auto Call = Services->Api->Hosts()->ClearHostSession(Request);
-	Call->OnComplete.AddLambda([WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>& Result)
+	Call->OnComplete.AddLambda([WeakAnnounces = Services->Announces.ToWeakPtr(), WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>& Result)
 		{
-			LogClear(WeakCall, Result, TEXT("host session"));
+			LogClear(WeakAnnounces, FZizevaEditorServices::HostSessionAnnounce, WeakCall, Result, TEXT("host session"));
 		});
-	Announces->Withdraw(HostSessionAnnounce, Call);
+	Services->Announces->Withdraw(FZizevaEditorServices::HostSessionAnnounce, Call);
 	Call->Start();
 }
 
@@ -179,7 +178,7 @@ void FZizevaEditorModule::UpdatePresence()
 	const bool bCopy = Services->Lease.IsValid() && Services->Lease->GetState() == EZizevaLeaseState::Copy;
 	Request.SequenceGuid = bCopy ? FString() : Link.GetSequenceGuid();
 	const auto Call = Services->Api->Presence()->UpdatePresence(Request);
-	Announces->Announce(PresenceAnnounce(Request.ProjectId), Call);
+	Services->Announces->Announce(FZizevaEditorServices::PresenceAnnounce(Request.ProjectId), Call);
 	Call->Start();
 }
 
@@ -193,11 +192,12 @@ void FZizevaEditorModule::ClearPresence()
 	Request.ProjectId = Services->Link->GetProjectId();
 	Request.SessionId = Services->SessionId;
 	const auto Call = Services->Api->Presence()->ClearPresence(Request);
-	Call->OnComplete.AddLambda([WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>& Result)
+	const FString Key = FZizevaEditorServices::PresenceAnnounce(Request.ProjectId);
+	Call->OnComplete.AddLambda([WeakAnnounces = Services->Announces.ToWeakPtr(), Key, WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>& Result)
 		{
-			LogClear(WeakCall, Result, TEXT("presence"));
+			LogClear(WeakAnnounces, Key, WeakCall, Result, TEXT("presence"));
 		});
-	Announces->Withdraw(PresenceAnnounce(Request.ProjectId), Call);
+	Services->Announces->Withdraw(Key, Call);
 	Call->Start();
 }
 
