@@ -6,6 +6,7 @@
 #include "Connect/ZizevaConnectAnnounceCalls.h"
 #include "HostRealtimeObserver.h"
 #include "ZizevaEditorServices.h"
+#include "ZizevaLink.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSession.h"
 #include "ZizevaSyncService.h"
@@ -136,18 +137,24 @@ TArray<FHostSignOffPart> FHostJob::SignOffParts() const
 		}
 		return Part;
 	};
-	if (Watcher->Sent(HostJobCalls::UpdatePresence))
+	// A part is there when the plugin's record of the announces says that one of them may have set it on the service (one
+	// still on its way included): a thing whose every announce never reached the service has nothing to clear, whatever
+	// its clear's own end.
+	const TSharedPtr<FConnectAnnounceCalls> Announces = Services->Announces;
+	const FString ProjectId = Services->Link ? Services->Link->GetProjectId() : FString();
+	if (Announces && !ProjectId.IsEmpty() && Announces->MayHaveSet(FZizevaEditorServices::PresenceAnnounce(ProjectId)))
 	{
 		Parts.Add(PartOf(TEXT("presence"), HostJobCalls::ClearPresence));
 	}
-	if (Watcher->Sent(HostJobCalls::UpdateHostSession))
+	if (Announces && Announces->MayHaveSet(FZizevaEditorServices::HostSessionAnnounce))
 	{
 		Parts.Add(PartOf(TEXT("host session"), HostJobCalls::ClearHostSession));
 	}
-	// Until the job's own sign-off step has seen it, the lease counts as it stands. A release sent counts too: the lease
-	// releases after a claim still on its way, which the service may have granted.
+	// Until the job's own sign-off step has seen it, the lease counts as it stands. A release sent counts too when a claim
+	// of the lease may have reached the service: the lease releases after a claim still on its way, which the service may
+	// have granted.
 	const TSharedPtr<FZizevaSequenceLease> Lease = Services->Lease;
-	const bool bLease = bHadLease || Watcher->Sent(HostJobCalls::ReleaseSequence)
+	const bool bLease = bHadLease || (Watcher->Sent(HostJobCalls::ReleaseSequence) && Lease && Lease->MayHaveBeenClaimed())
 		|| (!bFinished && Lease && (Lease->GetState() == EZizevaLeaseState::Holder || Lease->GetState() == EZizevaLeaseState::Requested));
 	if (bLease)
 	{

@@ -141,7 +141,9 @@
 // (the host session is announced and the lease claimed then), as the sync's first SyncMarkers is (the presence is
 // announced during the sync) and as the user step's GetMe is (CreateProject comes next): what met the break never
 // reached the service and went again once the line was back, so the run signs off cleanly, its state folder no longer
-// lists it, and it does not look for a project its CreateProject could not have made.
+// lists it, and it does not look for a project its CreateProject could not have made. A stop 2 s into such a break, at
+// the link, the sync's first send or an upload: a thing none of whose announces reached the service is not named in the
+// sign-off, whatever its clear's end, and the next run with the folder leaves nothing.
 // Exits 1 with the reasons when anything differs.
 import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -275,7 +277,8 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
 // that method that came after skip others of it (in the order the calls came, whatever the order of their answers), with
 // its connections refused: the front stops listening and closes the connections that carry no call, then passes that
 // answer on, and each answer until the break ends closes its connection; it listens again on its port after that long,
-// and resolves with when the break began and ended (Date.now()). refuseAtRequest(method, afterMs, ms) begins such a break
+// and resolves with when the break began and ended (Date.now()); begun(), when given, runs as it begins.
+// refuseAtRequest(method, afterMs, ms, reused, begun) begins such a break
 // afterMs after the next call of that method (or of any of the methods, given a list) was passed on whole, and closes every open connection as it begins, that
 // call's among them (a line that drops while the service holds a call); with reused, only a call that came on a
 // connection that carried an earlier one (which libcurl sends again by itself on a new connection, here refused). It
@@ -373,12 +376,13 @@ async function startFront(port, answers) {
       }
       if (!replaced && refuseAt && req.url.replace(/^\//, "") === refuseAt.method && index === refuseAt.skip) {
         // The answer waits while the break begins, and then ends its connection, as every answer does until it ends.
-        const { ms, done } = refuseAt;
+        const { ms, done, begun } = refuseAt;
         refuseAt = null;
         const chunks = [];
         answer.on("data", (chunk) => chunks.push(chunk));
         answer.on("end", async () => {
           const ended = refuse(ms);
+          begun();
           await new Promise((resolve) => setTimeout(resolve, 50));
           passHead(res, answer);
           res.end(Buffer.concat(chunks));
@@ -398,11 +402,12 @@ async function startFront(port, answers) {
     });
     upstream.on("error", () => res.destroy());
     if (refuseAtCall && refuseAtCall.methods.includes(call.method) && (!refuseAtCall.reused || earlier > 0)) {
-      const { afterMs, ms, done } = refuseAtCall;
+      const { afterMs, ms, done, begun } = refuseAtCall;
       refuseAtCall = null;
       upstream.on("finish", () => setTimeout(async () => {
         const lost = [...unanswered].map((each) => each.method);
         const ended = refuse(ms);
+        begun();
         for (const socket of sockets) {
           socket.destroy();
         }
@@ -506,11 +511,11 @@ async function startFront(port, answers) {
     cutAtRequest: (method, ms, then) => {
       cutAtRequest = { method, ms, then };
     },
-    refuseAtAnswer: (method, ms, skip = 0) => new Promise((done) => {
-      refuseAt = { method, ms, skip, done };
+    refuseAtAnswer: (method, ms, skip = 0, begun = () => {}) => new Promise((done) => {
+      refuseAt = { method, ms, skip, done, begun };
     }),
-    refuseAtRequest: (method, afterMs, ms, reused = false) => new Promise((done) => {
-      refuseAtCall = { methods: [method].flat(), afterMs, ms, reused, done };
+    refuseAtRequest: (method, afterMs, ms, reused = false, begun = () => {}) => new Promise((done) => {
+      refuseAtCall = { methods: [method].flat(), afterMs, ms, reused, done, begun };
     }),
     closeAtAnswer: (method) => new Promise((done) => {
       closeAt = { method, done };
@@ -1507,6 +1512,72 @@ async function checkRefused() {
     }
   };
   await Promise.all(cases.map(runCase));
+
+  // A stop 2 s into such a break, of 4 s: an announce that met it never reached the service, and nor do the clears the
+  // sign-off sends while it lasts. A thing of which no announce reached the service has nothing on it to clear, whatever
+  // its clear's end: the report does not name it ("no lease held" for the lease), and the editor's log says so; what did
+  // reach the service is named as before, the record keeps the run if anything may be left, and the next run with the
+  // state folder leaves nothing.
+  const kinds = [
+    { what: "presence", method: presence, logged: "presence: nothing to clear (no update of it reached the service)" },
+    { what: "host session", method: hostSession, logged: "host session: nothing to clear (no update of it reached the service)" },
+    // The lease releases only after a claim that may have reached the service: none is sent, or its line says this.
+    { what: "lease", method: claim, logged: "lease: nothing to release (no claim of it reached the service)", optional: true },
+  ];
+  const stops = [
+    { name: "as the link's LinkProject is answered", begin: (front, begun) => front.refuseAtAnswer("zizeva.unreal.v1.SequencerSyncService/LinkProject", 4000, 0, begun) },
+    { name: "as the sync's first SyncMarkers is answered", begin: (front, begun) => front.refuseAtAnswer(syncMarkers, 4000, 0, begun) },
+    { name: "once a CreateUploads is passed on, its answer lost", begin: (front, begun) => front.refuseAtRequest("zizeva.resources.v1.ResourcesService/CreateUploads", 0, 4000, false, begun) },
+  ];
+  const runStop = async ({ name, begin }) => {
+    const label = `a stop 2 s into a 4 s break of refused connections ${name}`;
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    const front = await startFront(stack.port, {});
+    const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-refused-stop-"));
+    const args = (url) => ["--api-url", url, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "30"];
+    try {
+      const running = runHost(args(`http://127.0.0.1:${front.port}`), env);
+      let stopped = false;
+      const broken = begin(front, () => setTimeout(() => {
+        stopped = true;
+        running.kill("SIGINT");
+      }, 2000));
+      const run = await running;
+      await broken;
+      expect(stopped && run.code === 130 && last(run) === "FAILED: stopped by SIGINT", `${label}: the run is stopped by SIGINT during the break (${run.code ?? run.signal}):${report(run)}`);
+      const calls = await (await fetch(`${baseUrl}/__dev/calls`)).json();
+      const signedOff = run.out.find((line) => line.startsWith("Signed off: ")) ?? "";
+      let unreached = 0;
+      for (const { what, method, logged, optional } of kinds) {
+        const reached = calls.some((call) => call.method === method);
+        unreached += reached ? 0 : 1;
+        const named = new RegExp(`(: |, )${what} `).test(signedOff);
+        expect(named === reached, `${label}: the ${what}, ${reached ? "which an announce set on the service, is not named" : "which no announce reached the service with, is named"} in "${signedOff}":${report(run)}`);
+        const left = run.err.split("\n").filter((line) => new RegExp(`: ${what} (not (cleared|released)|unconfirmed)`).test(line));
+        if (!reached) {
+          expect((optional || run.err.includes(logged)) && left.length === 0,
+            `${label}: the editor's log does not say "${logged}", or says the ${what} may be left:\n  ${run.err.split("\n").filter((line) => line.includes(what)).join("\n  ")}`);
+        }
+      }
+      if (!calls.some((call) => call.method === claim)) {
+        expect(/(: |, )no lease held(,|$)/.test(signedOff), `${label}: the lease, never claimed on the service, is not "no lease held" in "${signedOff}"`);
+      }
+      expect(unreached > 0, `${label}: every announce reached the service before the break (the check needs one to have met it):${report(run)}`);
+      if (fs.existsSync(path.join(stateDir, "host-run.json"))) {
+        const next = await runHost(args(baseUrl).map((arg) => (arg === "30" ? "0" : arg)), env);
+        expect(next.code === 0, `${label}: the next run with the state folder exits 0 (${next.code ?? next.signal}):${report(next)}`);
+      }
+      for (const item of await leftovers(baseUrl)) {
+        problems.push(`${label}: the dev service still holds ${item} (the run said "${signedOff}")`);
+      }
+    } finally {
+      await front.stop();
+      await stack.stop();
+      fs.rmSync(stateDir, { recursive: true, force: true });
+    }
+  };
+  await Promise.all(stops.map(runStop));
 }
 
 async function checkKilled() {
