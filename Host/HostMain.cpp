@@ -19,8 +19,8 @@
 // The job signs off (presence and host session cleared, lease released) on every exit it controls: success,
 // failure, its time running out, SIGINT and SIGTERM. A second signal ends the run at once, wherever it is (the
 // sign-off's wait included), saying how the sign-off stands; the next run with the same state folder clears what it
-// left. The same signal again from the same sender within a moment of the first (GNU timeout sends it twice) is that
-// first stop. Exit status 0 when
+// left. The same signal again within a moment of the first, whoever sends it (a terminal's Ctrl-C that GNU timeout
+// passes on as well, timeout's own pair) is that first stop. Exit status 0 when
 // every step succeeded, 1 when one failed, 2 for a bad command line, 3 when every step succeeded but the service
 // did not take the span of some markers (the verdict "INCOMPLETE: ..." names them), 128 + the signal's number
 // when stopped by a signal.
@@ -426,22 +426,17 @@ namespace
 	int SecondSignalPipe[2] = {-1, -1};
 
 	/**
-	 * How long after the first stop signal the same signal from the same sender is that same stop, not a second one.
-	 * GNU timeout sends its signal to the host and then to its own process group, which holds the host, so the host
-	 * may get it twice within microseconds (or as long as the system takes to run the handler twice); a person's
-	 * second Ctrl-C comes later than this.
+	 * How long after the first stop signal the same signal, whoever sends it, is that same stop, not a second one. One
+	 * stop may come as several copies within moments: a terminal's Ctrl-C reaches its whole foreground process group,
+	 * so the host gets it from the terminal and again from a wrapper in that group that passes it on (GNU timeout);
+	 * GNU timeout sends its own signal to the host and then to its process group; a supervisor may signal the process
+	 * and then its group. A person's second Ctrl-C comes later than this.
 	 */
 	constexpr int64 RepeatNanoseconds = 250'000'000;
 
-	/** The first stop signal's sender (si_code, si_pid) and when it came (CLOCK_MONOTONIC); only the handler reads them. */
-	struct FFirstStop
-	{
-		int Code = 0;
-		pid_t Sender = 0;
-		int64 At = 0;
-	};
-	FFirstStop FirstStop;
-	/** Held while the handler reads or writes FirstStop and counts: it may run on two threads at once. */
+	/** When the first stop signal came (CLOCK_MONOTONIC); only the handler reads it. */
+	int64 FirstStopAt = 0;
+	/** Held while the handler reads or writes FirstStopAt and counts: it may run on two threads at once. */
 	std::atomic_flag StopLock = ATOMIC_FLAG_INIT;
 
 	const char* SignalName(int Signal)
@@ -454,25 +449,23 @@ namespace
 	 * errno of the code it interrupted kept. Both signals are blocked in the thread while it runs (the action's mask),
 	 * so the spin lock is never taken twice on one thread; another thread's handler holds it for a few instructions.
 	 */
-	void HandleStopSignal(int Signal, siginfo_t* Info, void*)
+	void HandleStopSignal(int Signal)
 	{
 		const int InterruptedErrno = errno;
 		timespec Now = {};
 		clock_gettime(CLOCK_MONOTONIC, &Now);
 		const int64 At = int64(Now.tv_sec) * 1'000'000'000 + int64(Now.tv_nsec);
-		const int Code = Info != nullptr ? Info->si_code : 0;
-		const pid_t Sender = Info != nullptr ? Info->si_pid : 0;
 		while (StopLock.test_and_set(std::memory_order_acquire))
 		{
 		}
 		int Count = StopSignals.load();
 		if (Count == 0)
 		{
-			FirstStop = {Code, Sender, At};
+			FirstStopAt = At;
 			FirstStopSignal.store(Signal);
 		}
-		// The same signal again from the first one's sender, within a moment of it, is that same stop.
-		const bool bRepeat = Count == 1 && Signal == FirstStopSignal.load() && Code == FirstStop.Code && Sender == FirstStop.Sender && At - FirstStop.At < RepeatNanoseconds;
+		// The same signal again within a moment of the first, from whichever process, is that same stop.
+		const bool bRepeat = Count == 1 && Signal == FirstStopSignal.load() && At - FirstStopAt < RepeatNanoseconds;
 		if (!bRepeat)
 		{
 			StopSignal.store(Signal);
@@ -613,8 +606,7 @@ int main(int argc, char** argv)
 	// comes before the job starts stops it as soon as it starts, and the run ends as a stopped run ends, its verdict
 	// said and what it made removed.
 	struct sigaction Action = {};
-	Action.sa_sigaction = HandleStopSignal;
-	Action.sa_flags = SA_SIGINFO;
+	Action.sa_handler = HandleStopSignal;
 	sigemptyset(&Action.sa_mask);
 	sigaddset(&Action.sa_mask, SIGINT);
 	sigaddset(&Action.sa_mask, SIGTERM);

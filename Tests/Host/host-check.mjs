@@ -100,8 +100,10 @@
 // that says each clear is unconfirmed (sent, no answer yet) and where the record of it stays, and the verdict last;
 // the next run with the same state folder clears what it left. One SIGINT once the job has ended, while the sign-off
 // waits, ends the run as a stopped run (130); a second SIGINT as the report says how the sign-off went leaves the
-// report one ending. A SIGTERM that one sender sends twice within a moment (5 ms apart; GNU timeout, which sends it to
-// the host and then to its process group) is one stop: the run signs off as after one.
+// report one ending. A stop signal that comes twice or more within a moment is one stop, whoever sends it: a SIGTERM sent
+// twice 5 ms apart, one sent to GNU timeout (which sends it to the host and then to its process group), a Ctrl-C typed
+// on the terminal the host runs on, also with timeout between (the host gets it from the terminal and from timeout):
+// the run signs off as after one. Two Ctrl-C a second apart there are two stops: the second ends the run at once.
 // cut: the line to the service broken for 1 s and for 5 s as each step of a run begins (sign-in, project, link,
 // announce, sync, command wait, sign-off) is ridden out: the run is done with one project and leaves nothing on the
 // service (a sign-off kept from its answers says which parts are unconfirmed, and the next run with the state folder
@@ -145,7 +147,7 @@
 // the link, the sync's first send or an upload: a thing none of whose announces reached the service is not named in the
 // sign-off, whatever its clear's end, and the next run with the folder leaves nothing.
 // Exits 1 with the reasons when anything differs.
-import { spawn, spawnSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -1169,15 +1171,14 @@ async function checkSecondSignal() {
       for (let round = 0; round < 3; ++round) {
         await post(`${baseUrl}/__dev/reset`, {});
         await post(`${baseUrl}/__dev/script`, { method: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers", delayMs: 60000, times: 1000 });
-        // The first comes from another process than the second, so that the second counts however soon it follows.
+        // The presence's clear is held 400 ms, so that the second comes later than the quarter of a second after the
+        // first within which the same signal is that first stop.
+        await post(`${baseUrl}/__dev/script`, { method: clears[0], delayMs: 400 });
         const twice = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0", "--out", pictures], env, (line) => {
           if (line.startsWith("Signed off: ")) {
             twice.kill("SIGINT");
           }
-          if (line.startsWith("Syncing ")) {
-            spawnSync("kill", ["-s", "INT", String(twice.pid)]);
-          }
-          return "";
+          return line.startsWith("Syncing ") ? "SIGINT" : "";
         });
         const run = await twice;
         const endings = run.out.filter((line) => line.startsWith("Signed off: ") || line.startsWith("Stopped at once by a second SIGINT"));
@@ -1189,24 +1190,52 @@ async function checkSecondSignal() {
       fs.rmSync(pictures, { recursive: true, force: true });
     }
 
-    // One stop sent twice within a moment by one sender is one stop: two SIGTERMs 5 ms apart, and GNU timeout, which
-    // sends the signal it gets to the host and then to its process group, the host in it. The presence's clear is held
-    // a moment, so that the second comes while the sign-off waits: the run signs off as after one SIGTERM.
-    const repeats = [{ name: "two SIGTERMs 5 ms apart", prefix: [], again: true }, { name: "a SIGTERM to GNU timeout", prefix: ["timeout", "600"] },
-      { name: "a SIGTERM to GNU timeout, again", prefix: ["timeout", "600"] }];
+    // One stop that comes as several copies within a moment is one stop, whoever sends them: two SIGTERMs 5 ms apart;
+    // GNU timeout, which sends the signal it gets to the host and then to its process group, the host in it; a Ctrl-C
+    // typed on the terminal the host runs on, which reaches the terminal's whole foreground process group, so that under
+    // timeout the host gets it from the terminal and again from timeout. The presence's clear is held a moment, so that
+    // the later copies come while the sign-off waits: the run signs off as after one stop. Two Ctrl-C a second apart
+    // under timeout are two stops, its clear held for good: the second ends the run at once.
+    const terminal = ["python3", path.join(here, "on-terminal.py")];
+    // What on-terminal.py takes as a Ctrl-C to type.
+    const ctrlC = "SIGUSR1";
+    const repeats = [
+      { name: "two SIGTERMs 5 ms apart", stop: "SIGTERM", prefix: [], againMs: 5 },
+      { name: "a SIGTERM to GNU timeout", stop: "SIGTERM", prefix: ["timeout", "600"] },
+      { name: "a SIGTERM to GNU timeout, again", stop: "SIGTERM", prefix: ["timeout", "600"] },
+      { name: "a Ctrl-C on a terminal", stop: ctrlC, prefix: terminal },
+      { name: "a Ctrl-C on a terminal, under timeout", stop: ctrlC, prefix: [...terminal, "timeout", "600"] },
+      { name: "a Ctrl-C on a terminal, under timeout --foreground", stop: ctrlC, prefix: [...terminal, "timeout", "--foreground", "600"] },
+      { name: "a Ctrl-C on a terminal, under timeout -s INT", stop: ctrlC, prefix: [...terminal, "timeout", "-s", "INT", "600"] },
+      { name: "two Ctrl-C a second apart on a terminal, under timeout", stop: ctrlC, prefix: [...terminal, "timeout", "600"], againMs: 1000, twoStops: true },
+    ];
     for (const repeat of repeats) {
+      const [signal, status] = repeat.stop === "SIGTERM" ? ["SIGTERM", 143] : ["SIGINT", 130];
       await post(`${baseUrl}/__dev/reset`, {});
       await post(`${baseUrl}/__dev/script`, { method: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers", delayMs: 60000, times: 1000 });
-      await post(`${baseUrl}/__dev/script`, { method: clears[0], delayMs: 500 });
+      await post(`${baseUrl}/__dev/script`, repeat.twoStops ? { method: clears[0], delayMs: 60000, times: 1000 } : { method: clears[0], delayMs: 500 });
+      let againAt = 0;
       const repeated = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], env, (line) => {
-        if (line.startsWith("Syncing ") && repeat.again) {
-          setTimeout(() => repeated.kill("SIGTERM"), 5);
+        if (line.startsWith("Syncing ") && repeat.againMs) {
+          setTimeout(() => {
+            againAt = Date.now();
+            repeated.kill(repeat.stop);
+          }, repeat.againMs);
         }
-        return line.startsWith("Syncing ") ? "SIGTERM" : "";
+        return line.startsWith("Syncing ") ? repeat.stop : "";
       }, { prefix: repeat.prefix });
       const run = await repeated;
-      expect(run.code === 143 && last(run) === "FAILED: stopped by SIGTERM" && run.out.includes("Signed off: presence cleared, host session cleared, lease released")
-        && !run.out.some((line) => line.startsWith("Stopped at once")), `${repeat.name}: the run signs off as after one SIGTERM (${run.code ?? run.signal}):\n  ${run.out.join("\n  ")}`);
+      const ended = run.code === status && last(run) === `FAILED: stopped by ${signal}`;
+      if (repeat.twoStops) {
+        const seconds = againAt ? (run.lastLineAt - againAt) / 1000 : 0;
+        const endedWithin = Math.min(workSeconds(1), exitWaitSeconds);
+        expect(ended && againAt && seconds < endedWithin && run.out.some((line) => line.startsWith(`Stopped at once by a second ${signal}: presence unconfirmed (sent, `))
+          && !run.out.some((line) => line.startsWith("Signed off: ")),
+        `${repeat.name}: the second ends the run at once, within ${endedWithin} s (${run.code ?? run.signal}, ${againAt ? `${seconds} s after it` : "ended before it"}):\n  ${run.out.join("\n  ")}`);
+        continue;
+      }
+      expect(ended && run.out.includes("Signed off: presence cleared, host session cleared, lease released")
+        && !run.out.some((line) => line.startsWith("Stopped at once")), `${repeat.name}: the run signs off as after one ${signal} (${run.code ?? run.signal}):\n  ${run.out.join("\n  ")}`);
       for (const item of await leftovers(baseUrl)) {
         problems.push(`${repeat.name}: the dev service still holds ${item}`);
       }
