@@ -1,4 +1,5 @@
 #include "HostContactSheet.h"
+#include "ZizevaOutsideText.h"
 
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
@@ -95,23 +96,46 @@ namespace
 		{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F}, // _
 	};
 
-	const uint8* GlyphOf(TCHAR Char)
+	/** The glyph of a character; one the font lacks is drawn as '?'. */
+	const uint8* GlyphOf(uint32 Char)
 	{
-		if (Char >= TEXT('a') && Char <= TEXT('z'))
+		if (Char >= uint32('a') && Char <= uint32('z'))
 		{
-			Char = TCHAR(Char - TEXT('a') + TEXT('A'));
+			Char = Char - uint32('a') + uint32('A');
 		}
-		if (Char < TEXT(' ') || Char > TEXT('_'))
+		if (Char < uint32(' ') || Char > uint32('_'))
 		{
-			Char = TEXT('?');
+			Char = uint32('?');
 		}
-		return Glyphs[Char - TEXT(' ')];
+		return Glyphs[Char - uint32(' ')];
+	}
+
+	/** The characters of a text: a surrogate pair is one, and so is a unit that pairs with none. */
+	TArray<uint32> CharactersOf(const FString& Text)
+	{
+		TArray<uint32> Out;
+		Out.Reserve(Text.Len());
+		for (int32 Index = 0; Index < Text.Len(); ++Index)
+		{
+			const uint32 Unit = uint32(Text[Index]);
+			const uint32 Next = Index + 1 < Text.Len() ? uint32(Text[Index + 1]) : 0;
+			if (Unit >= 0xD800 && Unit <= 0xDBFF && Next >= 0xDC00 && Next <= 0xDFFF)
+			{
+				Out.Add(0x10000 + ((Unit - 0xD800) << 10) + (Next - 0xDC00));
+				++Index;
+			}
+			else
+			{
+				Out.Add(Unit);
+			}
+		}
+		return Out;
 	}
 
 	/** The width of a line of text as the canvas writes it. */
 	int32 TextWidth(const FString& Line)
 	{
-		return FMath::Max(Line.Len() * Advance - FontScale, 0);
+		return FMath::Max(ZizevaOutsideText::NumCharacters(Line) * Advance - FontScale, 0);
 	}
 
 	struct FCanvas
@@ -138,16 +162,27 @@ namespace
 			}
 		}
 
-		/** Writes the text from (X, Y), cut short with ".." where it would pass MaxWidth. */
-		void Text(int32 X, int32 Y, const FString& Line, int32 MaxWidth)
+		/**
+		 * Writes the text and then End from (X, Y), one glyph per character. Where the two would pass MaxWidth, the text
+		 * is cut short with "..", and End follows whole (cut with the text only when it does not fit beside the mark).
+		 */
+		void Text(int32 X, int32 Y, const FString& Line, int32 MaxWidth, const FString& End = FString())
 		{
-			FString Shown = Line;
+			TArray<uint32> Shown = CharactersOf(Line);
+			TArray<uint32> Kept = CharactersOf(End);
 			const int32 Fits = FMath::Max(MaxWidth / Advance, 0);
-			if (Shown.Len() > Fits)
+			if (Shown.Num() + Kept.Num() > Fits)
 			{
-				Shown = Shown.Left(FMath::Max(Fits - 2, 0)) + TEXT("..");
+				if (Kept.Num() + 2 > Fits)
+				{
+					Shown.Append(Kept);
+					Kept.Reset();
+				}
+				Shown.SetNum(FMath::Max(Fits - Kept.Num() - 2, 0));
+				Shown.Append({uint32('.'), uint32('.')});
 			}
-			for (int32 Index = 0; Index < Shown.Len(); ++Index)
+			Shown.Append(Kept);
+			for (int32 Index = 0; Index < Shown.Num(); ++Index)
 			{
 				const uint8* Glyph = GlyphOf(Shown[Index]);
 				for (int32 Row = 0; Row < GlyphHeight; ++Row)
@@ -248,7 +283,7 @@ bool FHostContactSheet::Draw(const TArray<FString>& Columns, const TArray<FRow>&
 	int32 LabelWidth = 0;
 	for (int32 Row = 0; Row < ShownRows; ++Row)
 	{
-		LabelWidth = FMath::Max(LabelWidth, Rows[Row].Label.Len() * Advance);
+		LabelWidth = FMath::Max(LabelWidth, (ZizevaOutsideText::NumCharacters(Rows[Row].Label) + ZizevaOutsideText::NumCharacters(Rows[Row].LabelEnd)) * Advance);
 	}
 	// Wide enough for the labels too, up to a bound; longer ones are cut short.
 	const int32 SheetWidth = FMath::Max(Gap + Columns.Num() * (CellWidth + Gap), FMath::Min(LabelWidth, MaxLabelWidth) + 2 * Gap);
@@ -282,7 +317,7 @@ bool FHostContactSheet::Draw(const TArray<FString>& Columns, const TArray<FRow>&
 				Canvas.Text(Left + (CellWidth - TextWidth(NotCaptured)) / 2, Top + (CellHeight - TextHeight) / 2, NotCaptured, CellWidth);
 			}
 		}
-		Canvas.Text(Gap, Top + CellHeight + Gap, Rows[Row].Label, SheetWidth - 2 * Gap);
+		Canvas.Text(Gap, Top + CellHeight + Gap, Rows[Row].Label, SheetWidth - 2 * Gap, Rows[Row].LabelEnd);
 	}
 	Bgra.Empty();
 

@@ -23,6 +23,8 @@ public:
 	struct FRow
 	{
 		FString Label;
+		/** Written whole after the label: a label too long for the sheet is cut short before it. */
+		FString LabelEnd;
 		/** One per column. */
 		TArray<FCell> Cells;
 	};

@@ -228,7 +228,9 @@ bool FHostPictures::WriteContactSheet(FString& OutPath, FString& OutError)
 	{
 		FHostContactSheet::FRow& Row = SheetRows.AddDefaulted_GetRef();
 		TArray<const FPassFile*>& Cells = RowFiles.AddDefaulted_GetRef();
-		Row.Label = FString::Printf(TEXT("%s - tick %lld"), *Picture->Still.MarkerName, static_cast<long long>(Picture->Still.Tick));
+		// A name too long for the sheet is cut short; its tick stays.
+		Row.Label = Picture->Still.MarkerName;
+		Row.LabelEnd = FString::Printf(TEXT(" - tick %lld"), static_cast<long long>(Picture->Still.Tick));
 		for (const FString& Column : Columns)
 		{
 			const FPassFile* File = Picture->Passes.Find(Column);

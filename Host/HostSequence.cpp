@@ -21,6 +21,8 @@ namespace
 {
 	// A level sequence counts ticks in 32 bits: a span ends at this tick at the latest.
 	constexpr int64 MaxTick = MAX_int32;
+	// Each number of a camera's location (cm) and rotation (degrees) lies within this bound either side of 0.
+	constexpr double MaxVectorPart = 1.0e7;
 
 	struct FReader
 	{
@@ -161,11 +163,15 @@ namespace
 			for (int32 Index = 0; Index < 3; ++Index)
 			{
 				const TSharedPtr<FJsonValue>& Item = (*Items)[Index];
-				if (!Item.IsValid() || Item->Type != EJson::Number || !(FMath::Abs(Item->AsNumber()) <= 1.0e7))
+				if (!Item.IsValid() || Item->Type != EJson::Number)
 				{
 					return Fail(Where, FString::Printf(TEXT("\"%s\" must be an array of three numbers"), Field));
 				}
 				Values[Index] = Item->AsNumber();
+				if (!(FMath::Abs(Values[Index]) <= MaxVectorPart))
+				{
+					return Fail(Where, FString::Printf(TEXT("\"%s\" must hold numbers from %.0f to %.0f: %.15g is past that bound"), Field, -MaxVectorPart, MaxVectorPart, Values[Index]));
+				}
 			}
 			Out = FVector(Values[0], Values[1], Values[2]);
 			return true;

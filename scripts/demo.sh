@@ -84,19 +84,46 @@ part_in_the_way() {
 	echo "Not a directory"
 }
 
+# Sets the variable named $1 to the path $2 as the host names the file it reads there: the part up to its last ".." ($3,
+# empty for none) as the system reaches it (a ".." goes up from where a link leads: with L a link to real/sub, L/.. is
+# real), then the rest, with each "." part folded away as the engine's path functions fold it (a last one leaves its '/').
+host_named() {
+	local path=$2 reached
+	if [ -n "$3" ] && reached=$(realpath -e -- "$3" 2>/dev/null && echo .); then
+		reached=${reached%$'\n.'}
+		path=${reached%/}${2#"$3"}
+		path=${path:-/}
+	fi
+	while [[ $path == */./* ]]; do
+		path=${path//\/.\//\/}
+	done
+	[[ $path != */. ]] || path=${path%.}
+	printf -v "$1" '%s' "$path"
+}
+
 # Why the host cannot use the sequence file $1 (the whole path of $2, as the user gave it), in the host's words
-# (docs/host.md, "Running the host" and "The sequence file"): a part on the way that is a file; a path whose part up to
-# its last ".." the system cannot follow, with the system's reason; what is there instead of a file; else the system's
-# reason for what it cannot open, as a redirection meets it. Nothing when the file can be read.
+# (docs/host.md, "Running the host" and "The sequence file"): a part on the way that is a file (named in the path as
+# given); a path whose part up to its last ".." the system cannot follow, with the system's reason; what is there
+# instead of a file; else the system's reason for what it cannot open, as a redirection meets it. Nothing when the file
+# can be read.
 sequence_problem() {
-	local why through reason
+	local why through reason named
+	# The host has the system follow the path up to its last "..", as cd -P follows it (a ".." goes up from where a link
+	# leads, and not from a folder that is not there or may not be entered).
+	through=""
+	if [[ $1 == */.. ]]; then
+		through=$1
+	elif [[ $1 == */../* ]]; then
+		through=${1%/../*}/..
+	fi
+	host_named named "$1" "$through"
 	if [ -d "$1" ]; then
-		echo "the sequence cannot be used: $1: is a folder, not a sequence file"
+		echo "the sequence cannot be used: $named: is a folder, not a sequence file"
 		return
 	fi
 	# Anything there that is no file (a FIFO, a device) is not opened: a FIFO would hold the demo up.
 	if [ -e "$1" ] && [ ! -f "$1" ]; then
-		echo "the sequence cannot be used: $1: not a regular file"
+		echo "the sequence cannot be used: $named: not a regular file"
 		return
 	fi
 	if why=$(LC_ALL=C; { : <"$1"; } 2>&1); then
@@ -107,14 +134,6 @@ sequence_problem() {
 		echo "the sequence cannot be used: $1: $(part_in_the_way "$1")"
 		return
 	fi
-	# The host has the system follow the path up to its last "..", as cd -P follows it (a ".." goes up from where a link
-	# leads, and not from a folder that is not there or may not be entered).
-	through=""
-	if [[ $1 == */.. ]]; then
-		through=$1
-	elif [[ $1 == */../* ]]; then
-		through=${1%/../*}/..
-	fi
 	if [ -n "$through" ] && ! reason=$(LC_ALL=C; cd -P -- "$through" 2>&1 >/dev/null); then
 		echo "--sequence $2: the system cannot follow $through: ${reason##*: }"
 		return
@@ -123,7 +142,7 @@ sequence_problem() {
 		"No such file or directory") why="no such file" ;;
 		"Too many levels of symbolic links") why="a loop of symbolic links, not a sequence file" ;;
 	esac
-	echo "the sequence cannot be used: $1: $why"
+	echo "the sequence cannot be used: $named: $why"
 }
 
 API_URL=""

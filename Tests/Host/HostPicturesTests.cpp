@@ -566,6 +566,83 @@ TEST(HostPictures, TheContactSheetShowsEachMarkersStillByPass)
 	fs::remove_all(Root);
 }
 
+// A row's label is drawn one glyph per character, a letter outside the BMP too, with one '?' for each character the
+// sheet's font lacks, and the sheet is as wide as those characters; a name too long for the sheet is cut short with
+// "..", and the still's tick stays after it. Each sheet is the one of a label in the font's own letters, byte for byte.
+TEST(HostPictures, TheLabelsDrawEachCharacterOnceAndKeepTheTick)
+{
+	const fs::path Root = MakeTempDir();
+	const auto Repeated = [](const FString& Text, int32 Times)
+	{
+		FString Out;
+		for (int32 Index = 0; Index < Times; ++Index)
+		{
+			Out += Text;
+		}
+		return Out;
+	};
+	FString LonePair;
+	LonePair.AppendChar(TCHAR(0xD83C));
+	LonePair += TEXT(" alone");
+	const FString Clapper = TEXT("\U0001F3AC");
+	const struct
+	{
+		const char* Name;
+		FString Marker;
+		int64 Tick;
+		/** The label as the font draws it. */
+		FString Drawn;
+	} Cases[] = {
+		{"a letter outside the BMP", Clapper + TEXT(" Take"), 0, TEXT("? Take - tick 0")},
+		{"letters the font lacks", TEXT("Caf\u00E9 \u65E5\u672C"), 24000, TEXT("Caf? ?? - tick 24000")},
+		{"half of a pair alone", LonePair, 0, TEXT("? alone - tick 0")},
+		// 39 characters: the sheet is 39 glyphs wide, not 69 units.
+		{"thirty letters outside the BMP", Repeated(Clapper, 30), 0, Repeated(TEXT("?"), 30) + TEXT(" - tick 0")},
+		// 100 glyphs fit in 1200 pixels: the name is cut to leave room for the mark and the tick.
+		{"a name too long for the sheet", Repeated(TEXT("A"), 150), 96000, Repeated(TEXT("A"), 85) + TEXT(".. - tick 96000")},
+		{"a name too long of letters outside the BMP", Repeated(Clapper, 150), 96000, Repeated(TEXT("?"), 85) + TEXT(".. - tick 96000")},
+		{"a name that fits with its tick", Repeated(TEXT("B"), 87), 96000, Repeated(TEXT("B"), 87) + TEXT(" - tick 96000")},
+	};
+	TArray<uint8> Bgra;
+	for (int32 Pixel = 0; Pixel < 64 * 36; ++Pixel)
+	{
+		Bgra.Append({Red.B, Red.G, Red.R, 255});
+	}
+	for (int32 Index = 0; Index < int32(UE_ARRAY_COUNT(Cases)); ++Index)
+	{
+		const auto& Case = Cases[Index];
+		SCOPED_TRACE(Case.Name);
+		const fs::path Out = Root / std::to_string(Index);
+		FString Error;
+		TSharedPtr<FHostPictures> Pictures = FHostPictures::Create(ToFString(Out), Error);
+		ASSERT_TRUE(Pictures.IsValid()) << TCHAR_TO_UTF8(*Error);
+		const FHostPictures::FStill Still{FGuid::NewGuid(), Case.Marker, Case.Tick, true};
+		FString Path;
+		Pictures->BeginCapture(Still);
+		ASSERT_TRUE(Pictures->AddPass(Still, TEXT("beauty"), Solid(EImageFormat::PNG, 64, 36, Red), Path, Error)) << TCHAR_TO_UTF8(*Error);
+		ASSERT_TRUE(Pictures->WriteContactSheet(Path, Error)) << TCHAR_TO_UTF8(*Error);
+
+		FHostContactSheet::FRow Row;
+		Row.Label = Case.Drawn;
+		Row.Cells.Add({true, 64, 36});
+		TArray<uint8> Expected;
+		ASSERT_TRUE(FHostContactSheet::Draw({TEXT("beauty")}, {Row}, [&Bgra](int32, int32, TArray<uint8>& OutBgra)
+			{
+				OutBgra = Bgra;
+				return true;
+			},
+			Expected, Error)) << TCHAR_TO_UTF8(*Error);
+		FDecodedPng Drawn, Meant;
+		ASSERT_TRUE(ReadPng(Out / "contact-sheet.png", Drawn));
+		std::ofstream(Root / "meant.png", std::ios::binary).write(reinterpret_cast<const char*>(Expected.GetData()), Expected.Num());
+		ASSERT_TRUE(ReadPng(Root / "meant.png", Meant));
+		EXPECT_EQ(Drawn.Width, Meant.Width);
+		EXPECT_TRUE(Drawn.Rgba == Meant.Rgba) << "the label is not drawn as \"" << TCHAR_TO_UTF8(*Case.Drawn) << "\"";
+		Pictures.Reset();
+	}
+	fs::remove_all(Root);
+}
+
 TEST(HostPictures, NoStillNoSheet)
 {
 	const fs::path Root = MakeTempDir();

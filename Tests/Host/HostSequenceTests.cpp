@@ -54,6 +54,17 @@ TEST(HostSequence, TheSampleReadsWithItsRatesMarkersKeysAndCameras)
 	EXPECT_EQ(Sequence.GetEndFrame(), 312000);
 }
 
+// A camera's numbers are taken up to their bound, either side of 0.
+TEST(HostSequence, ACameraIsTakenAtTheBoundOfItsNumbers)
+{
+	FHostSequence Sequence;
+	FString Error;
+	ASSERT_TRUE(FHostSequence::Parse(SmallFile(TEXT(R"({"id": "11111111-2222-3333-4444-555555555555", "start": 0, "end": 72000,
+		"camera": {"location": [10000000, -10000000, 0], "rotation": [-10000000, 0, 10000000]}})")), Sequence, Error)) << TCHAR_TO_UTF8(*Error);
+	EXPECT_EQ(Sequence.Markers[0].Camera.Start.Location, FVector(1.0e7, -1.0e7, 0.0));
+	EXPECT_EQ(Sequence.Markers[0].Camera.Start.Rotation, FRotator(-1.0e7, 0.0, 1.0e7));
+}
+
 TEST(HostSequence, KeysAreSortedAndAMarkerWithoutStillKeyGetsOneAtItsStart)
 {
 	FHostSequence Sequence;
@@ -117,6 +128,17 @@ TEST(HostSequence, RefusesBadFilesSayingWhere)
 		{TEXT("key id twice"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10, "keys": [{"id": "AAAAAAAA-0000-0000-0000-000000000001", "frame": 1}, {"id": "AAAAAAAA-0000-0000-0000-000000000001", "frame": 2}]})"), *Id)), TEXT("the key id is used twice")},
 		{TEXT("marker id twice"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10}, {%s, "start": 20, "end": 30})"), *Id, *Id)), TEXT("markers[1]: the marker id is used twice")},
 		{TEXT("camera vector short"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10, "camera": {"location": [1, 2]}})"), *Id)), TEXT("markers[0].camera: \"location\" must be an array of three numbers")},
+		// Past the bound of a camera's numbers: the refusal names the bound and the number past it.
+		{TEXT("camera location past the bound"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10, "camera": {"location": [20000000, 0, 0]}})"), *Id)),
+			TEXT("markers[0].camera: \"location\" must hold numbers from -10000000 to 10000000: 20000000 is past that bound")},
+		{TEXT("camera location past the bound beyond a float"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10, "camera": {"location": [0, 0, 1e39]}})"), *Id)),
+			TEXT("markers[0].camera: \"location\" must hold numbers from -10000000 to 10000000: 1e+39 is past that bound")},
+		{TEXT("camera rotation past the bound"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10, "camera": {"rotation": [1e308, 0, 0]}})"), *Id)),
+			TEXT("markers[0].camera: \"rotation\" must hold numbers from -10000000 to 10000000: 1e+308 is past that bound")},
+		{TEXT("camera end location just past the bound below"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10, "camera": {"endLocation": [0, -10000000.5, 0]}})"), *Id)),
+			TEXT("markers[0].camera: \"endLocation\" must hold numbers from -10000000 to 10000000: -10000000.5 is past that bound")},
+		{TEXT("camera vector holding text"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10, "camera": {"endRotation": [0, "90", 0]}})"), *Id)),
+			TEXT("markers[0].camera: \"endRotation\" must be an array of three numbers")},
 		{TEXT("focal length zero"), SmallFile(FString::Printf(TEXT(R"({%s, "start": 0, "end": 10, "camera": {"focalLength": 0}})"), *Id)), TEXT("\"focalLength\" must lie")},
 		{TEXT("rate beyond 32 bits"), SmallFile(TEXT("{}"), TEXT(R"("name": "S", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "4294967296/1", "displayRate": "24/1")")), TEXT("\"tickResolution\" must be a rate")},
 		{TEXT("ticks coarser than frames"), SmallFile(TEXT("{}"), TEXT(R"("name": "S", "path": "/Game/S.S", "guid": "99999999-8888-7777-6666-555555555555", "tickResolution": "24/1", "displayRate": "30/1")")), TEXT("\"tickResolution\" must be at least as fine as \"displayRate\"")},

@@ -321,6 +321,8 @@ async function checkFailures() {
   }
   const sequences = workingFolder({ "seq.json": sample, "closed/seq.json": sample, "unreadable.json": sample });
   fs.mkdirSync(path.join(sequences, "a-folder"));
+  fs.mkdirSync(path.join(sequences, "real", "sub"), { recursive: true });
+  fs.symlinkSync("real/sub", path.join(sequences, "L"));
   fs.symlinkSync("loop.json", path.join(sequences, "loop.json"));
   fs.chmodSync(path.join(sequences, "closed"), 0);
   fs.chmodSync(path.join(sequences, "unreadable.json"), 0);
@@ -331,6 +333,14 @@ async function checkFailures() {
     // A ".." the system cannot follow: the host names the option's path as given and the part up to that "..".
     ["a path up from a folder not there", "nothere/../seq.json", notFollowed], ["a path up from a loop of links", "loop.json/../seq.json", notFollowed],
     ["a path up from a file", "seq.json/../seq.json"],
+    // A ".." after a link goes up from where the link leads (L/.. is real), and the host names the file it looked for
+    // there; a "." part is folded away.
+    ["a path up from a link", "L/../nothere.json", () => `FAILED: the sequence cannot be used: ${fs.realpathSync(sequences)}/real/nothere.json: no such file`],
+    ["a folder up from a link", "L/../sub", () => `FAILED: the sequence cannot be used: ${fs.realpathSync(sequences)}/real/sub: is a folder, not a sequence file`],
+    ["a path up from a link to the root", "L/../../../../../../../../../../../../../../../../../../../../../../../../../../../../../../../..",
+      () => "FAILED: the sequence cannot be used: /: is a folder, not a sequence file"],
+    ["not there, named with '.' parts", "././real/./nothere.json", () => `FAILED: the sequence cannot be used: ${fs.realpathSync(sequences)}/real/nothere.json: no such file`],
+    ["a folder with a '/.' after it", "a-folder/.", () => `FAILED: the sequence cannot be used: ${fs.realpathSync(sequences)}/a-folder/: is a folder, not a sequence file`],
     ...(modesHold ? [["in a folder that may not be entered", "closed/seq.json"], ["a file that may not be read", "unreadable.json"],
       ["a path up from a folder that may not be entered", "closed/../seq.json", notFollowed]] : [])];
   for (const [name, given, refusal = () => "FAILED: the sequence cannot be used: "] of refusedSequences) {

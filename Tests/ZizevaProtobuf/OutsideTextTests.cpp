@@ -129,3 +129,34 @@ TEST(OutsideText, CountsCharactersNotUtf16Units)
 		EXPECT_EQ(ZizevaOutsideText::NumCharacters(Case.Text), Case.Characters) << Case.Name;
 	}
 }
+
+TEST(OutsideText, TakesTheFirstCharactersWithoutSplittingAPair)
+{
+	struct FCase
+	{
+		FString Text;
+		int32 MaxChars;
+		FString Kept;
+	};
+	FString LoneHigh(TEXT("ab"));
+	LoneHigh.AppendChar(TCHAR(0xD83C));
+	LoneHigh += TEXT("c");
+	const FCase Cases[] = {
+		{TEXT("abcdef"), 6, TEXT("abcdef")},
+		{TEXT("abcdef"), 10, TEXT("abcdef")},
+		{TEXT("abcdef"), 3, TEXT("abc")},
+		{TEXT("abcdef"), 0, TEXT("")},
+		{TEXT(""), 3, TEXT("")},
+		{TEXT("ab\U0001F3ACcd"), 3, TEXT("ab\U0001F3AC")},
+		{TEXT("ab\U0001F3ACcd"), 2, TEXT("ab")},
+		{TEXT("\U0001F3AC\U0001F3AC\U0001F3AC"), 3, TEXT("\U0001F3AC\U0001F3AC\U0001F3AC")},
+		{TEXT("\U0001F3AC\U0001F3AC\U0001F3AC"), 2, TEXT("\U0001F3AC\U0001F3AC")},
+		// A unit that pairs with none is a character of its own.
+		{LoneHigh, 3, LoneHigh.Left(3)},
+		{LoneHigh, 4, LoneHigh},
+	};
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_EQ(Utf8(ZizevaOutsideText::LeftCharacters(Case.Text, Case.MaxChars)), Utf8(Case.Kept)) << Utf8(Case.Text) << " at " << Case.MaxChars;
+	}
+}

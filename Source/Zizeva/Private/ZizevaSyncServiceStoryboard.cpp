@@ -8,6 +8,7 @@
 #include "ProfilingDebugging/CpuProfilerTrace.h"
 #include "ZizevaApi.h"
 #include "ZizevaLink.h"
+#include "ZizevaOutsideText.h"
 #include "ZizevaSyncServiceCalls.h"
 #include "zizeva/documents/v1/ZizevaDocumentsV1Documents.h"
 
@@ -19,25 +20,6 @@ namespace ZizevaSyncStoryboard
 	constexpr int32 MaxTitle = 200;
 	constexpr int32 MaxCamera = 2000;
 	constexpr int32 MaxAction = 4000;
-
-	/** Text cut to at most MaxCharacters characters, a surrogate pair counting as one and never split. */
-	FString Clamp(const FString& Text, int32 MaxCharacters)
-	{
-		if (Text.Len() <= MaxCharacters)
-		{
-			return Text;
-		}
-		int32 Characters = 0;
-		int32 Index = 0;
-		while (Index < Text.Len() && Characters < MaxCharacters)
-		{
-			const TCHAR Unit = Text[Index];
-			const bool bPair = Unit >= 0xD800 && Unit <= 0xDBFF && Index + 1 < Text.Len() && Text[Index + 1] >= 0xDC00 && Text[Index + 1] <= 0xDFFF;
-			Index += bPair ? 2 : 1;
-			++Characters;
-		}
-		return Text.Left(Index);
-	}
 }
 
 void FZizevaSyncService::SetStoryboardSendForTest(FStoryboardSendFunction InSend)
@@ -81,10 +63,10 @@ void FZizevaSyncService::BuildStoryboardPanel(const FZizevaMarker& Marker, int64
 	OutPanel.MarkerId = Marker.Id.ToString(EGuidFormats::DigitsWithHyphens);
 	OutPanel.Frame = Marker.Frame;
 	// The service refuses a whole board over one text that is too long, so the long ones are cut.
-	OutPanel.Title = Clamp(Marker.Name, MaxTitle);
+	OutPanel.Title = ZizevaOutsideText::LeftCharacters(Marker.Name, MaxTitle);
 	OutPanel.Duration = Span.DurationSeconds;
-	OutPanel.Camera = Clamp(CameraCard(Facts), MaxCamera);
-	OutPanel.Action = Clamp(Marker.Note, MaxAction);
+	OutPanel.Camera = ZizevaOutsideText::LeftCharacters(CameraCard(Facts), MaxCamera);
+	OutPanel.Action = ZizevaOutsideText::LeftCharacters(Marker.Note, MaxAction);
 	OutPanel.ImageResourceId = ImageResourceId;
 }
 

@@ -42,3 +42,17 @@ int32 ZizevaOutsideText::NumCharacters(const FString& Text)
 	}
 	return Text.Len() - Pairs;
 }
+
+FString ZizevaOutsideText::LeftCharacters(const FString& Text, int32 MaxChars)
+{
+	int32 Characters = 0;
+	int32 Index = 0;
+	while (Index < Text.Len() && Characters < MaxChars)
+	{
+		const bool bPair = uint32(Text[Index]) >= 0xD800 && uint32(Text[Index]) <= 0xDBFF && Index + 1 < Text.Len() && uint32(Text[Index + 1]) >= 0xDC00
+			&& uint32(Text[Index + 1]) <= 0xDFFF;
+		Index += bPair ? 2 : 1;
+		++Characters;
+	}
+	return Index == Text.Len() ? Text : Text.Left(Index);
+}

@@ -27,4 +27,8 @@ namespace ZizevaOutsideText
 	/** How many characters the text holds, as a limit in characters counts them: a surrogate pair (TCHAR is UTF-16 on
 	 *  Windows and here) is one, and so is a unit that pairs with none. */
 	ZIZEVAPROTOBUF_API int32 NumCharacters(const FString& Text);
+
+	/** The text's first MaxChars characters as NumCharacters counts them, the whole text when it holds no more: a
+	 *  surrogate pair is never split. */
+	ZIZEVAPROTOBUF_API FString LeftCharacters(const FString& Text, int32 MaxChars);
 }

@@ -675,4 +675,17 @@ TEST_F(FZizevaCommandRouterTest, LongIdsAndNamesAreEchoedShort)
 	TSharedPtr<FJsonObject> Args = MakeShared<FJsonObject>();
 	Args->SetArrayField(TEXT("marker_ids"), {MakeShared<FJsonValueString>(Missing)});
 	EXPECT_EQ(Run(Command(TEXT("sequence.capture"), Args)), "MARKER_NOT_FOUND: No marker '" + std::string(197, 'm') + "...' on this sequence.");
+
+	// The bound counts characters: a letter written as a surrogate pair is one, and a cut never splits one.
+	const auto Clappers = [](int32 Times)
+	{
+		FString Out;
+		for (int32 Index = 0; Index < Times; ++Index)
+		{
+			Out += TEXT("\U0001F3AC");
+		}
+		return Out;
+	};
+	EXPECT_EQ(Run(Command(*Clappers(200))), "UNSUPPORTED_COMMAND: Unreal does not handle '" + Str(Clappers(200)) + "'.");
+	EXPECT_EQ(Run(Command(*(TEXT("n") + Clappers(200)))), "UNSUPPORTED_COMMAND: Unreal does not handle 'n" + Str(Clappers(196)) + "...'.");
 }

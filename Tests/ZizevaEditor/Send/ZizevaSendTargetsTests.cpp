@@ -11,6 +11,7 @@
 #include "Engine/StaticMeshActor.h"
 #include "StandIn/StandInWorlds.h"
 #include "ZizevaEditorServices.h"
+#include "ZizevaOutsideText.h"
 #include "Send/ZizevaSend.h"
 
 #include <gtest/gtest.h>
@@ -169,7 +170,35 @@ TEST(ZizevaSendTargets, TheSendButtonNamesTheTargetCutTo24Characters)
 		Targets.bDefaultIsLast = Case.bLast;
 		const FString Label = ZizevaSend::SendButtonLabel(Targets).ToString();
 		EXPECT_EQ(Str(Label), Case.Expected);
-		EXPECT_LE(Label.Len(), 7 + 24 + 7);
+		EXPECT_LE(ZizevaOutsideText::NumCharacters(Label), 7 + 24 + 7);
+	}
+
+	// Characters are counted, a letter written as a surrogate pair as one, and the cut never splits one.
+	const auto Clappers = [](int32 Times)
+	{
+		FString Out;
+		for (int32 Index = 0; Index < Times; ++Index)
+		{
+			Out += TEXT("\U0001F3AC");
+		}
+		return Out;
+	};
+	const struct
+	{
+		FString Title;
+		bool bLast;
+		FString Expected;
+	} Wide[] = {
+		{Clappers(24), false, TEXT("Send \u2192 ") + Clappers(24)},
+		{Clappers(25), false, TEXT("Send \u2192 ") + Clappers(23) + TEXT("\u2026")},
+		{TEXT("Storyboard ") + Clappers(14), true, TEXT("Send \u2192 Storyboard ") + Clappers(12) + TEXT("\u2026 (last)")},
+	};
+	for (const auto& Case : Wide)
+	{
+		FZizevaSendTargets Targets;
+		Targets.Default = MakeTarget(EZizevaSendTargetKind::Whiteboard, TEXT("doc-wb"), TEXT(""), *Case.Title);
+		Targets.bDefaultIsLast = Case.bLast;
+		EXPECT_EQ(Str(ZizevaSend::SendButtonLabel(Targets).ToString()), Str(Case.Expected)) << Str(Case.Title);
 	}
 }
 

@@ -84,7 +84,7 @@ namespace
 
 FString FZizevaCommandRouter::Echo(const FString& Text)
 {
-	return Text.Len() <= MaxEchoChars ? Text : Text.Left(MaxEchoChars - 3) + TEXT("...");
+	return ZizevaOutsideText::NumCharacters(Text) <= MaxEchoChars ? Text : ZizevaOutsideText::LeftCharacters(Text, MaxEchoChars - 3) + TEXT("...");
 }
 
 bool FZizevaCommandRouter::CheckArgumentBounds(const TSharedPtr<FJsonObject>& Args, FString& OutError)

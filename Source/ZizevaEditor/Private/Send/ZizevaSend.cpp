@@ -468,10 +468,11 @@ FText ZizevaSend::SendButtonLabel(const FZizevaSendTargets& Targets)
 	{
 		return LOCTEXT("Send", "Send");
 	}
+	// At most 24 characters, a letter written as a surrogate pair counting one and never split.
 	FString Label = Targets.Default.Label;
-	if (Label.Len() > 24)
+	if (ZizevaOutsideText::NumCharacters(Label) > 24)
 	{
-		Label = Label.Left(23) + TEXT("\u2026");
+		Label = ZizevaOutsideText::LeftCharacters(Label, 23) + TEXT("\u2026");
 	}
 	if (Targets.bDefaultIsLast)
 	{
