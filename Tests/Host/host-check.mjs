@@ -138,7 +138,8 @@
 // late: a run stopped by SIGINT just after the service took its announce of the host session or the presence, or its
 // claim of the lease, which a front then answers with a 504 (or the line breaks as it is passed on) while the service
 // carries it out later: the report says that part is unconfirmed, never cleared (or "no lease held"), the record keeps
-// the run, and the next run with that folder leaves nothing on the service.
+// the run, and the next run with that folder leaves nothing on the service. So too for a lease claim the service grants
+// after the plugin's own 30 s deadline for it.
 // refused: the line to the service broken for 2 s with its connections refused, as the link's LinkProject is answered
 // (the host session is announced and the lease claimed then), as the sync's first SyncMarkers is (the presence is
 // announced during the sync) and as the user step's GetMe is (CreateProject comes next): what met the break never
@@ -1444,7 +1445,49 @@ async function checkLate() {
       await runCase(queue.shift());
     }
   };
-  await Promise.all(Array.from({ length: 3 }, worker));
+
+  // A claim the service grants only after the plugin's own deadline for it (30 s): the call ends at its deadline with its
+  // request taken whole, so the service may still grant it. Stopped after that deadline and before the grant, the run
+  // releases the lease saying it is unconfirmed, the record keeps the run, and once the service has granted the claim
+  // the next run with the folder releases it.
+  const claimDeadlineSeconds = 30;
+  const lateClaim = async () => {
+    const name = "the lease: a claim the service grants 6 s after the plugin's deadline for it";
+    const method = "zizeva.unreal.v1.SequencerSyncService/ClaimSequence";
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-late-claim-"));
+    const args = (wait) => ["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", String(wait)];
+    const holdMs = (claimDeadlineSeconds + 6) * 1000;
+    try {
+      await post(`${baseUrl}/__dev/script`, { method, holdMs });
+      let ended = false;
+      const running = runHost(args(120), env, () => "", { killAfter: workSeconds(120) + 60 });
+      running.then(() => { ended = true; });
+      expect(await callArrived(baseUrl, method, () => ended, workSeconds(60)), `${name}: the claim never reached the dev service`);
+      const arrivedAt = Date.now();
+      await new Promise((resolve) => setTimeout(resolve, (claimDeadlineSeconds + 2) * 1000));
+      running.kill("SIGINT");
+      const stopped = await running;
+      const signedOff = stopped.out.find((line) => line.startsWith("Signed off: ")) ?? "";
+      const kept = fs.existsSync(path.join(stateDir, "host-run.json"));
+      expect(stopped.code === 130 && /(: |, )lease unconfirmed \(/.test(signedOff) && kept,
+        `${name}: the lease is said to be unconfirmed and the record keeps the run ("${signedOff}", record kept: ${kept}, ${stopped.code ?? stopped.signal}):${report(stopped)}`);
+      await new Promise((resolve) => setTimeout(resolve, Math.max(0, arrivedAt + holdMs + 500 - Date.now())));
+      expect((await leftovers(baseUrl)).some((item) => item.startsWith("lease ")), `${name}: the service did not grant the claim after the run (the check needs it to)`);
+      if (kept) {
+        const next = await runHost(args(0), env);
+        expect(next.code === 0, `${name}: the next run with the state folder exits 0 (${next.code ?? next.signal}):${report(next)}`);
+      }
+      for (const item of await leftovers(baseUrl)) {
+        problems.push(`${name}: the dev service still holds ${item} (the run said "${signedOff}")`);
+      }
+    } finally {
+      await stack.stop();
+      fs.rmSync(stateDir, { recursive: true, force: true });
+    }
+  };
+  await Promise.all([...Array.from({ length: 3 }, worker), lateClaim()]);
 }
 
 // A break in the line while the announces go out, its connections refused (a laptop's line that drops for a second):
