@@ -184,12 +184,40 @@ const apiKey = "zzv_check_" + Math.random().toString(16).slice(2);
 // time that is a case's point, with no work of the plugin in it, keeps its value in every build: a --command-wait the
 // case waits out, the sign-off's 5 s and the editor exit's 2 s, the client's deadline, the plugin's own backoffs, and
 // the breaks, delays, holds and gateway windows set against those. A bound on work that tells an end at once from one of
-// those waits stays below that wait (Math.min).
+// those waits stays below that wait (Math.min). A limit that holds work and such a wait in the plain build holds both in
+// a slower one, as the time scale stretches the whole of it; one that must come after one wait of the plugin's and before
+// another keeps its time as they do, and the work that places those waits against it is kept small. Where work that is
+// not a case's point stands before a limit or a wait, the case keeps it small (smallStillsSequence): a sanitized build
+// slows some work more than its time scale says.
 // The editor exit's wait for the sign-off's answers, counted from the exit's start.
 const exitWaitSeconds = 2;
 // The steps' limit of a run whose failing sync rides out attempt after attempt to show how the run then ends, where the
-// limit is not the case's point (the marker sync's is twice as long): room for the steps before the sync under load.
+// limit is not the case's point: room for the steps before the sync under load, and the marker sync's (twice as long)
+// holds the link's own attempt, still on its way as the step begins, the sync service's first backoff after it (1 s) and
+// the attempt the step waits for. Such a run links a sequence of small stills, so that each attempt's captures take a
+// fraction of a second in any build.
 const rideOutStepSeconds = workSeconds(4);
+// A break in the line takes the host's realtime connection with it once it is made, and a run that rides the break out
+// must have it back by the end of its wait for host commands. With no wait, only the host's own 3 s from the line's return
+// stand for the reconnect, which a slower build may not make in them: an attempt of the client's that the break held past
+// its 10 s connect timeout goes again on the client's own backoff, which only a wait on the connection hastens. Such a run
+// waits this long for commands (none come), the host trying its realtime line again about every second meanwhile.
+const realtimeBackSeconds = workSeconds(2);
+
+// The sample sequence with stills of a quarter of its width and height, for a run whose captures stand before a limit or
+// a wait that is not about the pictures. Capturing is the plugin's heaviest work, and the one a sanitized build slows most
+// (under ThreadSanitizer some ten to fifteen times, where its time scale is 4); a sixteenth of the pixels keeps an
+// attempt's captures to a fraction of a second in any build. Each file (by its name) is made once, for every run that
+// links it, in a folder removed at the end.
+let smallStillsFolder = null;
+function smallStillsSequence(sequence = JSON.parse(fs.readFileSync(sequencePath, "utf8")), name = "small-stills.json") {
+  smallStillsFolder ??= fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-small-stills-"));
+  const file = path.join(smallStillsFolder, name);
+  if (!fs.existsSync(file)) {
+    fs.writeFileSync(file, JSON.stringify({ ...sequence, still: { width: sequence.still.width / 4, height: sequence.still.height / 4 } }));
+  }
+  return file;
+}
 
 // Starts a peer script and resolves with its announce line and a stop function.
 function startPeer(script, args, env = {}) {
@@ -577,7 +605,7 @@ async function checkSignOff() {
     // Every upload fails: the markers do not sync, after the host announced itself and took the lease. The sync goes
     // again after each such end, which the step rides out for its limit (shortened by the tests' control).
     await post(`${baseUrl}/upload-sink/script`, { status: 500, times: 1000 });
-    const failed = await runHost(args, { ...env, ZIZEVA_HOST_TEST_STEP_SECONDS: String(rideOutStepSeconds) });
+    const failed = await runHost(["--api-url", baseUrl, "--sequence", smallStillsSequence()], { ...env, ZIZEVA_HOST_TEST_STEP_SECONDS: String(rideOutStepSeconds) });
     expect(failed.code === 1, `a failed job exits 1, not ${failed.code ?? failed.signal}`);
     expect(/^FAILED: \d+ marker\(s\) did not sync: .+ \(.*did not upload.*\)$/.test(last(failed)), `a failed sync's verdict names the markers and why, and comes last: "${last(failed)}"`);
     expect(failed.out.includes("Signed off: presence cleared, host session cleared, lease released"), "a failed job signs off");
@@ -1542,7 +1570,9 @@ async function checkRefused() {
         }
       }
       (atRequest === undefined ? front.refuseAtAnswer(method, 2000, skip) : front.refuseAtRequest(method, atRequest, 2000, reused)).then((times) => { broken = times; });
-      const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
+      // A break that begins at a call closes every open connection, the realtime one among them.
+      const commandWait = atRequest === undefined ? 0 : realtimeBackSeconds;
+      const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", String(commandWait)], env);
       expect(broken !== null, `${name}: the break never came, or had not ended when the run did (the check needs it):${report(run)}`);
       const calls = await (await fetch(`${baseUrl}/__dev/calls`)).json();
       // Read off the front's own account: a call it passed on a moment before the break reaches the dev service in it.
@@ -2809,6 +2839,7 @@ async function checkCut() {
   // The first realtime event's wait is 10 s, which the tests' control only shortens.
   const firstEventSeconds = Math.min(stepSeconds, 10);
   const ridingOut = { ZIZEVA_HOST_TEST_STEP_SECONDS: String(rideOutStepSeconds) };
+  const smallStills = smallStillsSequence();
   // The job's line just before its read of the service's view.
   const viewLine = /^Markers synced: /;
   const call = {
@@ -2903,12 +2934,13 @@ async function checkCut() {
       line: /^Edit lease not held \(state 9; ClaimSequence failed: \[rpc:internal\] HTTP 500\); syncing as far as the service allows$/ },
     { name: "a LinkProject answered internal", script: failWith(call.link, "internal"), verdict: /^FAILED: LinkProject failed: \[rpc:internal\] boom$/ },
     // The sync goes again after each of these ends, and the step rides them out for its limit.
-    { name: "a SyncMarkers answered internal", script: failWith(call.sync, "internal", 1000), env: ridingOut, verdict: /^FAILED: marker sync failed: boom; SyncMarkers failed: \[rpc:internal\] boom$/ },
+    { name: "a SyncMarkers answered internal", script: failWith(call.sync, "internal", 1000), env: ridingOut, sequence: smallStills,
+      verdict: /^FAILED: marker sync failed: boom; SyncMarkers failed: \[rpc:internal\] boom$/ },
     // A refusal that stops the sync, answered late: the marker sync asks for its attempt while the link's own still runs,
     // and the refusal ends that wait at once too.
     { name: "a SyncMarkers refused permission_denied 700 ms late", script: { ...failWith(call.sync, "permission_denied", 1000), delayMs: 700 },
       verdict: /^FAILED: marker sync failed: boom; SyncMarkers failed: \[rpc:permission_denied\] boom$/, within: { from: /^Syncing /, seconds: 5 } },
-    { name: "a front's 500 to the uploads", front: { [call.uploads]: page(500, "Internal Server Error", 1000) }, env: ridingOut,
+    { name: "a front's 500 to the uploads", front: { [call.uploads]: page(500, "Internal Server Error", 1000) }, env: ridingOut, sequence: smallStills,
       verdict: /^FAILED: \d+ marker\(s\) did not sync: .+ \(\d+ pictures did not upload: HTTP 500; CreateUploads failed: \[rpc:internal\] HTTP 500\)$/ },
   );
   for (const item of ownAnswers.filter((item) => item.line)) {
@@ -3058,7 +3090,10 @@ async function checkCut() {
       // When each line came (ms), for the cases that say how soon a step ends.
       const lineTimes = [];
       const startedAt = Date.now();
-      const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, ...(item.args ?? ["--command-wait", "0"])], { ...env, ...item.env }, (line) => {
+      // A run that rides out a break waits for host commands until its realtime connection can be back.
+      const commandWait = item.ms !== undefined && !item.gateway && !item.verdict ? realtimeBackSeconds : 0;
+      const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", item.sequence ?? sequencePath, "--state-dir", stateDir,
+        ...(item.args ?? ["--command-wait", String(commandWait)])], { ...env, ...item.env }, (line) => {
         lineTimes.push({ line, at: Date.now() });
         if (!cut && item.at instanceof RegExp && item.at.test(line)) {
           cut = true;
@@ -3254,9 +3289,9 @@ async function checkCut() {
   // backoff starts 15 s after the first failed one, so that the run does not idle through the 16 s wait after that one.
   // The sync's attempts go on the store's own backoff (1 s, then 2, 4, ... up to 30 s), each with its captures and upload
   // calls once, however often the service answers them; with the store away to the end, the run ends at the sync's
-  // limit naming the store's last answer, and leaves nothing uploading. Such a run has the steps' limits shortened to 4 s (the sync's to 8 s), as a run whose sync rides
-  // out attempt after attempt has them, and a sequence of one marker without keys: every attempt captures and uploads
-  // again, and the sync's limit holds two of them on a busy machine (the link's own, still on its way as the step
+  // limit naming the store's last answer, and leaves nothing uploading. Such a run has the steps' limits of a run whose sync
+  // rides out attempt after attempt, and a sequence of one marker without keys, in small stills: every attempt captures and
+  // uploads again, and the sync's limit holds two of them on a busy machine (the link's own, still on its way as the step
   // begins, and the one the step waits for). A store that comes back is ridden out: the run is done, with one project
   // and each marker of the sequence in it once.
   const storeBackoffSeconds = [1, 2, 4, 8, 16, 30];
@@ -3277,9 +3312,7 @@ async function checkCut() {
     const baseUrl = `http://127.0.0.1:${stack.port}`;
     const sample = JSON.parse(fs.readFileSync(sequencePath, "utf8"));
     const sequence = backAfterMs ? sample : { ...sample, markers: [{ ...sample.markers[0], keys: [] }] };
-    const folder = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-store-away-"));
-    const sequenceFile = path.join(folder, "sequence.json");
-    fs.writeFileSync(sequenceFile, JSON.stringify(sequence));
+    const sequenceFile = backAfterMs ? sequencePath : smallStillsSequence(sequence, "one-marker-small-stills.json");
     try {
       await post(`${baseUrl}/upload-sink/script`, { status, times: 100000 });
       let syncingAt;
@@ -3316,24 +3349,28 @@ async function checkCut() {
       expect(JSON.stringify(bound) === JSON.stringify(markers), `${name}: the project's scenes are bound to ${bound.join(", ")}, not once to each marker (${markers.join(", ")}):${report(run)}`);
     } finally {
       await stack.stop();
-      fs.rmSync(folder, { recursive: true, force: true });
     }
   };
   const storeCases = [...[502, 503, 504].map((status) => ({ status })), { status: 503, backAfterMs: 12000 }];
 
   // The upload store away while the service answers, the sync ended by what it does not ride out: every PUT answered 503
-  // and the job's own --timeout, or a store front that takes every PUT and never answers it, with the steps' limits at
-  // 10 s (the sync's 20 s), each PUT waiting out the HTTP module's 30 s activity timeout, so that no attempt ends within
-  // the sync's limit. Whatever ends the step, the verdict names what the sync waits on at the store, as the sync service
-  // concluded it (the store unreachable with its last answer, or how long a PUT has had no answer), and so does every
-  // progress line of the sync from the first that can; nothing is left uploading.
+  // and the job's own --timeout, or a store front that takes every PUT and never answers it, each PUT waiting out the
+  // HTTP module's 30 s activity timeout. Whatever ends the step, the verdict names what the sync waits on at the store, as
+  // the sync service concluded it (the store unreachable with its last answer, or how long a PUT has had no answer), and
+  // so does every progress line of the sync from the first that can; nothing is left uploading.
+  // The silent store's run has the steps' limits at 10 s in every build: the sync's (twice as long, counted from the
+  // step's start) must come once the first PUT has had no answer for the 5 s after which the sync service names it, and
+  // before the activity timeout ends that PUT (its attempt would then end, the store unreachable), and neither of those
+  // stretches. What places the first PUT against the step's start is work, the link's own attempt's first still and
+  // CreateUploads after the link, the announce and the lease before the step; in small stills it takes moments in any
+  // build, and the limit holds for a first PUT from 10 s before the step's start to 15 s after it.
   const silentStepSeconds = 10;
   const storeNamed = async ({ name, sink, args, stepEnv, verdict, said }) => {
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${stack.port}`;
     try {
       await post(`${baseUrl}/upload-sink/script`, { times: 100000, ...sink });
-      const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0", ...args], { ...env, ...stepEnv });
+      const run = await runHost(["--api-url", baseUrl, "--sequence", smallStillsSequence(), "--command-wait", "0", ...args], { ...env, ...stepEnv });
       expect(run.code === 1 && verdict.test(last(run)), `${name}: the run fails naming what the sync waits on at the store, ${verdict} (${run.code ?? run.signal}):${report(run)}`);
       const progress = run.out.filter((line) => line.startsWith("  ... waiting for the marker sync ("));
       const first = progress.findIndex((line) => said.test(line));
@@ -3435,6 +3472,10 @@ try {
   await ({ signoff: checkSignOff, second: checkSecondSignal, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, lost: checkRealtimeLost, options: checkOptions, signin: checkSignIn, project: checkProject, pictures: checkPictures, forged: checkForged, cut: checkCut, order: checkOrder, late: checkLate, refused: checkRefused })[mode]();
 } catch (error) {
   problems.push(String(error?.stack ?? error));
+} finally {
+  if (smallStillsFolder) {
+    fs.rmSync(smallStillsFolder, { recursive: true, force: true });
+  }
 }
 if (problems.length > 0) {
   console.error(`host-check ${modeGiven}: ${problems.length} problem(s):\n- ${problems.join("\n- ")}`);
