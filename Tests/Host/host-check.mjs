@@ -1477,16 +1477,19 @@ async function checkLate() {
   // A claim the service grants only after the plugin's own deadline for it (30 s): the call ends at its deadline with its
   // request taken whole, so the service may still grant it. Stopped after that deadline and before the grant, the run
   // releases the lease saying it is unconfirmed, the record keeps the run, and once the service has granted the claim
-  // the next run with the folder releases it.
+  // the next run with the folder releases it. The stop comes 2 s after the deadline, and the grant once the run's work
+  // after the stop has had time to bring its release to the service (4 s in the plain build, stretched), which would
+  // otherwise release the granted lease.
   const claimDeadlineSeconds = 30;
+  const stopAfterDeadlineSeconds = 2;
   const lateClaim = async () => {
-    const name = "the lease: a claim the service grants 6 s after the plugin's deadline for it";
+    const name = "the lease: a claim the service grants after the plugin's deadline for it, once the run has stopped";
     const method = "zizeva.unreal.v1.SequencerSyncService/ClaimSequence";
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${stack.port}`;
     const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-late-claim-"));
     const args = (wait) => ["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", String(wait)];
-    const holdMs = (claimDeadlineSeconds + 6) * 1000;
+    const holdMs = (claimDeadlineSeconds + stopAfterDeadlineSeconds + workSeconds(4)) * 1000;
     try {
       await post(`${baseUrl}/__dev/script`, { method, holdMs });
       let ended = false;
@@ -1494,7 +1497,7 @@ async function checkLate() {
       running.then(() => { ended = true; });
       expect(await callArrived(baseUrl, method, () => ended, workSeconds(60)), `${name}: the claim never reached the dev service`);
       const arrivedAt = Date.now();
-      await new Promise((resolve) => setTimeout(resolve, (claimDeadlineSeconds + 2) * 1000));
+      await new Promise((resolve) => setTimeout(resolve, (claimDeadlineSeconds + stopAfterDeadlineSeconds) * 1000));
       running.kill("SIGINT");
       const stopped = await running;
       const signedOff = stopped.out.find((line) => line.startsWith("Signed off: ")) ?? "";
