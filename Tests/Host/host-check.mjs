@@ -1631,8 +1631,9 @@ async function checkRefused() {
   ];
   const stops = [
     { name: "as the link's LinkProject is answered", begin: (front, begun) => front.refuseAtAnswer("zizeva.unreal.v1.SequencerSyncService/LinkProject", 4000, 0, begun) },
-    { name: "as the sync's first SyncMarkers is answered", begin: (front, begun) => front.refuseAtAnswer(syncMarkers, 4000, 0, begun) },
-    // Whether the presence went before the uploads depends on the machine's pace: the case holds either way.
+    // Whether the presence went before the first SyncMarkers was answered, or before the uploads, depends on the
+    // machine's pace (a sanitized build's answers come later): these cases hold either way.
+    { name: "as the sync's first SyncMarkers is answered", begin: (front, begun) => front.refuseAtAnswer(syncMarkers, 4000, 0, begun), anyReached: true },
     { name: "once a CreateUploads is passed on, its answer lost", begin: (front, begun) => front.refuseAtRequest("zizeva.resources.v1.ResourcesService/CreateUploads", 0, 4000, false, begun), anyReached: true },
   ];
   const runStop = async ({ name, begin, anyReached }) => {
