@@ -460,6 +460,12 @@ FString FHostSignOffNote::Describe(const TArray<FHostSignOffPart>& InParts, bool
 			Texts.Add(FString::Printf(TEXT("%s %s (not sent%s)"), *Part.What, NotDone,
 				!bNextRunClears ? TEXT("") : bLease ? TEXT("; the next run releases it") : TEXT("; the next run clears it")));
 			break;
+		case EState::NotReleased:
+			Texts.Add(Part.Count == 1
+					? FString::Printf(TEXT("1 upload unconfirmed (its release had no answer of the service's%s)"), bNextRunClears ? TEXT("; the next run releases it if it is still there") : TEXT(""))
+					: FString::Printf(TEXT("%d uploads unconfirmed (their release had no answer of the service's%s)"), Part.Count,
+						bNextRunClears ? TEXT("; the next run releases them if they are still there") : TEXT("")));
+			break;
 		}
 	}
 	return FString::Join(Texts, TEXT(", "));

@@ -145,10 +145,15 @@ struct FHostSignOffPart
 		NotSent,
 		/** Nothing to withdraw (no lease held). */
 		NotHeld,
+		/** The uploads whose resources the plugin could not release: their release had no answer of the service's
+		 *  (Count of them). */
+		NotReleased,
 	};
 
-	/** "presence", "host session" or "lease". */
+	/** "presence", "host session", "lease" or "uploads". */
 	FString What;
+	/** For NotReleased, how many. */
+	int32 Count = 0;
 	EState State = EState::NotSent;
 	FString Error;
 	/** When the clear was sent and, for Unanswered, when it ended (FPlatformTime::Seconds). */

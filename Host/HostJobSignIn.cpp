@@ -312,8 +312,8 @@ void FHostJob::ClearLeftRuns()
 		ListAndGoOn();
 		return;
 	}
-	// Each earlier run's host session, presence and lease, cleared as its own sign-off would have, and each clear's
-	// answer judged as the sign-off judges its own.
+	// Each earlier run's host session, presence and lease, cleared as its own sign-off would have, the resources of its
+	// uploads that it could not release released, and each clear's answer judged as the sign-off judges its own.
 	struct FClearing
 	{
 		FHostRunRecord::FRun Run;
@@ -388,6 +388,28 @@ void FHostJob::ClearLeftRuns()
 					}
 				});
 		}
+		for (const FString& ResourceId : Run.ResourceIds)
+		{
+			FZizevaResourcesV1DeleteResourceRequest DeleteRequest;
+			DeleteRequest.ResourceId = ResourceId;
+			Clear(TEXT("upload"), [WeakApi, DeleteRequest](TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
+				{
+					if (const TSharedPtr<FZizevaApi> Api = WeakApi.Pin())
+					{
+						Api->Resources()->DeleteResource(DeleteRequest, [Done](const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>& Result)
+							{
+								// A resource the service no longer holds (released after all, or removed) is not left.
+								FHostCallWatcher::FAttempt Attempt = FHostCallWatcher::AttemptOf(Result);
+								if (IsServiceRefusal(Attempt) && Attempt.Error.GetConnectCode() == EZizevaConnectCode::NotFound)
+								{
+									Attempt.bOk = true;
+									Attempt.Error = FZizevaProtoError();
+								}
+								Done(Attempt);
+							});
+					}
+				});
+		}
 	}
 	using EState = FHostSignOffPart::EState;
 	WaitFor(TEXT("the clean-up of earlier runs"), Limit,
@@ -428,7 +450,7 @@ void FHostJob::ClearLeftRuns()
 				{
 					if (Part.State == EState::Done)
 					{
-						Cleared.Add(Part.What);
+						Cleared.AddUnique(Part.What);
 					}
 					else
 					{
@@ -462,7 +484,7 @@ void FHostJob::ClearLeftRuns()
 			}
 			ListAndGoOn();
 		},
-		false, nullptr, {HostJobCalls::ClearHostSession, HostJobCalls::ClearPresence, HostJobCalls::ReleaseSequence}, SentSeconds);
+		false, nullptr, {HostJobCalls::ClearHostSession, HostJobCalls::ClearPresence, HostJobCalls::ReleaseSequence, HostJobCalls::DeleteResource}, SentSeconds);
 }
 
 void FHostJob::FetchUser()

@@ -4,7 +4,9 @@
 #include "HostJobCalls.h"
 
 #include "Connect/ZizevaConnectAnnounceCalls.h"
+#include "Connect/ZizevaConnectTransport.h"
 #include "HostRealtimeObserver.h"
+#include "ZizevaApi.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
 #include "ZizevaSequenceLease.h"
@@ -23,6 +25,9 @@ void FHostJob::SignOff()
 	// The sync stops here, not at the exit: an attempt on its way (or armed) would make resources the exit could not
 	// release, and its open uploads release what they made while their answers can still come.
 	Services->Sync->Cancel(TEXT("The run is ending."));
+	// The releases of what earlier uploads made that wait on their backoff for the line go now rather than after the
+	// sign-off's wait: the plugin sends each again at once, too, as soon as the line is back.
+	Services->Api->GetTransport()->SendLineWaitsNow();
 	// The editor module withdraws the presence and the host session and releases the lease when it shuts down. Each
 	// clear (and the release) goes after the announces (claims) of the same thing still on their way, within the 2 s of
 	// the module's exit; the job gives those longer first, while frames still run, and the uploads' calls their answers.
@@ -166,6 +171,16 @@ TArray<FHostSignOffPart> FHostJob::SignOffParts() const
 		NoLease.What = TEXT("lease");
 		NoLease.State = EState::NotHeld;
 		Parts.Add(NoLease);
+	}
+	// What the uploads made and the plugin could not release, as it concluded (its releases that ended without the
+	// service's word); said only when there is some.
+	if (const int32 Unreleased = Services->Api->GetUnreleasedResources().Num())
+	{
+		FHostSignOffPart Uploads;
+		Uploads.What = TEXT("uploads");
+		Uploads.State = EState::NotReleased;
+		Uploads.Count = Unreleased;
+		Parts.Add(Uploads);
 	}
 	return Parts;
 }

@@ -44,6 +44,7 @@
 #include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInObjects.h"
 #include "UObject/Class.h"
+#include "ZizevaApi.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorPreferences.h"
 #include "ZizevaEditorServices.h"
@@ -1035,6 +1036,18 @@ int main(int argc, char** argv)
 		}
 		else if (OwnStateDir.empty() && Record->Lists(SessionId))
 		{
+			// The record keeps what the plugin could not release of the uploads, for the next run to release.
+			const TArray<FString>& Unreleased = Services->Api->GetUnreleasedResources();
+			int32 LeftOut = 0;
+			if (!Unreleased.IsEmpty() && !Record->NoteResources(SessionId, Unreleased, LeftOut, Error))
+			{
+				FHostJob::Say(FString::Printf(TEXT("The state folder's record does not keep the uploads this run could not release: %s"), *Error));
+			}
+			else if (LeftOut > 0)
+			{
+				FHostJob::Say(FString::Printf(TEXT("The state folder's record keeps %d resources of a run at most: %d of this run's uploads are not in it; remove them in Zizeva if they are there"),
+					FHostRunRecord::MaxResources, LeftOut));
+			}
 			FHostJob::Say(KeptInRecordLine(Args.StateDir));
 		}
 		funlockfile(stdout);

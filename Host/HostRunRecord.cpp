@@ -26,8 +26,8 @@
 namespace
 {
 	const TCHAR* const LockName = TEXT("host-run.lock");
-	/** Far more than MaxRuns runs take; a larger file is no record of the host's. */
-	constexpr int64 MaxRecordBytes = 64 * 1024;
+	/** Far more than MaxRuns runs take, each with MaxResources resources; a larger file is no record of the host's. */
+	constexpr int64 MaxRecordBytes = 1024 * 1024;
 
 	FString Errno()
 	{
@@ -171,11 +171,37 @@ bool FHostRunRecord::Note(const FRun& InRun, FString& OutError)
 	}
 	if (Listed != nullptr)
 	{
+		Run.ResourceIds = MoveTemp(Listed->ResourceIds);
 		*Listed = Run;
 	}
 	else
 	{
 		Runs.Add(Run);
+	}
+	return Save(OutError);
+}
+
+bool FHostRunRecord::NoteResources(const FString& SessionId, const TArray<FString>& ResourceIds, int32& OutLeftOut, FString& OutError)
+{
+	OutLeftOut = 0;
+	FRun* Listed = Runs.FindByPredicate([&SessionId](const FRun& Each) { return Each.SessionId.Equals(SessionId, ESearchCase::IgnoreCase); });
+	if (Listed == nullptr)
+	{
+		OutError = FString::Printf(TEXT("the host's record %s does not list this run"), *Path);
+		return false;
+	}
+	for (const FString& ResourceId : ResourceIds)
+	{
+		if (Listed->ResourceIds.ContainsByPredicate([&ResourceId](const FString& Each) { return Each.Equals(ResourceId, ESearchCase::CaseSensitive); }))
+		{
+			continue;
+		}
+		if (Listed->ResourceIds.Num() >= MaxResources || ResourceId.IsEmpty() || ResourceId.Len() > MaxIdChars)
+		{
+			++OutLeftOut;
+			continue;
+		}
+		Listed->ResourceIds.Add(ResourceId);
 	}
 	return Save(OutError);
 }
@@ -240,6 +266,15 @@ FString FHostRunRecord::Write(const TArray<FRun>& Runs)
 		if (!Run.PidNamespace.IsEmpty())
 		{
 			Object->SetStringField(TEXT("pid_namespace"), Run.PidNamespace);
+		}
+		if (!Run.ResourceIds.IsEmpty())
+		{
+			TArray<TSharedPtr<FJsonValue>> Resources;
+			for (const FString& ResourceId : Run.ResourceIds)
+			{
+				Resources.Add(MakeShared<FJsonValueString>(ResourceId));
+			}
+			Object->SetArrayField(TEXT("resources"), Resources);
 		}
 		Values.Add(MakeShared<FJsonValueObject>(Object));
 	}
@@ -314,6 +349,34 @@ bool FHostRunRecord::Read(const FString& Text, TArray<FRun>& OutRuns, FString& O
 			OutError = FString::Printf(TEXT("a machine name longer than %d characters"), MaxMachineChars);
 			OutRuns.Reset();
 			return false;
+		}
+		// The resources its uploads left; a run an older host listed has none.
+		if ((*Object)->HasField(TEXT("resources")))
+		{
+			const TArray<TSharedPtr<FJsonValue>>* Resources = nullptr;
+			if (!(*Object)->HasTypedField(TEXT("resources"), EJson::Array) || !(*Object)->TryGetArrayField(TEXT("resources"), Resources))
+			{
+				OutError = TEXT("a run whose resources are no list");
+				OutRuns.Reset();
+				return false;
+			}
+			if (Resources->Num() > MaxResources)
+			{
+				OutError = FString::Printf(TEXT("a run with more than %d resources"), MaxResources);
+				OutRuns.Reset();
+				return false;
+			}
+			for (const TSharedPtr<FJsonValue>& Resource : *Resources)
+			{
+				FString ResourceId;
+				if (!Resource.IsValid() || Resource->Type != EJson::String || !Resource->TryGetString(ResourceId) || ResourceId.IsEmpty() || ResourceId.Len() > MaxIdChars)
+				{
+					OutError = FString::Printf(TEXT("a run whose resources are not all ids of 1 to %d characters"), MaxIdChars);
+					OutRuns.Reset();
+					return false;
+				}
+				Run.ResourceIds.Add(MoveTemp(ResourceId));
+			}
 		}
 		// Sessions are told apart as Note and Forget tell them; one listed twice would be both kept and cleared.
 		if (OutRuns.ContainsByPredicate([&Run](const FRun& Each) { return Each.SessionId.Equals(Run.SessionId, ESearchCase::IgnoreCase); }))

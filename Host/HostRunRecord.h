@@ -1,7 +1,8 @@
 // What host runs leave on the service until they sign off: each run's host session, its presence in its
-// project and the edit lease of its sequence, kept in the state folder ("host-run.json") while the run lasts.
-// A run that could not sign off (killed with SIGKILL, or its sign-off went unanswered) stays listed, so the
-// next run with the same state folder knows what to clear. The record also locks the folder
+// project and the edit lease of its sequence, kept in the state folder ("host-run.json") while the run lasts,
+// and the resources of its uploads that it could not release. A run that could not sign off (killed with
+// SIGKILL, its sign-off went unanswered, or a release of its uploads did) stays listed, so the next run with the
+// same state folder knows what to clear. The record also locks the folder
 // ("host-run.lock"), so that no second run uses it at the same time. A copy of the folder is not locked, so
 // each run is listed with its host process (id, start time, pid namespace and machine) and the next run clears
 // only what a run whose process has ended left; it leaves the others alone, and keeps them listed. Game thread.
@@ -27,6 +28,9 @@ public:
 		FString ProcessStart;
 		FString Machine;
 		FString PidNamespace;
+		/** The resources of the run's uploads whose release had no answer of the service's (NoteResources); a record
+		 *  of an older host lists none. */
+		TArray<FString> ResourceIds;
 	};
 
 	/** A listed run that this run leaves alone, and why. */
@@ -52,6 +56,8 @@ public:
 	static constexpr int32 MaxIdChars = 64;
 	/** Characters of a machine name at most. */
 	static constexpr int32 MaxMachineChars = 255;
+	/** Resources of one run at most. */
+	static constexpr int32 MaxResources = 128;
 	/** The record's file name inside the state folder. */
 	static const TCHAR* const FileName;
 
@@ -72,12 +78,19 @@ public:
 	const TArray<FKeptRun>& GetKeptRuns() const { return KeptRuns; }
 
 	/**
-	 * Lists the run (or updates the listed run of its session) as a run of this process and writes the record; false
-	 * with OutError when it cannot be written, or when it lists MaxRuns runs already: OutError then says how many of
-	 * them are left runs not yet forgotten (whose clears went unconfirmed) and how many are kept runs, and how to clear
-	 * them.
+	 * Lists the run (or updates the listed run of its session, keeping its resources) as a run of this process and writes
+	 * the record; false with OutError when it cannot be written, or when it lists MaxRuns runs already: OutError then says
+	 * how many of them are left runs not yet forgotten (whose clears went unconfirmed) and how many are kept runs, and how
+	 * to clear them.
 	 */
 	bool Note(const FRun& Run, FString& OutError);
+
+	/**
+	 * Adds the resources to the listed run of the session (each once, up to MaxResources) and writes the record; false
+	 * with OutError when the session's run is not listed or the record cannot be written. OutLeftOut counts the
+	 * resources that found no room.
+	 */
+	bool NoteResources(const FString& SessionId, const TArray<FString>& ResourceIds, int32& OutLeftOut, FString& OutError);
 
 	/** Whether the record lists MaxRuns runs: a new run is listed only once some of them are forgotten. */
 	bool IsFull() const { return Runs.Num() >= MaxRuns; }

@@ -95,7 +95,7 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 	fs::create_directories(Root / "long-id");
 	std::ofstream(Root / "long-id" / "host-run.json") << "{\"runs\": [{\"session_id\": \"" << std::string(FHostRunRecord::MaxIdChars + 1, 's') << "\"}]}";
 	fs::create_directories(Root / "huge");
-	std::ofstream(Root / "huge" / "host-run.json") << std::string(1 << 20, ' ');
+	std::ofstream(Root / "huge" / "host-run.json") << std::string(1 << 21, ' ');
 	fs::create_directories(Root / "record-is-a-folder" / "host-run.json");
 	// What else is no file: a FIFO (which must not hold the run up), a link to a device that never ends, a link to nothing.
 	fs::create_directories(Root / "record-is-a-fifo");
@@ -104,7 +104,18 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 	fs::create_symlink("/dev/zero", Root / "record-links-to-a-device" / "host-run.json");
 	fs::create_directories(Root / "record-links-to-nothing");
 	fs::create_symlink("gone.json", Root / "record-links-to-nothing" / "host-run.json");
-	// The run's host process, as outside input: a pid that is no positive whole number, texts that are not.
+	fs::create_directories(Root / "resources-too-many");
+	{
+		std::ofstream Many(Root / "resources-too-many" / "host-run.json");
+		Many << "{\"runs\": [{\"session_id\": \"s\", \"resources\": [";
+		for (int Index = 0; Index <= FHostRunRecord::MaxResources; ++Index)
+		{
+			Many << (Index > 0 ? "," : "") << "\"res_" << Index << "\"";
+		}
+		Many << "]}]}";
+	}
+	// The run's host process and the resources it left, as outside input: a pid that is no positive whole number, texts
+	// that are not, resources that are no list of ids.
 	const struct
 	{
 		const char* Folder;
@@ -125,6 +136,11 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 		// would be both left alone and cleared.
 		{"session-twice", "\"pid\": 12}, {\"session_id\": \"S\", \"pid\": 13"},
 		{"session-twice-older", "\"project_id\": \"p\"}, {\"session_id\": \"s\""},
+		{"resources-text", "\"resources\": \"res_1\""},
+		{"resources-number", "\"resources\": [\"res_1\", 5]"},
+		{"resources-empty-id", "\"resources\": [\"\"]"},
+		{"resources-long-id", "\"resources\": [\"" "r0123456789012345678901234567890123456789012345678901234567890123\"]"},
+		{"resources-null", "\"resources\": null"},
 	};
 	for (const auto& Bad : BadProcesses)
 	{
@@ -161,7 +177,7 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 		{Root / "unreadable", "is not usable (a run without a session id); remove it to start afresh"},
 		{Root / "too-many", "is not usable (more than 64 runs)"},
 		{Root / "long-id", "is not usable (an id longer than 64 characters)"},
-		{Root / "huge", "is not usable (it is larger than 65536 bytes)"},
+		{Root / "huge", "is not usable (it is larger than 1048576 bytes)"},
 		{Root / "record-is-a-folder", "is not usable (it is no file)"},
 		{Root / "record-is-a-fifo", "is not usable (it is no file)"},
 		{Root / "record-links-to-a-device", "is not usable (it is no file)"},
@@ -181,6 +197,12 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 		{Root / "session-twice", "is not usable (the session \"S\" listed twice); remove it to start afresh"},
 		{Root / "session-twice-older", "is not usable (the session \"s\" listed twice)"},
 		{Root / "session-twice-of-two-lines", "is not usable (the session \"s?Done: all 4 markers synced\" listed twice)"},
+		{Root / "resources-text", "is not usable (a run whose resources are no list)"},
+		{Root / "resources-null", "is not usable (a run whose resources are no list)"},
+		{Root / "resources-number", "is not usable (a run whose resources are not all ids of 1 to 64 characters)"},
+		{Root / "resources-empty-id", "is not usable (a run whose resources are not all ids of 1 to 64 characters)"},
+		{Root / "resources-long-id", "is not usable (a run whose resources are not all ids of 1 to 64 characters)"},
+		{Root / "resources-too-many", "is not usable (a run with more than 128 resources)"},
 	};
 	for (const auto& Case : Cases)
 	{
@@ -257,6 +279,61 @@ TEST(HostRunRecord, ARunThatDidNotSignOffIsLeftForTheNext)
 	EXPECT_EQ(fs::status(Root / "state" / "host-run.json").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 	ASSERT_TRUE(Third->Forget(TEXT("S3"), Error));
 	EXPECT_FALSE(fs::exists(Root / "state" / "host-run.json"));
+	fs::remove_all(Root);
+}
+
+// The resources of a run's uploads that it could not release stay with its run, for the next run to release: each once,
+// as many as the record keeps of a run, whatever the run notes of itself afterwards. A record of an older host, which
+// lists none, reads as before, and a run without them is written as an older host wrote it.
+TEST(HostRunRecord, TheUploadsARunCouldNotReleaseAreLeftForTheNext)
+{
+	const fs::path Root = MakeTempDir();
+	const FString Dir = ToFString(Root / "state");
+	const fs::path File = Root / "state" / "host-run.json";
+	FString Error;
+	int32 LeftOut = -1;
+	{
+		TSharedPtr<FHostRunRecord> Run = FHostRunRecord::Open(Dir, Error);
+		ASSERT_TRUE(Run.IsValid()) << TCHAR_TO_UTF8(*Error);
+		EXPECT_FALSE(Run->NoteResources(TEXT("S1"), {TEXT("res_1")}, LeftOut, Error)) << "a run not listed keeps nothing";
+		EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find("does not list this run"), std::string::npos) << TCHAR_TO_UTF8(*Error);
+		ASSERT_TRUE(Run->Note({TEXT("S1"), TEXT("P1"), TEXT("G1")}, Error)) << TCHAR_TO_UTF8(*Error);
+		ASSERT_TRUE(Run->Note({TEXT("S2"), FString(), FString()}, Error)) << TCHAR_TO_UTF8(*Error);
+		EXPECT_EQ(Contents(File).find("resources"), std::string::npos) << "runs without resources are written as an older host wrote them";
+		ASSERT_TRUE(Run->NoteResources(TEXT("s1"), {TEXT("res_1"), TEXT("res_2"), TEXT("res_1")}, LeftOut, Error)) << TCHAR_TO_UTF8(*Error);
+		EXPECT_EQ(LeftOut, 0);
+		ASSERT_TRUE(Run->NoteResources(TEXT("S1"), {TEXT("res_2"), TEXT("RES_2")}, LeftOut, Error)) << TCHAR_TO_UTF8(*Error);
+		// Noted again (the run's project and sequence), the run keeps them.
+		ASSERT_TRUE(Run->Note({TEXT("S1"), TEXT("P1"), TEXT("G1")}, Error)) << TCHAR_TO_UTF8(*Error);
+		TArray<FString> Many;
+		for (int32 Index = 0; Index < FHostRunRecord::MaxResources; ++Index)
+		{
+			Many.Add(FString::Printf(TEXT("res_many_%d"), Index));
+		}
+		ASSERT_TRUE(Run->NoteResources(TEXT("S2"), Many, LeftOut, Error)) << TCHAR_TO_UTF8(*Error);
+		EXPECT_EQ(LeftOut, 0);
+		ASSERT_TRUE(Run->NoteResources(TEXT("S2"), {TEXT("res_one_more"), TEXT("res_many_0")}, LeftOut, Error)) << TCHAR_TO_UTF8(*Error);
+		EXPECT_EQ(LeftOut, 1) << "the record keeps MaxResources of a run";
+	}
+	EndRunsOf(File);
+	{
+		TSharedPtr<FHostRunRecord> Next = FHostRunRecord::Open(Dir, Error);
+		ASSERT_TRUE(Next.IsValid()) << TCHAR_TO_UTF8(*Error);
+		ASSERT_EQ(Sessions(Next->GetLeftRuns()), "S1,S2");
+		EXPECT_EQ(Next->GetLeftRuns()[0].ResourceIds, (TArray<FString>{TEXT("res_1"), TEXT("res_2"), TEXT("RES_2")}));
+		EXPECT_EQ(Next->GetLeftRuns()[0].ProjectId, TEXT("P1"));
+		EXPECT_EQ(Next->GetLeftRuns()[1].ResourceIds.Num(), FHostRunRecord::MaxResources);
+		ASSERT_TRUE(Next->Forget(TEXT("S1"), Error)) << TCHAR_TO_UTF8(*Error);
+		ASSERT_TRUE(Next->Forget(TEXT("S2"), Error)) << TCHAR_TO_UTF8(*Error);
+		EXPECT_FALSE(fs::exists(File));
+	}
+
+	// An older host's record: no resources.
+	TArray<FHostRunRecord::FRun> Runs;
+	ASSERT_TRUE(FHostRunRecord::Read(TEXT("{\"runs\": [{\"session_id\": \"S\", \"project_id\": \"P\", \"pid\": 12}]}"), Runs, Error)) << TCHAR_TO_UTF8(*Error);
+	ASSERT_EQ(Runs.Num(), 1);
+	EXPECT_TRUE(Runs[0].ResourceIds.IsEmpty());
+	EXPECT_EQ(Runs[0].ProcessId, 12u);
 	fs::remove_all(Root);
 }
 

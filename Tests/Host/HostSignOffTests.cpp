@@ -23,6 +23,13 @@ namespace
 		return Result;
 	}
 
+	FHostSignOffPart Uploads(int32 Count)
+	{
+		FHostSignOffPart Result = Part(TEXT("uploads"), EState::NotReleased);
+		Result.Count = Count;
+		return Result;
+	}
+
 	std::string Str(const FString& Text)
 	{
 		return std::string(TCHAR_TO_UTF8(*Text));
@@ -81,6 +88,10 @@ TEST(HostSignOff, EachPartSaysWhatTheHostKnows)
 			"presence unconfirmed (not sent: it waited 2.0 s for the answer of an update of it sent before, which may still land; the next run clears it if it is still there)", false},
 		{"a release never sent, held behind a claim", Part(TEXT("lease"), EState::HeldBehindAnnounce, TEXT(""), 99.0, 99.5), false,
 			"lease unconfirmed (not sent: it waited 500 ms for the answer of a claim of it sent before, which may still land)", false},
+		// What the uploads made and the plugin could not release.
+		{"uploads not released", Uploads(3), true,
+			"3 uploads unconfirmed (their release had no answer of the service's; the next run releases them if they are still there)", false},
+		{"one upload not released, no state folder", Uploads(1), false, "1 upload unconfirmed (its release had no answer of the service's)", false},
 	};
 	for (const FCase& Case : Cases)
 	{

@@ -22,7 +22,10 @@
 // presence, no host session and no lease afterwards, the exit status says what happened and the verdict is
 // the last line. A sign-off the service does at once but answers only after the editor's exit stopped waiting is
 // said to be unconfirmed, and the run is kept in the state folder's record. A SIGINT as the run makes its folders and
-// its record, before its job starts, ends it as a stopped run: status 130, the verdict last, nothing it made left.
+// its record, before its job starts, ends it as a stopped run: status 130, the verdict last, nothing it made left. A
+// SIGINT 2 s into a break of refused connections that met the sync's FinalizeUploads after the store took their PUTs:
+// a 4 s break leaves nothing uploaded on the service; one that outlasts the exit leaves the uploads in the record, and
+// the next run with that state folder releases them.
 // killed: a job killed with SIGKILL in the middle of its sync leaves its presence, host session and lease on
 // the dev service, and its pending markers in the state folder; the next run with the same state folder
 // clears them before it does its own job. Both are given their paths relative to the working folder, and
@@ -749,6 +752,75 @@ async function checkSignOff() {
     await stack.stop();
   }
   await checkEarlySignal();
+  await checkReleasesAfterABreak();
+}
+
+// The line to the service refused for a while as the service's answer to a run's second SyncMarkers comes back, and a
+// SIGINT 2 s into the break: the store has taken the PUTs of the uploads on their way (they go to it directly), whose
+// FinalizeUploads meet the break, so the sync releases their resources, and those releases wait on their backoff. They
+// go as the sign-off begins, as soon as the line is back and at the exit: a break of 4 s (the sign-off's wait ends 3 s
+// after it) leaves nothing uploaded on the service. A break that outlasts the exit leaves them: the report says they are
+// unconfirmed, the state folder's record keeps them, and the next run with that folder releases them. Each case is a dev
+// service and a front of its own.
+async function checkReleasesAfterABreak() {
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const syncMarkers = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  const signalMs = 2000;
+  const runCase = async ({ breakMs, outlastsTheExit }) => {
+    const name = `a ${breakMs / 1000} s break of refused connections as the second SyncMarkers is answered, and a SIGINT ${signalMs / 1000} s into it`;
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    const front = await startFront(stack.port, {});
+    const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-releases-"));
+    const state = async () => (await fetch(`${baseUrl}/__dev/state`)).json();
+    // The resources whose bytes the store holds and that nothing finalised: their uploads' ends left them to a release.
+    const uploaded = async () => Object.entries((await state()).resources ?? {}).filter(([, resource]) => resource.status === "uploaded").map(([id]) => id);
+    try {
+      let run = null;
+      let broken = null;
+      front.refuseAtAnswer(syncMarkers, breakMs, 1, () => setTimeout(() => run.kill("SIGINT"), signalMs)).then((times) => { broken = times; });
+      run = runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
+      const stopped = await run;
+      expect(stopped.code === 130 && last(stopped) === "FAILED: stopped by SIGINT", `${name}: the run exits 130 saying it was stopped (${stopped.code ?? stopped.signal}):${report(stopped)}`);
+      // The break may end after the run: the check reads the service once it is over.
+      while (broken === null && Date.now() - stopped.lastLineAt < breakMs + 1000) {
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      expect(broken !== null, `${name}: the break never came (the check needs it):${report(stopped)}`);
+      const uploads = (await state()).uploads ?? {};
+      const stored = new Set((uploads.puts ?? []).filter((put) => put.status === 200).map((put) => put.resourceId));
+      const finalised = new Set(Object.entries((await state()).resources ?? {}).filter(([, resource]) => resource.status === "ready").map(([id]) => id));
+      const toRelease = [...stored].filter((id) => !finalised.has(id));
+      expect(toRelease.length > 0, `${name}: no upload whose PUT the store took went unfinalised (the check needs some):${report(stopped)}`);
+      const left = await uploaded();
+      const recordPath = path.join(stateDir, "host-run.json");
+      const listed = fs.existsSync(recordPath) ? (JSON.parse(fs.readFileSync(recordPath, "utf8")).runs ?? []).flatMap((listedRun) => listedRun.resources ?? []) : [];
+      if (outlastsTheExit) {
+        expect(left.length > 0, `${name}: the break released everything though it outlasted the exit (the check needs it not to):${report(stopped)}`);
+        const said = new RegExp(String.raw`^Signed off: .*, \d+ uploads? unconfirmed \((its|their) release had no answer of the service's; the next run releases (it if it is|them if they are) still there\)$`);
+        expect(stopped.out.some((line) => said.test(line)), `${name}: the sign-off does not say that uploads are unconfirmed (${said}):${report(stopped)}`);
+      } else {
+        expect(left.length === 0, `${name}: the run left ${left.length} resource(s) uploaded on the service (${left.join(", ")}):${report(stopped)}`);
+      }
+      expect(left.every((id) => listed.includes(id)), `${name}: the state folder's record does not keep the uploads the run left (${left.join(", ")}; it lists ${listed.join(", ") || "none"}):${report(stopped)}`);
+      if (left.length > 0 || listed.length > 0) {
+        const next = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
+        expect(next.code === 0 && next.out.some((line) => /^Made sure no host session, presence, lease or upload of an earlier run \(session \S+\) is left on the service$/.test(line)),
+          `${name}: the next run with the state folder does not say it released what the run left (${next.code ?? next.signal}):${report(next)}`);
+        const stillLeft = (await uploaded()).filter((id) => left.includes(id));
+        expect(stillLeft.length === 0, `${name}: after the next run the service still holds ${stillLeft.length} of the run's uploads (${stillLeft.join(", ")}):${report(next)}`);
+        expect(!fs.existsSync(recordPath), `${name}: the next run left the record in place:\n  ${fs.existsSync(recordPath) ? fs.readFileSync(recordPath, "utf8") : ""}`);
+      }
+    } finally {
+      await front.stop();
+      await stack.stop();
+      fs.rmSync(stateDir, { recursive: true, force: true });
+    }
+  };
+  // The sign-off's wait ends 5 s after the signal, the exit's 2 s after that: a break that ends 10 s after it began
+  // outlasts both.
+  await Promise.all([{ breakMs: 4000 }, { breakMs: 10000, outlastsTheExit: true }].map(runCase));
 }
 
 // A SIGINT sent as the run makes its folders and its record, before its job starts, stops the run as a stopped run

@@ -12,6 +12,7 @@
 #include "ZizevaErrors.h"
 #include "HAL/FileManager.h"
 #include "ZizevaNodePeer.h"
+#include "StandIn/StandInLog.h"
 #include "ZizevaTestHttpConfig.h"
 #include "ZizevaTestPump.h"
 #include "ZizevaUploader.h"
@@ -669,6 +670,102 @@ TEST_F(ZizevaUploaderEndToEnd, AReleaseThatFindsTheServiceAwayGoesAgain)
 	ZizevaTest::PumpFor(1.5);
 	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 4) << "the service's own refusal was sent again";
 	EXPECT_EQ(Resources()->Values.Num(), 1);
+}
+
+// A release that found the service away waits on its backoff only until the line is back: with the clock standing still
+// it waits, and it goes again at once when the caller asks (a run that signs off), or when another call of the API
+// holder, sent after the failed release, has the service's answer.
+TEST_F(ZizevaUploaderEndToEnd, AReleaseWaitingOnItsBackoffGoesAtOnceWhenTheLineIsBack)
+{
+	const ZizevaTest::FScopedVirtualClock Clock;
+	for (const bool bAsked : {true, false})
+	{
+		SCOPED_TRACE(bAsked ? "the caller asks" : "another call is answered");
+		const int32 Deleted = CallCount(TEXT("DeleteResource"));
+		ScriptRpc(TEXT("DeleteResource"), TEXT("unavailable"));
+		ScriptSink(500);
+		ExpectLocal(RunUpload(MakeBytes(82, bAsked ? 6 : 7)), TEXT("Upload PUT failed (500)"));
+		ASSERT_TRUE(ZizevaTest::PumpUntil([Deleted] { return CallCount(TEXT("DeleteResource")) == Deleted + 1; }, 10.0));
+		ZizevaTest::PumpFor(0.3);
+		ASSERT_EQ(CallCount(TEXT("DeleteResource")), Deleted + 1) << "the clock stands: the release waits on its backoff";
+		ASSERT_EQ(Resources()->Values.Num(), 1);
+		if (bAsked)
+		{
+			Rig->Api->GetTransport()->SendLineWaitsNow();
+		}
+		else
+		{
+			FZizevaResourcesV1GetResourceRequest Request;
+			Request.ResourceId = TEXT("res_none");
+			bool bAnswered = false;
+			Rig->Api->Resources()->GetResource(Request, [&bAnswered](const TProtoResult<FZizevaResourcesV1GetResourceResponse>&) { bAnswered = true; });
+			ASSERT_TRUE(ZizevaTest::PumpUntil([&bAnswered] { return bAnswered; }, 10.0));
+		}
+		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 10.0)) << "the release did not go again";
+		EXPECT_EQ(CallCount(TEXT("DeleteResource")), Deleted + 2);
+		EXPECT_TRUE(Rig->Api->GetUnreleasedResources().IsEmpty());
+	}
+}
+
+// At the exit a release waiting on its backoff (four seconds, after three sends the service answered unavailable) is one
+// of the exit's own calls, sent at once: the service deletes the resource within the exit's time. One whose answer does not come within that time is cancelled with the rest and noted
+// on the API holder, for a caller that can release it later; a release the service refuses is not.
+TEST_F(ZizevaUploaderEndToEnd, AtTheExitAReleaseGoesAtOnceAndOneLeftUnansweredIsNoted)
+{
+	enum class EExit { Answered, Unanswered, Refused };
+	struct FCase
+	{
+		const char* Name;
+		EExit Exit;
+	};
+	const FCase Cases[] = {
+		{"answered within the exit's time", EExit::Answered},
+		{"answered after the exit's time", EExit::Unanswered},
+		{"refused by the service", EExit::Refused},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		if (&Case != &Cases[0])
+		{
+			TearDown();
+			SetUp();
+		}
+		FStandInLogCapture Log;
+		ScriptRpc(TEXT("DeleteResource"), TEXT("unavailable"), TEXT(""), 3);
+		ScriptSink(500);
+		ExpectLocal(RunUpload(MakeBytes(83, 8)), TEXT("Upload PUT failed (500)"));
+		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 3; }, 20.0));
+		ASSERT_EQ(Resources()->Values.Num(), 1);
+		const FString ResourceId = Resources()->Values.begin()->Key;
+		// After its third send the release waits four seconds, longer than the exit waits; its next send, at the exit, is
+		// answered as the case says.
+		if (Case.Exit == EExit::Unanswered)
+		{
+			ScriptRpc(TEXT("DeleteResource"), TEXT(""), TEXT(""), 1, 4000);
+		}
+		else if (Case.Exit == EExit::Refused)
+		{
+			ScriptRpc(TEXT("DeleteResource"), TEXT("permission_denied"));
+		}
+
+		Rig->Api->Shutdown();
+		FZizevaApi::FinishExit();
+		Log.Stop();
+		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 4) << "the release did not go at the exit";
+		if (Case.Exit == EExit::Answered)
+		{
+			EXPECT_EQ(Resources()->Values.Num(), 0);
+			EXPECT_TRUE(Rig->Api->GetUnreleasedResources().IsEmpty());
+			continue;
+		}
+		const TArray<FString> Noted = Case.Exit == EExit::Unanswered ? TArray<FString>{ResourceId} : TArray<FString>();
+		EXPECT_EQ(Rig->Api->GetUnreleasedResources(), Noted);
+		EXPECT_TRUE(Log.GetLines().ContainsByPredicate([&ResourceId](const FStandInLogLine& Line)
+			{
+				return Line.Verbosity == ELogVerbosity::Warning && Line.Text.Contains(ResourceId);
+			})) << "the resource left is not named in the log";
+	}
 }
 
 TEST_F(ZizevaUploaderEndToEnd, ReleasedUploaderStopsWithoutReportOrDeletion)

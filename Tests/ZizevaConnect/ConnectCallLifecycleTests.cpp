@@ -256,6 +256,64 @@ TEST_F(ConnectCallLifecycle, AtTheExitOnlyItsOwnCallsAreWaitedForAndTheRestIsCan
 	EXPECT_EQ(Other.Num() + Answered.Num() + Retrying.Num(), 3) << "each call completes once";
 }
 
+// At the exit a call that goes when the line is back is one of the exit's own, whenever it began: one waiting on its
+// backoff is sent at once and waited for, and so is one on its way whose answer can reach the exit (sent again at once
+// when that answer fails it); one on its way whose answer cannot (its requests not relayed) is cancelled with the rest,
+// as is a call that waits out its backoff.
+TEST_F(ConnectCallLifecycle, AtTheExitACallThatGoesWhenTheLineIsBackIsOneOfItsOwn)
+{
+	FConnectPendingRequests::CancelAll();
+	const auto MakeRetrying = [this](bool bGoesWhenLineBack, bool bAnswerAtExit)
+	{
+		const TSharedRef<FCall> Call = MakeCall();
+		Call->RetrySource = EConnectRetrySource::CallPolicy;
+		Call->RetryPolicy.InitialBackoff = FTimespan::FromSeconds(30.0);
+		Call->bGoesWhenLineBack = bGoesWhenLineBack;
+		Call->bAnswerAtExit = bAnswerAtExit;
+		return Call;
+	};
+	const TSharedRef<FCall> Waiting = MakeRetrying(true, false);
+	const TSharedRef<FCall> OnItsWay = MakeRetrying(true, true);
+	const TSharedRef<FCall> Unrelayed = MakeRetrying(true, false);
+	const TSharedRef<FCall> WaitsItOut = MakeRetrying(false, true);
+	TArray<TProtoResult<FResp>> WaitingResults, OnItsWayResults, UnrelayedResults, WaitsItOutResults;
+	Collect(Waiting, WaitingResults);
+	Collect(OnItsWay, OnItsWayResults);
+	Collect(Unrelayed, UnrelayedResults);
+	Collect(WaitsItOut, WaitsItOutResults);
+	for (const TSharedRef<FCall>& Call : {Waiting, OnItsWay, Unrelayed, WaitsItOut})
+	{
+		Call->Start();
+	}
+	Waiting->AnswerError(14);
+	WaitsItOut->AnswerError(14);
+	ASSERT_TRUE(Waiting->IsWaitingForLine());
+	EXPECT_EQ(FConnectPendingRequests::NumPendingExitCalls(), 0);
+
+	FConnectPendingRequests::CancelOthers();
+	EXPECT_EQ(Waiting->Sent.Num(), 2) << "the call waiting on its backoff was not sent at once";
+	EXPECT_TRUE(WaitingResults.IsEmpty());
+	EXPECT_TRUE(OnItsWayResults.IsEmpty());
+	EXPECT_FALSE(OnItsWay->Sent.Last().Request->bCancelled);
+	EXPECT_TRUE(IsCancelled(UnrelayedResults));
+	EXPECT_TRUE(IsCancelled(WaitsItOutResults));
+	EXPECT_EQ(WaitsItOut->Sent.Num(), 1);
+	EXPECT_EQ(FConnectPendingRequests::NumPendingExitCalls(), 2);
+
+	// The one on its way fails: it goes again from the exit's wait, which waits out no backoff.
+	OnItsWay->AnswerError(14);
+	EXPECT_FALSE(FConnectPendingRequests::WaitForExitCalls(0.02));
+	EXPECT_EQ(OnItsWay->Sent.Num(), 2) << "the exit's call on its way was not sent again at once";
+	Waiting->Answer(true, FResp());
+	OnItsWay->Answer(true, FResp());
+	EXPECT_TRUE(FConnectPendingRequests::WaitForExitCalls(0.02));
+	ASSERT_EQ(WaitingResults.Num(), 1);
+	EXPECT_TRUE(WaitingResults[0].bOk);
+	ASSERT_EQ(OnItsWayResults.Num(), 1);
+	EXPECT_TRUE(OnItsWayResults[0].bOk);
+	FConnectPendingRequests::CancelAll();
+}
+
 // Where the announce stands when the withdrawal is due decides: one whose request is on its way is waited for, whatever
 // its answer (one that makes it go again included: it is then cancelled before it does); one that has no request on
 // its way (held by a request hook, waiting to retry) is cancelled then, and never sent afterwards; one that has ended

@@ -33,7 +33,12 @@ namespace
 
 		TSharedRef<FCall> MakeCall(bool bNoSideEffects)
 		{
-			TSharedRef<FCall> Call = MakeShared<FCall>(Transport, TEXT("/zizeva.projects.v1.ProjectsService/ListProjects"), FReq(), MakeShared<TMap<FString, FString>>(), bNoSideEffects, MakeShared<FConnectInterceptorList>());
+			return MakeCallOn(Transport, bNoSideEffects);
+		}
+
+		TSharedRef<FCall> MakeCallOn(const TSharedRef<FConnectTransport>& On, bool bNoSideEffects)
+		{
+			TSharedRef<FCall> Call = MakeShared<FCall>(On, TEXT("/zizeva.projects.v1.ProjectsService/ListProjects"), FReq(), MakeShared<TMap<FString, FString>>(), bNoSideEffects, MakeShared<FConnectInterceptorList>());
 			Call->OnComplete.AddLambda([this](TProtoResult<FResp> Result) { Results.Add(MoveTemp(Result)); });
 			return Call;
 		}
@@ -392,4 +397,108 @@ TEST_F(ConnectCallRetry, ADomainOtherThanRpcIsRetriedByItsRawCode)
 	StepVirtual(0.2);
 	EXPECT_EQ(Call->Sent.Num(), 2);
 	Call->Cancel();
+}
+
+// A call that goes when the line is back waits on its backoff only until it is: it is sent again at once, the clock
+// standing still, when another call on its transport sent after its failed attempt ended has the service's own answer (a
+// result, or an error of the service's), and when the caller asks. An answer that says nothing of the line since (to a
+// call sent before the failure, a front's page, none at all, on another transport) leaves it to its backoff, and so does
+// every answer for a call that does not go when the line is back.
+TEST_F(ConnectCallRetry, ACallThatGoesWhenTheLineIsBackIsSentAgainAsSoonAsItIs)
+{
+	enum class ETrigger
+	{
+		Result,
+		ServiceError,
+		SentBeforeTheFailure,
+		FrontsPage,
+		NoAnswer,
+		OtherTransport,
+		Asked,
+	};
+	struct FRow
+	{
+		const char* Name;
+		ETrigger Trigger;
+		bool bGoesWhenLineBack;
+		bool bSentAtOnce;
+	};
+	const FRow Rows[] = {
+		{"another call's result", ETrigger::Result, true, true},
+		{"another call's error of the service's own", ETrigger::ServiceError, true, true},
+		{"the answer of a call sent before the failure", ETrigger::SentBeforeTheFailure, true, false},
+		{"a front's 503 page to another call", ETrigger::FrontsPage, true, false},
+		{"another call that has no answer either", ETrigger::NoAnswer, true, false},
+		{"a call on another transport answered", ETrigger::OtherTransport, true, false},
+		{"the caller asks", ETrigger::Asked, true, true},
+		{"another call's result, for a call that waits out its backoff", ETrigger::Result, false, false},
+		{"the caller asks, of a call that waits out its backoff", ETrigger::Asked, false, false},
+	};
+	const TSharedRef<FConnectTransport> OtherTransport = FConnectTransport::Create(TEXT("http://127.0.0.1:9"));
+	FZizevaConnectMetadata AnswerHeaders;
+	AnswerHeaders.Add(TEXT("content-type"), TEXT("application/proto"));
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		const TSharedRef<FCall> Waiting = MakeCall(false);
+		Waiting->RetryPolicy = NoJitter();
+		Waiting->RetrySource = EConnectRetrySource::CallPolicy;
+		Waiting->RetryPolicy.InitialBackoff = FTimespan::FromSeconds(30.0);
+		Waiting->bGoesWhenLineBack = Row.bGoesWhenLineBack;
+		const TSharedRef<FCall> Other = MakeCallOn(Row.Trigger == ETrigger::OtherTransport ? OtherTransport : Transport, false);
+		Waiting->Start();
+		if (Row.Trigger == ETrigger::SentBeforeTheFailure)
+		{
+			Other->Start();
+			StepVirtual(0.1);
+		}
+		// The line: no answer at all.
+		Waiting->AnswerError(14);
+		ASSERT_TRUE(Waiting->IsWaitingForLine() == Row.bGoesWhenLineBack);
+		StepVirtual(0.1);
+		if (Row.Trigger != ETrigger::SentBeforeTheFailure && Row.Trigger != ETrigger::Asked)
+		{
+			Other->Start();
+		}
+		switch (Row.Trigger)
+		{
+		case ETrigger::Result:
+		case ETrigger::SentBeforeTheFailure:
+		case ETrigger::OtherTransport:
+			Other->Answer(true, FResp(), FZizevaProtoError(), AnswerHeaders);
+			break;
+		case ETrigger::ServiceError:
+			Other->Answer(false, FResp(), MakeError(EZizevaProtoErrorDomain::Rpc, 5, TEXT("no such page")), AnswerHeaders);
+			break;
+		case ETrigger::FrontsPage:
+		{
+			FZizevaProtoError Page = MakeError(EZizevaProtoErrorDomain::Rpc, 14, TEXT("HTTP 503"));
+			Page.HttpStatus = 503;
+			Other->Answer(false, FResp(), Page, AnswerHeaders);
+			break;
+		}
+		case ETrigger::NoAnswer:
+			Other->AnswerError(14);
+			break;
+		case ETrigger::Asked:
+			Transport->SendLineWaitsNow();
+			break;
+		}
+		EXPECT_EQ(Waiting->Sent.Num(), Row.bSentAtOnce ? 2 : 1);
+		if (!Row.bSentAtOnce)
+		{
+			StepVirtual(30.0, 0.5);
+			EXPECT_EQ(Waiting->Sent.Num(), 2) << "it goes at its backoff's end";
+		}
+		// It fails again and waits again: the next call answered after that sends it again (and that call alone).
+		Waiting->AnswerError(14);
+		StepVirtual(0.1);
+		const TSharedRef<FCall> Later = MakeCall(false);
+		Later->Start();
+		Later->Answer(true, FResp(), FZizevaProtoError(), AnswerHeaders);
+		EXPECT_EQ(Waiting->Sent.Num(), Row.bGoesWhenLineBack ? 3 : 2);
+		Waiting->Cancel();
+		Other->Cancel();
+		Results.Reset();
+	}
 }

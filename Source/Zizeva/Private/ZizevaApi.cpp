@@ -111,6 +111,11 @@ void FZizevaApi::Shutdown()
 	Transport.Reset();
 }
 
+void FZizevaApi::NoteUnreleasedResource(const FString& ResourceId)
+{
+	UnreleasedResources.AddUnique(ResourceId);
+}
+
 FZizevaApi::FExitCalls::FExitCalls() = default;
 
 FZizevaApi::FExitCalls::~FExitCalls() = default;

@@ -1,5 +1,6 @@
 #include "ZizevaUploader.h"
 
+#include "Connect/ZizevaConnectAnnounceCalls.h"
 #include "Connect/ZizevaConnectCall.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
 #include "Dom/JsonObject.h"
@@ -7,6 +8,7 @@
 #include "HttpModule.h"
 #include "Interfaces/IHttpResponse.h"
 #include "ZizevaApi.h"
+#include "Zizeva.h"
 #include "ZizevaErrors.h"
 #include "ZizevaJsonToStructInternal.h"
 #include "zizeva/common/v1/ZizevaCommonV1Errors.h"
@@ -411,15 +413,22 @@ void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, co
 
 void FZizevaUploader::Release(const FString& ResourceId)
 {
-	if (ResourceId.IsEmpty() || Api->IsShutDown())
+	if (ResourceId.IsEmpty())
 	{
+		return;
+	}
+	if (Api->IsShutDown())
+	{
+		UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: it could not be released, the Zizeva API was shut down"), *ResourceId);
+		Api->NoteUnreleasedResource(ResourceId);
 		return;
 	}
 	FZizevaResourcesV1DeleteResourceRequest Request;
 	Request.ResourceId = ResourceId;
 	// A deletion is safe to send again (one that finds the resource gone is answered not found), so one that finds the
-	// service away, a break in the line among them, goes again for ReleaseSeconds rather than leave the resource behind.
-	// The policy the API holder gave the call (a new sign-in for a token the service no longer knows) stays.
+	// service away, a break in the line among them, goes again for ReleaseSeconds rather than leave the resource behind,
+	// and at once when the line is back, when the caller will not wait out its backoff and at the exit, among the exit's
+	// own calls. The policy the API holder gave the call (a new sign-in for a token the service no longer knows) stays.
 	const auto Call = Api->Resources()->DeleteResource(Request);
 	Call->RetrySource = EConnectRetrySource::CallPolicy;
 	Call->RetryPolicy.MaxAttempts = ReleaseAttempts;
@@ -428,8 +437,29 @@ void FZizevaUploader::Release(const FString& ResourceId)
 	Call->RetryPolicy.MaxBackoff = FTimespan::FromSeconds(ReleaseMaxBackoffSeconds);
 	Call->RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::DeadlineExceeded));
 	Call->Timeout = FTimespan::FromSeconds(ReleaseSeconds);
-	// The answer is dropped, with no report.
-	Call->OnComplete.AddLambda([](const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>&) {});
+	Call->bGoesWhenLineBack = true;
+	Call->bAnswerAtExit = true;
+	// Nothing waits for the answer. A release the service answered is done (one that found the resource gone included),
+	// or refused for good; one without its word is left to the API holder's caller, which may outlive the exit.
+	TWeakPtr<FZizevaApi> WeakApi = Api;
+	Call->OnComplete.AddLambda([WeakApi, ResourceId](const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>& R)
+		{
+			if (R.bOk || (FConnectAnnounceCalls::IsRefusal(R.Error()) && R.Error().GetConnectCode() == EZizevaConnectCode::NotFound))
+			{
+				return;
+			}
+			if (FConnectAnnounceCalls::IsRefusal(R.Error()))
+			{
+				UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload stays on the service: its release was refused (%s)"), *ResourceId, *R.Error().ToString());
+				return;
+			}
+			UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: its release had no answer of the service's (%s)"), *ResourceId,
+				*R.Error().ToString());
+			if (const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin())
+			{
+				Holder->NoteUnreleasedResource(ResourceId);
+			}
+		});
 	Call->Start();
 }
 

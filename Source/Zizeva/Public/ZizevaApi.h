@@ -86,6 +86,16 @@ public:
 	void Shutdown();
 
 	/**
+	 * The resources whose release (the deletion of what a failed or cancelled upload made, FZizevaUploader) ended without
+	 * the service's word, in the order they ended, each once: no answer, or a front's instead, to its last send; cancelled
+	 * at the exit; or not sent, the holder shut down. They may still be on the service, as far as their upload got. One the
+	 * service answered, a refusal of its own included, is not among them. For a caller that outlives the editor's exit and
+	 * can release them later (the headless host keeps them for its next run).
+	 */
+	const TArray<FString>& GetUnreleasedResources() const { return UnreleasedResources; }
+	void NoteUnreleasedResource(const FString& ResourceId);
+
+	/**
 	 * While one lives, the calls that begin are the exit's own: those that leave the service as this editor found
 	 * it (the peek picture deleted, the lease released, the presence and host session withdrawn). FinishExit waits
 	 * for them. Game thread only.
@@ -125,4 +135,5 @@ private:
 	TSharedPtr<FConnectTransport> Transport;
 	TSharedPtr<FZizevaSession> Session;
 	TMap<FName, TSharedPtr<IConnectServiceClient>> Clients;
+	TArray<FString> UnreleasedResources;
 };

@@ -1,8 +1,9 @@
 // Turns bytes held in memory (stills, passes, clips, viewport pictures) into resources of the service: asks the
 // resources service for uploads, singly or in batches of up to 16, PUTs the bytes to the URLs it returns,
 // finalises them, and deletes what a failed or cancelled upload had created (a deletion that finds the service
-// away goes again for a while). Keeps no queue and does not retry an upload; callers group, limit and retry
-// (FZizevaUploadResult::CanRetry). Game thread only.
+// away goes again for a while, and one that ends without the service's word is noted on the API holder). Keeps no
+// queue and does not retry an upload; callers group, limit and retry (FZizevaUploadResult::CanRetry). Game thread
+// only.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -119,7 +120,12 @@ public:
 	 * How long a release (the DeleteResource of what a failed or cancelled upload made) goes on while it finds the service
 	 * away or a front instead (no answer, or an unavailable, deadline or unknown error): it is sent again after 1 s, then
 	 * 2 s and every 4 s after that, until the service answers it or these seconds from its first send are over (or the API
-	 * holder shuts down). A refusal of the service's own is its answer.
+	 * holder shuts down). A wait for the next send ends early when the line is back (another call of the API holder, sent
+	 * after the failed send, has the service's answer), when a caller that will not wait it out asks
+	 * (FConnectTransport::SendLineWaitsNow), and at the exit, where the release is one of the exit's own calls. A refusal
+	 * of the service's own is its answer, and one that found the resource gone a release. A release that ends without the
+	 * service's word, or that cannot be sent once the API holder has shut down, is noted on the holder
+	 * (FZizevaApi::GetUnreleasedResources) and logged.
 	 */
 	static constexpr double ReleaseSeconds = 60.0;
 

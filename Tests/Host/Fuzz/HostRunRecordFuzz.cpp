@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
 	// The host reads no larger record.
-	if (Size > 64 * 1024)
+	if (Size > 1024 * 1024)
 	{
 		return 0;
 	}
@@ -43,9 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 	{
 		const FHostRunRecord::FRun& Run = Runs[Index];
 		if (Run.SessionId.IsEmpty() || Run.SessionId.Len() > FHostRunRecord::MaxIdChars || Run.PidNamespace.Len() > FHostRunRecord::MaxIdChars
-			|| Run.Machine.Len() > FHostRunRecord::MaxMachineChars || Run.ProcessId > uint32(MAX_int32))
+			|| Run.Machine.Len() > FHostRunRecord::MaxMachineChars || Run.ProcessId > uint32(MAX_int32) || Run.ResourceIds.Num() > FHostRunRecord::MaxResources)
 		{
 			__builtin_trap();
+		}
+		for (const FString& ResourceId : Run.ResourceIds)
+		{
+			if (ResourceId.IsEmpty() || ResourceId.Len() > FHostRunRecord::MaxIdChars)
+			{
+				__builtin_trap();
+			}
 		}
 		for (int32 Other = 0; Other < Index; ++Other)
 		{
@@ -75,9 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 		if (!A.SessionId.Equals(B.SessionId, ESearchCase::CaseSensitive) || !A.ProjectId.Equals(B.ProjectId, ESearchCase::CaseSensitive)
 			|| !A.SequenceGuid.Equals(B.SequenceGuid, ESearchCase::CaseSensitive) || A.ProcessId != B.ProcessId
 			|| !A.ProcessStart.Equals(B.ProcessStart, ESearchCase::CaseSensitive) || !A.Machine.Equals(B.Machine, ESearchCase::CaseSensitive)
-			|| !A.PidNamespace.Equals(B.PidNamespace, ESearchCase::CaseSensitive))
+			|| !A.PidNamespace.Equals(B.PidNamespace, ESearchCase::CaseSensitive) || A.ResourceIds.Num() != B.ResourceIds.Num())
 		{
 			__builtin_trap();
+		}
+		for (int32 Resource = 0; Resource < A.ResourceIds.Num(); ++Resource)
+		{
+			if (!A.ResourceIds[Resource].Equals(B.ResourceIds[Resource], ESearchCase::CaseSensitive))
+			{
+				__builtin_trap();
+			}
 		}
 	}
 	return 0;

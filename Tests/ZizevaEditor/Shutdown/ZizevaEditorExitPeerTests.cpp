@@ -23,6 +23,7 @@
 #include "Widgets/Notifications/SNotificationList.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSyncTestSupport.h"
+#include "ZizevaUploader.h"
 
 #include <string>
 
@@ -142,6 +143,22 @@ namespace
 			return Str(FString::Join(Left, TEXT(", ")));
 		}
 
+		/** How many resources the dev service holds whose status passes Test. */
+		int32 ResourcesThat(TFunctionRef<bool(const FString& Status)> Test) const
+		{
+			int32 Count = 0;
+			const TSharedRef<FJsonObject> State = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::DevAfterExit(DevService.GetPort(), "/__dev/state"));
+			const TSharedPtr<FJsonObject>* Resources = nullptr;
+			if (State->TryGetObjectField(TEXT("resources"), Resources))
+			{
+				for (const TPair<FString, TSharedPtr<FJsonValue>>& Resource : (*Resources)->Values)
+				{
+					Count += Test(Resource.Value->AsObject()->GetStringField(TEXT("status"))) ? 1 : 0;
+				}
+			}
+			return Count;
+		}
+
 		/** The sync's stills come from the editor's own capture of the viewport, as in an editor. */
 		bool bRealStills = false;
 		ZizevaClipRenderTest::FScopedClipSettings ClipSettings;
@@ -219,20 +236,7 @@ TEST_F(FEditorExitTest, AnUploadUnderWayAtTheExitLeavesNothingUploading)
 	TOptional<bool> Synced;
 	Services->Sync->MarkAllDirty(true, true);
 	Services->Sync->RunOnce([&Synced](bool bOk, const FString&, const TArray<FGuid>&, const TArray<FGuid>&) { Synced = bOk; });
-	const auto Uploading = [this]()
-	{
-		int32 Count = 0;
-		const TSharedRef<FJsonObject> State = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::DevAfterExit(DevService.GetPort(), "/__dev/state"));
-		const TSharedPtr<FJsonObject>* Resources = nullptr;
-		if (State->TryGetObjectField(TEXT("resources"), Resources))
-		{
-			for (const TPair<FString, TSharedPtr<FJsonValue>>& Resource : (*Resources)->Values)
-			{
-				Count += Resource.Value->AsObject()->GetStringField(TEXT("status")) == TEXT("uploading") ? 1 : 0;
-			}
-		}
-		return Count;
-	};
+	const auto Uploading = [this]() { return ResourcesThat([](const FString& Status) { return Status == TEXT("uploading"); }); };
 	// Its PUTs are at the store, which holds them.
 	ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return FZizevaSyncServiceTestAccess::UploadsAtTheStore(*Services->Sync); }, 20.0));
 	ASSERT_GT(Uploading(), 0);
@@ -244,5 +248,42 @@ TEST_F(FEditorExitTest, AnUploadUnderWayAtTheExitLeavesNothingUploading)
 
 	EXPECT_FALSE(Synced.IsSet()) << "nothing of the sync runs after the exit";
 	EXPECT_EQ(Uploading(), 0) << "what the upload made is released";
+	EXPECT_EQ(LeftOnService(), "");
+}
+
+// The release of what a failed upload made waits on its backoff when the editor closes: the service answered it
+// unavailable three times, and it waits four seconds more. The exit sends it at once among its own calls, rather than
+// cancelling it with what nothing waits for, and the service holds nothing of the upload.
+TEST_F(FEditorExitTest, AReleaseWaitingOnItsBackoffAtTheExitGoesAtOnce)
+{
+	const FString Unavailable = TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/DeleteResource\", \"times\": 3, \"fail\": {\"code\": \"unavailable\"}}");
+	ASSERT_EQ(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"), Unavailable).Status, 200);
+	ASSERT_EQ(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/upload-sink/script"), TEXT("{\"status\": 500}")).Status, 200);
+	const auto Deletes = [this]()
+	{
+		TArray<TSharedPtr<FJsonValue>> Calls;
+		FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(ZizevaDevServiceTest::DevAfterExit(DevService.GetPort(), "/__dev/calls")), Calls);
+		return Calls.FilterByPredicate([](const TSharedPtr<FJsonValue>& Call)
+			{
+				return Call->AsObject()->GetStringField(TEXT("method")) == TEXT("zizeva.resources.v1.ResourcesService/DeleteResource");
+			}).Num();
+	};
+	const auto Unfinished = [this]() { return ResourcesThat([](const FString& Status) { return Status != TEXT("ready"); }); };
+	TSharedPtr<FZizevaUploader> Uploader = FZizevaUploader::Create(Services->Api.ToSharedRef());
+	TOptional<FZizevaUploadResult> Uploaded;
+	Uploader->Upload(Services->Link->GetProjectId(), TEXT("still.png"), TEXT("image/png"), TArray<uint8>{1, 2, 3, 4}, FString(), nullptr,
+		[&Uploaded](const FZizevaUploadResult& Result) { Uploaded = Result; });
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&Uploaded, &Deletes]() { return Uploaded.IsSet() && Deletes() == 3; }, 20.0)) << Deletes();
+	EXPECT_FALSE(Uploaded->bOk);
+	ASSERT_EQ(Unfinished(), 1);
+
+	Uploader.Reset();
+	FStandInSequencer::CloseAll();
+	Sequencer.Reset();
+	Services.Reset();
+	FStandInEngine::Exit();
+
+	EXPECT_EQ(Deletes(), 4) << "the release was not sent at the exit";
+	EXPECT_EQ(Unfinished(), 0) << "what the upload made is still on the service";
 	EXPECT_EQ(LeftOnService(), "");
 }

@@ -292,6 +292,7 @@ void FConnectCallCore::SendAttempt()
 	}
 	// Set first: an attempt that fails before its request goes hands its answer back at once.
 	bAttemptOnItsWay = true;
+	AttemptSentSeconds = FPlatformTime::Seconds();
 	AttemptSent.Reset();
 	const FConnectPendingRequests::FRelayScope Relay(bAnswerAtExit);
 	HttpRequest = SendTyped(TimeoutMs);
@@ -409,6 +410,11 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	bMayHaveReachedService = bMayHaveReachedService
 		|| (bAttemptOnItsWay && (bOk || (Error.Domain != EZizevaProtoErrorDomain::Local && !Error.bNeverReachedService)));
 	bAttemptOnItsWay = false;
+	// An answer of the service's own (an HTTP answer always has headers; a front's page has its code from its status):
+	// the line carries calls again, for those that wait on their backoff for it since before this attempt went.
+	const bool bServiceAnswered = InHeaders.Entries.Num() > 0 && (bOk || (Error.Domain == EZizevaProtoErrorDomain::Rpc && Error.HttpStatus == 0));
+	const double SentSeconds = AttemptSentSeconds;
+	const TSharedRef<FConnectTransport> Line = Transport;
 
 	const int32 RawCode = Error.RawCode;
 	// A failure that is not the line's and that the hook answers (a refusal for a token the service no longer knows,
@@ -424,9 +430,18 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	if (!bRetry)
 	{
 		Complete(bOk, Response, MoveTemp(Error), MoveTemp(InHeaders), MoveTemp(InTrailers), false);
+		if (bServiceAnswered)
+		{
+			Line->NoteServiceAnswered(*this, SentSeconds);
+		}
 		return;
 	}
 
+	RetriedAfterSeconds = FPlatformTime::Seconds();
+	if (bGoesWhenLineBack)
+	{
+		Line->AddLineWait(WeakSelf, RetriedAfterSeconds);
+	}
 	LastError = Error;
 	LastHeaders = InHeaders;
 	LastTrailers = InTrailers;
@@ -448,6 +463,10 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	// Answered: nothing of this attempt can reach the service any more (unless MayLandLate says otherwise, which the
 	// followers take from it); a follower that goes after this call waits on for its end.
 	WakeFollowers(true);
+	if (bServiceAnswered)
+	{
+		Line->NoteServiceAnswered(*this, SentSeconds);
+	}
 }
 
 void FConnectCallCore::Complete(bool bOk, void* Response, FZizevaProtoError Error, FZizevaConnectMetadata InHeaders, FZizevaConnectMetadata InTrailers, bool bCancelHttp)
@@ -658,8 +677,9 @@ void FConnectCallCore::ScheduleRetry(bool bAskHook)
 	ClearRetryTicker();
 	bAskHookAgain = bAskHook;
 	FRandomStream* Stream = RandomStream.IsSet() ? &RandomStream.GetValue() : nullptr;
-	// The hook's asks again wait as the line's retries do, from the first wait on.
-	const double Wait = RetryPolicy.ComputeBackoff(bAskHook ? HookAsks - 1 : Attempt - 1, Stream);
+	// The hook's asks again wait as the line's retries do, from the first wait on; a send asked for at once waits for nothing.
+	const double Wait = bRetryAtOnce && !bAskHook ? 0.0 : RetryPolicy.ComputeBackoff(bAskHook ? HookAsks - 1 : Attempt - 1, Stream);
+	bRetryAtOnce = false;
 	RetryDueSeconds = FPlatformTime::Seconds() + Wait;
 	RetryTicker = FTSTicker::GetCoreTicker().AddTicker(TEXT("ConnectCallRetry"), (float)Wait,
 		[Weak = WeakSelf](float)
@@ -672,6 +692,30 @@ void FConnectCallCore::ScheduleRetry(bool bAskHook)
 			}
 			return false;
 		});
+}
+
+bool FConnectCallCore::IsWaitingForLine() const
+{
+	// On its backoff before the next send, or waiting for the retry hook's answer before that backoff.
+	return bGoesWhenLineBack && !bFinished && !bAttemptOnItsWay && (RetryTicker.IsValid() ? !bAskHookAgain : HookAnswer.IsValid());
+}
+
+bool FConnectCallCore::SendLineWaitNow()
+{
+	if (!bGoesWhenLineBack || bFinished)
+	{
+		return false;
+	}
+	if (RetryTicker.IsValid() && !bAskHookAgain)
+	{
+		SendRetry();
+	}
+	else
+	{
+		// Its retry hook's answer, or the answer of its attempt on its way, comes first: the retry after it has no backoff.
+		bRetryAtOnce = true;
+	}
+	return true;
 }
 
 void FConnectCallCore::SendRetry()

@@ -471,6 +471,30 @@ double FConnectPendingRequests::GetExitWaitSeconds()
 void FConnectPendingRequests::CancelOthers()
 {
 	check(IsInGameThread());
+	// A call that goes when the line is back (the release of what an upload made) is the exit's own from here, begun when
+	// it may have been: one waiting on its backoff goes now, its answer relayed to the exit's wait, and one on its way is
+	// waited for when its answer can reach the exit.
+	FKeptRequests& Kept = KeptRequests();
+	TArray<TSharedRef<FConnectCallCore>> LineWaits;
+	{
+		FScopeLock ScopeLock(&Kept.Lock);
+		for (FKeptCall& Entry : Kept.Calls)
+		{
+			const TSharedPtr<FConnectCallCore> Call = Entry.Call.Pin();
+			if (!Entry.bExit && Call.IsValid() && !Call->IsFinished() && Call->bGoesWhenLineBack && (Call->bAnswerAtExit || !Call->IsOnItsWay()))
+			{
+				Entry.bExit = true;
+				LineWaits.Add(Call.ToSharedRef());
+			}
+		}
+	}
+	{
+		const FRelayScope Relay(true);
+		for (const TSharedRef<FConnectCallCore>& Call : LineWaits)
+		{
+			Call->SendLineWaitNow();
+		}
+	}
 	CancelKeptCalls(false);
 	// The exit calls' current attempts go on; every other request is abandoned, those of the calls just cancelled
 	// among them, whose late completion would otherwise still run the transport's code.
@@ -483,7 +507,6 @@ void FConnectPendingRequests::CancelOthers()
 		}
 	}
 	AbandonKeptRequests(Spared);
-	FKeptRequests& Kept = KeptRequests();
 	FScopeLock ScopeLock(&Kept.Lock);
 	PruneKeptRequests(Kept);
 	PruneKeptCalls(Kept);

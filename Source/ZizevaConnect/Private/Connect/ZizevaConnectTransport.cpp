@@ -1,5 +1,6 @@
 #include "Connect/ZizevaConnectTransport.h"
 
+#include "Connect/ZizevaConnectCall.h"
 #include "Connect/ZizevaConnectInternal.h"
 #include "HttpModule.h"
 #include "Interfaces/IHttpRequest.h"
@@ -158,6 +159,60 @@ bool FConnectTransport::EnqueueOffline(FOfflineQueueEntry Entry)
 void FConnectTransport::FlushOfflineQueue()
 {
 	OfflineQueue.Flush();
+}
+
+void FConnectTransport::SendLineWaitsNow()
+{
+	SendLineWaits(TNumericLimits<double>::Max(), nullptr);
+}
+
+void FConnectTransport::AddLineWait(const TWeakPtr<FConnectCallCore>& Call, double FailedSeconds)
+{
+	for (FLineWait& Wait : LineWaits)
+	{
+		if (Wait.Call == Call)
+		{
+			Wait.FailedSeconds = FailedSeconds;
+			return;
+		}
+	}
+	LineWaits.Add(FLineWait{Call, FailedSeconds});
+}
+
+void FConnectTransport::NoteServiceAnswered(const FConnectCallCore& Answered, double SentSeconds)
+{
+	if (!LineWaits.IsEmpty())
+	{
+		SendLineWaits(SentSeconds, &Answered);
+	}
+}
+
+void FConnectTransport::SendLineWaits(double SentSeconds, const FConnectCallCore* Answered)
+{
+	// An answer to a request sent before a call's attempt failed says nothing of the line since: that request may have
+	// gone before the break, or been held by the service through it.
+	TArray<TSharedRef<FConnectCallCore>> Due;
+	for (int32 Index = 0; Index < LineWaits.Num();)
+	{
+		const TSharedPtr<FConnectCallCore> Call = LineWaits[Index].Call.Pin();
+		const bool bWaiting = Call.IsValid() && Call->IsWaitingForLine();
+		// The answered call itself may wait on its backoff after that very answer.
+		if (bWaiting && (LineWaits[Index].FailedSeconds > SentSeconds || Call.Get() == Answered))
+		{
+			++Index;
+			continue;
+		}
+		if (bWaiting)
+		{
+			Due.Add(Call.ToSharedRef());
+		}
+		LineWaits.RemoveAt(Index);
+	}
+	// Each send may end at once and wait again, adding itself back: the list is walked before any goes.
+	for (const TSharedRef<FConnectCallCore>& Call : Due)
+	{
+		Call->SendLineWaitNow();
+	}
 }
 
 EConnectWireFormat::Type FConnectTransport::EffectiveWireFormat() const

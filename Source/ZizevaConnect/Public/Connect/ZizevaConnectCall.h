@@ -123,6 +123,8 @@ public:
 	double RetryDueSeconds = 0.0;
 	/** What RetryTicker waits to do: ask the retry hook again (after its answer Away) rather than send. */
 	bool bAskHookAgain = false;
+	/** SendLineWaitNow asked while the call waited for something else than its backoff: its next retry has none. */
+	bool bRetryAtOnce = false;
 	/** The retry hook's answer for the latest attempt, set from any thread: 0 while it is awaited, else the
 	 *  EConnectRetryAnswer plus one. Null when no answer is awaited. */
 	TSharedPtr<std::atomic<uint8>, ESPMode::ThreadSafe> HookAnswer;
@@ -163,6 +165,24 @@ public:
 	 * when a call of the exit supersedes it. Set before Start.
 	 */
 	bool bAnswerAtExit = false;
+	/**
+	 * Its retry waits on its backoff only until the line is back: it goes at once when a call on the same transport, sent
+	 * after the attempt it follows ended, has the service's own answer, and when a caller that will not wait out the
+	 * backoff asks (FConnectTransport::SendLineWaitsNow). At the plugin's exit it is one of the exit's own calls
+	 * (FConnectPendingRequests::CancelOthers). For a call that is safe to send again and must not be left undone (the
+	 * release of what an upload made). Set before Start.
+	 */
+	bool bGoesWhenLineBack = false;
+
+	/** A call that goes when the line is back waits to be sent again: on its backoff, or on the retry hook's answer that
+	 *  comes before that backoff. */
+	bool IsWaitingForLine() const;
+	/**
+	 * Sends a call that goes when the line is back again now: at once when it waits on its backoff; otherwise its next
+	 * retry, after the retry hook's answer or the answer of its attempt on its way, waits for no backoff. False when the
+	 * call does not go when the line is back, or has finished.
+	 */
+	bool SendLineWaitNow();
 
 	/** The latest attempt was sent and its answer has not been handled: it may still reach the service. */
 	bool IsOnItsWay() const { return bAttemptOnItsWay; }
@@ -241,6 +261,10 @@ private:
 	TArray<TWeakPtr<FConnectCallCore>> Followers;
 	/** From the send of an attempt's request until its answer is handled. */
 	bool bAttemptOnItsWay = false;
+	/** When the current (or latest) attempt was sent, and when the latest attempt that goes to the retry step ended
+	 *  (FPlatformTime::Seconds). */
+	double AttemptSentSeconds = 0.0;
+	double RetriedAfterSeconds = 0.0;
 	/** What of the current attempt's request went out; null before its send, and when SendTyped is stood in for. */
 	TSharedPtr<const FConnectRequestSent, ESPMode::ThreadSafe> AttemptSent;
 	/** See MayLandLate. */

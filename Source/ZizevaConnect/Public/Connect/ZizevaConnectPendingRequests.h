@@ -11,8 +11,9 @@ class FConnectCallCore;
  * Every HTTP request the plugin sends and every Connect call it begins, until the request completes or the call
  * finishes. At the plugin's exit, in this order: what nothing waits for any more (a sync send, an upload, a realtime
  * call) is cancelled at once (CancelOthers); the exit's own calls, those begun while an FExitScope lived (the
- * presence and host session withdrawn, the lease released) and the earlier calls they go after (an announce of what
- * they withdraw, still on its way), are waited for, for a bounded time (WaitForExitCalls);
+ * presence and host session withdrawn, the lease released), the earlier calls they go after (an announce of what
+ * they withdraw, still on its way) and those that go when the line is back (a release of what an upload made), are
+ * waited for, for a bounded time (WaitForExitCalls);
  * then whatever is left is cancelled, its completions unbound (CancelAll), so that nothing of the plugin runs after
  * its modules shut down. The editor module's shut-down takes these steps. The exit runs no code of other modules:
  * the requests started in an exit scope or in the wait complete on the HTTP module's own thread, and their answers
@@ -76,7 +77,10 @@ public:
 
 	/**
 	 * Cancels at once the calls that are not the exit's own (their listeners see them cancelled, now), and every
-	 * pending request that is not the current attempt of an exit call, its completion unbound first.
+	 * pending request that is not the current attempt of an exit call, its completion unbound first. A call that goes
+	 * when the line is back (FConnectCallCore::bGoesWhenLineBack) becomes one of the exit's own first: sent at once when
+	 * it waits on its backoff, its answer relayed to the exit's wait; kept when its request is on its way and its answer
+	 * can reach the exit (FConnectCallCore::bAnswerAtExit).
 	 */
 	static void CancelOthers();
 

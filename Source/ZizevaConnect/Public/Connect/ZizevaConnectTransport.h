@@ -20,6 +20,7 @@
 
 #include <atomic>
 
+class FConnectCallCore;
 class IHttpRequest;
 class IHttpResponse;
 class UScriptStruct;
@@ -229,6 +230,13 @@ public:
 	void FlushOfflineQueue();
 
 	/**
+	 * Sends now every call on this transport whose retry waits on its backoff for the line to come back
+	 * (FConnectCallCore::bGoesWhenLineBack): for a caller that will not wait out those backoffs (a run that signs off).
+	 * Game thread.
+	 */
+	void SendLineWaitsNow();
+
+	/**
 	 * Sends one unary call whose request is already encoded and hands back the response bytes. Never uses
 	 * GET, sets no deadline and decodes nothing; the message names serve the traffic records only. Returns the
 	 * started request, which the caller may cancel.
@@ -294,6 +302,15 @@ private:
 	/** Calls send their attempts through BeginUnaryTyped, without a typed wrapper per RPC. */
 	friend class FConnectCallCore;
 
+	/** A call that goes when the line is back waits on its backoff after an attempt that ended at FailedSeconds
+	 *  (FPlatformTime::Seconds); a call noted again keeps one entry. */
+	void AddLineWait(const TWeakPtr<FConnectCallCore>& Call, double FailedSeconds);
+	/** An attempt of Answered sent at SentSeconds had the service's own answer: the line is back for every other call
+	 *  waiting on its backoff after an attempt that had ended by then, which goes now. */
+	void NoteServiceAnswered(const FConnectCallCore& Answered, double SentSeconds);
+	/** Sends now the calls but Answered waiting for the line whose failed attempt ended by SentSeconds. */
+	void SendLineWaits(double SentSeconds, const FConnectCallCore* Answered);
+
 	/** The body of BeginUnary, shared by every message type. */
 	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> BeginUnaryTyped(const FString& Path, const FConnectMessageOps& RequestOps, const void* Request, const FConnectMessageOps& ResponseOps, const TMap<FString, FString>& ExtraHeaders, int64 TimeoutMs, TSharedRef<FConnectUnaryReceiver> Receiver, TOptional<bool> RequestCompression, bool bNoSideEffects);
 
@@ -342,4 +359,11 @@ private:
 	FConnectInterceptorList Interceptors;
 	TFunction<bool()> OfflineGate;
 	FConnectOfflineQueue OfflineQueue;
+	/** The calls whose retry waits on its backoff for the line (AddLineWait), oldest first. */
+	struct FLineWait
+	{
+		TWeakPtr<FConnectCallCore> Call;
+		double FailedSeconds = 0.0;
+	};
+	TArray<FLineWait> LineWaits;
 };
