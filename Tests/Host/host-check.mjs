@@ -194,6 +194,11 @@ const apiKey = "zzv_check_" + Math.random().toString(16).slice(2);
 // slows some work more than its time scale says.
 // The editor exit's wait for the sign-off's answers, counted from the exit's start.
 const exitWaitSeconds = 2;
+// The sign-off's own wait for its calls' answers, before the exit's.
+const signOffWaitSeconds = 5;
+// How long after a stop signal a hold or a break outlasts the run: the sign-off's wait and the exit's, and the run's work
+// after the signal and between them (2 s more, stretched as work: 9 s in the plain build).
+const pastTheExitSeconds = signOffWaitSeconds + exitWaitSeconds + workSeconds(2);
 // The steps' limit of a run whose failing sync rides out attempt after attempt to show how the run then ends, where the
 // limit is not the case's point: room for the steps before the sync under load, and the marker sync's (twice as long)
 // holds the link's own attempt, still on its way as the step begins, the sync service's first backoff after it (1 s) and
@@ -818,9 +823,9 @@ async function checkReleasesAfterABreak() {
       fs.rmSync(stateDir, { recursive: true, force: true });
     }
   };
-  // The sign-off's wait ends 5 s after the signal, the exit's 2 s after that: a break that ends 10 s after it began
-  // outlasts both.
-  await Promise.all([{ breakMs: 4000 }, { breakMs: 10000, outlastsTheExit: true }].map(runCase));
+  // The sign-off's wait ends 5 s after the signal, the exit's 2 s after that, and the run's work comes on top: a break
+  // that ends that long after the signal outlasts both (11 s after it began in the plain build).
+  await Promise.all([{ breakMs: 4000 }, { breakMs: signalMs + pastTheExitSeconds * 1000, outlastsTheExit: true }].map(runCase));
 }
 
 // A SIGINT sent as the run makes its folders and its record, before its job starts, stops the run as a stopped run
@@ -1363,8 +1368,7 @@ async function checkOrder() {
     { what: "presence", method: "zizeva.projects.v1.PresenceService/UpdatePresence" },
     { what: "lease", method: "zizeva.unreal.v1.SequencerSyncService/ClaimSequence" },
   ];
-  const signOffWaitSeconds = 5;
-  const pastTheExitMs = (signOffWaitSeconds + exitWaitSeconds + workSeconds(2)) * 1000;
+  const pastTheExitMs = pastTheExitSeconds * 1000;
   const cases = [];
   for (const announce of announces) {
     cases.push({ ...announce, holdMs: 6000, answered: true });
