@@ -23,9 +23,9 @@
 // the last line. A sign-off the service does at once but answers only after the editor's exit stopped waiting is
 // said to be unconfirmed, and the run is kept in the state folder's record. A SIGINT as the run makes its folders and
 // its record, before its job starts, ends it as a stopped run: status 130, the verdict last, nothing it made left. A
-// SIGINT 2 s into a break of refused connections that met the sync's FinalizeUploads after the store took their PUTs:
-// a 4 s break leaves nothing uploaded on the service; one that outlasts the exit leaves the uploads in the record, and
-// the next run with that state folder releases them.
+// SIGINT during a break of refused connections that met the sync's FinalizeUploads after the store took their PUTs:
+// a break that ends 2 s after the signal leaves nothing uploaded on the service; one that outlasts the exit leaves the
+// uploads in the record, and the next run with that state folder releases them.
 // killed: a job killed with SIGKILL in the middle of its sync leaves its presence, host session and lease on
 // the dev service, and its pending markers in the state folder; the next run with the same state folder
 // clears them before it does its own job. Both are given their paths relative to the working folder, and
@@ -760,20 +760,22 @@ async function checkSignOff() {
   await checkReleasesAfterABreak();
 }
 
-// The line to the service refused for a while as the service's answer to a run's second SyncMarkers comes back, and a
-// SIGINT 2 s into the break: the store has taken the PUTs of the uploads on their way (they go to it directly), whose
-// FinalizeUploads meet the break, so the sync releases their resources, and those releases wait on their backoff. They
-// go as the sign-off begins, as soon as the line is back and at the exit: a break of 4 s (the sign-off's wait ends 3 s
-// after it) leaves nothing uploaded on the service. A break that outlasts the exit leaves them: the report says they are
-// unconfirmed, the state folder's record keeps them, and the next run with that folder releases them. Each case is a dev
-// service and a front of its own.
+// The line to the service refused for a while as the service's answer to a run's first CreateUploads comes back, and a
+// SIGINT once the store has had time to take the PUTs of that answer's uploads (they go to it directly; 2 s of work in
+// the plain build, stretched): their FinalizeUploads meet the break, so the sync releases their resources, and those
+// releases wait on their backoff. They go as the sign-off begins, as soon as the line is back and at the exit: a break
+// that ends 2 s after the signal (the sign-off's wait ends 3 s after it) leaves nothing uploaded on the service. A break
+// that outlasts the exit leaves them: the report says they are unconfirmed, the state folder's record keeps them, and the
+// next run with that folder releases them. (A break at a later call, such as the sync's second send, meets uploads on
+// their way only at the plain build's pace: a slower one finalises them before it.) Each case is a dev service and a
+// front of its own.
 async function checkReleasesAfterABreak() {
   const env = { ZIZEVA_API_KEY: apiKey };
-  const syncMarkers = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
+  const createUploads = "zizeva.resources.v1.ResourcesService/CreateUploads";
   const report = (run) => `\n  ${run.out.join("\n  ")}`;
-  const signalMs = 2000;
+  const signalMs = workSeconds(2) * 1000;
   const runCase = async ({ breakMs, outlastsTheExit }) => {
-    const name = `a ${breakMs / 1000} s break of refused connections as the second SyncMarkers is answered, and a SIGINT ${signalMs / 1000} s into it`;
+    const name = `a ${breakMs / 1000} s break of refused connections as the first CreateUploads is answered, and a SIGINT ${signalMs / 1000} s into it`;
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${stack.port}`;
     const front = await startFront(stack.port, {});
@@ -784,7 +786,7 @@ async function checkReleasesAfterABreak() {
     try {
       let run = null;
       let broken = null;
-      front.refuseAtAnswer(syncMarkers, breakMs, 1, () => setTimeout(() => run.kill("SIGINT"), signalMs)).then((times) => { broken = times; });
+      front.refuseAtAnswer(createUploads, breakMs, 0, () => setTimeout(() => run.kill("SIGINT"), signalMs)).then((times) => { broken = times; });
       run = runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
       const stopped = await run;
       expect(stopped.code === 130 && last(stopped) === "FAILED: stopped by SIGINT", `${name}: the run exits 130 saying it was stopped (${stopped.code ?? stopped.signal}):${report(stopped)}`);
@@ -825,7 +827,7 @@ async function checkReleasesAfterABreak() {
   };
   // The sign-off's wait ends 5 s after the signal, the exit's 2 s after that, and the run's work comes on top: a break
   // that ends that long after the signal outlasts both (11 s after it began in the plain build).
-  await Promise.all([{ breakMs: 4000 }, { breakMs: signalMs + pastTheExitSeconds * 1000, outlastsTheExit: true }].map(runCase));
+  await Promise.all([{ breakMs: signalMs + 2000 }, { breakMs: signalMs + pastTheExitSeconds * 1000, outlastsTheExit: true }].map(runCase));
 }
 
 // A SIGINT sent as the run makes its folders and its record, before its job starts, stops the run as a stopped run
