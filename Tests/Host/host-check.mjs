@@ -3183,7 +3183,9 @@ async function checkCut() {
             post(`${baseUrl}/__dev/script`, item.scriptAt).catch((error) => problems.push(`${item.name}: ${error}`));
           }
           // The host says the line before it sends the step's call, so the call reaches the front after the line has
-          // reached the check: armed at once, a gateway or a break at an answer (answer) meets that call.
+          // reached the check: armed at once, a gateway or a break at an answer (answer) or at a call (atRequest) meets
+          // that call. (Armed a moment later, it may miss one the host sends at once, as a sync with nothing left to
+          // capture does.)
           if (item.gateway || item.answer) {
             Object.assign(answers, gateway);
             if (item.answer) {
@@ -3191,7 +3193,7 @@ async function checkCut() {
             }
             return "";
           }
-          setTimeout(() => {
+          const begin = () => {
             if (item.realtimeOnly) {
               front.cutRealtime(item.ms);
               forget();
@@ -3202,7 +3204,12 @@ async function checkCut() {
               front.cut(item.ms);
               broken();
             }
-          }, item.delayMs ?? 0);
+          };
+          if (item.delayMs === undefined) {
+            begin();
+          } else {
+            setTimeout(begin, item.delayMs);
+          }
         }
         return "";
       });
