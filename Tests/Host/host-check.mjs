@@ -377,6 +377,9 @@ async function startFront(port, answers) {
     res.on("finish", () => unanswered.delete(call));
     const earlier = calls.get(req.socket) ?? 0;
     calls.set(req.socket, earlier + 1);
+    // The calls on this connection that have no answer yet: one that has none is idle.
+    req.socket.busy = (req.socket.busy ?? 0) + 1;
+    res.on("close", () => { req.socket.busy -= 1; });
     if (held && !held.body && req.url.replace(/^\//, "") === held.method) {
       const chunks = [];
       req.on("data", (chunk) => chunks.push(chunk));
@@ -516,8 +519,20 @@ async function startFront(port, answers) {
   async function refuse(ms) {
     const from = Date.now();
     refusing = true;
-    server.close();
-    server.closeIdleConnections();
+    // The listening socket alone: the HTTP server's own close would also drop the idle connections at once, with a
+    // request the host wrote on one before it learnt of the close unread.
+    net.Server.prototype.close.call(server);
+    // The idle connections are closed from this side only: a request the host wrote on one just before it learnt of the
+    // close still reaches the dev service, whose answer then cannot come back; no new one goes on it. So a call of which
+    // something went out reached the service, as the plugin must assume of one, and one that met the break found its
+    // connection refused.
+    for (const socket of sockets) {
+      if (!socket.busy) {
+        socket.on("error", () => {});
+        socket.end();
+        setTimeout(() => socket.destroy(), 1000);
+      }
+    }
     await new Promise((resolve) => setTimeout(resolve, ms));
     refusing = false;
     // Ended as it listens again: no connection can come before that.
