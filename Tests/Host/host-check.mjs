@@ -3061,9 +3061,10 @@ async function checkCut() {
       name: "a 2 s break as the content send of the attempt the marker sync waits for goes, sent again into a version conflict" },
     // A break of 2, 5 or 12 s as the sync's SyncMarkers or its first CreateUploads goes, and the first SyncMarkers once the
     // line is back answered internal: the sync goes again a second after that answer, not on the backoff that the break
-    // climbed to, and the marker sync rides it out, done within seconds of the line's return.
+    // climbed to, and the marker sync rides it out, done within seconds of the line's return. The attempts after the
+    // line's return capture every still again, in small stills.
     ...[{ at: /^Syncing /, atRequest: call.sync }, { request: call.uploads }].flatMap((where) => [2000, 5000, 12000].map((ms) => ({
-      step: "sync", ...where, ms, back: { script: failWith(call.sync, "internal"), to: /^Markers synced: /, seconds: 8 },
+      step: "sync", ...where, ms, sequence: smallStills, back: { script: failWith(call.sync, "internal"), to: /^Markers synced: /, seconds: 8 },
       name: `a ${ms / 1000} s break as the sync's ${(where.atRequest ?? where.request).split("/")[1]} goes, then a SyncMarkers answered internal as the line is back`,
     }))),
     "limits",
