@@ -309,6 +309,18 @@ TEST(GameThread, OtherNamedThreadsRunOffTheGameThreadAndEventsWake)
 	EXPECT_FALSE(FStandInGameThread::WaitForQueued(0.0));
 }
 
+// A waiter frees its event as soon as its wait returns, which may be before the triggering thread has let the event go:
+// nothing of the event may be touched after the waiter can see it signalled (a sanitized build reports a late touch).
+TEST(GameThread, AnEventFreedAsItsWaitReturnsIsNoLongerTouchedByItsTrigger)
+{
+	for (int32 Round = 0; Round < 2000; ++Round)
+	{
+		FEventRef Done;
+		AsyncTask(ENamedThreads::AnyBackgroundThreadNormalTask, [Event = Done.Get()]() { Event->Trigger(); });
+		ASSERT_TRUE(Done->Wait(FTimespan::FromSeconds(10.0))) << "round " << Round;
+	}
+}
+
 TEST(GameThread, AWaitServesReadySocketsOnTheWaitingThreadUntilTheServerIsRemoved)
 {
 	FStandInGameThread::MarkCurrentThread();

@@ -29,12 +29,13 @@ namespace
 
 		virtual bool IsManualReset() override { return bManualReset; }
 
+		// The wake is given with the lock held: a waiter may return from Wait as soon as it sees the flag (on a spurious
+		// wake-up or its timeout) and free the event at once, as an FEventRef on its stack does, so nothing of the event
+		// may be touched after the lock is let go.
 		virtual void Trigger() override
 		{
-			{
-				std::lock_guard<std::mutex> Lock(Mutex);
-				bSignalled = true;
-			}
+			std::lock_guard<std::mutex> Lock(Mutex);
+			bSignalled = true;
 			if (bManualReset)
 			{
 				Signal.notify_all();
