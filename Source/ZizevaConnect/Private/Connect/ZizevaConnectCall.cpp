@@ -437,10 +437,9 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 		return;
 	}
 
-	RetriedAfterSeconds = FPlatformTime::Seconds();
 	if (bGoesWhenLineBack)
 	{
-		Line->AddLineWait(WeakSelf, RetriedAfterSeconds);
+		Line->AddLineWait(WeakSelf, FPlatformTime::Seconds());
 	}
 	LastError = Error;
 	LastHeaders = InHeaders;

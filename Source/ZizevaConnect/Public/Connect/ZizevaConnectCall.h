@@ -261,10 +261,8 @@ private:
 	TArray<TWeakPtr<FConnectCallCore>> Followers;
 	/** From the send of an attempt's request until its answer is handled. */
 	bool bAttemptOnItsWay = false;
-	/** When the current (or latest) attempt was sent, and when the latest attempt that goes to the retry step ended
-	 *  (FPlatformTime::Seconds). */
+	/** When the current (or latest) attempt was sent (FPlatformTime::Seconds). */
 	double AttemptSentSeconds = 0.0;
-	double RetriedAfterSeconds = 0.0;
 	/** What of the current attempt's request went out; null before its send, and when SendTyped is stood in for. */
 	TSharedPtr<const FConnectRequestSent, ESPMode::ThreadSafe> AttemptSent;
 	/** See MayLandLate. */
