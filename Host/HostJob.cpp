@@ -411,8 +411,31 @@ FString FHostSignOffNote::Describe(const TArray<FHostSignOffPart>& InParts, bool
 {
 	using EState = FHostSignOffPart::EState;
 	bOutClean = true;
-	TArray<FString> Texts;
+	// The releases of single uploads (what an earlier run could not release, sent again by the next) that have no answer
+	// of the service's are said once, with their count, where the first stands: a run may have left a hundred.
+	TArray<FHostSignOffPart> Parts;
+	int32 Folded = INDEX_NONE;
 	for (const FHostSignOffPart& Part : InParts)
+	{
+		if (Part.What != TEXT("upload") || Part.State == EState::Done || Part.State == EState::Refused)
+		{
+			Parts.Add(Part);
+		}
+		else if (Folded == INDEX_NONE)
+		{
+			Folded = Parts.Num();
+			FHostSignOffPart& Uploads = Parts.AddDefaulted_GetRef();
+			Uploads.What = TEXT("uploads");
+			Uploads.State = EState::NotReleased;
+			Uploads.Count = 1;
+		}
+		else
+		{
+			++Parts[Folded].Count;
+		}
+	}
+	TArray<FString> Texts;
+	for (const FHostSignOffPart& Part : Parts)
 	{
 		const bool bLease = Part.What == TEXT("lease");
 		const TCHAR* const Done = bLease ? TEXT("released") : TEXT("cleared");

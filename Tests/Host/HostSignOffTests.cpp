@@ -119,6 +119,22 @@ TEST(HostSignOff, TheNoteSaysThePartsInOrderAndCountsAWaitUntilItIsRead)
 	EXPECT_TRUE(bClean);
 }
 
+// The next run sends a release for each upload an earlier run left: those without the service's answer are said once,
+// with their count, where the first stands; a refusal is said with its own words.
+TEST(HostSignOff, TheReleasesOfAnEarlierRunsUploadsAreSaidOnceWithTheirCount)
+{
+	bool bClean = true;
+	EXPECT_EQ(Str(FHostSignOffNote::Describe({Part(TEXT("presence"), EState::Done), Part(TEXT("upload"), EState::InFlight, TEXT(""), 99.0),
+		Part(TEXT("upload"), EState::Refused, TEXT("[rpc:permission_denied] not yours")), Part(TEXT("upload"), EState::Unanswered, TEXT(""), 97.0, 99.0),
+		Part(TEXT("upload"), EState::CouldNotConnect), Part(TEXT("upload"), EState::Done), Part(TEXT("lease"), EState::Done)}, false, 100.0, bClean)),
+		"presence cleared, 3 uploads unconfirmed (their release had no answer of the service's), upload not cleared: [rpc:permission_denied] not yours, "
+		"upload cleared, lease released");
+	EXPECT_FALSE(bClean);
+	EXPECT_EQ(Str(FHostSignOffNote::Describe({Part(TEXT("upload"), EState::Unclear, TEXT("[rpc:internal] HTTP 500"))}, false, 100.0, bClean)),
+		"1 upload unconfirmed (its release had no answer of the service's)");
+	EXPECT_FALSE(bClean);
+}
+
 TEST(HostSignOff, OnlyTheServicesOwnRefusalSaysAClearWasNotDone)
 {
 	struct FAnswer
