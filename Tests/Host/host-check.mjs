@@ -314,12 +314,14 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
 // until release() passes it on (its answer then goes nowhere) and resolves with the dev service's status.
 // refuseAtAnswer(method, ms, skip) breaks the line for that long as the dev service's answer comes back to the call of
 // that method that came after skip others of it (in the order the calls came, whatever the order of their answers), with
-// its connections refused: the front stops listening and closes the connections that carry no call, then passes that
+// its connections refused: the front stops listening and closes the connections that carry no call from its side (a
+// request the host wrote on one before it saw the close still reaches the dev service, unanswered), then passes that
 // answer on, and each answer until the break ends closes its connection; it listens again on its port after that long,
 // and resolves with when the break began and ended (Date.now()); begun(), when given, runs as it begins.
 // refuseAtRequest(method, afterMs, ms, reused, begun) begins such a break
-// afterMs after the next call of that method (or of any of the methods, given a list) was passed on whole, and closes every open connection as it begins, that
-// call's among them (a line that drops while the service holds a call); with reused, only a call that came on a
+// afterMs after the next call of that method (or of any of the methods, given a list) was passed on whole, and closes
+// every connection that carries a call as it begins, that call's among them (a line that drops while the service holds a
+// call), and the idle ones as every such break does; with reused, only a call that came on a
 // connection that carried an earlier one (which libcurl sends again by itself on a new connection, here refused). It
 // resolves with the methods of the calls whose answers the break took (lost), and the method of the call it began at,
 // too. passed holds each call the front took,
@@ -450,8 +452,12 @@ async function startFront(port, answers) {
         const lost = [...unanswered].map((each) => each.method);
         const ended = refuse(ms);
         begun();
+        // The answers on their way are lost with their connections, and the realtime line with its own; the idle ones
+        // the break closes as it does any.
         for (const socket of sockets) {
-          socket.destroy();
+          if (socket.busy || realtimeSockets.has(socket)) {
+            socket.destroy();
+          }
         }
         done({ ...(await ended), lost, method: call.method });
       }, afterMs));
@@ -527,7 +533,7 @@ async function startFront(port, answers) {
     // something went out reached the service, as the plugin must assume of one, and one that met the break found its
     // connection refused.
     for (const socket of sockets) {
-      if (!socket.busy) {
+      if (!socket.busy && !realtimeSockets.has(socket)) {
         socket.on("error", () => {});
         socket.end();
         setTimeout(() => socket.destroy(), 1000);
