@@ -708,8 +708,9 @@ TEST_F(ZizevaUploaderEndToEnd, AReleaseWaitingOnItsBackoffGoesAtOnceWhenTheLineI
 }
 
 // At the exit a release waiting on its backoff (four seconds, after three sends the service answered unavailable) is one
-// of the exit's own calls, sent at once: the service deletes the resource within the exit's time. One whose answer does not come within that time is cancelled with the rest and noted
-// on the API holder, for a caller that can release it later; a release the service refuses is not.
+// of the exit's own calls, sent at once: the service deletes the resource within the exit's time. One whose answer does
+// not come within that time is cancelled with the rest and noted on the API holder, for a caller that can release it
+// later; a release the service refuses is not.
 TEST_F(ZizevaUploaderEndToEnd, AtTheExitAReleaseGoesAtOnceAndOneLeftUnansweredIsNoted)
 {
 	enum class EExit { Answered, Unanswered, Refused };
