@@ -317,15 +317,15 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
 // its connections refused: the front stops listening and closes the connections that carry no call from its side (a
 // request the host wrote on one before it saw the close still reaches the dev service, unanswered), then passes that
 // answer on, and each answer until the break ends closes its connection; it listens again on its port after that long,
-// and resolves with when the break began and ended (Date.now()); begun(), when given, runs as it begins.
-// refuseAtRequest(method, afterMs, ms, reused, begun) begins such a break
-// afterMs after the next call of that method (or of any of the methods, given a list) was passed on whole, and closes
-// every connection that carries a call as it begins, that call's among them (a line that drops while the service holds a
-// call), and the idle ones as every such break does; with reused, only a call that came on a
-// connection that carried an earlier one (which libcurl sends again by itself on a new connection, here refused). It
-// resolves with the methods of the calls whose answers the break took (lost), and the method of the call it began at,
-// too. passed holds each call the front took,
-// with when it came (Date.now()).
+// and resolves with when the break began and ended (Date.now()) and the methods of the calls whose answers it took
+// (lost): those that came during it, on a connection it had closed; begun(), when given, runs as it begins.
+// refuseAtRequest(method, afterMs, ms, reused, begun) begins such a break afterMs after the next call of that method (or
+// of any of the methods, given a list) was passed on whole, and closes every connection that carries a call as it
+// begins, that call's among them (a line that drops while the service holds a call), and the idle ones as every such
+// break does; with reused, only a call that came on a connection that carried an earlier one (which libcurl sends again
+// by itself on a new connection, here refused). It resolves as refuseAtAnswer does, its lost holding the calls on their
+// way as it began too, and with the method of the call it began at. passed holds each call the front took, with when it
+// came (Date.now()).
 // cutRealtime(ms) breaks the realtime connections alone for that long (a realtime service that restarts). upgrades holds
 // when each WebSocket upgrade the front passed on arrived (Date.now()).
 async function startFront(port, answers) {
@@ -459,7 +459,8 @@ async function startFront(port, answers) {
             socket.destroy();
           }
         }
-        done({ ...(await ended), lost, method: call.method });
+        const times = await ended;
+        done({ ...times, lost: [...lost, ...times.lost], method: call.method });
       }, afterMs));
     }
     if (cutAtRequest && req.url.replace(/^\//, "") === cutAtRequest.method) {
@@ -524,6 +525,7 @@ async function startFront(port, answers) {
   }
   async function refuse(ms) {
     const from = Date.now();
+    const first = passed.length;
     refusing = true;
     // The listening socket alone: the HTTP server's own close would also drop the idle connections at once, with a
     // request the host wrote on one before it learnt of the close unread.
@@ -540,6 +542,9 @@ async function startFront(port, answers) {
       }
     }
     await new Promise((resolve) => setTimeout(resolve, ms));
+    // A call that came during the break came on a connection closed from this side before the host learnt of it: it
+    // reached the dev service, and its answer could not go back.
+    const lost = passed.slice(first).map((call) => call.method);
     refusing = false;
     // Ended as it listens again: no connection can come before that.
     const until = Date.now();
@@ -550,7 +555,7 @@ async function startFront(port, answers) {
         resolve();
       });
     });
-    return { from, until };
+    return { from, until, lost };
   }
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const ownPort = server.address().port;
