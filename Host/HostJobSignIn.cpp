@@ -11,6 +11,7 @@
 #include "ZizevaEditorLibrary.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaSession.h"
+#include "ZizevaUploader.h"
 #include "zizeva/hosts/v1/ZizevaHostsV1Commands.h"
 
 #include <atomic>
@@ -400,7 +401,7 @@ void FHostJob::ClearLeftRuns()
 							{
 								// A resource the service no longer holds (released after all, or removed) is not left.
 								FHostCallWatcher::FAttempt Attempt = FHostCallWatcher::AttemptOf(Result);
-								if (IsServiceRefusal(Attempt) && Attempt.Error.GetConnectCode() == EZizevaConnectCode::NotFound)
+								if (!Attempt.bOk && FZizevaUploader::FoundGone(Attempt.Error))
 								{
 									Attempt.bOk = true;
 									Attempt.Error = FZizevaProtoError();

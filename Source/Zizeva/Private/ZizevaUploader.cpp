@@ -411,6 +411,11 @@ void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, co
 		});
 }
 
+bool FZizevaUploader::FoundGone(const FZizevaProtoError& Error)
+{
+	return FConnectAnnounceCalls::IsRefusal(Error) && Error.GetConnectCode() == EZizevaConnectCode::NotFound;
+}
+
 void FZizevaUploader::Release(const FString& ResourceId)
 {
 	if (ResourceId.IsEmpty())
@@ -444,7 +449,7 @@ void FZizevaUploader::Release(const FString& ResourceId)
 	TWeakPtr<FZizevaApi> WeakApi = Api;
 	Call->OnComplete.AddLambda([WeakApi, ResourceId](const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>& R)
 		{
-			if (R.bOk || (FConnectAnnounceCalls::IsRefusal(R.Error()) && R.Error().GetConnectCode() == EZizevaConnectCode::NotFound))
+			if (R.bOk || FoundGone(R.Error()))
 			{
 				return;
 			}

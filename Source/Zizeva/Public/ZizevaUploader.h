@@ -129,6 +129,10 @@ public:
 	 */
 	static constexpr double ReleaseSeconds = 60.0;
 
+	/** A release's failure that is a release all the same: the service's own not found (the resource is gone, released
+	 *  before or removed). */
+	static bool FoundGone(const FZizevaProtoError& Error);
+
 	static TSharedRef<FZizevaUploader> Create(const TSharedRef<FZizevaApi>& InApi);
 
 	/**
