@@ -15,6 +15,7 @@
 #include "StandIn/StandInLog.h"
 #include "ZizevaTestHttpConfig.h"
 #include "ZizevaTestPump.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "ZizevaUploader.h"
 #include "ZizevaUploaderTestSupport.h"
 #include "ZizevaProtoModules.h"
@@ -71,6 +72,25 @@ namespace
 			FString Fail = Code[0] != 0 ? FString::Printf(TEXT(", \"fail\": {\"code\": \"%s\", \"message\": \"scripted\", \"reason\": \"%s\"}"), Code, Reason) : FString();
 			const FString Body = FString::Printf(TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/%s\", \"times\": %d, \"delayMs\": %d%s}"), Method, Times, DelayMs, *Fail);
 			ASSERT_EQ(Dev(TEXT("POST"), TEXT("/__dev/script"), Body).Status, 200);
+		}
+
+		/** Scripts the next calls of a ResourcesService method with the dev service's script fields given as JSON. */
+		static void ScriptRpcWith(const TCHAR* Method, const TCHAR* Fields)
+		{
+			const FString Body = FString::Printf(TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/%s\", %s}"), Method, Fields);
+			ASSERT_EQ(Dev(TEXT("POST"), TEXT("/__dev/script"), Body).Status, 200);
+		}
+
+		/** The status of each resource the service holds, by id. */
+		static TMap<FString, FString> Statuses()
+		{
+			TMap<FString, FString> Found;
+			const TSharedPtr<FJsonObject> All = Resources();
+			for (const TPair<FString, TSharedPtr<FJsonValue>>& Resource : All->Values)
+			{
+				Found.Add(Resource.Key, Resource.Value->AsObject()->GetStringField(TEXT("status")));
+			}
+			return Found;
 		}
 
 		/** The next Times PUTs of the sink wait DelayMs, then answer Status. */
@@ -672,37 +692,95 @@ TEST_F(ZizevaUploaderEndToEnd, AReleaseThatFindsTheServiceAwayGoesAgain)
 	EXPECT_EQ(Resources()->Values.Num(), 1);
 }
 
-// A release that found the service away waits on its backoff only until the line is back: with the clock standing still
-// it waits, and it goes again at once when the caller asks (a run that signs off), or when another call of the API
-// holder, sent after the failed release, has the service's answer.
-TEST_F(ZizevaUploaderEndToEnd, AReleaseWaitingOnItsBackoffGoesAtOnceWhenTheLineIsBack)
+// A release that the service answered "unavailable" waits on its backoff: with the clock standing still it waits, and it
+// goes again at once when the caller asks (a run that signs off).
+TEST_F(ZizevaUploaderEndToEnd, AReleaseWaitingOnItsBackoffGoesAtOnceWhenTheCallerAsks)
 {
 	const ZizevaTest::FScopedVirtualClock Clock;
-	for (const bool bAsked : {true, false})
+	ScriptRpc(TEXT("DeleteResource"), TEXT("unavailable"));
+	ScriptSink(500);
+	ExpectLocal(RunUpload(MakeBytes(82, 6)), TEXT("Upload PUT failed (500)"));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 1; }, 10.0));
+	ZizevaTest::PumpFor(0.3);
+	ASSERT_EQ(CallCount(TEXT("DeleteResource")), 1) << "the clock stands: the release waits on its backoff";
+	ASSERT_EQ(Resources()->Values.Num(), 1);
+	Rig->Api->GetTransport()->SendLineWaitsNow();
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 10.0)) << "the release did not go again";
+	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 2);
+	EXPECT_TRUE(Rig->Api->GetUnreleasedResources().IsEmpty());
+}
+
+// Eighty releases that the service answers "unavailable" for a spell (a service that sheds load or drains) each go on
+// their own schedule: again about 1 s later, then 2 s, then every 4 s (each wait 20 % either way), however many other
+// calls the service answers meanwhile and however many of them wait. A spell of 8 s meets each four times, and one of 4 s
+// three times; either way every resource is released once the spell is over, and nothing is left unreleased.
+TEST_F(ZizevaUploaderEndToEnd, ReleasesTheServiceAnswersUnavailableKeepToTheirSchedule)
+{
+	constexpr int32 Releases = 5 * FZizevaUploader::MaxBatchItems;
+	// Each checkpoint lies where no release of the schedule is due, whatever its jitter: after the first send (0 s), the
+	// second (0.8 to 1.2 s), the third (2.4 to 3.6 s) and the fourth (5.6 to 8.4 s); the fifth comes 8.8 s at the earliest.
+	struct FCheckpoint
 	{
-		SCOPED_TRACE(bAsked ? "the caller asks" : "another call is answered");
-		const int32 Deleted = CallCount(TEXT("DeleteResource"));
-		ScriptRpc(TEXT("DeleteResource"), TEXT("unavailable"));
-		ScriptSink(500);
-		ExpectLocal(RunUpload(MakeBytes(82, bAsked ? 6 : 7)), TEXT("Upload PUT failed (500)"));
-		ASSERT_TRUE(ZizevaTest::PumpUntil([Deleted] { return CallCount(TEXT("DeleteResource")) == Deleted + 1; }, 10.0));
-		ZizevaTest::PumpFor(0.3);
-		ASSERT_EQ(CallCount(TEXT("DeleteResource")), Deleted + 1) << "the clock stands: the release waits on its backoff";
-		ASSERT_EQ(Resources()->Values.Num(), 1);
-		if (bAsked)
+		double Seconds;
+		int32 Sends;
+	};
+	const FCheckpoint Checkpoints[] = {{0.5, 1}, {2.0, 2}, {4.5, 3}, {8.6, 4}};
+	// Time moves on only once every request on its way has its answer: each failure is met when it comes.
+	const auto Step = [](double Seconds)
+	{
+		for (double Stepped = 0.0; Stepped < Seconds - 1e-9; Stepped += 0.05)
 		{
-			Rig->Api->GetTransport()->SendLineWaitsNow();
+			ZizevaTest::StepVirtual(FMath::Min(0.05, Seconds - Stepped), 0.05);
+			ASSERT_TRUE(ZizevaTest::PumpUntil([] { return FConnectPendingRequests::NumPendingRequests() == 0; }, 20.0));
 		}
-		else
+	};
+	for (const double SpellSeconds : {8.6, 4.5})
+	{
+		SCOPED_TRACE(SpellSeconds > 5.0 ? "a spell of 8 s" : "a spell of 4 s");
+		if (SpellSeconds < 5.0)
 		{
+			TearDown();
+			SetUp();
+		}
+		const ZizevaTest::FScopedVirtualClock Clock;
+		ScriptRpc(TEXT("DeleteResource"), TEXT("unavailable"), TEXT(""), 100000);
+		ScriptSink(500, Releases);
+		for (int32 Batch = 0; Batch < Releases / FZizevaUploader::MaxBatchItems; ++Batch)
+		{
+			TArray<FZizevaUploadItem> Items = MakeItems(FZizevaUploader::MaxBatchItems, 64 + 32 * Batch);
+			const FZizevaBatchUploadResult Done = RunBatch(MoveTemp(Items));
+			ASSERT_EQ(Done.Results.Num(), FZizevaUploader::MaxBatchItems);
+		}
+		double Now = 0.0;
+		int32 SpellSends = 0;
+		for (const FCheckpoint& Checkpoint : Checkpoints)
+		{
+			Step(Checkpoint.Seconds - Now);
+			Now = Checkpoint.Seconds;
+			const int32 Wanted = Checkpoint.Sends * Releases;
+			ASSERT_TRUE(ZizevaTest::PumpUntil([Wanted] { return CallCount(TEXT("DeleteResource")) >= Wanted; }, 20.0))
+				<< Now << " s in, " << CallCount(TEXT("DeleteResource")) << " sends";
+			// Another call the service answers, with its own refusal: the line is there, and no release goes early.
 			FZizevaResourcesV1GetResourceRequest Request;
 			Request.ResourceId = TEXT("res_none");
 			bool bAnswered = false;
 			Rig->Api->Resources()->GetResource(Request, [&bAnswered](const TProtoResult<FZizevaResourcesV1GetResourceResponse>&) { bAnswered = true; });
 			ASSERT_TRUE(ZizevaTest::PumpUntil([&bAnswered] { return bAnswered; }, 10.0));
+			ZizevaTest::PumpFor(0.1);
+			ASSERT_EQ(CallCount(TEXT("DeleteResource")), Wanted) << Now << " s in";
+			ASSERT_EQ(Resources()->Values.Num(), Releases);
+			SpellSends = Checkpoint.Sends;
+			if (Now >= SpellSeconds)
+			{
+				ScriptRpc(TEXT("DeleteResource"), TEXT(""), TEXT(""), 0);
+				break;
+			}
 		}
-		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 10.0)) << "the release did not go again";
-		EXPECT_EQ(CallCount(TEXT("DeleteResource")), Deleted + 2);
+		// The next send of each, on its schedule, finds the service serving.
+		Step(13.5 - Now);
+		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 20.0)) << Resources()->Values.Num() << " resources left";
+		EXPECT_EQ(CallCount(TEXT("DeleteResource")), (SpellSends + 1) * Releases);
+		EXPECT_EQ(State()->GetObjectField(TEXT("uploads"))->GetArrayField(TEXT("deletes")).Num(), Releases) << "a resource was deleted twice";
 		EXPECT_TRUE(Rig->Api->GetUnreleasedResources().IsEmpty());
 	}
 }
@@ -767,6 +845,140 @@ TEST_F(ZizevaUploaderEndToEnd, AtTheExitAReleaseGoesAtOnceAndOneLeftUnansweredIs
 				return Line.Verbosity == ELogVerbosity::Warning && Line.Text.Contains(ResourceId);
 			})) << "the resource left is not named in the log";
 	}
+}
+
+// A finalisation that may have been carried out without its answer reaching the uploader leaves each resource looked up
+// before it is released: the service finished them, so they are kept, never deleted (it may hand them to another upload of
+// the same bytes). So for a FinalizeUploads whose answer came too late for its deadline, a FinalizeUpload the service
+// carried out while its upload was cancelled, and a FinalizeUploads that the service answers for some items only, having
+// finished the rest. A later upload of the same bytes is answered with them and uses them, and they are no longer kept.
+TEST_F(ZizevaUploaderEndToEnd, AFinalisationThatMayHaveBeenCarriedOutKeepsWhatTheServiceFinished)
+{
+	enum class ELost { Deadline, Cancelled };
+	struct FCase
+	{
+		const char* Name;
+		ELost Lost;
+	};
+	const FCase Cases[] = {
+		{"a FinalizeUploads answered after its deadline", ELost::Deadline},
+		{"a FinalizeUpload carried out while its upload is cancelled", ELost::Cancelled},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		if (&Case != &Cases[0])
+		{
+			TearDown();
+			SetUp();
+		}
+		const ZizevaTest::FScopedVirtualClock Clock;
+		TArray<FZizevaUploadItem> Items = MakeItems(Case.Lost == ELost::Deadline ? 3 : 1, 96);
+		const TArray<FZizevaUploadItem> Again = Items;
+		// Carried out at once; its answer held back well past the cancel, or past the call's deadline in virtual time.
+		ScriptRpcWith(Case.Lost == ELost::Deadline ? TEXT("FinalizeUploads") : TEXT("FinalizeUpload"), TEXT("\"answerDelayMs\": 1500"));
+		TOptional<FZizevaBatchUploadResult> Done;
+		bool bReported = false;
+		TSharedPtr<FZizevaUploadHandle> Handle;
+		if (Case.Lost == ELost::Deadline)
+		{
+			Handle = Rig->Uploader->UploadBatch(TEXT("proj-1"), MoveTemp(Items), [&Done](const FZizevaBatchUploadResult& Result) { Done = Result; });
+			ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("FinalizeUploads")) == 1; }, 10.0));
+			ZizevaTest::StepVirtual(FZizevaApi::DefaultDeadline().GetTotalSeconds() + 0.5, 0.5);
+			ASSERT_TRUE(ZizevaTest::PumpUntil([&Done] { return Done.IsSet(); }, 10.0)) << "the batch never reported";
+			for (const FZizevaUploadResult& Result : Done->Results)
+			{
+				EXPECT_FALSE(Result.bOk);
+			}
+		}
+		else
+		{
+			Handle = Rig->Uploader->Upload(TEXT("proj-1"), Items[0].FileName, Items[0].ContentType, Items[0].Bytes, Items[0].ContentSha256, nullptr,
+				[&bReported](const FZizevaUploadResult&) { bReported = true; });
+			ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("FinalizeUpload")) == 1; }, 10.0));
+			ZizevaTest::PumpFor(0.1);
+			Handle->Cancel();
+		}
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&Again] { return CallCount(TEXT("GetResource")) == Again.Num(); }, 10.0)) << "nothing was looked up";
+		// The held answers come (and go nowhere, or to a cancelled upload); nothing is deleted.
+		ZizevaTest::PumpFor(1.8);
+		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0);
+		const TMap<FString, FString> Held = Statuses();
+		ASSERT_EQ(Held.Num(), Again.Num());
+		TArray<FString> Finished;
+		for (const TPair<FString, FString>& Resource : Held)
+		{
+			EXPECT_EQ(Resource.Value, TEXT("ready")) << TCHAR_TO_UTF8(*Resource.Key);
+			Finished.Add(Resource.Key);
+		}
+		TArray<FString> Kept = Rig->Api->GetKeptResources();
+		Kept.Sort();
+		Finished.Sort();
+		EXPECT_EQ(Kept, Finished);
+		EXPECT_TRUE(Rig->Api->GetUnreleasedResources().IsEmpty());
+		EXPECT_FALSE(bReported) << "a cancelled upload reported";
+
+		const FZizevaBatchUploadResult Used = RunBatch(Again);
+		for (const FZizevaUploadResult& Result : Used.Results)
+		{
+			EXPECT_TRUE(Result.bOk && Result.bExisting) << TCHAR_TO_UTF8(*Result.Error.ToString());
+			EXPECT_TRUE(Finished.Contains(Result.ResourceId));
+		}
+		EXPECT_TRUE(Rig->Api->GetKeptResources().IsEmpty()) << "a resource in use is still said to be kept";
+		ZizevaTest::StepVirtual(FZizevaUploader::ReleaseSeconds, 1.0);
+		ZizevaTest::PumpFor(0.2);
+		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0);
+		EXPECT_EQ(Statuses().Num(), Again.Num());
+	}
+}
+
+// An upload answered with a finished resource whose release is under way: while no deletion of it has gone out (its lookup
+// waits on its backoff, the service away), the answer says it is finished, the release stops and the upload uses it; once a
+// deletion of it may have reached the service, the upload does not use it (the service may soon not hold it) and fails in
+// a way it can retry.
+TEST_F(ZizevaUploaderEndToEnd, AnUploadAnsweredWithAResourceWhoseReleaseIsUnderWayUsesItOnlyWhileNoDeletionWent)
+{
+	const ZizevaTest::FScopedVirtualClock Clock;
+	const TArray<uint8> Bytes = MakeBytes(120, 9);
+	const FString Sha = Sha256Hex(Bytes);
+	const FZizevaUploadResult First = RunUpload(Bytes, nullptr, Sha);
+	ASSERT_TRUE(First.bOk);
+	const TSharedRef<FZizevaResourceReleases> Releases = Rig->Api->GetReleases();
+
+	// Its lookup waits on its backoff: the service answered it "unavailable".
+	ScriptRpc(TEXT("GetResource"), TEXT("unavailable"), TEXT(""), 100);
+	Releases->ReleaseUnlessFinished(Rig->Api->Resources(), First.ResourceId);
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("GetResource")) == 1; }, 10.0));
+	const FZizevaUploadResult Taken = RunUpload(Bytes, nullptr, Sha);
+	ASSERT_TRUE(Taken.bOk) << TCHAR_TO_UTF8(*Taken.Error.ToString());
+	EXPECT_TRUE(Taken.bExisting);
+	EXPECT_EQ(Taken.ResourceId, First.ResourceId);
+	ZizevaTest::StepVirtual(FZizevaUploader::ReleaseSeconds, 1.0);
+	ZizevaTest::PumpFor(0.2);
+	EXPECT_EQ(CallCount(TEXT("GetResource")), 1) << "the stopped release was looked up again";
+	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0);
+	EXPECT_TRUE(Releases->GetKeptResources().IsEmpty());
+
+	// A deletion on its way (the service takes its time over it) of a resource its lookup found unfinished, which a
+	// finalisation that landed late has finished since: the upload does not use it.
+	const TArray<uint8> Other = MakeBytes(121, 10);
+	const FString OtherSha = Sha256Hex(Other);
+	const FZizevaUploadResult Second = RunUpload(Other, nullptr, OtherSha);
+	ASSERT_TRUE(Second.bOk);
+	ScriptRpcWith(TEXT("GetResource"), *FString::Printf(TEXT("\"answer\": {\"resource\": {\"id\": \"%s\", \"processingStatus\": \"uploaded\"}}"), *Second.ResourceId));
+	ScriptRpcWith(TEXT("DeleteResource"), TEXT("\"holdMs\": 1000"));
+	Releases->ReleaseUnlessFinished(Rig->Api->Resources(), Second.ResourceId);
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 1; }, 10.0));
+	const FZizevaUploadResult Refused = RunUpload(Other, nullptr, OtherSha);
+	EXPECT_FALSE(Refused.bOk);
+	EXPECT_TRUE(Refused.CanRetry());
+	EXPECT_EQ(Refused.Error.GetConnectCode(), EZizevaConnectCode::Unavailable);
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&Second] { return !Statuses().Contains(Second.ResourceId); }, 10.0));
+	// Gone: the next upload of the same bytes makes a new resource.
+	const FZizevaUploadResult Fresh = RunUpload(Other, nullptr, OtherSha);
+	ASSERT_TRUE(Fresh.bOk);
+	EXPECT_FALSE(Fresh.bExisting);
+	EXPECT_NE(Fresh.ResourceId, Second.ResourceId);
 }
 
 TEST_F(ZizevaUploaderEndToEnd, ReleasedUploaderStopsWithoutReportOrDeletion)

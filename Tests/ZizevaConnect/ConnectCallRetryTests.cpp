@@ -400,16 +400,19 @@ TEST_F(ConnectCallRetry, ADomainOtherThanRpcIsRetriedByItsRawCode)
 }
 
 // A call that goes when the line is back waits on its backoff only until it is: it is sent again at once, the clock
-// standing still, when another call on its transport sent after its failed attempt ended has the service's own answer (a
-// result, or an error of the service's), and when the caller asks. An answer that says nothing of the line since (to a
-// call sent before the failure, a front's page, none at all, on another transport) leaves it to its backoff, and so does
-// every answer for a call that does not go when the line is back.
+// standing still, when another call on its transport sent after its failed attempt ended has an answer of the service's
+// that shows it serving (a result, or its refusal of that call), and when the caller asks. An answer that says nothing of
+// the line since (to a call sent before the failure, a front's page, none at all, on another transport), or the service's
+// own word that it cannot serve now (unavailable, resource exhausted), leaves it to its backoff, and so does every answer
+// for a call that does not go when the line is back.
 TEST_F(ConnectCallRetry, ACallThatGoesWhenTheLineIsBackIsSentAgainAsSoonAsItIs)
 {
 	enum class ETrigger
 	{
 		Result,
 		ServiceError,
+		ServiceUnavailable,
+		ServiceExhausted,
 		SentBeforeTheFailure,
 		FrontsPage,
 		NoAnswer,
@@ -426,6 +429,8 @@ TEST_F(ConnectCallRetry, ACallThatGoesWhenTheLineIsBackIsSentAgainAsSoonAsItIs)
 	const FRow Rows[] = {
 		{"another call's result", ETrigger::Result, true, true},
 		{"another call's error of the service's own", ETrigger::ServiceError, true, true},
+		{"another call's unavailable of the service's own", ETrigger::ServiceUnavailable, true, false},
+		{"another call's resource exhausted of the service's own", ETrigger::ServiceExhausted, true, false},
 		{"the answer of a call sent before the failure", ETrigger::SentBeforeTheFailure, true, false},
 		{"a front's 503 page to another call", ETrigger::FrontsPage, true, false},
 		{"another call that has no answer either", ETrigger::NoAnswer, true, false},
@@ -470,6 +475,12 @@ TEST_F(ConnectCallRetry, ACallThatGoesWhenTheLineIsBackIsSentAgainAsSoonAsItIs)
 		case ETrigger::ServiceError:
 			Other->Answer(false, FResp(), MakeError(EZizevaProtoErrorDomain::Rpc, 5, TEXT("no such page")), AnswerHeaders);
 			break;
+		case ETrigger::ServiceUnavailable:
+			Other->Answer(false, FResp(), MakeError(EZizevaProtoErrorDomain::Rpc, 14, TEXT("draining")), AnswerHeaders);
+			break;
+		case ETrigger::ServiceExhausted:
+			Other->Answer(false, FResp(), MakeError(EZizevaProtoErrorDomain::Rpc, 8, TEXT("slow down")), AnswerHeaders);
+			break;
 		case ETrigger::FrontsPage:
 		{
 			FZizevaProtoError Page = MakeError(EZizevaProtoErrorDomain::Rpc, 14, TEXT("HTTP 503"));
@@ -500,5 +511,129 @@ TEST_F(ConnectCallRetry, ACallThatGoesWhenTheLineIsBackIsSentAgainAsSoonAsItIs)
 		Waiting->Cancel();
 		Other->Cancel();
 		Results.Reset();
+	}
+}
+
+// A call that goes when the line is back and that the service itself answered "unavailable" was not cut off from it: the
+// answers of other calls do not send it early, and it goes on its own backoff (1 s, 2 s, 4 s), unless the caller asks.
+// Early sends after failures of the line keep its schedule and count against none of its attempts: a call of three
+// attempts sent early five times still has its three, at the times its backoff gives, and a service answer of its own to
+// an early send leaves the schedule where it was.
+TEST_F(ConnectCallRetry, EarlySendsKeepTheCallsScheduleAndItsAttempts)
+{
+	FZizevaConnectMetadata AnswerHeaders;
+	AnswerHeaders.Add(TEXT("content-type"), TEXT("application/proto"));
+	const auto AnswerAnother = [this, &AnswerHeaders]()
+	{
+		const TSharedRef<FCall> Other = MakeCall(false);
+		Other->Start();
+		Other->Answer(true, FResp(), FZizevaProtoError(), AnswerHeaders);
+	};
+	const auto MakeWaiting = [this]()
+	{
+		const TSharedRef<FCall> Call = MakeCall(false);
+		Call->RetryPolicy = NoJitter();
+		Call->RetrySource = EConnectRetrySource::CallPolicy;
+		Call->RetryPolicy.MaxAttempts = 3;
+		Call->RetryPolicy.InitialBackoff = FTimespan::FromSeconds(1.0);
+		Call->RetryPolicy.MaxBackoff = FTimespan::FromSeconds(4.0);
+		Call->bGoesWhenLineBack = true;
+		return Call;
+	};
+	const FZizevaProtoError Unavailable = MakeError(EZizevaProtoErrorDomain::Rpc, 14, TEXT("draining"));
+
+	{
+		SCOPED_TRACE("the service's own unavailable");
+		const TSharedRef<FCall> Call = MakeWaiting();
+		Call->Start();
+		Call->Answer(false, FResp(), Unavailable, AnswerHeaders);
+		StepVirtual(0.1);
+		AnswerAnother();
+		EXPECT_EQ(Call->Sent.Num(), 1) << "another call's answer sent it early";
+		StepVirtual(1.0, 0.05);
+		ASSERT_EQ(Call->Sent.Num(), 2) << "it goes at its backoff's end";
+		Call->Answer(false, FResp(), Unavailable, AnswerHeaders);
+		Transport->SendLineWaitsNow();
+		EXPECT_EQ(Call->Sent.Num(), 3) << "the caller asks";
+		Call->Answer(false, FResp(), Unavailable, AnswerHeaders);
+		EXPECT_FALSE(Call->IsFinished()) << "the asked send spent an attempt";
+		StepVirtual(2.1, 0.05);
+		ASSERT_EQ(Call->Sent.Num(), 4) << "its third attempt is not 2 s after its second";
+		Call->Answer(false, FResp(), Unavailable, AnswerHeaders);
+		EXPECT_TRUE(Call->IsFinished());
+		Results.Reset();
+	}
+	{
+		SCOPED_TRACE("early sends after failures of the line");
+		const TSharedRef<FCall> Call = MakeWaiting();
+		Call->Start();
+		Call->AnswerError(14);
+		// Due again at 1 s. Five early sends that meet the line still cut, 0.1 s apart.
+		for (int32 Early = 0; Early < 5; ++Early)
+		{
+			StepVirtual(0.1);
+			AnswerAnother();
+			ASSERT_EQ(Call->Sent.Num(), 2 + Early);
+			Call->AnswerError(14);
+		}
+		EXPECT_FALSE(Call->IsFinished()) << "an early send spent an attempt";
+		// The schedule goes on where it was: its second attempt at 1 s, then 2 s later its third, the last.
+		StepVirtual(0.45, 0.05);
+		EXPECT_EQ(Call->Sent.Num(), 6);
+		StepVirtual(0.1, 0.05);
+		ASSERT_EQ(Call->Sent.Num(), 7) << "the schedule's second attempt is not at 1 s";
+		Call->AnswerError(14);
+		StepVirtual(1.9, 0.05);
+		EXPECT_EQ(Call->Sent.Num(), 7);
+		StepVirtual(0.2, 0.05);
+		ASSERT_EQ(Call->Sent.Num(), 8) << "the schedule's third attempt is not 2 s after its second";
+		Call->AnswerError(14);
+		EXPECT_TRUE(Call->IsFinished()) << "the call did not end after its three attempts";
+		Results.Reset();
+	}
+}
+
+// The line back, a transport sends at most MaxEarlySendsAtOnce of the calls waiting for it at a time; each that ends makes
+// room for the next, so all of them go, each once, and none is met by the rest at once.
+TEST_F(ConnectCallRetry, TheLineBackSendsTheWaitingCallsAFewAtATime)
+{
+	constexpr int32 Count = 3 * FConnectTransport::MaxEarlySendsAtOnce + 2;
+	FZizevaConnectMetadata AnswerHeaders;
+	AnswerHeaders.Add(TEXT("content-type"), TEXT("application/proto"));
+	TArray<TSharedRef<FCall>> Waiting;
+	for (int32 Index = 0; Index < Count; ++Index)
+	{
+		const TSharedRef<FCall> Call = MakeCall(false);
+		Call->RetryPolicy = NoJitter();
+		Call->RetrySource = EConnectRetrySource::CallPolicy;
+		Call->RetryPolicy.InitialBackoff = FTimespan::FromSeconds(30.0);
+		Call->bGoesWhenLineBack = true;
+		Call->Start();
+		Call->AnswerError(14);
+		Waiting.Add(Call);
+	}
+	StepVirtual(0.1);
+	const auto OnTheirWay = [&Waiting]()
+	{
+		return Waiting.FilterByPredicate([](const TSharedRef<FCall>& Call) { return Call->IsOnItsWay(); }).Num();
+	};
+	const TSharedRef<FCall> Other = MakeCall(false);
+	Other->Start();
+	Other->Answer(true, FResp(), FZizevaProtoError(), AnswerHeaders);
+	ASSERT_EQ(OnTheirWay(), FConnectTransport::MaxEarlySendsAtOnce);
+	// Answered one by one: each answer sends the next, and never more than the budget are on their way.
+	int32 Answered = 0;
+	while (Answered < Count)
+	{
+		TSharedRef<FCall>* Next = Waiting.FindByPredicate([](const TSharedRef<FCall>& Call) { return Call->IsOnItsWay(); });
+		ASSERT_NE(Next, nullptr) << Answered << " answered, and no call on its way";
+		(*Next)->Answer(true, FResp(), FZizevaProtoError(), AnswerHeaders);
+		++Answered;
+		EXPECT_LE(OnTheirWay(), FConnectTransport::MaxEarlySendsAtOnce);
+	}
+	for (const TSharedRef<FCall>& Call : Waiting)
+	{
+		EXPECT_EQ(Call->Sent.Num(), 2);
+		EXPECT_TRUE(Call->IsFinished());
 	}
 }

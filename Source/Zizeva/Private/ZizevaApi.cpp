@@ -73,6 +73,11 @@ FString FZizevaApi::RealtimeUrlFor(const FString& ApiBaseUrl)
 	return Url + TEXT("/connection/websocket");
 }
 
+FZizevaApi::FZizevaApi()
+	: Releases(FZizevaResourceReleases::Create())
+{
+}
+
 TSharedRef<FZizevaApi> FZizevaApi::Create(const TSharedRef<FZizevaSession>& InSession)
 {
 	TSharedRef<FZizevaApi> Api = MakeShareable(new FZizevaApi());
@@ -111,10 +116,6 @@ void FZizevaApi::Shutdown()
 	Transport.Reset();
 }
 
-void FZizevaApi::NoteUnreleasedResource(const FString& ResourceId)
-{
-	UnreleasedResources.AddUnique(ResourceId);
-}
 
 FZizevaApi::FExitCalls::FExitCalls() = default;
 

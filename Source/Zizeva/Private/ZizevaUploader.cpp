@@ -76,12 +76,7 @@ namespace ZizevaUploaderPrivate
 	const TCHAR* const NothingToUpload = TEXT("Nothing to upload");
 	const TCHAR* const NoPutUrl = TEXT("CreateUpload returned neither an existing resource nor a PUT url");
 	const TCHAR* const NoFinalizeResult = TEXT("FinalizeUploads returned no result for the item");
-
-	/** A release's longest wait between two of its sends (one every 4 s at most, so that it goes within seconds of the
-	 *  line's return, while what waits for it still waits), and a bound on its sends that its time (ReleaseSeconds) meets
-	 *  first. */
-	constexpr double ReleaseMaxBackoffSeconds = 4.0;
-	constexpr int32 ReleaseAttempts = 20;
+	const TCHAR* const ExistingBeingReleased = TEXT("The service answered with a finished upload of the same bytes whose release may have reached it; the upload can go again");
 
 	/** An answer item names an already finished resource of the caller: no PUT and no finalisation follow. */
 	bool NamesExisting(const FZizevaResourcesV1CreateUploadResponse& Answer)
@@ -132,6 +127,7 @@ void FZizevaUploadHandle::Cancel()
 	// Released now: the cancelled PUTs complete later (and with them the last PUT a batch's finalisation waits for), and a
 	// finalisation on its way answers later, when the API may no longer answer. A finalisation the service carries out
 	// after the release finds nothing to finalise, and one it carried out before is undone by it.
+	// A finalisation on its way may have been carried out already: those resources are looked up first.
 	TArray<FString> Held = MoveTemp(Stored);
 	Stored.Reset();
 	for (const TPair<const IHttpRequest*, FRunningPut>& Put : Puts)
@@ -139,11 +135,17 @@ void FZizevaUploadHandle::Cancel()
 		Held.Add(Put.Value.ResourceId);
 	}
 	Puts.Reset();
-	for (const FString& ResourceId : Held)
+	const TArray<FString> MayBeFinished = MoveTemp(Finalising);
+	Finalising.Reset();
+	if (ReleaseResource)
 	{
-		if (ReleaseResource)
+		for (const FString& ResourceId : Held)
 		{
-			ReleaseResource(ResourceId);
+			ReleaseResource(ResourceId, false);
+		}
+		for (const FString& ResourceId : MayBeFinished)
+		{
+			ReleaseResource(ResourceId, true);
 		}
 	}
 	// A cancelled request's completion removes it from Requests, so walk a copy.
@@ -177,11 +179,18 @@ TSharedRef<FZizevaUploader> FZizevaUploader::Create(const TSharedRef<FZizevaApi>
 TSharedRef<FZizevaUploadHandle> FZizevaUploader::MakeHandle()
 {
 	TSharedRef<FZizevaUploadHandle> Handle = MakeShared<FZizevaUploadHandle>();
-	Handle->ReleaseResource = [WeakUploader = TWeakPtr<FZizevaUploader>(AsShared())](const FString& ResourceId)
+	Handle->ReleaseResource = [WeakUploader = TWeakPtr<FZizevaUploader>(AsShared())](const FString& ResourceId, bool bMayBeFinished)
 	{
 		if (const TSharedPtr<FZizevaUploader> Uploader = WeakUploader.Pin())
 		{
-			Uploader->Release(ResourceId);
+			if (bMayBeFinished)
+			{
+				Uploader->ReleaseUnlessFinished(ResourceId);
+			}
+			else
+			{
+				Uploader->Release(ResourceId);
+			}
 		}
 	};
 	return Handle;
@@ -265,7 +274,7 @@ void FZizevaUploader::StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle,
 			const FZizevaResourcesV1CreateUploadResponse& Answer = R.Value();
 			if (bExisting)
 			{
-				Report(State->OnDone, Success(Answer.Existing.Id, FString()));
+				Report(State->OnDone, This->ExistingResult(Answer.Existing.Id, FString()));
 				return;
 			}
 			if (!Answer.PutUrl.IsEmpty() && !Answer.ResourceId.IsEmpty())
@@ -384,19 +393,25 @@ void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, co
 	}
 	FZizevaResourcesV1FinalizeUploadRequest Request;
 	Request.ResourceId = ResourceId;
+	Handle->Stored.RemoveSingle(ResourceId);
+	Handle->Finalising.Add(ResourceId);
 
 	TWeakPtr<FZizevaUploader> WeakUploader = AsShared();
-	StartCall(Api->Resources()->FinalizeUpload(Request),
-		[WeakUploader, Handle, ResourceId, OnDone = MoveTemp(OnDone)](const TProtoResult<FZizevaResourcesV1FinalizeUploadResponse>& R)
+	const auto Call = Api->Resources()->FinalizeUpload(Request);
+	// The exit can take its answer, which says whether the resource a cancel looks up is finished.
+	Call->bAnswerAtExit = true;
+	StartCall(Call,
+		[WeakUploader, Releases = Api->GetReleases(), Handle, ResourceId, OnDone = MoveTemp(OnDone)](const TProtoResult<FZizevaResourcesV1FinalizeUploadResponse>& R)
 		{
-			// A finalisation already sent reports even when the uploader is gone. A cancel released the resource already.
-			const bool bHeld = Handle->Stored.RemoveSingle(ResourceId) > 0;
+			// A finalisation already sent reports even when the uploader is gone. A cancel released the resource already,
+			// looking it up first.
+			const bool bHeld = Handle->Finalising.RemoveSingle(ResourceId) > 0;
 			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
-			if (Handle->IsCancelled() || !R.bOk)
+			if (!R.bOk)
 			{
 				if (This.IsValid() && bHeld)
 				{
-					This->Release(ResourceId);
+					This->ReleaseAfterFinalisation(ResourceId, R.Error());
 				}
 				if (!Handle->IsCancelled())
 				{
@@ -406,6 +421,12 @@ void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, co
 			}
 			const FZizevaResourcesV1FinalizeUploadResponse& Answer = R.Value();
 			const FString FinalId = Answer.bHasResource && !Answer.Resource.Id.IsEmpty() ? Answer.Resource.Id : ResourceId;
+			if (Handle->IsCancelled())
+			{
+				// Finished after all: kept, and its release stops if none of its deletion has gone.
+				Releases->NoteFinished(FinalId, false);
+				return;
+			}
 			const FString Url = Answer.bHasResource ? Answer.Resource.Url : FString();
 			Report(OnDone, Success(FinalId, Url));
 		});
@@ -425,47 +446,50 @@ void FZizevaUploader::Release(const FString& ResourceId)
 	if (Api->IsShutDown())
 	{
 		UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: it could not be released, the Zizeva API was shut down"), *ResourceId);
-		Api->NoteUnreleasedResource(ResourceId);
+		Api->GetReleases()->NoteUnreleased(ResourceId);
 		return;
 	}
-	FZizevaResourcesV1DeleteResourceRequest Request;
-	Request.ResourceId = ResourceId;
-	// A deletion is safe to send again (one that finds the resource gone is answered not found), so one that finds the
-	// service away, a break in the line among them, goes again for ReleaseSeconds rather than leave the resource behind,
-	// and at once when the line is back, when the caller will not wait out its backoff and at the exit, among the exit's
-	// own calls. The policy the API holder gave the call (a new sign-in for a token the service no longer knows) stays.
-	const auto Call = Api->Resources()->DeleteResource(Request);
-	Call->RetrySource = EConnectRetrySource::CallPolicy;
-	Call->RetryPolicy.MaxAttempts = ReleaseAttempts;
-	Call->RetryPolicy.InitialBackoff = FTimespan::FromSeconds(1.0);
-	Call->RetryPolicy.Multiplier = 2.0;
-	Call->RetryPolicy.MaxBackoff = FTimespan::FromSeconds(ReleaseMaxBackoffSeconds);
-	Call->RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::DeadlineExceeded));
-	Call->Timeout = FTimespan::FromSeconds(ReleaseSeconds);
-	Call->bGoesWhenLineBack = true;
-	Call->bAnswerAtExit = true;
-	// Nothing waits for the answer. A release the service answered is done (one that found the resource gone included),
-	// or refused for good; one without its word is left to the API holder's caller, which may outlive the exit.
-	TWeakPtr<FZizevaApi> WeakApi = Api;
-	Call->OnComplete.AddLambda([WeakApi, ResourceId](const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>& R)
-		{
-			if (R.bOk || FoundGone(R.Error()))
-			{
-				return;
-			}
-			if (FConnectAnnounceCalls::IsRefusal(R.Error()))
-			{
-				UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload stays on the service: its release was refused (%s)"), *ResourceId, *R.Error().ToString());
-				return;
-			}
-			UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: its release had no answer of the service's (%s)"), *ResourceId,
-				*R.Error().ToString());
-			if (const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin())
-			{
-				Holder->NoteUnreleasedResource(ResourceId);
-			}
-		});
-	Call->Start();
+	Api->GetReleases()->Release(Api->Resources(), ResourceId);
+}
+
+void FZizevaUploader::ReleaseUnlessFinished(const FString& ResourceId)
+{
+	if (ResourceId.IsEmpty())
+	{
+		return;
+	}
+	if (Api->IsShutDown())
+	{
+		UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: it could not be looked up and released, the Zizeva API was shut down"), *ResourceId);
+		Api->GetReleases()->NoteUnreleased(ResourceId);
+		return;
+	}
+	Api->GetReleases()->ReleaseUnlessFinished(Api->Resources(), ResourceId);
+}
+
+void FZizevaUploader::ReleaseAfterFinalisation(const FString& ResourceId, const FZizevaProtoError& Error)
+{
+	if (FConnectAnnounceCalls::IsRefusal(Error) || Error.bNeverReachedService)
+	{
+		Release(ResourceId);
+	}
+	else
+	{
+		ReleaseUnlessFinished(ResourceId);
+	}
+}
+
+FZizevaUploadResult FZizevaUploader::ExistingResult(const FString& ResourceId, const FString& Url) const
+{
+	if (!Api->GetReleases()->NoteFinished(ResourceId, true))
+	{
+		FZizevaUploadResult Result = LocalFailure(ExistingBeingReleased);
+		Result.Error.RawCode = static_cast<int32>(EZizevaConnectCode::Unavailable);
+		return Result;
+	}
+	FZizevaUploadResult Result = Success(ResourceId, Url);
+	Result.bExisting = true;
+	return Result;
 }
 
 TSharedRef<FZizevaUploadHandle> FZizevaUploader::UploadBatch(const FString& ProjectId, TArray<FZizevaUploadItem> Items, TFunction<void(const FZizevaBatchUploadResult&)> OnDone)
@@ -605,7 +629,7 @@ void FZizevaUploader::PutBatch(const TSharedRef<FZizevaUploadHandle>& Handle, co
 		const FZizevaResourcesV1CreateUploadResponse& Item = Answer.Items[Position];
 		if (NamesExisting(Item))
 		{
-			Batch->Result.Results[Index] = Success(Item.Existing.Id, Item.Existing.Url);
+			Batch->Result.Results[Index] = ExistingResult(Item.Existing.Id, Item.Existing.Url);
 		}
 		else if (!Item.PutUrl.IsEmpty() && !Item.ResourceId.IsEmpty())
 		{
@@ -692,36 +716,47 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 		return;
 	}
 
+	for (const FString& ResourceId : Request.ResourceIds)
+	{
+		Handle->Stored.RemoveSingle(ResourceId);
+		Handle->Finalising.Add(ResourceId);
+	}
 	const double StartSeconds = FPlatformTime::Seconds();
 	TWeakPtr<FZizevaUploader> WeakUploader = AsShared();
-	StartCall(Api->Resources()->FinalizeUploads(Request),
-		[WeakUploader, Handle, Batch, Indices, StartSeconds](const TProtoResult<FZizevaResourcesV1FinalizeUploadsResponse>& R)
+	const auto Call = Api->Resources()->FinalizeUploads(Request);
+	// The exit can take its answer, which says whether the resources a cancel looks up are finished.
+	Call->bAnswerAtExit = true;
+	StartCall(Call,
+		[WeakUploader, Releases = Api->GetReleases(), Handle, Batch, Indices, StartSeconds](const TProtoResult<FZizevaResourcesV1FinalizeUploadsResponse>& R)
 		{
-			// A finalisation already sent reports even when the uploader is gone. A cancel released its resources already.
+			// A finalisation already sent reports even when the uploader is gone. A cancel released its resources already,
+			// looking them up first.
 			TArray<bool> Held;
 			for (const int32 Index : Indices)
 			{
-				Held.Add(Handle->Stored.RemoveSingle(Batch->ResourceIds[Index]) > 0);
+				Held.Add(Handle->Finalising.RemoveSingle(Batch->ResourceIds[Index]) > 0);
 			}
 			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
 			Batch->Result.FinalizeMs = (FPlatformTime::Seconds() - StartSeconds) * 1000.0;
 
 			static const TArray<FZizevaResourcesV1FinalizeUploadResult> NoItems;
-			const TArray<FZizevaResourcesV1FinalizeUploadResult>& Answers = R.bOk && !Handle->IsCancelled() ? R.Value().Items : NoItems;
+			const TArray<FZizevaResourcesV1FinalizeUploadResult>& Answers = R.bOk ? R.Value().Items : NoItems;
 
 			for (int32 Position = 0; Position < Indices.Num(); ++Position)
 			{
 				const int32 Index = Indices[Position];
+				const FString& ResourceId = Batch->ResourceIds[Index];
 				const FZizevaResourcesV1FinalizeUploadResult* Answer = Answers.IsValidIndex(Position) ? &Answers[Position] : nullptr;
 				if (Answer != nullptr && Answer->GetResultCase() == EZizevaResourcesV1FinalizeUploadResultResultCase::Resource)
 				{
-					const FString& FinalId = Answer->Resource.Id.IsEmpty() ? Batch->ResourceIds[Index] : Answer->Resource.Id;
+					const FString& FinalId = Answer->Resource.Id.IsEmpty() ? ResourceId : Answer->Resource.Id;
+					if (Handle->IsCancelled())
+					{
+						// Finished after all: kept, and its release stops if none of its deletion has gone.
+						Releases->NoteFinished(FinalId, false);
+					}
 					Batch->Result.Results[Index] = Success(FinalId, Answer->Resource.Url);
 					continue;
-				}
-				if (This.IsValid() && Held[Position])
-				{
-					This->Release(Batch->ResourceIds[Index]);
 				}
 				if (Answer != nullptr && Answer->GetResultCase() == EZizevaResourcesV1FinalizeUploadResultResultCase::Error)
 				{
@@ -734,6 +769,20 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 				else
 				{
 					Batch->Result.Results[Index] = CallFailure(R.Error());
+				}
+				if (This.IsValid() && Held[Position])
+				{
+					// An item the answer leaves out may have been finalised all the same; one whose own error is the
+					// service's refusal was not.
+					const FZizevaProtoError& ItemError = Batch->Result.Results[Index].Error;
+					if (Answer == nullptr && R.bOk)
+					{
+						This->ReleaseUnlessFinished(ResourceId);
+					}
+					else
+					{
+						This->ReleaseAfterFinalisation(ResourceId, ItemError);
+					}
 				}
 			}
 			for (const int32 Index : Indices)

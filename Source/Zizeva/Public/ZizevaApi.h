@@ -8,6 +8,7 @@
 #include "Templates/SharedPointer.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
 #include "ZizevaProtoResult.h"
+#include "ZizevaResourceReleases.h"
 #include "zizeva/auth/v1/ZizevaAuthV1Auth.h"
 #include "zizeva/documents/v1/ZizevaDocumentsV1Documents.h"
 #include "zizeva/hosts/v1/ZizevaHostsV1Commands.h"
@@ -85,15 +86,20 @@ public:
 	/** Lets go of the clients and the transport; cancels nothing. */
 	void Shutdown();
 
+	/** The releases of what this holder's uploads made (FZizevaUploader): one record for every uploader of the holder. */
+	const TSharedRef<FZizevaResourceReleases>& GetReleases() const { return Releases; }
+
 	/**
-	 * The resources whose release (the deletion of what a failed or cancelled upload made, FZizevaUploader) ended without
-	 * the service's word, in the order they ended, each once: no answer, or a front's instead, to its last send; cancelled
-	 * at the exit; or not sent, the holder shut down. They may still be on the service, as far as their upload got. One the
-	 * service answered, a refusal of its own included, is not among them. For a caller that outlives the editor's exit and
-	 * can release them later (the headless host keeps them for its next run).
+	 * The resources whose release (the deletion of what a failed or cancelled upload made) ended without the service's
+	 * word (FZizevaResourceReleases::GetUnreleasedResources): no answer, or a front's instead; cancelled at the exit; or not
+	 * sent, the holder shut down. They may still be on the service, as far as their upload got. One the service answered,
+	 * a refusal of its own included, is not among them. For a caller that outlives the editor's exit and can release them
+	 * later, looking each up first (the headless host keeps them for its next run).
 	 */
-	const TArray<FString>& GetUnreleasedResources() const { return UnreleasedResources; }
-	void NoteUnreleasedResource(const FString& ResourceId);
+	TArray<FString> GetUnreleasedResources() const { return Releases->GetUnreleasedResources(); }
+
+	/** The resources a release found finished and kept, unused since (FZizevaResourceReleases::GetKeptResources). */
+	TArray<FString> GetKeptResources() const { return Releases->GetKeptResources(); }
 
 	/**
 	 * While one lives, the calls that begin are the exit's own: those that leave the service as this editor found
@@ -124,7 +130,7 @@ public:
 	static bool FinishExit();
 
 private:
-	FZizevaApi() = default;
+	FZizevaApi();
 
 	template <typename ClientType>
 	TSharedRef<ClientType> GetOrMakeClient();
@@ -135,5 +141,5 @@ private:
 	TSharedPtr<FConnectTransport> Transport;
 	TSharedPtr<FZizevaSession> Session;
 	TMap<FName, TSharedPtr<IConnectServiceClient>> Clients;
-	TArray<FString> UnreleasedResources;
+	TSharedRef<FZizevaResourceReleases> Releases;
 };

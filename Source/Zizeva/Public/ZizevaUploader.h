@@ -1,9 +1,8 @@
 // Turns bytes held in memory (stills, passes, clips, viewport pictures) into resources of the service: asks the
 // resources service for uploads, singly or in batches of up to 16, PUTs the bytes to the URLs it returns,
-// finalises them, and deletes what a failed or cancelled upload had created (a deletion that finds the service
-// away goes again for a while, and one that ends without the service's word is noted on the API holder). Keeps no
-// queue and does not retry an upload; callers group, limit and retry (FZizevaUploadResult::CanRetry). Game thread
-// only.
+// finalises them, and releases what a failed or cancelled upload had created that the service has not finished
+// (FZizevaResourceReleases, the API holder's record of releases). Keeps no queue and does not retry an upload;
+// callers group, limit and retry (FZizevaUploadResult::CanRetry). Game thread only.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -57,6 +56,9 @@ struct ZIZEVA_API FZizevaUploadResult
 	FZizevaProtoError Error;
 	/** How the upload store took the item's PUT, whatever the service then said of the item. */
 	EZizevaUploadStoreAnswer StoreAnswer = EZizevaUploadStoreAnswer::None;
+	/** When bOk: the service answered with a finished resource of the caller's that has the same bytes (no PUT went). It
+	 *  is not this upload's own, and other uploads may use it too: no one deletes it for this upload. */
+	bool bExisting = false;
 
 	/** False when the error can only repeat (storage quota exceeded, or a permanent reason or code); reads Error alone. */
 	bool CanRetry() const;
@@ -81,9 +83,10 @@ public:
 	/**
 	 * Stops the upload: running PUTs are cancelled, and the resources they upload to and those whose bytes are stored
 	 * and not yet finalised are released at once (so that a cancel while the API still answers, at an exit among them,
-	 * leaves none of them on the service, however late the cancelled PUTs complete or a finalisation on its way
-	 * answers), and each later step deletes what the upload had created instead of going on. The callback of the upload
-	 * never runs afterwards. A second call does nothing.
+	 * leaves none of them on the service, however late the cancelled PUTs complete), those whose finalisation is on its
+	 * way looked up first and released only while the service has not finished them; each later step releases what the
+	 * upload had created instead of going on, and a finalisation that answers with its resource leaves it kept. The
+	 * callback of the upload never runs afterwards. A second call does nothing.
 	 */
 	void Cancel();
 	bool IsCancelled() const { return bCancelled; }
@@ -102,10 +105,13 @@ public:
 	TArray<TSharedRef<IHttpRequest, ESPMode::ThreadSafe>> Requests;
 	/** Each running PUT, by request, until the PUT completes or a cancel releases its resource. */
 	TMap<const IHttpRequest*, FRunningPut> Puts;
-	/** The resources whose bytes the store took, until their finalisation answers or a cancel releases them. */
+	/** The resources whose bytes the store took, until their finalisation is sent or a cancel releases them. */
 	TArray<FString> Stored;
-	/** Releases a resource of this upload; set by the uploader, which it holds weakly. */
-	TFunction<void(const FString& ResourceId)> ReleaseResource;
+	/** The resources whose finalisation is on its way, until it answers or a cancel releases them. */
+	TArray<FString> Finalising;
+	/** Releases a resource of this upload, one whose finalisation may have reached the service unless it is finished (bMayBeFinished);
+	 *  set by the uploader, which it holds weakly. */
+	TFunction<void(const FString& ResourceId, bool bMayBeFinished)> ReleaseResource;
 	bool bCancelled = false;
 };
 
@@ -117,15 +123,17 @@ public:
 	static constexpr int32 MaxBatchItems = 16;
 
 	/**
-	 * How long a release (the DeleteResource of what a failed or cancelled upload made) goes on while it finds the service
-	 * away or a front instead (no answer, or an unavailable, deadline or unknown error): it is sent again after 1 s, then
-	 * 2 s and every 4 s after that, until the service answers it or these seconds from its first send are over (or the API
-	 * holder shuts down). A wait for the next send ends early when the line is back (another call of the API holder, sent
-	 * after the failed send, has the service's answer), when a caller that will not wait it out asks
-	 * (FConnectTransport::SendLineWaitsNow), and at the exit, where the release is one of the exit's own calls. A refusal
-	 * of the service's own is its answer, and one that found the resource gone a release. A release that ends without the
-	 * service's word, or that cannot be sent once the API holder has shut down, is noted on the holder
-	 * (FZizevaApi::GetUnreleasedResources) and logged.
+	 * How long each call of a release (the DeleteResource of what a failed or cancelled upload made, and the GetResource
+	 * that looks the resource up first where a finalisation of it may have reached the service) goes on while it finds the
+	 * service away or a front instead (no answer, or an unavailable, deadline or unknown error): it is sent again after
+	 * 1 s, then 2 s and every 4 s after that, until the service answers it or these seconds from its first send are over
+	 * (or the API holder shuts down). After a failure of the line, a wait for the next send ends early when the line is
+	 * back (another call of the API holder, sent after the failed send, has an answer of the service's that shows it
+	 * serving); a wait after the service's own "unavailable" is waited out. Either ends early when a caller that will not
+	 * wait it out asks (FConnectTransport::SendLineWaitsNow), and at the exit, where the release is one of the exit's own
+	 * calls. An early send keeps the schedule. A refusal of the service's own is its answer, and one that found the
+	 * resource gone a release. A release that ends without the service's word, or that cannot be sent once the API holder
+	 * has shut down, is noted on the holder (FZizevaApi::GetUnreleasedResources) and logged.
 	 */
 	static constexpr double ReleaseSeconds = 60.0;
 
@@ -189,7 +197,16 @@ private:
 	void PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId, const FString& PutUrl, const TMap<FString, FString>& Headers,
 		const FString& ContentType, TArray<uint8> Bytes, FItemDone OnDone);
 	void Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId, FItemDone OnDone);
+	/** Releases a resource that no finalisation of can have reached the service. */
 	void Release(const FString& ResourceId);
+	/** Releases a resource whose finalisation may have reached the service, unless the service finished it. */
+	void ReleaseUnlessFinished(const FString& ResourceId);
+	/** Releases a resource whose finalisation ended with Error: at once when the service refused it or nothing of it went
+	 *  out, else unless the service finished it. */
+	void ReleaseAfterFinalisation(const FString& ResourceId, const FZizevaProtoError& Error);
+	/** The result of an item the service answered with an existing resource: a success, unless a release of that resource
+	 *  may have reached the service. */
+	FZizevaUploadResult ExistingResult(const FString& ResourceId, const FString& Url) const;
 
 	void UploadEach(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, TArray<FZizevaUploadItem> Items,
 		TFunction<void(const FZizevaBatchUploadResult&)> OnDone);

@@ -1,4 +1,5 @@
 #include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectAnnounceCalls.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
 
 #include "HAL/PlatformTime.h"
@@ -65,6 +66,16 @@ namespace
 		TFunction<void(FConnectCallCore&, bool, void*, FZizevaProtoError&&, FZizevaConnectMetadata&&, FZizevaConnectMetadata&&)> DeliverTo;
 		void* Response = nullptr;
 	};
+
+	/**
+	 * An answer of the service's own that shows it serving calls: a result, or its refusal of the call itself. Not its word
+	 * that it cannot serve now (unavailable, resource exhausted, deadline exceeded, internal, unknown and the like), which a
+	 * service that sheds load or drains gives.
+	 */
+	bool ShowsServing(bool bOk, const FZizevaProtoError& Error)
+	{
+		return bOk || (FConnectAnnounceCalls::IsRefusal(Error) && Error.GetConnectCode() != EZizevaConnectCode::ResourceExhausted);
+	}
 
 	/** The codes that only side-effect-free methods, or a policy put on the call, may retry. */
 	bool IsTransportCode(int32 RawCode)
@@ -410,11 +421,15 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	bMayHaveReachedService = bMayHaveReachedService
 		|| (bAttemptOnItsWay && (bOk || (Error.Domain != EZizevaProtoErrorDomain::Local && !Error.bNeverReachedService)));
 	bAttemptOnItsWay = false;
-	// An answer of the service's own (an HTTP answer always has headers; a front's page has its code from its status):
-	// the line carries calls again, for those that wait on their backoff for it since before this attempt went.
-	const bool bServiceAnswered = InHeaders.Entries.Num() > 0 && (bOk || (Error.Domain == EZizevaProtoErrorDomain::Rpc && Error.HttpStatus == 0));
+	// An answer of the service's own (an HTTP answer always has headers; a front's page has its code from its status).
+	// One that shows the service serving says the line carries calls again, for those that wait on their backoff for it
+	// since a failure of the line before this attempt went.
+	const bool bOwnAnswer = InHeaders.Entries.Num() > 0 && (bOk || (Error.Domain == EZizevaProtoErrorDomain::Rpc && Error.HttpStatus == 0));
+	const bool bServing = bOwnAnswer && ShowsServing(bOk, Error);
 	const double SentSeconds = AttemptSentSeconds;
 	const TSharedRef<FConnectTransport> Line = Transport;
+	// An early send that ended makes room for the next one due.
+	const bool bEarlyEnded = bWokenSend;
 
 	const int32 RawCode = Error.RawCode;
 	// A failure that is not the line's and that the hook answers (a refusal for a token the service no longer knows,
@@ -422,7 +437,7 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	// asks last. The line's attempts are the rest, the sends after the hook's mends not counted.
 	const bool bHooked = !IsTransportCode(RawCode) && (bool)RetryPolicy.RetryHook;
 	const bool bWithinBudget = RetryPolicy.MaxAttempts > 1
-		&& (bHooked ? HookAsks < RetryPolicy.MaxHookAsks : Attempt - HookResends < RetryPolicy.MaxAttempts);
+		&& (bHooked ? HookAsks < RetryPolicy.MaxHookAsks : Attempt - HookResends - WokenSends < RetryPolicy.MaxAttempts);
 	const bool bRetry = !bOk
 		&& bWithinBudget
 		&& RetryPolicy.RetryableCodes.Contains(RawCode)
@@ -430,16 +445,20 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	if (!bRetry)
 	{
 		Complete(bOk, Response, MoveTemp(Error), MoveTemp(InHeaders), MoveTemp(InTrailers), false);
-		if (bServiceAnswered)
+		if (bServing)
 		{
 			Line->NoteServiceAnswered(*this, SentSeconds);
+		}
+		if (bEarlyEnded)
+		{
+			Line->NoteEarlySendEnded();
 		}
 		return;
 	}
 
 	if (bGoesWhenLineBack)
 	{
-		Line->AddLineWait(WeakSelf, FPlatformTime::Seconds());
+		Line->AddLineWait(WeakSelf, FPlatformTime::Seconds(), !bOwnAnswer);
 	}
 	LastError = Error;
 	LastHeaders = InHeaders;
@@ -462,9 +481,13 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	// Answered: nothing of this attempt can reach the service any more (unless MayLandLate says otherwise, which the
 	// followers take from it); a follower that goes after this call waits on for its end.
 	WakeFollowers(true);
-	if (bServiceAnswered)
+	if (bServing)
 	{
 		Line->NoteServiceAnswered(*this, SentSeconds);
+	}
+	if (bEarlyEnded)
+	{
+		Line->NoteEarlySendEnded();
 	}
 }
 
@@ -481,6 +504,7 @@ void FConnectCallCore::Complete(bool bOk, void* Response, FZizevaProtoError Erro
 	// sent now, so a call waiting for it goes no further; unless the request has completed and nothing of it went out
 	// by then (one whose connection was not made). Before its completion the HTTP module may not have reported what it
 	// sent, so a request whose completion has not come may have gone.
+	const bool bEarlyEnded = bWokenSend && bAttemptOnItsWay;
 	const bool bNothingLeft = bAttemptOnItsWay && AttemptSent.IsValid() && AttemptSent->NothingLeft();
 	const bool bEndedOnItsWay = bAttemptOnItsWay && !bNothingLeft;
 	const bool bHeldBehindEarlier = bWaitingForSuperseded;
@@ -534,6 +558,10 @@ void FConnectCallCore::Complete(bool bOk, void* Response, FZizevaProtoError Erro
 	BroadcastResult(bHasResponse, Response, Error, InHeaders, InTrailers);
 	Finish();
 	WakeFollowers(!bEndedOnItsWay);
+	if (bEarlyEnded)
+	{
+		Transport->NoteEarlySendEnded();
+	}
 }
 
 void FConnectCallCore::Fail(FZizevaProtoError Error, bool bCancelHttp)
@@ -663,7 +691,7 @@ void FConnectCallCore::RunDueRetry()
 	}
 	if (RetryTicker.IsValid() && FPlatformTime::Seconds() >= RetryDueSeconds)
 	{
-		SendRetry();
+		SendRetry(false);
 	}
 }
 
@@ -677,17 +705,30 @@ void FConnectCallCore::ScheduleRetry(bool bAskHook)
 	bAskHookAgain = bAskHook;
 	FRandomStream* Stream = RandomStream.IsSet() ? &RandomStream.GetValue() : nullptr;
 	// The hook's asks again wait as the line's retries do, from the first wait on; a send asked for at once waits for nothing.
-	const double Wait = bRetryAtOnce && !bAskHook ? 0.0 : RetryPolicy.ComputeBackoff(bAskHook ? HookAsks - 1 : Attempt - 1, Stream);
+	// The early sends are not of the schedule: after one that failed, the schedule goes on where it was left.
+	const double Now = FPlatformTime::Seconds();
+	const double Backoff = RetryPolicy.ComputeBackoff(bAskHook ? HookAsks - 1 : Attempt - WokenSends - 1, Stream);
+	const bool bAtOnce = bRetryAtOnce && !bAskHook;
+	double Wait = Backoff;
+	if (bAtOnce)
+	{
+		Wait = 0.0;
+		ResumeDueSeconds = Now + Backoff;
+	}
+	else if (bWokenSend && !bAskHook && ResumeDueSeconds > Now)
+	{
+		Wait = ResumeDueSeconds - Now;
+	}
 	bRetryAtOnce = false;
-	RetryDueSeconds = FPlatformTime::Seconds() + Wait;
+	RetryDueSeconds = Now + Wait;
 	RetryTicker = FTSTicker::GetCoreTicker().AddTicker(TEXT("ConnectCallRetry"), (float)Wait,
-		[Weak = WeakSelf](float)
+		[Weak = WeakSelf, bAtOnce](float)
 		{
 			TSharedPtr<FConnectCallCore> Call = Weak.Pin();
 			if (Call.IsValid() && !Call->bFinished)
 			{
 				Call->RetryTicker.Reset();
-				Call->SendRetry();
+				Call->SendRetry(bAtOnce);
 			}
 			return false;
 		});
@@ -707,7 +748,8 @@ bool FConnectCallCore::SendLineWaitNow()
 	}
 	if (RetryTicker.IsValid() && !bAskHookAgain)
 	{
-		SendRetry();
+		ResumeDueSeconds = RetryDueSeconds;
+		SendRetry(true);
 	}
 	else
 	{
@@ -717,7 +759,7 @@ bool FConnectCallCore::SendLineWaitNow()
 	return true;
 }
 
-void FConnectCallCore::SendRetry()
+void FConnectCallCore::SendRetry(bool bWoken)
 {
 	ClearRetryTicker();
 	if (bAskHookAgain)
@@ -726,6 +768,8 @@ void FConnectCallCore::SendRetry()
 		RunRetryHook(LastError.GetConnectCode());
 		return;
 	}
+	bWokenSend = bWoken;
+	WokenSends += bWoken ? 1 : 0;
 	Attempt += 1;
 	Send(Attempt);
 }

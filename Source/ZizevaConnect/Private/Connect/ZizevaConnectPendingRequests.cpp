@@ -389,7 +389,9 @@ void FConnectPendingRequests::AddCall(const TSharedRef<FConnectCallCore>& Call)
 	{
 		PruneKeptCalls(Kept);
 	}
-	Kept.Calls.Add(FKeptCall{Call, Kept.ExitScopes > 0});
+	// A call begun in the exit's wait follows from an answer of one of the exit's own calls (nothing else runs there): it is
+	// one of them too (a release's deletion after its lookup).
+	Kept.Calls.Add(FKeptCall{Call, Kept.ExitScopes > 0 || Kept.bExitWaiting});
 }
 
 FConnectPendingRequests::FExitScope::FExitScope()

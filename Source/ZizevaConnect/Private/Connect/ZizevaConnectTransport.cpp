@@ -163,55 +163,90 @@ void FConnectTransport::FlushOfflineQueue()
 
 void FConnectTransport::SendLineWaitsNow()
 {
-	SendLineWaits(TNumericLimits<double>::Max(), nullptr);
+	SendLineWaits(TNumericLimits<double>::Max(), nullptr, true);
 }
 
-void FConnectTransport::AddLineWait(const TWeakPtr<FConnectCallCore>& Call, double FailedSeconds)
+void FConnectTransport::AddLineWait(const TWeakPtr<FConnectCallCore>& Call, double FailedSeconds, bool bLineFailure)
 {
 	for (FLineWait& Wait : LineWaits)
 	{
 		if (Wait.Call == Call)
 		{
 			Wait.FailedSeconds = FailedSeconds;
+			Wait.bLineFailure = bLineFailure;
 			return;
 		}
 	}
-	LineWaits.Add(FLineWait{Call, FailedSeconds});
+	LineWaits.Add(FLineWait{Call, FailedSeconds, bLineFailure});
 }
 
 void FConnectTransport::NoteServiceAnswered(const FConnectCallCore& Answered, double SentSeconds)
 {
 	if (!LineWaits.IsEmpty())
 	{
-		SendLineWaits(SentSeconds, &Answered);
+		SendLineWaits(SentSeconds, &Answered, false);
 	}
 }
 
-void FConnectTransport::SendLineWaits(double SentSeconds, const FConnectCallCore* Answered)
+void FConnectTransport::SendLineWaits(double SentSeconds, const FConnectCallCore* Answered, bool bAsked)
 {
 	// An answer to a request sent before a call's attempt failed says nothing of the line since: that request may have
-	// gone before the break, or been held by the service through it.
-	TArray<TSharedRef<FConnectCallCore>> Due;
+	// gone before the break, or been held by the service through it. One whose failure was the service's own word that it
+	// cannot serve now waits out its backoff: the line was there.
 	for (int32 Index = 0; Index < LineWaits.Num();)
 	{
-		const TSharedPtr<FConnectCallCore> Call = LineWaits[Index].Call.Pin();
+		const FLineWait& Wait = LineWaits[Index];
+		const TSharedPtr<FConnectCallCore> Call = Wait.Call.Pin();
 		const bool bWaiting = Call.IsValid() && Call->IsWaitingForLine();
 		// The answered call itself may wait on its backoff after that very answer.
-		if (bWaiting && (LineWaits[Index].FailedSeconds > SentSeconds || Call.Get() == Answered))
+		if (bWaiting && (Wait.FailedSeconds > SentSeconds || Call.Get() == Answered || (!bAsked && !Wait.bLineFailure)))
 		{
 			++Index;
 			continue;
 		}
 		if (bWaiting)
 		{
-			Due.Add(Call.ToSharedRef());
+			DueEarly.AddUnique(Call);
 		}
 		LineWaits.RemoveAt(Index);
 	}
-	// Each send may end at once and wait again, adding itself back: the list is walked before any goes.
-	for (const TSharedRef<FConnectCallCore>& Call : Due)
+	SendDueEarly();
+}
+
+void FConnectTransport::SendDueEarly()
+{
+	if (bSendingDueEarly)
 	{
-		Call->SendLineWaitNow();
+		// A send that ended at once: the loop below goes on with the room it made.
+		return;
+	}
+	TGuardValue<bool> Sending(bSendingDueEarly, true);
+	for (;;)
+	{
+		EarlyOnTheirWay.RemoveAll([](const TWeakPtr<FConnectCallCore>& Weak)
+			{
+				const TSharedPtr<FConnectCallCore> Call = Weak.Pin();
+				return !Call.IsValid() || Call->IsFinished() || !Call->IsOnItsWay() || !Call->bWokenSend;
+			});
+		if (DueEarly.IsEmpty() || EarlyOnTheirWay.Num() >= MaxEarlySendsAtOnce)
+		{
+			return;
+		}
+		const TSharedPtr<FConnectCallCore> Call = DueEarly[0].Pin();
+		DueEarly.RemoveAt(0);
+		// One that went on its schedule meanwhile, or finished, is not due any more.
+		if (Call.IsValid() && Call->IsWaitingForLine() && Call->SendLineWaitNow() && Call->IsOnItsWay())
+		{
+			EarlyOnTheirWay.Add(Call);
+		}
+	}
+}
+
+void FConnectTransport::NoteEarlySendEnded()
+{
+	if (!DueEarly.IsEmpty())
+	{
+		SendDueEarly();
 	}
 }
 

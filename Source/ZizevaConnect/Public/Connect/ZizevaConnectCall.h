@@ -125,6 +125,15 @@ public:
 	bool bAskHookAgain = false;
 	/** SendLineWaitNow asked while the call waited for something else than its backoff: its next retry has none. */
 	bool bRetryAtOnce = false;
+	/**
+	 * The sends that went before their backoff was over, because the line was back or a caller asked (SendLineWaitNow):
+	 * they count against no attempt budget, and a failure of one goes back to the schedule it left (ResumeDueSeconds).
+	 */
+	int32 WokenSends = 0;
+	/** The latest send was such an early one. */
+	bool bWokenSend = false;
+	/** When the send of the schedule that the latest early send went before was due (FPlatformTime::Seconds). */
+	double ResumeDueSeconds = 0.0;
 	/** The retry hook's answer for the latest attempt, set from any thread: 0 while it is awaited, else the
 	 *  EConnectRetryAnswer plus one. Null when no answer is awaited. */
 	TSharedPtr<std::atomic<uint8>, ESPMode::ThreadSafe> HookAnswer;
@@ -166,11 +175,15 @@ public:
 	 */
 	bool bAnswerAtExit = false;
 	/**
-	 * Its retry waits on its backoff only until the line is back: it goes at once when a call on the same transport, sent
-	 * after the attempt it follows ended, has the service's own answer, and when a caller that will not wait out the
-	 * backoff asks (FConnectTransport::SendLineWaitsNow). At the plugin's exit it is one of the exit's own calls
-	 * (FConnectPendingRequests::CancelOthers). For a call that is safe to send again and must not be left undone (the
-	 * release of what an upload made). Set before Start.
+	 * Its retry after a failure of the line (no answer of the service's own: none at all, or a front's page) waits on its
+	 * backoff only until the line is back: it goes at once when a call on the same transport, sent after the attempt it
+	 * follows ended, has an answer of the service's that shows it serving (a result, or a refusal of that call itself; not
+	 * an unavailable, resource exhausted or the like). A retry after the service's own answer that it cannot serve now
+	 * waits out its backoff. Either goes at once when a caller that will not wait out the backoff asks
+	 * (FConnectTransport::SendLineWaitsNow). Such an early send keeps the call's schedule and counts against none of its
+	 * attempts, and the transport sends at most FConnectTransport::MaxEarlySendsAtOnce of them at a time. At the plugin's
+	 * exit it is one of the exit's own calls (FConnectPendingRequests::CancelOthers). For a call that is safe to send again
+	 * and must not be left undone (the release of what an upload made). Set before Start.
 	 */
 	bool bGoesWhenLineBack = false;
 
@@ -238,7 +251,8 @@ private:
 	bool OnDeadline();
 	void RunRetryHook(EZizevaConnectCode Code);
 	void ScheduleRetry(bool bAskHook);
-	void SendRetry();
+	/** Sends the retry now; bWoken when it goes before its backoff is over (the line is back, a caller asked). */
+	void SendRetry(bool bWoken);
 	void ClearRetryTicker();
 	void EnqueueOffline(TSharedRef<FConnectCallCore> Self);
 	void OnOfflineDropped();

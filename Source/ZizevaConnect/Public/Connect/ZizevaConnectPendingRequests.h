@@ -28,7 +28,8 @@ public:
 	 *  here. Returns what ProcessRequest returned. */
 	static bool Process(const FHttpRequestRef& Request);
 
-	/** Keeps a Connect call that begins until it finishes; every call does this as it begins. */
+	/** Keeps a Connect call that begins until it finishes; every call does this as it begins. One that begins in an
+	 *  exit scope, or in the exit's wait (from an answer of an exit call), is one of the exit's own. */
 	static void AddCall(const TSharedRef<FConnectCallCore>& Call);
 
 	/** While one lives, the calls that begin are the exit's own: WaitForExitCalls waits for them. The requests that

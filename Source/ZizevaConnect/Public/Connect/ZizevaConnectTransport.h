@@ -231,10 +231,16 @@ public:
 
 	/**
 	 * Sends now every call on this transport whose retry waits on its backoff for the line to come back
-	 * (FConnectCallCore::bGoesWhenLineBack): for a caller that will not wait out those backoffs (a run that signs off).
-	 * Game thread.
+	 * (FConnectCallCore::bGoesWhenLineBack), MaxEarlySendsAtOnce at a time: for a caller that will not wait out those
+	 * backoffs (a run that signs off). Game thread.
 	 */
 	void SendLineWaitsNow();
+
+	/**
+	 * How many calls that go when the line is back this transport sends early at a time (the line back, a caller that
+	 * asks): the rest go as those end, so that a service that comes back is not met by every waiting call at once.
+	 */
+	static constexpr int32 MaxEarlySendsAtOnce = 8;
 
 	/**
 	 * Sends one unary call whose request is already encoded and hands back the response bytes. Never uses
@@ -303,13 +309,20 @@ private:
 	friend class FConnectCallCore;
 
 	/** A call that goes when the line is back waits on its backoff after an attempt that ended at FailedSeconds
-	 *  (FPlatformTime::Seconds); a call noted again keeps one entry. */
-	void AddLineWait(const TWeakPtr<FConnectCallCore>& Call, double FailedSeconds);
-	/** An attempt of Answered sent at SentSeconds had the service's own answer: the line is back for every other call
-	 *  waiting on its backoff after an attempt that had ended by then, which goes now. */
+	 *  (FPlatformTime::Seconds), with no answer of the service's own (bLineFailure) or with the service's word that it
+	 *  cannot serve now; a call noted again keeps one entry. */
+	void AddLineWait(const TWeakPtr<FConnectCallCore>& Call, double FailedSeconds, bool bLineFailure);
+	/** An attempt of Answered sent at SentSeconds had an answer of the service's that shows it serving: the line is back
+	 *  for every other call waiting on its backoff after a failure of the line that had ended by then, which goes now. */
 	void NoteServiceAnswered(const FConnectCallCore& Answered, double SentSeconds);
-	/** Sends now the calls but Answered waiting for the line whose failed attempt ended by SentSeconds. */
-	void SendLineWaits(double SentSeconds, const FConnectCallCore* Answered);
+	/** Sends now the calls but Answered waiting after a failure of the line that ended by SentSeconds; with bAsked, every
+	 *  call waiting on its backoff, whatever its failure. */
+	void SendLineWaits(double SentSeconds, const FConnectCallCore* Answered, bool bAsked);
+	/** Sends the calls due to go early, as many as MaxEarlySendsAtOnce allows beside those on their way. An early send
+	 *  that ends makes room for the next (NoteEarlySendEnded). */
+	void SendDueEarly();
+	/** An early send of a call has ended. */
+	void NoteEarlySendEnded();
 
 	/** The body of BeginUnary, shared by every message type. */
 	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> BeginUnaryTyped(const FString& Path, const FConnectMessageOps& RequestOps, const void* Request, const FConnectMessageOps& ResponseOps, const TMap<FString, FString>& ExtraHeaders, int64 TimeoutMs, TSharedRef<FConnectUnaryReceiver> Receiver, TOptional<bool> RequestCompression, bool bNoSideEffects);
@@ -359,11 +372,18 @@ private:
 	FConnectInterceptorList Interceptors;
 	TFunction<bool()> OfflineGate;
 	FConnectOfflineQueue OfflineQueue;
-	/** The calls whose retry waits on its backoff for the line (AddLineWait), oldest first. */
+	/** The calls whose retry waits on its backoff (AddLineWait), oldest first. */
 	struct FLineWait
 	{
 		TWeakPtr<FConnectCallCore> Call;
 		double FailedSeconds = 0.0;
+		bool bLineFailure = true;
 	};
 	TArray<FLineWait> LineWaits;
+	/** The calls due to go before their backoff is over, in the order they became due, and those of them sent that are
+	 *  still on their way. */
+	TArray<TWeakPtr<FConnectCallCore>> DueEarly;
+	TArray<TWeakPtr<FConnectCallCore>> EarlyOnTheirWay;
+	/** SendDueEarly runs (a send that fails at once comes back into it). */
+	bool bSendingDueEarly = false;
 };
