@@ -412,27 +412,30 @@ FString FHostSignOffNote::Describe(const TArray<FHostSignOffPart>& InParts, bool
 	using EState = FHostSignOffPart::EState;
 	bOutClean = true;
 	// The releases of single uploads (what an earlier run could not release, sent again by the next) that have no answer
-	// of the service's are said once, with their count, where the first stands: a run may have left a hundred.
+	// of the service's are said once, with their count, where the first stands: a run may have left a hundred. So are
+	// those found finished and kept.
 	TArray<FHostSignOffPart> Parts;
-	int32 Folded = INDEX_NONE;
+	int32 FoldedUnreleased = INDEX_NONE;
+	int32 FoldedKept = INDEX_NONE;
 	for (const FHostSignOffPart& Part : InParts)
 	{
 		if (Part.What != TEXT("upload") || Part.State == EState::Done || Part.State == EState::Refused)
 		{
 			Parts.Add(Part);
+			continue;
 		}
-		else if (Folded == INDEX_NONE)
+		const EState As = Part.State == EState::Kept ? EState::Kept : EState::NotReleased;
+		int32& Folded = As == EState::Kept ? FoldedKept : FoldedUnreleased;
+		if (Folded != INDEX_NONE)
 		{
-			Folded = Parts.Num();
-			FHostSignOffPart& Uploads = Parts.AddDefaulted_GetRef();
-			Uploads.What = TEXT("uploads");
-			Uploads.State = EState::NotReleased;
-			Uploads.Count = 1;
+			Parts[Folded].Count += FMath::Max(Part.Count, 1);
+			continue;
 		}
-		else
-		{
-			++Parts[Folded].Count;
-		}
+		Folded = Parts.Num();
+		FHostSignOffPart& Uploads = Parts.AddDefaulted_GetRef();
+		Uploads.What = TEXT("uploads");
+		Uploads.State = As;
+		Uploads.Count = FMath::Max(Part.Count, 1);
 	}
 	TArray<FString> Texts;
 	for (const FHostSignOffPart& Part : Parts)
@@ -443,7 +446,7 @@ FString FHostSignOffNote::Describe(const TArray<FHostSignOffPart>& InParts, bool
 		// What the next run with the same state folder does about it.
 		const FString NextRun = !bNextRunClears ? FString()
 			: bLease ? FString(TEXT("; the next run releases it if it is still held")) : FString(TEXT("; the next run clears it if it is still there"));
-		bOutClean = bOutClean && (Part.State == EState::Done || Part.State == EState::NotHeld);
+		bOutClean = bOutClean && (Part.State == EState::Done || Part.State == EState::NotHeld || Part.State == EState::Kept);
 		switch (Part.State)
 		{
 		case EState::Done:
@@ -485,9 +488,15 @@ FString FHostSignOffNote::Describe(const TArray<FHostSignOffPart>& InParts, bool
 			break;
 		case EState::NotReleased:
 			Texts.Add(Part.Count == 1
-					? FString::Printf(TEXT("1 upload unconfirmed (its release had no answer of the service's%s)"), bNextRunClears ? TEXT("; the next run releases it if it is still there") : TEXT(""))
+					? FString::Printf(TEXT("1 upload unconfirmed (its release had no answer of the service's%s)"),
+						bNextRunClears ? TEXT("; the next run releases it if it is still there and the service has not finished it") : TEXT(""))
 					: FString::Printf(TEXT("%d uploads unconfirmed (their release had no answer of the service's%s)"), Part.Count,
-						bNextRunClears ? TEXT("; the next run releases them if they are still there") : TEXT("")));
+						bNextRunClears ? TEXT("; the next run releases those still there that the service has not finished") : TEXT("")));
+			break;
+		case EState::Kept:
+			Texts.Add(Part.Count == 1
+					? FString(TEXT("1 upload kept (the service finished it, and may hand it to another upload of the same picture)"))
+					: FString::Printf(TEXT("%d uploads kept (the service finished them, and may hand them to another upload of the same picture)"), Part.Count));
 			break;
 		}
 	}

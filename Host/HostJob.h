@@ -148,11 +148,14 @@ struct FHostSignOffPart
 		/** The uploads whose resources the plugin could not release: their release had no answer of the service's
 		 *  (Count of them). */
 		NotReleased,
+		/** The uploads whose resources a release found finished and kept: the service may hand them to another upload
+		 *  of the same picture, so no one deletes them (Count of them). Nothing is left to withdraw. */
+		Kept,
 	};
 
-	/** "presence", "host session", "lease" or "uploads". */
+	/** "presence", "host session", "lease", "uploads", or "upload" for one of an earlier run's. */
 	FString What;
-	/** For NotReleased, how many. */
+	/** For NotReleased and Kept, how many. */
 	int32 Count = 0;
 	EState State = EState::NotSent;
 	FString Error;

@@ -27,6 +27,7 @@ namespace HostJobCalls
 	inline const TCHAR* const FinalizeUpload = TEXT("/zizeva.resources.v1.ResourcesService/FinalizeUpload");
 	inline const TCHAR* const FinalizeUploads = TEXT("/zizeva.resources.v1.ResourcesService/FinalizeUploads");
 	inline const TCHAR* const DeleteResource = TEXT("/zizeva.resources.v1.ResourcesService/DeleteResource");
+	inline const TCHAR* const GetResource = TEXT("/zizeva.resources.v1.ResourcesService/GetResource");
 	inline const TCHAR* const RealtimeToken = TEXT("/zizeva.auth.v1.AuthService/RealtimeToken");
 	inline const TCHAR* const ClaimSequence = TEXT("/zizeva.unreal.v1.SequencerSyncService/ClaimSequence");
 

@@ -336,19 +336,25 @@ void FHostJob::ClearLeftRuns()
 		const FHostRunRecord::FRun& Run = (*Clearings)[Index].Run;
 		// Sends a clear under the retry rule, noted on its way until its last attempt ends. Call sends one attempt,
 		// handing its answer to the function it is given.
-		const auto Clear = [this, Clearings, Index, SentSeconds, Limit](const TCHAR* What, TFunction<void(TFunction<void(const FHostCallWatcher::FAttempt&)>)> Call)
+		// bKept, when given, says that the call found nothing to clear that may be cleared (a finished upload).
+		const auto Clear = [this, Clearings, Index, SentSeconds, Limit](const TCHAR* What, TFunction<void(TFunction<void(const FHostCallWatcher::FAttempt&)>)> Call,
+			TSharedPtr<bool> bKept = nullptr)
 		{
 			FHostSignOffPart& Part = (*Clearings)[Index].Parts.AddDefaulted_GetRef();
 			Part.What = What;
 			Part.State = FHostSignOffPart::EState::InFlight;
 			Part.SentSeconds = SentSeconds;
 			SendUnderRule(SentSeconds, Limit, MoveTemp(Call),
-				[Clearings, Index, At = (*Clearings)[Index].Parts.Num() - 1, What, SentSeconds](FHostCallWatcher::FAttempt Attempt)
+				[Clearings, Index, At = (*Clearings)[Index].Parts.Num() - 1, What, SentSeconds, bKept](FHostCallWatcher::FAttempt Attempt)
 				{
 					FClearing& Clearing = (*Clearings)[Index];
 					Attempt.SentSeconds = SentSeconds;
 					Attempt.EndedSeconds = FPlatformTime::Seconds();
 					Clearing.Parts[At] = ClearPart(What, Attempt);
+					if (bKept.IsValid() && *bKept && Clearing.Parts[At].State == FHostSignOffPart::EState::Done)
+					{
+						Clearing.Parts[At].State = FHostSignOffPart::EState::Kept;
+					}
 					Clearing.bSignInRefused |= !Attempt.bOk && Attempt.Error.GetConnectCode() == EZizevaConnectCode::Unauthenticated;
 				});
 		};
@@ -389,27 +395,49 @@ void FHostJob::ClearLeftRuns()
 					}
 				});
 		}
+		// A finished upload may be shared (the service hands it to another upload of the same picture, in any project of
+		// the user's), so each of the run's uploads is looked up first and deleted only while the service holds it
+		// unfinished, as the plugin's own releases are; whatever the record says of it, a record edited by hand included.
 		for (const FString& ResourceId : Run.ResourceIds)
 		{
-			FZizevaResourcesV1DeleteResourceRequest DeleteRequest;
-			DeleteRequest.ResourceId = ResourceId;
-			Clear(TEXT("upload"), [WeakApi, DeleteRequest](TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
+			FZizevaResourcesV1GetResourceRequest LookupRequest;
+			LookupRequest.ResourceId = ResourceId;
+			const TSharedRef<bool> bKept = MakeShared<bool>(false);
+			// A resource the service no longer holds (released after all, or removed) is not left.
+			const auto GoneIsDone = [](FHostCallWatcher::FAttempt Attempt)
+			{
+				if (!Attempt.bOk && FZizevaUploader::FoundGone(Attempt.Error))
 				{
-					if (const TSharedPtr<FZizevaApi> Api = WeakApi.Pin())
+					Attempt.bOk = true;
+					Attempt.Error = FZizevaProtoError();
+				}
+				return Attempt;
+			};
+			Clear(TEXT("upload"), [WeakApi, LookupRequest, bKept, GoneIsDone](TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
+				{
+					const TSharedPtr<FZizevaApi> Api = WeakApi.Pin();
+					if (!Api.IsValid())
 					{
-						Api->Resources()->DeleteResource(DeleteRequest, [Done](const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>& Result)
-							{
-								// A resource the service no longer holds (released after all, or removed) is not left.
-								FHostCallWatcher::FAttempt Attempt = FHostCallWatcher::AttemptOf(Result);
-								if (!Attempt.bOk && FZizevaUploader::FoundGone(Attempt.Error))
-								{
-									Attempt.bOk = true;
-									Attempt.Error = FZizevaProtoError();
-								}
-								Done(Attempt);
-							});
+						return;
 					}
-				});
+					Api->Resources()->GetResource(LookupRequest, [WeakApi, LookupRequest, bKept, GoneIsDone, Done](const TProtoResult<FZizevaResourcesV1GetResourceResponse>& Found)
+						{
+							const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
+							if (!Found.bOk || !FZizevaResourceReleases::IsUnfinished(Found.Value().Resource) || !Holder.IsValid())
+							{
+								*bKept = Found.bOk;
+								Done(GoneIsDone(FHostCallWatcher::AttemptOf(Found)));
+								return;
+							}
+							FZizevaResourcesV1DeleteResourceRequest DeleteRequest;
+							DeleteRequest.ResourceId = LookupRequest.ResourceId;
+							Holder->Resources()->DeleteResource(DeleteRequest, [GoneIsDone, Done](const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>& Result)
+								{
+									Done(GoneIsDone(FHostCallWatcher::AttemptOf(Result)));
+								});
+						});
+				},
+				bKept);
 		}
 	}
 	using EState = FHostSignOffPart::EState;
@@ -434,7 +462,7 @@ void FHostJob::ClearLeftRuns()
 				const FString Session = ZizevaOutsideText::OneLine(Clearing.Run.SessionId, FHostRunRecord::MaxIdChars);
 				// A clear that had no answer, or one whose answer does not say whether it was done, may have been done
 				// or not: the run stays listed, and the next run clears what is still there.
-				const TArray<FHostSignOffPart> NotDone = Clearing.Parts.FilterByPredicate([](const FHostSignOffPart& Part) { return Part.State != EState::Done; });
+				const TArray<FHostSignOffPart> NotDone = Clearing.Parts.FilterByPredicate([](const FHostSignOffPart& Part) { return Part.State != EState::Done && Part.State != EState::Kept; });
 				if (Clearing.bSignInRefused || NotDone.ContainsByPredicate([](const FHostSignOffPart& Part) { return Part.State != EState::Refused; }))
 				{
 					bool bClean = false;
@@ -447,11 +475,16 @@ void FHostJob::ClearLeftRuns()
 				// earlier run had left them.
 				TArray<FString> Cleared;
 				TArray<FString> Failed;
+				int32 Kept = 0;
 				for (const FHostSignOffPart& Part : Clearing.Parts)
 				{
 					if (Part.State == EState::Done)
 					{
 						Cleared.AddUnique(Part.What);
+					}
+					else if (Part.State == EState::Kept)
+					{
+						++Kept;
 					}
 					else
 					{
@@ -476,6 +509,12 @@ void FHostJob::ClearLeftRuns()
 				{
 					Line += FString::Printf(TEXT("%s not cleared, and not tried again: %s"), Cleared.IsEmpty() ? TEXT("") : TEXT(";"), *FString::Join(Failed, TEXT(", ")));
 				}
+				if (Kept > 0)
+				{
+					// Not deleted: the service may have handed them to another upload of the same picture since.
+					Line += FString::Printf(TEXT("%s %d of its uploads kept (the service finished %s, and may have handed %s to another upload of the same picture)"),
+						Cleared.IsEmpty() && Failed.IsEmpty() ? TEXT("") : TEXT(";"), Kept, Kept == 1 ? TEXT("it") : TEXT("them"), Kept == 1 ? TEXT("it") : TEXT("them"));
+				}
 				Say(Line);
 				FString RecordError;
 				if (!Options.Record->Forget(Clearing.Run.SessionId, RecordError))
@@ -485,7 +524,8 @@ void FHostJob::ClearLeftRuns()
 			}
 			ListAndGoOn();
 		},
-		false, nullptr, {HostJobCalls::ClearHostSession, HostJobCalls::ClearPresence, HostJobCalls::ReleaseSequence, HostJobCalls::DeleteResource}, SentSeconds);
+		false, nullptr, {HostJobCalls::ClearHostSession, HostJobCalls::ClearPresence, HostJobCalls::ReleaseSequence, HostJobCalls::GetResource, HostJobCalls::DeleteResource},
+		SentSeconds);
 }
 
 void FHostJob::FetchUser()

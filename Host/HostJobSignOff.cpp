@@ -40,10 +40,10 @@ void FHostJob::SignOff()
 			// sign-in): the service may grant it after a release that went before it, or without one.
 			const TSharedPtr<FZizevaSequenceLease> Lease = WeakLease.Pin();
 			const bool bClaiming = (Lease && Lease->GetState() == EZizevaLeaseState::Claiming) || Calls->InFlight(HostJobCalls::ClaimSequence) > 0;
-			// An upload's call on its way releases what it made once it answers.
+			// An upload's call on its way releases what it made once it answers; a release's lookup, what it found unfinished.
 			const bool bUploading = Calls->InFlight(HostJobCalls::CreateUploads) > 0 || Calls->InFlight(HostJobCalls::CreateUpload) > 0
 				|| Calls->InFlight(HostJobCalls::FinalizeUploads) > 0 || Calls->InFlight(HostJobCalls::FinalizeUpload) > 0
-				|| Calls->InFlight(HostJobCalls::DeleteResource) > 0;
+				|| Calls->InFlight(HostJobCalls::GetResource) > 0 || Calls->InFlight(HostJobCalls::DeleteResource) > 0;
 			return !bClaiming && !bUploading && Calls->InFlight(HostJobCalls::UpdateHostSession) == 0 && Calls->InFlight(HostJobCalls::UpdatePresence) == 0;
 		},
 		[this, WeakLease]()
@@ -180,6 +180,15 @@ TArray<FHostSignOffPart> FHostJob::SignOffParts() const
 		Uploads.What = TEXT("uploads");
 		Uploads.State = EState::NotReleased;
 		Uploads.Count = Unreleased;
+		Parts.Add(Uploads);
+	}
+	// What a release found finished and kept, and no upload used since (said only when there is some).
+	if (const int32 Kept = Services->Api->GetKeptResources().Num())
+	{
+		FHostSignOffPart Uploads;
+		Uploads.What = TEXT("uploads");
+		Uploads.State = EState::Kept;
+		Uploads.Count = Kept;
 		Parts.Add(Uploads);
 	}
 	return Parts;

@@ -23,9 +23,9 @@ namespace
 		return Result;
 	}
 
-	FHostSignOffPart Uploads(int32 Count)
+	FHostSignOffPart Uploads(int32 Count, EState State = EState::NotReleased)
 	{
-		FHostSignOffPart Result = Part(TEXT("uploads"), EState::NotReleased);
+		FHostSignOffPart Result = Part(TEXT("uploads"), State);
 		Result.Count = Count;
 		return Result;
 	}
@@ -90,8 +90,14 @@ TEST(HostSignOff, EachPartSaysWhatTheHostKnows)
 			"lease unconfirmed (not sent: it waited 500 ms for the answer of a claim of it sent before, which may still land)", false},
 		// What the uploads made and the plugin could not release.
 		{"uploads not released", Uploads(3), true,
-			"3 uploads unconfirmed (their release had no answer of the service's; the next run releases them if they are still there)", false},
+			"3 uploads unconfirmed (their release had no answer of the service's; the next run releases those still there that the service has not finished)", false},
+		{"one upload not released", Uploads(1), true,
+			"1 upload unconfirmed (its release had no answer of the service's; the next run releases it if it is still there and the service has not finished it)", false},
 		{"one upload not released, no state folder", Uploads(1), false, "1 upload unconfirmed (its release had no answer of the service's)", false},
+		// What a release found finished: nothing is left to withdraw, and no one deletes it.
+		{"uploads kept", Uploads(4, EState::Kept), true,
+			"4 uploads kept (the service finished them, and may hand them to another upload of the same picture)", true},
+		{"one upload kept", Uploads(1, EState::Kept), false, "1 upload kept (the service finished it, and may hand it to another upload of the same picture)", true},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -120,7 +126,8 @@ TEST(HostSignOff, TheNoteSaysThePartsInOrderAndCountsAWaitUntilItIsRead)
 }
 
 // The next run sends a release for each upload an earlier run left: those without the service's answer are said once,
-// with their count, where the first stands; a refusal is said with its own words.
+// with their count, where the first stands, and so are those it found finished and kept; a refusal is said with its own
+// words.
 TEST(HostSignOff, TheReleasesOfAnEarlierRunsUploadsAreSaidOnceWithTheirCount)
 {
 	bool bClean = true;
@@ -132,6 +139,12 @@ TEST(HostSignOff, TheReleasesOfAnEarlierRunsUploadsAreSaidOnceWithTheirCount)
 	EXPECT_FALSE(bClean);
 	EXPECT_EQ(Str(FHostSignOffNote::Describe({Part(TEXT("upload"), EState::Unclear, TEXT("[rpc:internal] HTTP 500"))}, false, 100.0, bClean)),
 		"1 upload unconfirmed (its release had no answer of the service's)");
+	EXPECT_FALSE(bClean);
+	// Those its lookup found finished are said apart, once, with their count.
+	EXPECT_EQ(Str(FHostSignOffNote::Describe({Part(TEXT("upload"), EState::Kept), Part(TEXT("upload"), EState::InFlight, TEXT(""), 99.0),
+		Part(TEXT("upload"), EState::Kept), Part(TEXT("upload"), EState::Done)}, false, 100.0, bClean)),
+		"2 uploads kept (the service finished them, and may hand them to another upload of the same picture), "
+		"1 upload unconfirmed (its release had no answer of the service's), upload cleared");
 	EXPECT_FALSE(bClean);
 }
 

@@ -23,6 +23,7 @@
 #include "Link/ZizevaLinkFlow.h"
 #include "ZizevaProjectSettings.h"
 #include "Send/ZizevaSend.h"
+#include "ZizevaUploader.h"
 #include "ZizevaTestPump.h"
 
 #include <gtest/gtest.h>
@@ -699,6 +700,37 @@ TEST_F(FZizevaSendPeekTest, ThePictureTheServiceAlreadyHoldsReplacesNothing)
 	EXPECT_EQ(Send->GetPeekResourceId(), FirstId);
 	EXPECT_TRUE(Deletes().IsEmpty());
 	EXPECT_EQ(Broadcasts, Before);
+}
+
+// A peek picture the service answers with a finished resource of another upload (the same picture sent a moment before)
+// is not the peek's own: it is shown, but neither the next peek picture nor the shut-down deletes it.
+TEST_F(FZizevaSendPeekTest, APeekAnsweredWithAnotherUploadsPictureNeverDeletesIt)
+{
+	TArray<uint8> Bytes;
+	FString Hash;
+	FString Error;
+	ASSERT_TRUE(FZizevaFrameCapture::Get().CaptureViewport(320, Bytes, Hash, Error)) << TCHAR_TO_UTF8(*Error);
+	TOptional<FZizevaUploadResult> Sent;
+	const TSharedRef<FZizevaUploader> Other = FZizevaUploader::Create(Api.ToSharedRef());
+	Other->Upload(ProjectId, TEXT("sent.png"), TEXT("image/png"), Bytes, Hash, nullptr, [&Sent](const FZizevaUploadResult& Result) { Sent = Result; });
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&Sent]() { return Sent.IsSet(); }));
+	ASSERT_TRUE(Sent->bOk);
+
+	Send->SetPeekEnabled(true);
+	StepOnePeek();
+	EXPECT_EQ(Send->GetPeekResourceId(), Sent->ResourceId);
+	Client->SetViewLocation(FVector(-300.0, 40.0, 20.0));
+	StepOnePeek();
+	const FString OwnId = Send->GetPeekResourceId();
+	EXPECT_NE(OwnId, Sent->ResourceId);
+	ZizevaTest::PumpFor(0.3);
+	EXPECT_TRUE(Deletes().IsEmpty()) << "the other upload's picture was deleted";
+
+	// Its own picture goes at the shut-down; the other upload's stays.
+	Send->Shutdown();
+	ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return Deletes().Num() == 1; }));
+	EXPECT_EQ(Deletes()[0]->AsString(), OwnId);
+	EXPECT_TRUE(Resources().ContainsByPredicate([&Sent](const TSharedPtr<FJsonObject>& Resource) { return Resource->GetStringField(TEXT("id")) == Sent->ResourceId; }));
 }
 
 TEST_F(FZizevaSendPeekTest, NoPeekIsTakenUnlinkedSignedOutOrInTheBackground)

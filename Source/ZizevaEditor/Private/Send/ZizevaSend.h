@@ -245,6 +245,9 @@ private:
 	FTSTicker::FDelegateHandle PeekTicker;
 	FString PeekUrl;
 	FString PeekResourceId;
+	/** The current peek picture's resource is this component's own upload, not a finished resource of the user's that
+	 *  the service answered with (which other uploads use): only its own is deleted when it is replaced. */
+	bool bPeekResourceOwned = false;
 	/** Content hash and project of the last peek picture that was uploaded. */
 	FString PeekHash;
 	FString PeekProjectId;

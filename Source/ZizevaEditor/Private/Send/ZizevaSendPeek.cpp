@@ -1,6 +1,6 @@
 // The viewport peek: while a sequence is linked and the user shares it, a small picture of the level viewport
-// is taken every 3 seconds and uploaded when it changed; the picture it replaces is deleted. And the send
-// component's shut-down.
+// is taken every 3 seconds and uploaded when it changed; the picture it replaces is deleted when it was the peek's
+// own upload. And the send component's shut-down.
 #include "Send/ZizevaSend.h"
 
 #include "Dom/JsonObject.h"
@@ -93,9 +93,11 @@ void FZizevaSend::OnPeekUploaded(const FZizevaUploadResult& Result, const FStrin
 		return;
 	}
 	const FString Replaced = PeekResourceId;
+	const bool bReplacedOwned = bPeekResourceOwned;
 	PeekResourceId = Result.ResourceId;
 	PeekUrl = Result.Url;
-	if (!Replaced.IsEmpty())
+	bPeekResourceOwned = !Result.bExisting;
+	if (!Replaced.IsEmpty() && bReplacedOwned)
 	{
 		DeleteUpload(Replaced);
 	}
@@ -107,9 +109,13 @@ void FZizevaSend::Shutdown()
 	SetPeekEnabled(false);
 	if (!PeekResourceId.IsEmpty())
 	{
-		DeleteUpload(PeekResourceId);
+		if (bPeekResourceOwned)
+		{
+			DeleteUpload(PeekResourceId);
+		}
 		PeekResourceId.Reset();
 		PeekUrl.Reset();
+		bPeekResourceOwned = false;
 	}
 	PeekHash.Reset();
 	PeekProjectId.Reset();
