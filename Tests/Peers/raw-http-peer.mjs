@@ -12,6 +12,8 @@
 //   /reply/<b64url>/... answers exactly what the base64url-encoded JSON after /reply/ describes:
 //                      {"status": 200, "headers": [["name", "value"], ...], "body": "<base64>",
 //                       "cut": true (optional: close the connection halfway through the body),
+//                       "cutAfter": n (optional: announce the whole body's length, send only its first n bytes and
+//                       close the connection: a page cut short after its headers),
 //                       "nest": n (optional: "@NEST@" in the body becomes n "[" and n "]", so that a
 //                       deeply nested body needs no long URL),
 //                       "delayMs": n (optional: answer only after n milliseconds),
@@ -44,6 +46,13 @@ function reply(res, answer) {
   let body = Buffer.from(answer.body ?? "", "base64");
   if (answer.nest) {
     body = Buffer.from(body.toString("utf8").replace("@NEST@", "[".repeat(answer.nest) + "]".repeat(answer.nest)), "utf8");
+  }
+  if (answer.cutAfter >= 0) {
+    headers.push("content-length", String(body.length));
+    res.writeHead(answer.status ?? 200, headers);
+    // Closed once what it sends has gone out, so that the headers and the bytes before the cut arrive.
+    res.write(body.subarray(0, answer.cutAfter), () => res.socket.destroy());
+    return;
   }
   if (answer.cut) {
     headers.push("content-length", String(body.length + 100));

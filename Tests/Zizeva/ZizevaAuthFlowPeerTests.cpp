@@ -8,6 +8,8 @@
 
 #include "Dom/JsonObject.h"
 #include "HttpModule.h"
+#include "Interfaces/IHttpRequest.h"
+#include "Interfaces/IHttpResponse.h"
 #include "Misc/Base64.h"
 #include "Misc/FileHelper.h"
 #include "Serialization/JsonReader.h"
@@ -181,12 +183,14 @@ protected:
 		Peer = nullptr;
 	}
 
-	/** A base URL whose every request is answered with Status and Body; Tag keeps the URL unique. */
-	static FString ReplyBase(int Status, const std::string& Body, const std::string& Tag)
+	/** A base URL whose every request is answered with Status and Body; Tag keeps the URL unique. With CutAfter 0 or
+	 *  more, the answer announces the whole body and its connection closes after that many bytes of it. */
+	static FString ReplyBase(int Status, const std::string& Body, const std::string& Tag, int CutAfter = -1)
 	{
 		const std::string Answer = "{\"tag\":\"" + Tag + "\",\"status\":" + std::to_string(Status)
 			+ ",\"headers\":[[\"content-type\",\"application/json\"]],\"body\":\""
-			+ Utf8(FBase64::Encode(reinterpret_cast<const uint8*>(Body.data()), (uint32)Body.size())) + "\"}";
+			+ Utf8(FBase64::Encode(reinterpret_cast<const uint8*>(Body.data()), (uint32)Body.size())) + "\""
+			+ (CutAfter >= 0 ? ",\"cutAfter\":" + std::to_string(CutAfter) : std::string()) + "}";
 		return FString::Printf(TEXT("http://127.0.0.1:%d/reply/%s"), Peer->GetPort(), UTF8_TO_TCHAR(Base64Url(Answer).c_str()));
 	}
 
@@ -400,6 +404,68 @@ TEST_F(ZizevaAuthFlowScripted, SilentSignInOutcomes)
 		// The file was only written as a whole when the token changed; then it never holds a token in the clear.
 		EXPECT_EQ(!Saved.Contains(TEXT("\"hydraRefreshToken\":\"hrt-1\"")), Case.bFileRewritten) << Tag << " " << Utf8(Saved);
 		EXPECT_FALSE(Saved.Contains(TEXT("hrt-2"))) << Tag;
+		Flow->CancelSilentRetry();
+	}
+}
+
+// An answer cut short after its headers completes its request failed, with the response it had begun, however whole the
+// JSON that came of it looks (a body padded beyond it, cut after the JSON): no answer. The silent sign-in takes it as the
+// service away and goes again later, and keeps the refresh token it had; a refusal so cut does not end the session.
+TEST_F(ZizevaAuthFlowScripted, AnAnswerCutShortAfterItsHeadersIsNoAnswer)
+{
+	const std::string Padding(200, ' ');
+	const std::string Refusal = "{\"error\":\"invalid_grant\"}";
+	struct FCase
+	{
+		const char* Name;
+		int GrantStatus;
+		std::string GrantBody;
+		int GrantCut;
+		int ExchangeStatus;
+		std::string ExchangeBody;
+		int ExchangeCut;
+		const TCHAR* TokenAfter;
+	};
+	const FCase Cases[] = {
+		{"a refusal of the refresh grant, cut short", 400, Refusal + Padding, (int)Refusal.size() + 2, 200, ServicePair, -1, TEXT("hrt-1")},
+		{"the refresh grant, cut short", 200, GrantedWithRotation + Padding, (int)GrantedWithRotation.size() + 2, 200, ServicePair, -1, TEXT("hrt-1")},
+		{"the exchange's pair, cut short", 200, GrantedWithRotation, -1, 200, ServicePair + Padding, (int)ServicePair.size() + 2, TEXT("hrt-2")},
+	};
+	int Row = 0;
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const std::string Tag = "cut-" + std::to_string(Row++);
+		const FString Issuer = ReplyBase(Case.GrantStatus, Case.GrantBody, Tag, Case.GrantCut);
+		const FString Api = ReplyBase(Case.ExchangeStatus, Case.ExchangeBody, Tag, Case.ExchangeCut);
+
+		// The HTTP module hands such a request the response it had begun: its status, and the JSON before the cut.
+		const FString CutUrl = Case.GrantCut >= 0 ? Issuer + TEXT("/oauth2/token") : Api + TEXT("/zizeva.auth.v1.AuthService/ExchangeToken");
+		FHttpRequestRef Probe = FHttpModule::Get().CreateRequest();
+		Probe->SetURL(CutUrl + TEXT("?probe"));
+		Probe->SetVerb(TEXT("POST"));
+		Probe->SetContentAsString(TEXT("probe"));
+		bool bProbed = false;
+		Probe->OnProcessRequestComplete().BindLambda([&bProbed](FHttpRequestPtr, FHttpResponsePtr, bool) { bProbed = true; });
+		ASSERT_TRUE(Probe->ProcessRequest());
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&] { return bProbed; }, 20.0));
+		ASSERT_TRUE(Probe->GetResponse().IsValid()) << "the response the request had begun";
+		EXPECT_EQ(Probe->GetStatus(), EHttpRequestStatus::Failed);
+		EXPECT_EQ(Probe->GetResponse()->GetResponseCode(), Case.GrantCut >= 0 ? Case.GrantStatus : Case.ExchangeStatus);
+
+		SetEnvironment(Issuer, Api);
+		WriteSession(Issuer, TEXT("hrt-1"));
+		FRecorder Events;
+		FFlowRef Flow = NewFlow(Events);
+		Flow->TrySilentSignIn();
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&] { return Events.FinalCount() > 0 || Events.SilentRetries > 0; }, 20.0));
+		ZizevaTest::PumpFor(0.1);
+		EXPECT_EQ(Events.FinalCount(), 0) << (Events.FinalCount() > 0 ? Utf8(Events.LastFinalMessage()) : std::string());
+		EXPECT_EQ(Events.SilentRetries, 1);
+		EXPECT_EQ(Events.Statuses.back().Message, TEXT("Zizeva unreachable \u2014 retrying"));
+		EXPECT_TRUE(Events.Pairs.empty());
+		EXPECT_FALSE(Flow->IsBusy());
+		EXPECT_EQ(FZizevaAuthFlowTestAccess::RefreshToken(*Flow), Case.TokenAfter);
 		Flow->CancelSilentRetry();
 	}
 }

@@ -469,6 +469,30 @@ TEST_F(ZizevaUploaderEndToEnd, APutWhoseKeptAliveConnectionClosesUnansweredFound
 	}
 }
 
+// A PUT whose answer is cut short after its headers (a front's text/html page of 200 bytes, its connection closed after
+// 13) completes failed with the response it had begun, which is no answer of the store's whatever its status: the PUT
+// found the upload server away, without an answer, and its resource is released. A 403 so cut is no refusal of the
+// store's either.
+TEST_F(ZizevaUploaderEndToEnd, APutWhoseAnswerIsCutShortHadNoAnswer)
+{
+	const int32 Statuses[] = {502, 403};
+	for (int32 Index = 0; Index < static_cast<int32>(std::size(Statuses)); ++Index)
+	{
+		const int32 Status = Statuses[Index];
+		SCOPED_TRACE(Status);
+		ASSERT_EQ(Dev(TEXT("POST"), TEXT("/upload-sink/script"), FString::Printf(TEXT("{\"status\": %d, \"cut\": true}"), Status)).Status, 200);
+		const int32 Deleted = CallCount(TEXT("DeleteResource"));
+		const FZizevaUploadResult Result = RunUpload(MakeBytes(160 + Index, 5));
+		ExpectLocal(Result, TEXT("Upload PUT failed: no answer from the upload server"), EZizevaConnectCode::Unavailable);
+		EXPECT_TRUE(Result.CanRetry());
+		EXPECT_EQ(Result.StoreAnswer, EZizevaUploadStoreAnswer::Away);
+		const TArray<TSharedPtr<FJsonValue>> Puts = State()->GetObjectField(TEXT("uploads"))->GetArrayField(TEXT("puts"));
+		ASSERT_FALSE(Puts.IsEmpty());
+		EXPECT_EQ(Puts.Last()->AsObject()->GetStringField(TEXT("status")), TEXT("cut")) << "the sink cut its answer short";
+		ASSERT_TRUE(ZizevaTest::PumpUntil([Deleted] { return CallCount(TEXT("DeleteResource")) == Deleted + 1; }, 10.0)) << "the PUT's resource was not deleted";
+	}
+}
+
 TEST_F(ZizevaUploaderEndToEnd, APutThatStallsSaysSoAndReleasesItsResource)
 {
 	// The sink takes the bytes and then answers nothing: the HTTP module ends the PUT once a second passes without

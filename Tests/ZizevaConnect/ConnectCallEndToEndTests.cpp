@@ -698,6 +698,72 @@ TEST_F(ConnectCallEndToEnd, AnAnnounceOfWhichNothingWentOutNeverReachedTheServic
 	}
 }
 
+// A front's page cut short after its headers (a 502 text/html page of 200 bytes whose connection closes after 13 of them)
+// completes its request failed, with the response it had begun: its status and headers are no answer of the service's.
+// Whatever the protocol and format, the call ends unanswered, without the page's headers, and an announce that so ended
+// may still be carried out after a clear of the same thing, which then says so even when the service answered it.
+TEST_F(ConnectCallEndToEnd, AFrontsPageCutShortIsNoAnswerOfTheService)
+{
+	ZizevaTest::FNodePeer Raw;
+	FString RawBaseUrl;
+	ASSERT_TRUE(StartRawPeer(Raw, RawBaseUrl)) << Raw.GetError();
+	std::string Page = "<html><body>502 Bad Gateway</body></html>";
+	Page.resize(200, ' ');
+	FScriptedReply CutPage;
+	CutPage.Status = 502;
+	CutPage.Headers = {{"content-type", "text/html"}, {"x-front", "edge"}};
+	CutPage.Body = Page;
+	CutPage.CutAfter = 13;
+	struct FRow
+	{
+		const char* Name;
+		EConnectProtocol::Type Protocol;
+		EConnectWireFormat::Type Format;
+	};
+	const FRow Rows[] = {
+		{"connect binary", EConnectProtocol::Connect, EConnectWireFormat::Proto},
+		{"connect json", EConnectProtocol::Connect, EConnectWireFormat::Json},
+		{"grpc-web", EConnectProtocol::GrpcWeb, EConnectWireFormat::Proto},
+	};
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		const TSharedRef<FConnectTransport> Front = FConnectTransport::Create(RawBaseUrl + CutPage.Path());
+		Front->SetProtocol(Row.Protocol);
+		Front->SetWireFormat(Row.Format);
+		FConnectAnnounceCalls Announces;
+		const TSharedRef<FLoginCall> Announce = MakeShared<FLoginCall>(Front, LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+		Announces.Announce(TEXT("presence"), Announce);
+		TProtoResult<FZizevaAuthV1LoginResponse> Result;
+		ASSERT_EQ(RunCall(Announce, Result), 1);
+
+		// The request's completion had the page as far as it came, as the engine hands it on.
+		ASSERT_TRUE(Announce->HttpRequest.IsValid());
+		ASSERT_TRUE(Announce->HttpRequest->GetResponse().IsValid()) << "the response the request had begun";
+		EXPECT_EQ(Announce->HttpRequest->GetResponse()->GetResponseCode(), 502);
+		EXPECT_EQ(Announce->HttpRequest->GetStatus(), EHttpRequestStatus::Failed);
+
+		ASSERT_FALSE(Result.bOk);
+		EXPECT_EQ(Result.Error().Domain, EZizevaProtoErrorDomain::Rpc);
+		EXPECT_EQ(Result.Error().GetConnectCode(), EZizevaConnectCode::Unavailable);
+		EXPECT_EQ(Result.Error().HttpStatus, 0);
+		EXPECT_EQ(Result.Error().Message, TEXT("HTTP request failed (no response)"));
+		EXPECT_FALSE(Result.Error().bNeverReachedService);
+		EXPECT_EQ(Result.Headers.Entries.Num(), 0) << "the page's headers are no answer's";
+		EXPECT_TRUE(Announce->MayLandLate());
+		EXPECT_TRUE(Announce->MayHaveReachedService());
+
+		const TSharedRef<FLoginCall> Clear = MakeShared<FLoginCall>(Transport.ToSharedRef(), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+		Announces.Withdraw(TEXT("presence"), Clear);
+		TProtoResult<FZizevaAuthV1LoginResponse> Cleared;
+		ASSERT_EQ(RunCall(Clear, Cleared), 1);
+		ASSERT_TRUE(Cleared.bOk) << TCHAR_TO_UTF8(*Cleared.Error().ToString());
+		EXPECT_TRUE(Clear->bMayBeUndone);
+		EXPECT_EQ(Announces.DescribeWithdrawal(TEXT("presence"), *Clear, true, FZizevaProtoError(), true, TEXT("presence"), TEXT("clear"), TEXT("cleared"), TEXT("an update")),
+			TEXT("presence unconfirmed (cleared, but an update of it sent before had no answer of the service's and may still land after that)"));
+	}
+}
+
 TEST_F(ConnectCallEndToEnd, CredentialsReachTheLoggerAndTheSinkMaskedForEveryService)
 {
 	TArray<FString> Logged;

@@ -201,7 +201,7 @@ TEST_F(ConnectEndToEndTest, UnaryCallsInEveryProtocolWireFormatAndCompression)
 		}
 		else
 		{
-			FConnectTransportTestAccess::HandleUnaryMetadata(Request->GetResponse(), Headers, Trailers);
+			FConnectTransportTestAccess::HandleUnaryMetadata(Request->GetResponse(), true, Headers, Trailers);
 		}
 		EXPECT_EQ(Headers.Get(TEXT("x-peer-list")), TArray<FString>({TEXT("alpha"), TEXT("beta")}));
 		EXPECT_EQ(Trailers.GetFirst(TEXT("x-peer-trailer")), TEXT("done"));

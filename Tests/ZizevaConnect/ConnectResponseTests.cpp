@@ -169,7 +169,7 @@ TEST(ConnectResponseTest, SplitsHeadersAndTrailers)
 	FZizevaConnectMetadata Headers;
 	FZizevaConnectMetadata Trailers;
 	Headers.Add(TEXT("kept"), TEXT("already there"));
-	FConnectTransportTestAccess::HandleUnaryMetadata(Response, Headers, Trailers);
+	FConnectTransportTestAccess::HandleUnaryMetadata(Response, true, Headers, Trailers);
 
 	EXPECT_EQ(Headers.Get(TEXT("kept")).Num(), 1) << "outputs are not cleared";
 	EXPECT_EQ(Headers.Get(TEXT("x-list")), TArray<FString>({TEXT("one"), TEXT("two")}));
@@ -180,7 +180,10 @@ TEST(ConnectResponseTest, SplitsHeadersAndTrailers)
 	EXPECT_EQ(Trailers.OriginalKeys.FindRef(TEXT("mixed-case")), TEXT("Mixed-Case"));
 
 	FZizevaConnectMetadata None;
-	FConnectTransportTestAccess::HandleUnaryMetadata(nullptr, None, None);
+	FConnectTransportTestAccess::HandleUnaryMetadata(nullptr, false, None, None);
+	EXPECT_EQ(None.Num(), 0);
+	// A request that failed after its answer began carries the response as far as it came: its headers are no answer.
+	FConnectTransportTestAccess::HandleUnaryMetadata(Response, false, None, None);
 	EXPECT_EQ(None.Num(), 0);
 }
 

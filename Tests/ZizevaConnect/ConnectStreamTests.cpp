@@ -145,7 +145,15 @@ TEST(ConnectStreamTest, GrpcWebStreamsAndFailedExchanges)
 		{"grpc-web http error", EConnectProtocol::GrpcWeb, 503, {}, "", true, false, 0, false, 14, TEXT("HTTP 503"), 503},
 		{"connect json error", EConnectProtocol::Connect, 403, {{"Content-Type", "application/json"}}, R"({"code":"unauthenticated","message":"who"})", true, false, 0, false, 16, TEXT("who"), 0},
 		{"connect text error", EConnectProtocol::Connect, 404, {{"Content-Type", "text/plain"}}, "nope", true, false, 0, false, 5, TEXT("HTTP 404"), 404},
-		{"no connection", EConnectProtocol::Connect, 200, {}, "", false, false, 0, false, 14, TEXT("stream connection failed"), 0},
+		// No status: no answer began, and there is no response.
+		{"no connection", EConnectProtocol::Connect, 0, {}, "", false, false, 0, false, 14, TEXT("stream connection failed"), 0},
+		// The request failed after its answer began: its completion carries the response as far as it came, which is no
+		// answer, whatever its status and headers say.
+		{"a front's page cut short after its headers", EConnectProtocol::Connect, 502, {{"Content-Type", "text/html"}}, "<html><body>", false, false, 0, false, 14,
+			TEXT("stream connection failed"), 0},
+		{"a connect error cut short after its headers", EConnectProtocol::Connect, 403, {{"Content-Type", "application/json"}}, R"({"code":"unauthenticated")", false, false, 0, false, 14,
+			TEXT("stream connection failed"), 0},
+		{"a grpc-web stream cut short after its headers", EConnectProtocol::GrpcWeb, 200, {{"grpc-status", "0"}}, Frame(0, "m"), false, true, 0, false, 14, TEXT("stream connection failed"), 0},
 		// A body in a coding the transport cannot undo is not read: the end names the coding.
 		{"grpc-web stream in zstd", EConnectProtocol::GrpcWeb, 200, {{"Content-Encoding", "zstd"}}, std::string("\x28\xb5\x2f\xfd\x04\x58\x11\x00\x00\x08\x01\x6b\x0e\xee\x53", 15), true, false, 0, false, 13,
 			TEXT("unsupported response content-encoding \"zstd\""), 0},
@@ -179,7 +187,7 @@ TEST(ConnectStreamTest, GrpcWebStreamsAndFailedExchanges)
 		State.HeaderStatus = Case.HeaderStatus;
 		State.HeaderMessage = Case.bHeaderStatus ? TEXT("slow%20down") : TEXT("");
 		State.Pending.Append((const uint8*)Case.Body.data(), (int32)Case.Body.size());
-		FConnectTransportTestAccess::FinishStream(State, Case.bConnected ? MakeResponse(Case.Status, Case.Headers, "") : nullptr, Case.bConnected);
+		FConnectTransportTestAccess::FinishStream(State, Case.Status != 0 ? MakeResponse(Case.Status, Case.Headers, "") : nullptr, Case.bConnected);
 		EXPECT_EQ(Log.Completions, 1);
 		EXPECT_EQ(Log.bOk, Case.bOk);
 		EXPECT_EQ(Log.Error.RawCode, Case.Code);

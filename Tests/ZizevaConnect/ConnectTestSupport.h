@@ -29,9 +29,9 @@ struct FConnectTransportTestAccess
 	{
 		FConnectTransport::HandleUnaryComplete(nullptr, Response, bConnected, Decoder, bOk, Error);
 	}
-	static void HandleUnaryMetadata(FHttpResponsePtr Response, FZizevaConnectMetadata& Headers, FZizevaConnectMetadata& Trailers)
+	static void HandleUnaryMetadata(FHttpResponsePtr Response, bool bConnected, FZizevaConnectMetadata& Headers, FZizevaConnectMetadata& Trailers)
 	{
-		FConnectTransport::HandleUnaryMetadata(Response, Headers, Trailers);
+		FConnectTransport::HandleUnaryMetadata(Response, bConnected, Headers, Trailers);
 	}
 	static void HandleUnaryCompleteGrpcWeb(FHttpResponsePtr Response, bool bConnected, const FConnectPayloadDecoder& Decoder, bool& bOk, FZizevaProtoError& Error, FZizevaConnectMetadata& Headers, FZizevaConnectMetadata& Trailers)
 	{

@@ -76,10 +76,12 @@ int32 FStandInHttp::NumHttpThreadCompletionsRun()
 	return HttpThreadCompletionsRun.load();
 }
 
-FCurlHttpResponse::FCurlHttpResponse(const FString& InUrl, int32 InCode, TArray<TPair<FString, FString>> InHeaderLines, TArray<uint8> InContent)
+FCurlHttpResponse::FCurlHttpResponse(const FString& InUrl, int32 InCode, TArray<TPair<FString, FString>> InHeaderLines, TArray<uint8> InContent,
+	EHttpFailureReason InFailureReason)
 	: Url(InUrl)
 	, Code(InCode)
 	, Content(MoveTemp(InContent))
+	, FailureReason(InFailureReason)
 {
 	for (TPair<FString, FString>& Line : InHeaderLines)
 	{
@@ -341,9 +343,10 @@ void FCurlHttpRequest::CancelRequest()
 		return;
 	}
 	FHttpManager& Manager = FHttpModule::Get().GetHttpManager();
-	// Under the manager's lock, which libcurl's callbacks run under: nothing more of the body goes after this.
-	Manager.Abort(*Round);
-	PostCompletion(Manager.GetCompletions(), StaticCastSharedRef<FCurlHttpRequest>(AsShared()), Round, nullptr, EHttpFailureReason::Cancelled);
+	// Under the manager's lock, which libcurl's callbacks run under: nothing more of the body goes after this. A cancel
+	// during the answer hands on what of it came, as a failure does.
+	FHttpResponsePtr Begun = Manager.Abort(*Round);
+	PostCompletion(Manager.GetCompletions(), StaticCastSharedRef<FCurlHttpRequest>(AsShared()), Round, MoveTemp(Begun), EHttpFailureReason::Cancelled);
 	Manager.WakeUp();
 }
 
@@ -492,7 +495,8 @@ void FCurlHttpRequest::PostCompletion(FCurlCompletions& Completions, const TShar
 
 void FCurlHttpRequest::FinishRequest(const std::shared_ptr<FCurlRound>& Round, FHttpResponsePtr InResponse, EHttpFailureReason Reason)
 {
-	const bool bConnected = InResponse.IsValid();
+	// A failed request may carry the response it had begun: connected is the request's outcome, not the response's being.
+	const bool bConnected = Reason == EHttpFailureReason::None && InResponse.IsValid();
 	{
 		FScopeLock ScopeLock(&Lock);
 		if (CurrentRound != Round)

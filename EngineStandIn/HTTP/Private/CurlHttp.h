@@ -15,11 +15,16 @@
 #include <mutex>
 #include <vector>
 
-/** One answer as received: the status, the header lines in arrival order and the undecoded body. */
+/**
+ * One answer as received: the status, the header lines in arrival order and the undecoded body. A request that failed
+ * (or was cancelled) after its answer began gets the response as far as it came, with its request's failure reason;
+ * one whose answer never began gets none.
+ */
 class FCurlHttpResponse final : public IHttpResponse
 {
 public:
-	FCurlHttpResponse(const FString& InUrl, int32 InCode, TArray<TPair<FString, FString>> InHeaderLines, TArray<uint8> InContent);
+	FCurlHttpResponse(const FString& InUrl, int32 InCode, TArray<TPair<FString, FString>> InHeaderLines, TArray<uint8> InContent,
+		EHttpFailureReason InFailureReason = EHttpFailureReason::None);
 
 	virtual const FString& GetURL() const override { return Url; }
 	virtual FString GetHeader(const FString& HeaderName) const override;
@@ -27,9 +32,9 @@ public:
 	virtual FString GetContentType() const override { return GetHeader(TEXT("Content-Type")); }
 	virtual uint64 GetContentLength() const override { return (uint64)Content.Num(); }
 	virtual const TArray<uint8>& GetContent() const override { return Content; }
-	/** A response exists only for a request that received one. */
-	virtual EHttpRequestStatus::Type GetStatus() const override { return EHttpRequestStatus::Succeeded; }
-	virtual EHttpFailureReason GetFailureReason() const override { return EHttpFailureReason::None; }
+	/** Its request's outcome. */
+	virtual EHttpRequestStatus::Type GetStatus() const override { return FailureReason == EHttpFailureReason::None ? EHttpRequestStatus::Succeeded : EHttpRequestStatus::Failed; }
+	virtual EHttpFailureReason GetFailureReason() const override { return FailureReason; }
 	virtual int32 GetResponseCode() const override { return Code; }
 	virtual FString GetContentAsString() const override;
 
@@ -39,6 +44,7 @@ private:
 	/** Header name (first spelling) to value; a repeated header's values are joined with ", ". */
 	TMap<FString, FString> Headers;
 	TArray<uint8> Content;
+	EHttpFailureReason FailureReason = EHttpFailureReason::None;
 };
 
 class FCurlHttpRequest;
@@ -166,7 +172,9 @@ public:
 
 	/**
 	 * Claims Round's completion and queues it in Completions for the thread the request's policy names. Called by
-	 * the worker when a transfer ends and by CancelRequest; only the first caller for a round gets through.
+	 * the worker when a transfer ends and by CancelRequest; only the first caller for a round gets through. Reason None
+	 * is a request that completed connected, with its whole answer; any other completes failed, with the response it
+	 * had begun or none.
 	 */
 	static void PostCompletion(FCurlCompletions& Completions, const TSharedRef<FCurlHttpRequest>& Request, const std::shared_ptr<FCurlRound>& Round, FHttpResponsePtr Response, EHttpFailureReason Reason);
 

@@ -65,6 +65,9 @@ namespace
 		int64 TotalDeadline = -1;
 		/** How much of the request's body libcurl has read. */
 		int32 BodyRead = 0;
+		/** The answer began: its status line came. From then on a request that fails (or is cancelled) still gets the
+		 *  response, as far as it came. */
+		bool bAnswerBegun = false;
 
 		/** Something was sent or received: the activity timer, once it runs, starts again. */
 		void NoteActivity()
@@ -153,6 +156,7 @@ namespace
 		if (Line.rfind("HTTP/", 0) == 0)
 		{
 			// A new status line starts a new header block (after an interim 1xx answer, for instance).
+			Transfer->bAnswerBegun = true;
 			Transfer->ResponseHeaders.Reset();
 			return Bytes;
 		}
@@ -275,8 +279,18 @@ struct FHttpManager::FImpl
 	 *  sleeps towards; unlocks Guard. */
 	void WakeForTimer(std::unique_lock<std::mutex>& Guard);
 	void Finish(FTransfer* Transfer, CURLcode Result);
-	/** Completes a transfer that got no answer (as cancelled when its round was cancelled) and releases it. */
+	/**
+	 * Completes a transfer that did not get its whole answer (as cancelled when its round was cancelled) and releases
+	 * it: with the response it had begun, if any, as the engine's curl request hands a failed request the response it
+	 * made as the answer's headers came.
+	 */
 	void Fail(FTransfer* Transfer, EHttpFailureReason Reason);
+	/**
+	 * The response a transfer had begun, as far as it came: the status, the header lines and the body received so far;
+	 * null when no answer began (refused, not resolved, nothing came). Moves what came out of the transfer unless
+	 * bCopy. Mutex is held.
+	 */
+	FHttpResponsePtr BegunResponse(FTransfer& Transfer, EHttpFailureReason Reason, bool bCopy);
 	void Release(FTransfer* Transfer);
 	/**
 	 * Ends the transfers whose own timers ran out: the activity timer as a connection error, as the engine's request
@@ -402,10 +416,19 @@ void FHttpManager::WakeUp()
 	Impl->Wake();
 }
 
-void FHttpManager::Abort(FCurlRound& Round)
+FHttpResponsePtr FHttpManager::Abort(FCurlRound& Round)
 {
 	std::lock_guard<std::mutex> Guard(Impl->Mutex);
 	Round.bAbort = true;
+	for (FTransfer* Transfer : Impl->Active)
+	{
+		if (Transfer->Round.get() == &Round)
+		{
+			// The worker drops the transfer later; what came of its answer until now is what the cancel hands on.
+			return Impl->BegunResponse(*Transfer, EHttpFailureReason::Cancelled, true);
+		}
+	}
+	return nullptr;
 }
 
 FCurlCompletions& FHttpManager::GetCompletions()
@@ -702,9 +725,25 @@ void FHttpManager::FImpl::Finish(FTransfer* Transfer, CURLcode Result)
 
 void FHttpManager::FImpl::Fail(FTransfer* Transfer, EHttpFailureReason Reason)
 {
-	FCurlHttpRequest::PostCompletion(*Completions, Transfer->Request.ToSharedRef(), Transfer->Round, nullptr,
-		Transfer->Round->bAbort.load() ? EHttpFailureReason::Cancelled : Reason);
+	const EHttpFailureReason Ended = Transfer->Round->bAbort.load() ? EHttpFailureReason::Cancelled : Reason;
+	FHttpResponsePtr Begun = BegunResponse(*Transfer, Ended, false);
+	FCurlHttpRequest::PostCompletion(*Completions, Transfer->Request.ToSharedRef(), Transfer->Round, MoveTemp(Begun), Ended);
 	Release(Transfer);
+}
+
+FHttpResponsePtr FHttpManager::FImpl::BegunResponse(FTransfer& Transfer, EHttpFailureReason Reason, bool bCopy)
+{
+	if (!Transfer.bAnswerBegun)
+	{
+		return nullptr;
+	}
+	long Code = 0;
+	curl_easy_getinfo(Transfer.Easy, CURLINFO_RESPONSE_CODE, &Code);
+	if (bCopy)
+	{
+		return MakeShared<FCurlHttpResponse>(Transfer.Snapshot.Url, (int32)Code, Transfer.ResponseHeaders, Transfer.ResponseBody, Reason);
+	}
+	return MakeShared<FCurlHttpResponse>(Transfer.Snapshot.Url, (int32)Code, MoveTemp(Transfer.ResponseHeaders), MoveTemp(Transfer.ResponseBody), Reason);
 }
 
 void FHttpManager::FImpl::ExpireTransfers()

@@ -17,6 +17,7 @@
 class FCurlCompletions;
 class FCurlHttpRequest;
 class FHttpModule;
+class IHttpResponse;
 struct FCurlRequestSnapshot;
 struct FCurlRound;
 
@@ -79,8 +80,11 @@ private:
 	/** Wakes the worker so that it drops the transfers whose round was aborted. */
 	void WakeUp();
 
-	/** Marks a round aborted under the lock libcurl's callbacks run under: no more of its body goes from then on. */
-	void Abort(FCurlRound& Round);
+	/**
+	 * Marks a round aborted under the lock libcurl's callbacks run under: no more of its body goes from then on. Returns
+	 * the response its transfer had begun (what of the answer came so far), or null when no answer began.
+	 */
+	TSharedPtr<IHttpResponse, ESPMode::ThreadSafe> Abort(FCurlRound& Round);
 
 	/** Where the completions of this manager's requests are queued. */
 	FCurlCompletions& GetCompletions();

@@ -88,9 +88,10 @@ void FZizevaAuthFlow::RequestHydraToken(const FString& FormBody, TFunction<void(
 	Request->OnProcessRequestComplete().BindLambda(
 		[OnDone = MoveTemp(OnDone)](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected)
 		{
-			const bool bAnswered = bConnected && Response.IsValid();
-			const int32 Status = bAnswered ? Response->GetResponseCode() : 0;
-			const FString Body = bAnswered ? Response->GetContentAsString() : FString();
+			const FHttpResponsePtr Answer = FConnectPendingRequests::ConnectedResponse(Response, bConnected);
+			const bool bAnswered = Answer.IsValid();
+			const int32 Status = bAnswered ? Answer->GetResponseCode() : 0;
+			const FString Body = bAnswered ? Answer->GetContentAsString() : FString();
 			const EZizevaHydraTokenResult Result = ClassifyTokenResponse(Status, Body);
 			if (Result != EZizevaHydraTokenResult::Granted)
 			{
@@ -176,8 +177,9 @@ void FZizevaAuthFlow::ExchangeForLocalTokens(const FString& HydraAccessToken)
 	Request->OnProcessRequestComplete().BindLambda(
 		[Self, Generation](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected)
 		{
-			const bool bAnswered = bConnected && Response.IsValid();
-			Self->CompleteExchange(Generation, bAnswered, bAnswered ? Response->GetResponseCode() : 0, bAnswered ? Response->GetContentAsString() : FString());
+			const FHttpResponsePtr Answer = FConnectPendingRequests::ConnectedResponse(Response, bConnected);
+			const bool bAnswered = Answer.IsValid();
+			Self->CompleteExchange(Generation, bAnswered, bAnswered ? Answer->GetResponseCode() : 0, bAnswered ? Answer->GetContentAsString() : FString());
 		});
 	FConnectPendingRequests::Process(Request);
 }

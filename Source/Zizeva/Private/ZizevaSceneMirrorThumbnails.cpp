@@ -92,9 +92,10 @@ void FZizevaSceneMirror::RequestThumbnail(const FString& SceneId, const FString&
 			return;
 		}
 		This->InFlight.Remove(Url);
-		if (bSucceeded && Response.IsValid() && Response->GetResponseCode() == 200)
+		const FHttpResponsePtr Answer = FConnectPendingRequests::ConnectedResponse(Response, bSucceeded);
+		if (Answer.IsValid() && Answer->GetResponseCode() == 200)
 		{
-			This->StoreThumbnail(Url, Response->GetContent(), SceneId);
+			This->StoreThumbnail(Url, Answer->GetContent(), SceneId);
 		}
 		else
 		{

@@ -344,7 +344,9 @@ void FZizevaUploader::PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, co
 			{
 				return;
 			}
-			const int32 Status = Response.IsValid() ? Response->GetResponseCode() : -1;
+			// A PUT cut short after its answer began carries a status that is no answer of the store's.
+			const FHttpResponsePtr Answer = FConnectPendingRequests::ConnectedResponse(Response, bSucceeded);
+			const int32 Status = Answer.IsValid() ? Answer->GetResponseCode() : -1;
 			if (!Handle->IsCancelled() && bSucceeded && Status >= 200 && Status <= 299)
 			{
 				Handle->Stored.Add(ResourceId);

@@ -290,26 +290,29 @@ TEST_F(HttpModuleTest, ExchangesWithoutAnAnswerCompleteWithoutAResponse)
 	const int32 ClosedPort = ZizevaTest::ClosedLoopbackPort();
 	ASSERT_NE(ClosedPort, 0);
 
-	FScriptedReply Cut;
-	Cut.Body = "only part of the body";
-	Cut.bCut = true;
-
 	struct FCase
 	{
 		const char* Name;
+		const TCHAR* Verb;
 		FString Url;
 		EHttpFailureReason Reason;
 	};
 	const FCase Cases[] = {
-		{"refused", FString::Printf(TEXT("http://127.0.0.1:%d/echo"), ClosedPort), EHttpFailureReason::ConnectionError},
-		// The connection was made and the request went: whatever happens then is no connection error.
-		{"cut short", BaseUrl + Cut.Path(), EHttpFailureReason::Other},
+		{"refused", TEXT("GET"), FString::Printf(TEXT("http://127.0.0.1:%d/echo"), ClosedPort), EHttpFailureReason::ConnectionError},
+		// The connection was made and the request went: whatever happens then is no connection error. Nothing of an
+		// answer came, so there is no response. (A body cannot go again, so libcurl does not send it again by itself.)
+		{"closed unanswered once it went", TEXT("POST"), BaseUrl + TEXT("/drop-once/no-answer-began"), EHttpFailureReason::Other},
 	};
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
 		FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
 		Request->SetURL(Case.Url);
+		Request->SetVerb(Case.Verb);
+		if (FString(Case.Verb) == TEXT("POST"))
+		{
+			Request->SetContent(StdToBytes("a body"));
+		}
 		TSharedRef<FCompletionLog> Log = Run(Request);
 		EXPECT_EQ(Log->Count, 1);
 		EXPECT_FALSE(Log->bConnected);
@@ -323,6 +326,114 @@ TEST_F(HttpModuleTest, ExchangesWithoutAnAnswerCompleteWithoutAResponse)
 	EXPECT_FALSE(NoUrl->ProcessRequest());
 	ASSERT_TRUE(PumpUntil([&] { return NoUrlLog->Count > 0; }));
 	EXPECT_FALSE(NoUrlLog->bConnected);
+}
+
+// A request that fails, or is cancelled, once its answer has begun completes with the response as far as it came (its
+// status, its headers and what of the body arrived), as the engine's curl request hands it on; it is still no connected
+// completion, and its status is Failed. A front's page cut short after its headers is such a response. A cancelled
+// request's completion runs on the thread its delegate policy names: the game thread, or the HTTP thread at once.
+TEST_F(HttpModuleTest, ARequestThatFailsDuringItsAnswerCarriesTheResponseItHadBegun)
+{
+	const ZizevaTest::FScopedHttpConfig ActivityTimeout({{TEXT("HttpActivityTimeout"), 1.0}});
+	std::string Page = "<html><body>502 Bad Gateway</body></html>";
+	Page.resize(200, ' ');
+	FScriptedReply CutPage;
+	CutPage.Status = 502;
+	CutPage.Headers = {{"Content-Type", "text/html"}, {"X-Front", "edge"}};
+	CutPage.Body = Page;
+	CutPage.CutAfter = 13;
+	// Its headers at once, then nothing for longer than the activity timeout.
+	FScriptedReply Stalls;
+	Stalls.Headers = {{"Content-Type", "application/json"}, {"X-Front", "edge"}};
+	Stalls.Body = "{\"late\":true}";
+	Stalls.TrickleMs = 5000;
+	FScriptedReply Trickles;
+	Trickles.Status = 203;
+	Trickles.Headers = {{"Content-Type", "text/plain"}, {"X-Front", "edge"}};
+	Trickles.Body = "a body that comes in one byte at a time, slowly";
+	Trickles.TrickleMs = 100;
+
+	struct FThreadLog
+	{
+		std::atomic<int32> Count{0};
+		std::atomic<bool> bConnected{true};
+		std::atomic<bool> bOnGameThread{false};
+		std::atomic<uint64> Received{0};
+		std::mutex Mutex;
+		FHttpResponsePtr Response;
+	};
+	struct FRow
+	{
+		const char* Name;
+		FString Url;
+		bool bCancel;
+		bool bHttpThread;
+		int32 Code;
+		EHttpFailureReason Reason;
+		const TCHAR* ContentType;
+		/** What came of the body: exactly this much, or (cancelled) some of it but not all. */
+		std::string Body;
+	};
+	const FRow Rows[] = {
+		{"a page cut short after its headers", BaseUrl + CutPage.Path(), false, false, 502, EHttpFailureReason::Other, TEXT("text/html"), Page.substr(0, 13)},
+		{"an answer that stalls after its headers", BaseUrl + Stalls.Path(), false, false, 200, EHttpFailureReason::ConnectionError, TEXT("application/json"), ""},
+		{"cancelled during the answer", BaseUrl + Trickles.Path() + TEXT("/game"), true, false, 203, EHttpFailureReason::Cancelled, TEXT("text/plain"), Trickles.Body},
+		{"cancelled during the answer, of the HTTP-thread policy", BaseUrl + Trickles.Path() + TEXT("/http"), true, true, 203, EHttpFailureReason::Cancelled, TEXT("text/plain"), Trickles.Body},
+	};
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+		Request->SetURL(Row.Url);
+		const TSharedRef<FThreadLog, ESPMode::ThreadSafe> Log = MakeShared<FThreadLog, ESPMode::ThreadSafe>();
+		Request->OnRequestProgress64().BindLambda([Log](FHttpRequestPtr, uint64, uint64 Received) { Log->Received = Received; });
+		Request->OnProcessRequestComplete().BindLambda([Log](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected)
+			{
+				{
+					std::lock_guard<std::mutex> Guard(Log->Mutex);
+					Log->Response = Response;
+				}
+				Log->bConnected = bConnected;
+				Log->bOnGameThread = IsInGameThread();
+				++Log->Count;
+			});
+		if (Row.bHttpThread)
+		{
+			Request->SetDelegateThreadPolicy(EHttpRequestDelegateThreadPolicy::CompleteOnHttpThread);
+		}
+		ASSERT_TRUE(Request->ProcessRequest());
+		if (Row.bCancel)
+		{
+			// Some of the body has come: the answer is under way.
+			ASSERT_TRUE(PumpUntil([&] { return Log->Received.load() >= 2; }));
+			Request->CancelRequest();
+		}
+		ASSERT_TRUE(PumpUntil([&] { return Log->Count.load() > 0; }));
+		PumpFor(0.05);
+
+		EXPECT_EQ(Log->Count.load(), 1);
+		EXPECT_FALSE(Log->bConnected.load());
+		EXPECT_EQ(Log->bOnGameThread.load(), !Row.bHttpThread);
+		EXPECT_EQ(Request->GetStatus(), EHttpRequestStatus::Failed);
+		EXPECT_EQ(Request->GetFailureReason(), Row.Reason);
+		std::lock_guard<std::mutex> Guard(Log->Mutex);
+		ASSERT_TRUE(Log->Response.IsValid()) << "the response it had begun";
+		EXPECT_EQ(Log->Response, Request->GetResponse());
+		EXPECT_EQ(Log->Response->GetResponseCode(), Row.Code);
+		EXPECT_EQ(Log->Response->GetContentType(), Row.ContentType);
+		EXPECT_EQ(Log->Response->GetHeader(TEXT("x-front")), TEXT("edge"));
+		const std::string Came = BytesToStd(Log->Response->GetContent());
+		if (Row.bCancel)
+		{
+			EXPECT_GE(Came.size(), 2u);
+			EXPECT_LT(Came.size(), Row.Body.size());
+			EXPECT_EQ(Came, Row.Body.substr(0, Came.size()));
+		}
+		else
+		{
+			EXPECT_EQ(Came, Row.Body);
+		}
+	}
 }
 
 TEST_F(HttpModuleTest, ARequestWithABodyIsNotSentAgainWhenItsKeptAliveConnectionDies)

@@ -34,6 +34,8 @@ namespace HttpTest
 		/** When positive, the peer sends the headers at once and then the body one byte every this many
 		 *  milliseconds. */
 		int TrickleMs = 0;
+		/** When 0 or more: announce the whole body's length, send only this many of its bytes and close the connection. */
+		int CutAfter = -1;
 
 		/** The path that makes the raw peer give this answer; the peer ignores whatever follows it. */
 		FString Path() const
@@ -48,6 +50,10 @@ namespace HttpTest
 			TArray<uint8> BodyBytes = StdToBytes(Body);
 			Spec["body"] = ToStd(FBase64::Encode(BodyBytes));
 			Spec["cut"] = bCut;
+			if (CutAfter >= 0)
+			{
+				Spec["cutAfter"] = CutAfter;
+			}
 			if (Nest > 0)
 			{
 				Spec["nest"] = Nest;

@@ -45,6 +45,7 @@ FHttpRequestRef FConnectTransport::BeginUnaryRaw(const FString& Path, TArrayView
 		{
 			// The progress reported by now is the request's last.
 			Sent->NoteCompleted();
+			const FHttpResponsePtr Answer = FConnectPendingRequests::ConnectedResponse(Response, bConnectedSuccessfully);
 			bool bOk = false;
 			FZizevaProtoError Error;
 			TArray<uint8> ResponseBytes;
@@ -58,17 +59,17 @@ FHttpRequestRef FConnectTransport::BeginUnaryRaw(const FString& Path, TArrayView
 			{
 				FZizevaConnectMetadata Headers;
 				FZizevaConnectMetadata Trailers;
-				HandleUnaryCompleteGrpcWeb(HttpRequest, Response, bConnectedSuccessfully, CopyBytes, bOk, Error, Headers, Trailers);
+				HandleUnaryCompleteGrpcWeb(HttpRequest, Answer, bConnectedSuccessfully, CopyBytes, bOk, Error, Headers, Trailers);
 			}
 			else
 			{
-				if (Response.IsValid() && ConnectInternal::IsJsonContentType(Response->GetHeader(TEXT("Content-Type"))))
+				if (Answer.IsValid() && ConnectInternal::IsJsonContentType(Answer->GetHeader(TEXT("Content-Type"))))
 				{
 					ResponseFormat = EConnectWireFormat::Json;
 				}
-				HandleUnaryComplete(HttpRequest, Response, bConnectedSuccessfully, CopyBytes, bOk, Error);
+				HandleUnaryComplete(HttpRequest, Answer, bConnectedSuccessfully, CopyBytes, bOk, Error);
 			}
-			Error.bNeverReachedService = !(bConnectedSuccessfully && Response.IsValid()) && Sent->NothingLeft();
+			Error.bNeverReachedService = !Answer.IsValid() && Sent->NothingLeft();
 			if (!bOk)
 			{
 				ResponseBytes.Reset();

@@ -1,4 +1,5 @@
 #include "Connect/ZizevaConnectInternal.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "Dom/JsonObject.h"
 #include "Interfaces/IHttpRequest.h"
@@ -131,24 +132,25 @@ bool ConnectInternal::ParseConnectErrorJson(const FString& BodyText, int32 HttpS
 void FConnectTransport::HandleUnaryComplete(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully, const FConnectPayloadDecoder& Decoder, bool& bOutOk, FZizevaProtoError& InOutError)
 {
 	bOutOk = false;
-	if (!bConnectedSuccessfully || !Response.IsValid())
+	const FHttpResponsePtr Answer = FConnectPendingRequests::ConnectedResponse(Response, bConnectedSuccessfully);
+	if (!Answer.IsValid())
 	{
 		InOutError.RawCode = (int32)EZizevaConnectCode::Unavailable;
 		InOutError.Message = TEXT("HTTP request failed (no response)");
 		return;
 	}
 
-	const int32 Status = Response->GetResponseCode();
-	const FString ContentType = Response->GetHeader(TEXT("Content-Type"));
-	const TArray<uint8>& Content = Response->GetContent();
+	const int32 Status = Answer->GetResponseCode();
+	const FString ContentType = Answer->GetHeader(TEXT("Content-Type"));
+	const TArray<uint8>& Content = Answer->GetContent();
 	const TArrayView<const uint8> Body(Content.GetData(), Content.Num());
 	// A body in a coding this client cannot undo is never read as if it were plain.
-	const FString UnsupportedEncoding = ConnectInternal::UnsupportedContentEncoding(Response->GetHeader(TEXT("Content-Encoding")));
+	const FString UnsupportedEncoding = ConnectInternal::UnsupportedContentEncoding(Answer->GetHeader(TEXT("Content-Encoding")));
 
 	if (Status < 200 || Status > 299)
 	{
 		TArray<uint8> Inflated;
-		const FString Text = (ConnectGrpcWeb::LooksGzipped(Body) && GzipDecompress(Body, Inflated)) ? ConnectInternal::Utf8Text(Inflated) : Response->GetContentAsString();
+		const FString Text = (ConnectGrpcWeb::LooksGzipped(Body) && GzipDecompress(Body, Inflated)) ? ConnectInternal::Utf8Text(Inflated) : Answer->GetContentAsString();
 		if (UnsupportedEncoding.IsEmpty() && ConnectInternal::IsJsonContentType(ContentType) && ConnectInternal::ParseConnectErrorJson(Text, Status, InOutError))
 		{
 			return;
@@ -189,13 +191,14 @@ void FConnectTransport::HandleUnaryComplete(FHttpRequestPtr Request, FHttpRespon
 	InOutError.Message = TEXT("failed to decode response payload");
 }
 
-void FConnectTransport::HandleUnaryMetadata(FHttpResponsePtr Response, FZizevaConnectMetadata& OutHeaders, FZizevaConnectMetadata& OutTrailers)
+void FConnectTransport::HandleUnaryMetadata(FHttpResponsePtr Response, bool bConnectedSuccessfully, FZizevaConnectMetadata& OutHeaders, FZizevaConnectMetadata& OutTrailers)
 {
-	if (!Response.IsValid())
+	const FHttpResponsePtr Answer = FConnectPendingRequests::ConnectedResponse(Response, bConnectedSuccessfully);
+	if (!Answer.IsValid())
 	{
 		return;
 	}
-	for (const FString& Line : Response->GetAllHeaders())
+	for (const FString& Line : Answer->GetAllHeaders())
 	{
 		FString Name;
 		FString Value;
@@ -217,15 +220,16 @@ void FConnectTransport::HandleUnaryMetadata(FHttpResponsePtr Response, FZizevaCo
 void FConnectTransport::HandleUnaryCompleteGrpcWeb(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully, const FConnectPayloadDecoder& Decoder, bool& bOutOk, FZizevaProtoError& OutError, FZizevaConnectMetadata& OutHeaders, FZizevaConnectMetadata& OutTrailers)
 {
 	bOutOk = false;
-	if (!bConnectedSuccessfully || !Response.IsValid())
+	const FHttpResponsePtr Answer = FConnectPendingRequests::ConnectedResponse(Response, bConnectedSuccessfully);
+	if (!Answer.IsValid())
 	{
 		OutError.RawCode = (int32)EZizevaConnectCode::Unavailable;
 		OutError.Message = TEXT("HTTP request failed (no response)");
 		return;
 	}
-	const TArray<uint8>& Content = Response->GetContent();
+	const TArray<uint8>& Content = Answer->GetContent();
 	TArray<uint8> Message;
-	if (!ConnectGrpcWeb::ProcessUnaryResponse(Response->GetResponseCode(), Response->GetAllHeaders(), TArrayView<const uint8>(Content.GetData(), Content.Num()), Message, OutError, OutHeaders, OutTrailers))
+	if (!ConnectGrpcWeb::ProcessUnaryResponse(Answer->GetResponseCode(), Answer->GetAllHeaders(), TArrayView<const uint8>(Content.GetData(), Content.Num()), Message, OutError, OutHeaders, OutTrailers))
 	{
 		return;
 	}

@@ -1,4 +1,5 @@
 #include "Connect/ZizevaConnectInternal.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "Dom/JsonObject.h"
 #include "HAL/PlatformTime.h"
@@ -173,7 +174,8 @@ void FConnectTransport::FinishStream(FStreamState& State, FHttpResponsePtr Respo
 	}
 	State.bFinished = true;
 
-	if (!bConnectedSuccessfully || !Response.IsValid())
+	const FHttpResponsePtr Answer = FConnectPendingRequests::ConnectedResponse(Response, bConnectedSuccessfully);
+	if (!Answer.IsValid())
 	{
 		if (State.bFailed)
 		{
@@ -189,16 +191,16 @@ void FConnectTransport::FinishStream(FStreamState& State, FHttpResponsePtr Respo
 		return;
 	}
 
-	const int32 Status = Response->GetResponseCode();
+	const int32 Status = Answer->GetResponseCode();
 	// A body in a coding this client cannot undo is never read as if it were plain.
-	const FString UnsupportedEncoding = ConnectInternal::UnsupportedContentEncoding(Response->GetHeader(TEXT("Content-Encoding")));
+	const FString UnsupportedEncoding = ConnectInternal::UnsupportedContentEncoding(Answer->GetHeader(TEXT("Content-Encoding")));
 	if (Status < 200 || Status > 299)
 	{
 		FZizevaProtoError Error;
 		if (State.Protocol == EConnectProtocol::Connect && UnsupportedEncoding.IsEmpty())
 		{
 			const FString Text = ConnectInternal::BodyText(State.Pending);
-			if (ConnectInternal::IsJsonContentType(Response->GetHeader(TEXT("Content-Type"))) && ConnectInternal::ParseConnectErrorJson(Text, Status, Error))
+			if (ConnectInternal::IsJsonContentType(Answer->GetHeader(TEXT("Content-Type"))) && ConnectInternal::ParseConnectErrorJson(Text, Status, Error))
 			{
 				DispatchStreamCompletion(State, false, MoveTemp(Error));
 				return;

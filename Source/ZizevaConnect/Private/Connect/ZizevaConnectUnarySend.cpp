@@ -101,6 +101,7 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 		{
 			// The progress reported by now is the request's last.
 			Sent->NoteCompleted();
+			const FHttpResponsePtr Answer = FConnectPendingRequests::ConnectedResponse(Response, bConnectedSuccessfully);
 			const FConnectMessageOps& Ops = *ResponseOpsPtr;
 			void* Decoded = Receiver->ResetResponse();
 			FZizevaProtoError Error;
@@ -123,11 +124,11 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 					FProtoReader Reader(Bytes);
 					return Ops.Deserialize(Reader, Decoded, EConnectWireFormat::Proto);
 				};
-				HandleUnaryCompleteGrpcWeb(Completed, Response, bConnectedSuccessfully, Decode, bOk, Error, Headers, Trailers);
+				HandleUnaryCompleteGrpcWeb(Completed, Answer, bConnectedSuccessfully, Decode, bOk, Error, Headers, Trailers);
 			}
 			else
 			{
-				if (Response.IsValid() && ConnectInternal::IsJsonContentType(Response->GetHeader(TEXT("Content-Type"))))
+				if (Answer.IsValid() && ConnectInternal::IsJsonContentType(Answer->GetHeader(TEXT("Content-Type"))))
 				{
 					PayloadFormat = EConnectWireFormat::Json;
 				}
@@ -140,10 +141,10 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 					FProtoReader Reader(Bytes);
 					return Ops.Deserialize(Reader, Decoded, PayloadFormat);
 				};
-				HandleUnaryComplete(Completed, Response, bConnectedSuccessfully, Decode, bOk, Error);
-				HandleUnaryMetadata(Response, Headers, Trailers);
+				HandleUnaryComplete(Completed, Answer, bConnectedSuccessfully, Decode, bOk, Error);
+				HandleUnaryMetadata(Answer, bConnectedSuccessfully, Headers, Trailers);
 			}
-			Error.bNeverReachedService = !(bConnectedSuccessfully && Response.IsValid()) && Sent->NothingLeft();
+			Error.bNeverReachedService = !Answer.IsValid() && Sent->NothingLeft();
 
 			const FString ResponseType = Ops.FullName();
 			if (bOk && Logger.IsBound())

@@ -28,6 +28,17 @@ public:
 	 *  here. Returns what ProcessRequest returned. */
 	static bool Process(const FHttpRequestRef& Request);
 
+	/**
+	 * The response of a request that completed connected (bConnectedSuccessfully), else null. A request that failed or
+	 * was cancelled after its answer began still carries what of that answer came (a front's page cut short: its status
+	 * and headers in, part of its body), which is no answer. Every completion of the plugin's requests reads an answer's
+	 * status, headers and body only through this.
+	 */
+	static FHttpResponsePtr ConnectedResponse(const FHttpResponsePtr& Response, bool bConnectedSuccessfully)
+	{
+		return bConnectedSuccessfully ? Response : nullptr;
+	}
+
 	/** Keeps a Connect call that begins until it finishes; every call does this as it begins. One that begins in an
 	 *  exit scope, or in the exit's wait (from an answer of an exit call), is one of the exit's own. */
 	static void AddCall(const TSharedRef<FConnectCallCore>& Call);

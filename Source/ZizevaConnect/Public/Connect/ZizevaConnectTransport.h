@@ -341,8 +341,10 @@ private:
 	void ApplyExtraHeaders(const FHttpRequestRef& Request, const TMap<FString, FString>& ExtraHeaders) const;
 	void ApplyHttpVersion(const FHttpRequestRef& Request) const;
 
+	// A request's answer is read only when it completed connected: a failed one may carry the response it had begun (a
+	// front's page cut short), which is no answer of the service's, its headers included.
 	static void HandleUnaryComplete(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully, const FConnectPayloadDecoder& Decoder, bool& bOutOk, FZizevaProtoError& InOutError);
-	static void HandleUnaryMetadata(FHttpResponsePtr Response, FZizevaConnectMetadata& OutHeaders, FZizevaConnectMetadata& OutTrailers);
+	static void HandleUnaryMetadata(FHttpResponsePtr Response, bool bConnectedSuccessfully, FZizevaConnectMetadata& OutHeaders, FZizevaConnectMetadata& OutTrailers);
 	static void HandleUnaryCompleteGrpcWeb(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully, const FConnectPayloadDecoder& Decoder, bool& bOutOk, FZizevaProtoError& OutError, FZizevaConnectMetadata& OutHeaders, FZizevaConnectMetadata& OutTrailers);
 
 	/** The payload comes as text or, rendered only when someone receives the record, in its wire encoding. */

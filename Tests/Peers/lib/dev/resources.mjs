@@ -19,7 +19,9 @@
 //   /upload-sink/script  {"status": 500, "times": 1, "delayMs": 0}: the next `times` PUTs (default 1) wait
 //                        delayMs and then answer that status; a 2xx status still stores the bytes; with
 //                        "drop": true each is read whole and its connection closed without an answer instead (a
-//                        kept-alive connection that dies as the PUT reaches the sink)
+//                        kept-alive connection that dies as the PUT reaches the sink); with "cut": true each is
+//                        read whole and answered that status with a text/html page of 200 bytes, its connection
+//                        closed after the first 13 of them (a front's page cut short)
 //   /upload-sink/quota   {"bytes": n}: the storage quota of every user (0 or absent: none)
 //   /upload-sink/answers {"dropCreateItems": n, "omitPutUrl": true, "dropFinalizeItems": n,
 //                         "contentTypeHeader": {"name": "content-type", "value": "image/png"}}: malformed
@@ -267,6 +269,13 @@ export function install(service) {
         req.socket.destroy();
         return;
       }
+      if (script.cut) {
+        service.state.uploads.puts.push({ resourceId: id, status: "cut", headers: {} });
+        const page = Buffer.from(`<html><body>${script.status} from the front</body></html>`.padEnd(200, " "));
+        res.writeHead(script.status, { "content-type": "text/html", "content-length": String(page.length) });
+        res.write(page.subarray(0, 13), () => req.socket.destroy());
+        return;
+      }
       if (script.status < 200 || script.status > 299) {
         return answer(script.status, "scripted sink failure");
       }
@@ -303,7 +312,7 @@ export function install(service) {
 
   service.jsonRoute("/upload-sink/", async (req, input, reply) => {
     if (req.url === "/upload-sink/script") {
-      sinkScripts.push({ status: Number(input.status ?? 200), times: Number(input.times ?? 1), delayMs: Number(input.delayMs ?? 0), drop: input.drop === true });
+      sinkScripts.push({ status: Number(input.status ?? 200), times: Number(input.times ?? 1), delayMs: Number(input.delayMs ?? 0), drop: input.drop === true, cut: input.cut === true });
       return reply(200, {});
     }
     if (req.url === "/upload-sink/quota") {
