@@ -16,6 +16,7 @@
 //   node host-check.mjs cut:GROUP <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs order    <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs late     <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs kept     <ZizevaHost> <descriptor set> <sequence.json>
 //
 // signoff: against the dev service (dev-stack.mjs), a job that fails after it announced itself and held the
 // lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
@@ -150,6 +151,15 @@
 // lists it, and it does not look for a project its CreateProject could not have made. A stop 2 s into such a break, at
 // the link, the sync's first send or an upload: a thing none of whose announces reached the service is not named in the
 // sign-off, whatever its clear's end, and the next run with the folder leaves nothing.
+// kept: a finished upload may be shared (the service hands it to another upload of the same picture, in any project of
+// the user's), so no release deletes what the service may have finished. A run whose first FinalizeUploads the service
+// carries out while the line breaks for 1 s as its answer comes back, with each DeleteResource taking the service 300 ms,
+// ends Done with every scene reference naming a resource the service holds. A run stopped during a break that takes the
+// answer of its first FinalizeUploads and outlasts its exit leaves its uploads in its state folder's record; another run
+// then syncs the same sequence into a project of its own, whose uploads the service answers with the first run's
+// finished resources; the next run with the first run's folder, and one with a copy of its record edited to list a
+// resource of the second project, keep the finished resources they find (and say so), and the second project's scene
+// references all name resources the service holds.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -162,7 +172,7 @@ import { workSeconds } from "./work-seconds.mjs";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peers = path.join(here, "..", "Peers");
 const [modeGiven, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
-const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "options", "signin", "project", "pictures", "forged", "second", "cut", "order", "late", "refused"];
+const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "options", "signin", "project", "pictures", "forged", "second", "cut", "order", "late", "refused", "kept"];
 // The groups of the cut mode's cases: the call's own answers, a break at each step, a break that ends before each
 // limit, a gateway's 504 to each call, the tokens forgotten, a service that stays away, dies or restarts, and three
 // hosts cut at once.
@@ -831,7 +841,7 @@ async function checkReleasesAfterABreak() {
       const listed = fs.existsSync(recordPath) ? (JSON.parse(fs.readFileSync(recordPath, "utf8")).runs ?? []).flatMap((listedRun) => listedRun.resources ?? []) : [];
       if (outlastsTheExit) {
         expect(left.length > 0, `${name}: the break released everything though it outlasted the exit (the check needs it not to):${report(stopped)}`);
-        const said = new RegExp(String.raw`^Signed off: .*, \d+ uploads? unconfirmed \((its|their) release had no answer of the service's; the next run releases (it if it is|them if they are) still there\)$`);
+        const said = new RegExp(String.raw`^Signed off: .*, \d+ uploads? unconfirmed \((its|their) release had no answer of the service's; the next run releases (it if it is still there and the service has not finished it|those still there that the service has not finished)\)$`);
         expect(stopped.out.some((line) => said.test(line)), `${name}: the sign-off does not say that uploads are unconfirmed (${said}):${report(stopped)}`);
       } else {
         expect(left.length === 0, `${name}: the run left ${left.length} resource(s) uploaded on the service (${left.join(", ")}):${report(stopped)}`);
@@ -3584,8 +3594,117 @@ async function checkCut() {
     ...(asked("apart") ? [apart()] : []), ...Array.from({ length: 6 }, worker)]);
 }
 
+// The scene references of a project's scenes (every project's, without one): each scene's still and its passes, and those
+// that name a resource the service does not hold ready.
+async function sceneReferences(baseUrl, projectId) {
+  const state = await (await fetch(`${baseUrl}/__dev/state`)).json();
+  const resources = state.resources ?? {};
+  const refs = Object.values(state.sync?.scenes ?? {})
+    .filter((scene) => projectId === undefined || scene.projectId === projectId)
+    .flatMap((scene) => [scene.binding?.stillResourceId, ...Object.values(scene.binding?.passes ?? {})])
+    .filter((id) => id);
+  return { refs, missing: refs.filter((id) => resources[id]?.status !== "ready"), resources };
+}
+
+async function checkKept() {
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const finalizeUploads = "zizeva.resources.v1.ResourcesService/FinalizeUploads";
+  const deleteResource = "zizeva.resources.v1.ResourcesService/DeleteResource";
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  const projectOf = (run) => run.out.map((line) => /^Project \w+: ".*" \((\S+)\)$/.exec(line)?.[1]).find((id) => id) ?? "";
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  // Deleting stored bytes is not instant on a real store: each deletion takes the dev service this long.
+  const deleteHoldMs = 300;
+
+  const withinARun = async () => {
+    const name = "a 1 s break as the first FinalizeUploads is answered, deletions taking 300 ms";
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    const front = await startFront(stack.port, {});
+    try {
+      await post(`${baseUrl}/__dev/script`, { method: deleteResource, holdMs: deleteHoldMs, times: 1000 });
+      let broke = false;
+      front.cutAtAnswer(finalizeUploads, 1000, () => { broke = true; });
+      const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", "0"], env);
+      expect(broke, `${name}: the break never came (the check needs it):${report(run)}`);
+      expect(run.code === 0 && last(run).startsWith("Done: "), `${name}: the run is not done (${run.code ?? run.signal}):${report(run)}`);
+      // Deletions sent late would land now.
+      await pause(2000 + deleteHoldMs);
+      const { refs, missing } = await sceneReferences(baseUrl, projectOf(run));
+      expect(refs.length > 0, `${name}: the run's project has no scene references (the check needs them):${report(run)}`);
+      expect(missing.length === 0, `${name}: ${missing.length} of the run's ${refs.length} scene references name resources the service does not hold (${missing.join(", ")}):${report(run)}`);
+    } finally {
+      await front.stop();
+      await stack.stop();
+    }
+  };
+
+  const acrossRuns = async () => {
+    const name = "a stop during a break that took the first FinalizeUploads' answer and outlasts the exit";
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    const front = await startFront(stack.port, {});
+    const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-kept-"));
+    const editedDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-kept-edited-"));
+    const recordPath = path.join(stateDir, "host-run.json");
+    const said = /; (\d+) of its uploads kept \(the service finished (it|them), and may have handed (it|them) to another upload of the same picture\)$/;
+    try {
+      let first = null;
+      let broke = false;
+      const breakMs = 1000 + pastTheExitSeconds * 1000 + 2000;
+      front.cutAtAnswer(finalizeUploads, breakMs, () => {
+        broke = true;
+        setTimeout(() => first.kill("SIGINT"), 1000);
+      });
+      first = runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
+      const stopped = await first;
+      expect(broke, `${name}: the break never came (the check needs it):${report(stopped)}`);
+      expect(stopped.code === 130 && last(stopped) === "FAILED: stopped by SIGINT", `${name}: the run exits 130 saying it was stopped (${stopped.code ?? stopped.signal}):${report(stopped)}`);
+      const listed = fs.existsSync(recordPath) ? (JSON.parse(fs.readFileSync(recordPath, "utf8")).runs ?? []).flatMap((run) => run.resources ?? []) : [];
+      const resourcesNow = (await (await fetch(`${baseUrl}/__dev/state`)).json()).resources ?? {};
+      const finished = listed.filter((id) => resourcesNow[id]?.status === "ready");
+      expect(finished.length > 0, `${name}: the record lists no upload the service finished (the check needs some; it lists ${listed.join(", ") || "none"}):${report(stopped)}`);
+
+      // The same sequence synced into a project of its own: the service answers its uploads with those finished resources.
+      const other = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], env);
+      const otherProject = projectOf(other);
+      expect(other.code === 0 && last(other).startsWith("Done: "), `${name}: the second project's run is not done (${other.code ?? other.signal}):${report(other)}`);
+      const before = await sceneReferences(baseUrl, otherProject);
+      const shared = before.refs.filter((id) => finished.includes(id));
+      expect(shared.length > 0, `${name}: the second project uses none of the first run's finished uploads (the check needs some):${report(other)}`);
+      expect(before.missing.length === 0, `${name}: the second project's run left references to resources the service does not hold (${before.missing.join(", ")}):${report(other)}`);
+      // A copy of the first run's record, edited to list one of the second project's own resources.
+      const own = before.refs.find((id) => !listed.includes(id));
+      if (fs.existsSync(recordPath) && own) {
+        const record = JSON.parse(fs.readFileSync(recordPath, "utf8"));
+        for (const run of record.runs ?? []) {
+          run.resources = [own];
+        }
+        fs.writeFileSync(path.join(editedDir, "host-run.json"), JSON.stringify(record));
+      }
+
+      for (const [dir, what, keeps] of [[stateDir, "the next run with the first run's state folder", finished.length], [editedDir, "a run with a record that lists a resource in use", 1]]) {
+        const next = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", dir, "--command-wait", "0"], env);
+        const line = next.out.find((text) => said.test(text));
+        expect(next.code === 0 && last(next).startsWith("Done: "), `${name}: ${what} is not done (${next.code ?? next.signal}):${report(next)}`);
+        expect(line !== undefined && Number(said.exec(line)[1]) === keeps, `${name}: ${what} does not say it kept the ${keeps} finished upload(s) it found:${report(next)}`);
+        await pause(deleteHoldMs + 500);
+        const after = await sceneReferences(baseUrl, otherProject);
+        expect(after.missing.length === 0, `${name}: after ${what}, ${after.missing.length} of the second project's ${after.refs.length} scene references name resources the service does not hold (${after.missing.join(", ")}):${report(next)}`);
+        expect(!fs.existsSync(path.join(dir, "host-run.json")), `${name}: ${what} left its record in place`);
+      }
+    } finally {
+      await front.stop();
+      await stack.stop();
+      fs.rmSync(stateDir, { recursive: true, force: true });
+      fs.rmSync(editedDir, { recursive: true, force: true });
+    }
+  };
+  await Promise.all([withinARun(), acrossRuns()]);
+}
+
 try {
-  await ({ signoff: checkSignOff, second: checkSecondSignal, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, lost: checkRealtimeLost, options: checkOptions, signin: checkSignIn, project: checkProject, pictures: checkPictures, forged: checkForged, cut: checkCut, order: checkOrder, late: checkLate, refused: checkRefused })[mode]();
+  await ({ kept: checkKept, signoff: checkSignOff, second: checkSecondSignal, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, lost: checkRealtimeLost, options: checkOptions, signin: checkSignIn, project: checkProject, pictures: checkPictures, forged: checkForged, cut: checkCut, order: checkOrder, late: checkLate, refused: checkRefused })[mode]();
 } catch (error) {
   problems.push(String(error?.stack ?? error));
 } finally {
