@@ -628,6 +628,10 @@ int main(int argc, char** argv)
 		{
 			// Named without what follows an '=': "--api-url=https://user:password@host" must not be repeated.
 			const std::string Before = Name.substr(0, Name.find('='));
+			if (Before != Name && IsHelp(Before))
+			{
+				return Usage(Before + " takes no value");
+			}
 			if (const FOption* Joined = Before != Name ? FindOption(Before) : nullptr)
 			{
 				return Usage(std::string("unknown option ") + Joined->Name + "=...: the value follows after a space, " + Joined->Name + " " + Joined->Value);

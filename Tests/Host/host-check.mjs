@@ -65,10 +65,10 @@
 // commands sent meanwhile may be missed, and the run fails naming the channels and when they were down, though a command
 // sent after it is served).
 // options: the command line as a table: --help and -h print the usage (every option with its default, the
-// environment, the exit statuses) and exit 0; an unknown option, an option without its value, no --api-url, values
-// out of range, an --api-url whose host or port no service can be at and paths with a backslash (a folder separator to
-// the engine) each end with one line that names it, status 2, before anything runs; so does a relative path from a
-// working folder with a backslash in its path.
+// environment, the exit statuses) and exit 0; --help or -h given a value, an unknown option, an option without its
+// value, no --api-url, values out of range, an --api-url whose host or port no service can be at and paths with a
+// backslash (a folder separator to the engine) each end with one line that names it, status 2, before anything runs;
+// so does a relative path from a working folder with a backslash in its path.
 // signin: answers to the sign-in that show that waiting cannot help (a 404, a page or a JSON body that is not
 // the protocol's, an answer without a token, a key the service refuses, a host name that does not resolve) each end
 // the run at once with one line that names the cause; a service that is down or answers 5xx is waited for (each retry
@@ -2314,6 +2314,9 @@ async function checkOptions() {
     { args: ["--api-url", url, "--verbose", "--help"], err: "unknown option --verbose" },
     { args: ["--api-url", url, "mine.json"], err: "unexpected argument mine.json" },
     { args: ["--api-url=http://someone:pa55word@127.0.0.1:9"], err: "unknown option --api-url=...: the value follows after a space, --api-url URL", secret: "pa55word" },
+    // Help takes no value: given one, it is refused before the help would be printed, whatever follows.
+    ...[["--help=1", "--help"], ["--help=", "--help"], ["-h=1", "-h"]].map(([given, named]) => ({ args: ["--api-url", url, given], err: `${named} takes no value` })),
+    { args: ["--help=1", "--help"], err: "--help takes no value" },
     { args: ["--api-url", url, "--sequence"], err: "--sequence needs a value: --sequence FILE" },
     { args: ["--api-url", "--sequence", sequencePath], err: "--api-url needs a value: --api-url URL" },
     { args: ["--api-url", url, "--project-name", "--help"], err: "--project-name needs a value: --project-name NAME" },
