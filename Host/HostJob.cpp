@@ -467,9 +467,10 @@ FString FHostSignOffNote::Describe(const TArray<FHostSignOffPart>& InParts, bool
 					: FString::Printf(TEXT("%s unconfirmed (sent, no answer: %s%s)"), *Part.What, *Part.Error, *NextRun));
 			break;
 		case EState::CouldNotConnect:
+			// Nothing of the clear went out, but the service may hold nothing either: an announce of it that went may have
+			// been lost on the way.
 			Texts.Add(FString::Printf(TEXT("%s %s (could not connect: %s%s)"), *Part.What, NotDone,
-				Part.Error.IsEmpty() ? *FString::Printf(TEXT("nothing went out within %s"), *WaitText(Part.EndedSeconds - Part.SentSeconds)) : *Part.Error,
-				!bNextRunClears ? TEXT("") : bLease ? TEXT("; the next run releases it") : TEXT("; the next run clears it")));
+				Part.Error.IsEmpty() ? *FString::Printf(TEXT("nothing went out within %s"), *WaitText(Part.EndedSeconds - Part.SentSeconds)) : *Part.Error, *NextRun));
 			break;
 		case EState::MayBeUndone:
 			Texts.Add(FString::Printf(TEXT("%s unconfirmed (%s, but %s of it sent before had no answer of the service's and may still land after that%s)"), *Part.What, Done,

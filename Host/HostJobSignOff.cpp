@@ -95,7 +95,7 @@ FHostSignOffPart FHostJob::ClearPart(const TCHAR* What, const FHostCallWatcher::
 	}
 	else
 	{
-		// No answer: sent, or, when nothing of it went out, still on the service for certain.
+		// No answer: sent, or nothing of it went out, and the service may still hold what it was to withdraw.
 		Part.State = Attempt.Error.bNeverReachedService ? EState::CouldNotConnect : EState::Unanswered;
 		Part.SentSeconds = Attempt.SentSeconds;
 		Part.EndedSeconds = Attempt.EndedSeconds;
