@@ -42,16 +42,30 @@ FHostJob::FHostJob(const TSharedRef<FZizevaEditorServices>& InServices, const TS
 	, Sequence(InSequence)
 	, Options(InOptions)
 {
-	// The tests' control of the steps' limits: it may shorten them, never lengthen them.
-	const FString TestStepSeconds = FPlatformMisc::GetEnvironmentVariable(TestStepSecondsVariable);
-	if (!TestStepSeconds.IsEmpty() && TestStepSeconds.IsNumeric())
+	// The tests' controls of the steps' limits, the sign-off's wait and the lease's claims: they may shorten them, never
+	// lengthen them.
+	Options.StepTimeoutSeconds = ShortenedForTests(TestStepSecondsVariable, Options.StepTimeoutSeconds);
+	Options.SignOffSeconds = ShortenedForTests(TestSignOffSecondsVariable, Options.SignOffSeconds);
+	if (Services->Lease.IsValid())
 	{
-		const double Seconds = FCString::Atod(*TestStepSeconds);
-		if (Seconds >= 1.0 && Seconds < Options.StepTimeoutSeconds)
+		const double ClaimSeconds = Services->Lease->GetClaimDeadline().GetTotalSeconds();
+		const double Shortened = ShortenedForTests(TestClaimSecondsVariable, ClaimSeconds);
+		if (Shortened < ClaimSeconds)
 		{
-			Options.StepTimeoutSeconds = Seconds;
+			Services->Lease->SetClaimDeadline(FTimespan::FromSeconds(Shortened));
 		}
 	}
+}
+
+double FHostJob::ShortenedForTests(const TCHAR* Variable, double Seconds)
+{
+	const FString Given = FPlatformMisc::GetEnvironmentVariable(Variable);
+	if (Given.IsEmpty() || !Given.IsNumeric())
+	{
+		return Seconds;
+	}
+	const double Shorter = FCString::Atod(*Given);
+	return Shorter >= 1.0 && Shorter < Seconds ? Shorter : Seconds;
 }
 
 bool FHostJob::IsUnavailable(const FHostCallWatcher::FAttempt& Attempt)

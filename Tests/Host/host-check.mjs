@@ -800,7 +800,7 @@ async function checkReleasesAfterABreak() {
   const createUploads = "zizeva.resources.v1.ResourcesService/CreateUploads";
   const report = (run) => `\n  ${run.out.join("\n  ")}`;
   const signalMs = workSeconds(2) * 1000;
-  const runCase = async ({ breakMs, outlastsTheExit }) => {
+  const runCase = async ({ breakMs, outlastsTheExit, runEnv = env }) => {
     const name = `a ${breakMs / 1000} s break of refused connections as the first CreateUploads is answered, and a SIGINT ${signalMs / 1000} s into it`;
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${stack.port}`;
@@ -813,7 +813,7 @@ async function checkReleasesAfterABreak() {
       let run = null;
       let broken = null;
       front.refuseAtAnswer(createUploads, breakMs, 0, () => setTimeout(() => run.kill("SIGINT"), signalMs)).then((times) => { broken = times; });
-      run = runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
+      run = runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], runEnv);
       const stopped = await run;
       expect(stopped.code === 130 && last(stopped) === "FAILED: stopped by SIGINT", `${name}: the run exits 130 saying it was stopped (${stopped.code ?? stopped.signal}):${report(stopped)}`);
       // The break may end after the run: the check reads the service once it is over.
@@ -852,8 +852,12 @@ async function checkReleasesAfterABreak() {
     }
   };
   // The sign-off's wait ends 5 s after the signal, the exit's 2 s after that, and the run's work comes on top: a break
-  // that ends that long after the signal outlasts both (11 s after it began in the plain build).
-  await Promise.all([{ breakMs: signalMs + 2000 }, { breakMs: signalMs + pastTheExitSeconds * 1000, outlastsTheExit: true }].map(runCase));
+  // that ends that long after the signal outlasts both. The case that outlasts them shortens both waits to 1 s (the
+  // host's test control), which leaves what it shows as it is: 6 s after the break began in the plain build.
+  const shortSignOffSeconds = 1;
+  const shortSignOff = { ...env, ZIZEVA_HOST_TEST_SIGN_OFF_SECONDS: String(shortSignOffSeconds) };
+  await Promise.all([{ breakMs: signalMs + 2000 },
+    { breakMs: signalMs + (2 * shortSignOffSeconds + workSeconds(2)) * 1000, outlastsTheExit: true, runEnv: shortSignOff }].map(runCase));
 }
 
 // A SIGINT sent as the run makes its folders and its record, before its job starts, stops the run as a stopped run
@@ -1578,13 +1582,13 @@ async function checkLate() {
     }
   };
 
-  // A claim the service grants only after the plugin's own deadline for it (30 s): the call ends at its deadline with its
-  // request taken whole, so the service may still grant it. Stopped after that deadline and before the grant, the run
-  // releases the lease saying it is unconfirmed, the record keeps the run, and once the service has granted the claim
-  // the next run with the folder releases it. The stop comes 2 s after the deadline, and the grant once the run's work
-  // after the stop has had time to bring its release to the service (4 s in the plain build, stretched), which would
-  // otherwise release the granted lease.
-  const claimDeadlineSeconds = 30;
+  // A claim the service grants only after the plugin's own deadline for it (30 s, which the run's test control shortens
+  // to 3 s): the call ends at its deadline with its request taken whole, so the service may still grant it. Stopped after
+  // that deadline and before the grant, the run releases the lease saying that the claim it ended may still land after
+  // the release, the record keeps the run, and once the service has granted the claim the next run with the folder
+  // releases it. The stop comes 2 s after the deadline, and the grant once the run's work after the stop has had time to
+  // bring its release to the service (4 s in the plain build, stretched), which would otherwise release the granted lease.
+  const claimDeadlineSeconds = 3;
   const stopAfterDeadlineSeconds = 2;
   const lateClaim = async () => {
     const name = "the lease: a claim the service grants after the plugin's deadline for it, once the run has stopped";
@@ -1597,7 +1601,7 @@ async function checkLate() {
     try {
       await post(`${baseUrl}/__dev/script`, { method, holdMs });
       let ended = false;
-      const running = runHost(args(120), env, () => "", { killAfter: workSeconds(120) + 60 });
+      const running = runHost(args(120), { ...env, ZIZEVA_HOST_TEST_CLAIM_SECONDS: String(claimDeadlineSeconds) }, () => "", { killAfter: workSeconds(120) + 60 });
       running.then(() => { ended = true; });
       expect(await callArrived(baseUrl, method, () => ended, workSeconds(60)), `${name}: the claim never reached the dev service`);
       const arrivedAt = Date.now();
@@ -1606,8 +1610,9 @@ async function checkLate() {
       const stopped = await running;
       const signedOff = stopped.out.find((line) => line.startsWith("Signed off: ")) ?? "";
       const kept = fs.existsSync(path.join(stateDir, "host-run.json"));
-      expect(stopped.code === 130 && /(: |, )lease unconfirmed \(/.test(signedOff) && kept,
-        `${name}: the lease is said to be unconfirmed and the record keeps the run ("${signedOff}", record kept: ${kept}, ${stopped.code ?? stopped.signal}):${report(stopped)}`);
+      const undoable = "lease unconfirmed (released, but a claim of it sent before had no answer of the service's and may still land after that; the next run releases it if it is still held)";
+      expect(stopped.code === 130 && signedOff.includes(undoable) && kept,
+        `${name}: the lease is said to be unconfirmed, its claim ended unanswered before its release, and the record keeps the run ("${signedOff}", record kept: ${kept}, ${stopped.code ?? stopped.signal}):${report(stopped)}`);
       await new Promise((resolve) => setTimeout(resolve, Math.max(0, arrivedAt + holdMs + 500 - Date.now())));
       expect((await leftovers(baseUrl)).some((item) => item.startsWith("lease ")), `${name}: the service did not grant the claim after the run (the check needs it to)`);
       if (kept) {
