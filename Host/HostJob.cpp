@@ -42,16 +42,30 @@ FHostJob::FHostJob(const TSharedRef<FZizevaEditorServices>& InServices, const TS
 	, Sequence(InSequence)
 	, Options(InOptions)
 {
-	// The tests' control of the steps' limits: it may shorten them, never lengthen them.
-	const FString TestStepSeconds = FPlatformMisc::GetEnvironmentVariable(TestStepSecondsVariable);
-	if (!TestStepSeconds.IsEmpty() && TestStepSeconds.IsNumeric())
+	// The tests' controls of the steps' limits, the sign-off's wait and the lease's claims: they may shorten them, never
+	// lengthen them.
+	Options.StepTimeoutSeconds = ShortenedForTests(TestStepSecondsVariable, Options.StepTimeoutSeconds);
+	Options.SignOffSeconds = ShortenedForTests(TestSignOffSecondsVariable, Options.SignOffSeconds);
+	if (Services->Lease.IsValid())
 	{
-		const double Seconds = FCString::Atod(*TestStepSeconds);
-		if (Seconds >= 1.0 && Seconds < Options.StepTimeoutSeconds)
+		const double ClaimSeconds = Services->Lease->GetClaimDeadline().GetTotalSeconds();
+		const double Shortened = ShortenedForTests(TestClaimSecondsVariable, ClaimSeconds);
+		if (Shortened < ClaimSeconds)
 		{
-			Options.StepTimeoutSeconds = Seconds;
+			Services->Lease->SetClaimDeadline(FTimespan::FromSeconds(Shortened));
 		}
 	}
+}
+
+double FHostJob::ShortenedForTests(const TCHAR* Variable, double Seconds)
+{
+	const FString Given = FPlatformMisc::GetEnvironmentVariable(Variable);
+	if (Given.IsEmpty() || !Given.IsNumeric())
+	{
+		return Seconds;
+	}
+	const double Shorter = FCString::Atod(*Given);
+	return Shorter >= 1.0 && Shorter < Seconds ? Shorter : Seconds;
 }
 
 bool FHostJob::IsUnavailable(const FHostCallWatcher::FAttempt& Attempt)
@@ -470,9 +484,10 @@ FString FHostSignOffNote::Describe(const TArray<FHostSignOffPart>& InParts, bool
 					: FString::Printf(TEXT("%s unconfirmed (sent, no answer: %s%s)"), *Part.What, *Part.Error, *NextRun));
 			break;
 		case EState::CouldNotConnect:
+			// Nothing of the clear went out, but the service may hold nothing either: an announce of it that went may have
+			// been lost on the way.
 			Texts.Add(FString::Printf(TEXT("%s %s (could not connect: %s%s)"), *Part.What, NotDone,
-				Part.Error.IsEmpty() ? *FString::Printf(TEXT("nothing went out within %s"), *WaitText(Part.EndedSeconds - Part.SentSeconds)) : *Part.Error,
-				!bNextRunClears ? TEXT("") : bLease ? TEXT("; the next run releases it") : TEXT("; the next run clears it")));
+				Part.Error.IsEmpty() ? *FString::Printf(TEXT("nothing went out within %s"), *WaitText(Part.EndedSeconds - Part.SentSeconds)) : *Part.Error, *NextRun));
 			break;
 		case EState::MayBeUndone:
 			Texts.Add(FString::Printf(TEXT("%s unconfirmed (%s, but %s of it sent before had no answer of the service's and may still land after that%s)"), *Part.What, Done,

@@ -204,6 +204,9 @@ public:
 		bool bFindProject = false;
 		/** Longest wait of any single step, in seconds. */
 		double StepTimeoutSeconds = 60.0;
+		/** Longest wait for the calls the sign-off must follow (an announce or a lease claim on its way), in seconds.
+		 *  The editor module's shut-down bounds its own wait for the sign-off's answers. */
+		double SignOffSeconds = 5.0;
 		/** How long to wait for a first realtime event after the sync (a connection on its way back a little longer). */
 		double RealtimeWaitSeconds = 10.0;
 		/** How long the serving step waits for a first host command. */
@@ -227,6 +230,19 @@ public:
 	 * service ends within seconds. It never lengthens a limit.
 	 */
 	static constexpr const TCHAR* TestStepSecondsVariable = TEXT("ZIZEVA_HOST_TEST_STEP_SECONDS");
+	/**
+	 * The same for the sign-off's waits: the job's wait for the calls the sign-off follows, and the editor exit's wait
+	 * for the sign-off's answers (which the host shortens through the engine's limit on the HTTP module's shut-down), so
+	 * that a case whose service holds the sign-off past both ends within moments.
+	 */
+	static constexpr const TCHAR* TestSignOffSecondsVariable = TEXT("ZIZEVA_HOST_TEST_SIGN_OFF_SECONDS");
+	/** The same for the deadline of the edit lease's claims (the plugin's 30 s), so that a case whose service answers a
+	 *  claim only after its deadline does not wait that long. */
+	static constexpr const TCHAR* TestClaimSecondsVariable = TEXT("ZIZEVA_HOST_TEST_CLAIM_SECONDS");
+
+	/** Seconds as the tests' control Variable leaves them: its value (seconds, at least 1) where that is shorter, else
+	 *  Seconds as they are, also for a value that is no number. */
+	static double ShortenedForTests(const TCHAR* Variable, double Seconds);
 
 	/** The serving step's wait for a first host command, unless told otherwise. */
 	static constexpr double DefaultCommandWaitSeconds = 15.0;
@@ -295,10 +311,6 @@ public:
 
 	/** Why the service did not take a span of that status and length, led by the status; empty for "ok". */
 	static FString SpanRefusal(const FString& SpanStatus, double LengthSeconds);
-
-	/** Longest wait for the calls the sign-off must follow (an announce or a lease claim on its way), in seconds.
-	 *  The editor module's shut-down bounds its own wait for the sign-off's answers. */
-	static constexpr double SignOffSeconds = 5.0;
 
 	/**
 	 * Writes one line of the job's report to standard output. A control character in Line is shown as '?', so that
@@ -581,7 +593,7 @@ private:
 
 	/**
 	 * Ends the job, after success and failure alike, once an announce or a lease claim still on its way has
-	 * answered or SignOffSeconds have passed; the editor module's shut-down then leaves the service as the
+	 * answered or FOptions::SignOffSeconds have passed; the editor module's shut-down then leaves the service as the
 	 * editor does when it closes.
 	 */
 	void SignOff();

@@ -270,8 +270,11 @@ void FHostJob::SignIn()
 			}
 			if (!UZizevaEditorLibrary::IsSignedIn())
 			{
-				Fail(FString::Printf(TEXT("no sign-in within %.0f s at %s%s; check --api-url, and that the service runs there"), Options.StepTimeoutSeconds, *BaseUrl,
-					LastAnswer->IsEmpty() ? TEXT("") : *FString::Printf(TEXT(" (last answer: %s)"), **LastAnswer)));
+				// A wrong scheme is waited out as a service that is down: a TLS handshake that fails (https:// to a service that
+				// speaks plain HTTP) ends the request as a refused connection does, so nothing the run saw names it.
+				Fail(FString::Printf(TEXT("no sign-in within %.0f s at %s%s; check --api-url, its scheme too (https:// for a service that speaks plain HTTP, or the reverse), ")
+						TEXT("and that the service runs there"),
+					Options.StepTimeoutSeconds, *BaseUrl, LastAnswer->IsEmpty() ? TEXT("") : *FString::Printf(TEXT(" (last answer: %s)"), **LastAnswer)));
 				return;
 			}
 			if (!UZizevaEditorLibrary::IsSignedInWithApiKey())

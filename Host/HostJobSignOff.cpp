@@ -33,7 +33,7 @@ void FHostJob::SignOff()
 	// the module's exit; the job gives those longer first, while frames still run, and the uploads' calls their answers.
 	TWeakPtr<FZizevaSequenceLease> WeakLease = Services->Lease;
 	const TSharedRef<FHostCallWatcher> Calls = Watcher.ToSharedRef();
-	WaitFor(TEXT("the calls the sign-off follows"), SignOffSeconds,
+	WaitFor(TEXT("the calls the sign-off follows"), Options.SignOffSeconds,
 		[WeakLease, Calls]()
 		{
 			// A claim on its way in any state of the lease (a claim again on its cadence, one sent again after a new
@@ -95,7 +95,7 @@ FHostSignOffPart FHostJob::ClearPart(const TCHAR* What, const FHostCallWatcher::
 	}
 	else
 	{
-		// No answer: sent, or, when nothing of it went out, still on the service for certain.
+		// No answer: sent, or nothing of it went out, and the service may still hold what it was to withdraw.
 		Part.State = Attempt.Error.bNeverReachedService ? EState::CouldNotConnect : EState::Unanswered;
 		Part.SentSeconds = Attempt.SentSeconds;
 		Part.EndedSeconds = Attempt.EndedSeconds;

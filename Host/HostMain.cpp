@@ -25,6 +25,7 @@
 // did not take the span of some markers (the verdict "INCOMPLETE: ..." names them), 128 + the signal's number
 // when stopped by a signal.
 #include "CoreMinimal.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "HAL/PlatformTime.h"
 #include "HostEditor.h"
 #include "HostFolders.h"
@@ -37,6 +38,7 @@
 #include "HostSequence.h"
 #include "HostTimeLimit.h"
 #include "Misc/CommandLine.h"
+#include "Misc/ConfigCacheIni.h"
 #include "Misc/App.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
@@ -628,6 +630,10 @@ int main(int argc, char** argv)
 		{
 			// Named without what follows an '=': "--api-url=https://user:password@host" must not be repeated.
 			const std::string Before = Name.substr(0, Name.find('='));
+			if (Before != Name && IsHelp(Before))
+			{
+				return Usage(Before + " takes no value");
+			}
 			if (const FOption* Joined = Before != Name ? FindOption(Before) : nullptr)
 			{
 				return Usage(std::string("unknown option ") + Joined->Name + "=...: the value follows after a space, " + Joined->Name + " " + Joined->Value);
@@ -992,7 +998,7 @@ int main(int argc, char** argv)
 				}
 			}
 			// A second signal ends the run through the guard; without one (no pipe to wake it), the job is not waited for.
-			if (StoppedAt > 0.0 && (StopSignals > 1 || Now - StoppedAt > 2.0 * FHostJob::SignOffSeconds + 1.0))
+			if (StoppedAt > 0.0 && (StopSignals > 1 || Now - StoppedAt > 2.0 * FHostJob::FOptions().SignOffSeconds + 1.0))
 			{
 				break;
 			}
@@ -1006,6 +1012,16 @@ int main(int argc, char** argv)
 		// The host's own realtime connection closes before the editor module goes: its token supply asks the API
 		// holder, which the module's shut-down shuts down, and a reconnect may come at any time.
 		Job->StopRealtime();
+		// The tests' control of the sign-off's waits shortens the exit's wait below as well, through the engine's limit
+		// on the HTTP module's shut-down, within which the plugin's exit keeps its own. The value holds for this
+		// shut-down alone: the engine configuration is let go again unsaved, so that no run writes it to the working
+		// folder.
+		const double ExitWaitSeconds = FConnectPendingRequests::GetExitWaitSeconds();
+		const double TestExitWaitSeconds = FHostJob::ShortenedForTests(FHostJob::TestSignOffSecondsVariable, ExitWaitSeconds);
+		if (TestExitWaitSeconds < ExitWaitSeconds)
+		{
+			GConfig->SetDouble(TEXT("HTTP"), TEXT("FlushSoftTimeLimitShutdown"), TestExitWaitSeconds, GEngineIni);
+		}
 		// The editor module's shut-down leaves the service as the editor does when it closes (presence and host
 		// session withdrawn, lease released) and shuts the services down. It waits for those answers itself, a
 		// bounded time, and cancels what did not answer: once it returns, every call of the plugin has ended.
@@ -1014,6 +1030,10 @@ int main(int argc, char** argv)
 		// sheet reads the sequence's markers, and the verdict follows from both, all of which needs the objects and
 		// the job still standing once the plugin's calls have ended.
 		FModuleManager::Get().UnloadModule(FName(EditorModule));
+		if (TestExitWaitSeconds < ExitWaitSeconds)
+		{
+			GConfig->UnloadFile(GEngineIni);
+		}
 		// A signal that came once the job had ended, while it signed off, stops the run as any other: the sign-off
 		// went on, and the status and the verdict say that the run was stopped.
 		if (StopSignals > 0)

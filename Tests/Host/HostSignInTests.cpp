@@ -202,7 +202,8 @@ TEST_F(FHostSignInWaitTest, AServiceThatStaysDownIsWaitedForTheSignInStepsLimit)
 	EXPECT_GE(Waited, 60.0);
 	EXPECT_LT(Waited, 61.0);
 	EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Job->Verdict())), "FAILED: no sign-in within 60 s at " + std::string(TCHAR_TO_UTF8(*Url))
-		+ " (last answer: [rpc:unavailable] HTTP request failed (no response)); check --api-url, and that the service runs there");
+		+ " (last answer: [rpc:unavailable] HTTP request failed (no response)); check --api-url, its scheme too (https:// for a service that speaks plain HTTP, or"
+		  " the reverse), and that the service runs there");
 	// Some sixty attempts failed alike: the report says so once.
 	const std::string Retry = "  sign-in: Zizeva unreachable \u2014 retrying (last answer: [rpc:unavailable] HTTP request failed (no response))\n";
 	size_t Retries = 0;

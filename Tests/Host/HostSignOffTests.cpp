@@ -71,9 +71,9 @@ TEST(HostSignOff, EachPartSaysWhatTheHostKnows)
 			"host session unconfirmed (sent, no answer within 12 ms; the next run clears it if it is still there)", false},
 		{"on its way for 1.5 s", Part(TEXT("lease"), EState::InFlight, TEXT(""), 98.5), false,
 			"lease unconfirmed (sent, no answer within 1.5 s)", false},
-		// Nothing of it went out: the service still holds it.
+		// Nothing of it went out: the service may still hold it (an announce of it that went may have been lost).
 		{"could not connect", Part(TEXT("presence"), EState::CouldNotConnect, TEXT("[rpc:unavailable] HTTP request failed (no response)")), true,
-			"presence not cleared (could not connect: [rpc:unavailable] HTTP request failed (no response); the next run clears it)", false},
+			"presence not cleared (could not connect: [rpc:unavailable] HTTP request failed (no response); the next run clears it if it is still there)", false},
 		{"a release still connecting when the exit ended it", Part(TEXT("lease"), EState::CouldNotConnect, TEXT(""), 97.95, 99.96), false,
 			"lease not released (could not connect: nothing went out within 2.0 s)", false},
 		{"not sent", Part(TEXT("presence"), EState::NotSent), true, "presence not cleared (not sent; the next run clears it)", false},
@@ -271,7 +271,7 @@ TEST(HostSignOff, EachAnswerOfAClearIsSaidAsItStands)
 	FHostCallWatcher::FAttempt Connecting = Cancelled;
 	Connecting.Error.bNeverReachedService = true;
 	EXPECT_EQ(Str(FHostSignOffNote::Describe({FHostJob::ClearPart(TEXT("lease"), Connecting)}, true, 20.0, bClean)),
-		"lease not released (could not connect: nothing went out within 2.0 s; the next run releases it)");
+		"lease not released (could not connect: nothing went out within 2.0 s; the next run releases it if it is still held)");
 	EXPECT_FALSE(bClean);
 
 	// One that the exit ended while it waited for the announce it goes after was never sent, and says so.

@@ -1,9 +1,11 @@
 // The job's time limit and its wait for a first host command, from what the command line gives: the wait comes at the
 // end of the job, so a limit not given leaves room for it, a wait not given fits in a limit given, and a pair given
-// that cannot hold the wait is refused.
+// that cannot hold the wait is refused. The tests' controls of the run's other waits only ever shorten them.
 #include <gtest/gtest.h>
 
+#include "HostJob.h"
 #include "HostTimeLimit.h"
+#include "ZizevaSessionTestSupport.h"
 
 TEST(HostTimeLimit, TheLimitLeavesRoomForTheWaitForCommands)
 {
@@ -53,6 +55,40 @@ TEST(HostTimeLimit, TheLimitLeavesRoomForTheWaitForCommands)
 		{
 			EXPECT_EQ(Limits.TimeoutSeconds, -1.0) << "a refused pair sets nothing";
 			EXPECT_EQ(Limits.CommandWaitSeconds, -1.0) << "a refused pair sets nothing";
+		}
+	}
+}
+
+TEST(HostTimeLimit, ATestControlOnlyShortensAWait)
+{
+	struct FCase
+	{
+		const char* Given;
+		double Seconds;
+		double Expected;
+	};
+	const FCase Cases[] = {
+		{nullptr, 5.0, 5.0},
+		{"", 5.0, 5.0},
+		{"1", 5.0, 1.0},
+		{"2.5", 30.0, 2.5},
+		// Never longer, and never below a second.
+		{"5", 5.0, 5.0},
+		{"60", 5.0, 5.0},
+		{"0.5", 5.0, 5.0},
+		{"0", 5.0, 5.0},
+		{"-3", 5.0, 5.0},
+		// What is no number changes nothing.
+		{"3s", 5.0, 5.0},
+		{"fast", 5.0, 5.0},
+	};
+	for (const TCHAR* Variable : {FHostJob::TestStepSecondsVariable, FHostJob::TestSignOffSecondsVariable, FHostJob::TestClaimSecondsVariable})
+	{
+		for (const FCase& Case : Cases)
+		{
+			SCOPED_TRACE(std::string(TCHAR_TO_UTF8(Variable)) + "=" + (Case.Given ? Case.Given : "(unset)"));
+			ZizevaSessionTest::FScopedEnv Given(TCHAR_TO_UTF8(Variable), Case.Given);
+			EXPECT_DOUBLE_EQ(FHostJob::ShortenedForTests(Variable, Case.Seconds), Case.Expected);
 		}
 	}
 }

@@ -66,10 +66,10 @@
 // commands sent meanwhile may be missed, and the run fails naming the channels and when they were down, though a command
 // sent after it is served).
 // options: the command line as a table: --help and -h print the usage (every option with its default, the
-// environment, the exit statuses) and exit 0; an unknown option, an option without its value, no --api-url, values
-// out of range, an --api-url whose host or port no service can be at and paths with a backslash (a folder separator to
-// the engine) each end with one line that names it, status 2, before anything runs; so does a relative path from a
-// working folder with a backslash in its path.
+// environment, the exit statuses) and exit 0; --help or -h given a value, an unknown option, an option without its
+// value, no --api-url, values out of range, an --api-url whose host or port no service can be at and paths with a
+// backslash (a folder separator to the engine) each end with one line that names it, status 2, before anything runs;
+// so does a relative path from a working folder with a backslash in its path.
 // signin: answers to the sign-in that show that waiting cannot help (a 404, a page or a JSON body that is not
 // the protocol's, an answer without a token, a key the service refuses, a host name that does not resolve) each end
 // the run at once with one line that names the cause; a service that is down or answers 5xx is waited for (each retry
@@ -810,7 +810,7 @@ async function checkReleasesAfterABreak() {
   const createUploads = "zizeva.resources.v1.ResourcesService/CreateUploads";
   const report = (run) => `\n  ${run.out.join("\n  ")}`;
   const signalMs = workSeconds(2) * 1000;
-  const runCase = async ({ breakMs, outlastsTheExit }) => {
+  const runCase = async ({ breakMs, outlastsTheExit, runEnv = env }) => {
     const name = `a ${breakMs / 1000} s break of refused connections as the first CreateUploads is answered, and a SIGINT ${signalMs / 1000} s into it`;
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${stack.port}`;
@@ -823,7 +823,7 @@ async function checkReleasesAfterABreak() {
       let run = null;
       let broken = null;
       front.refuseAtAnswer(createUploads, breakMs, 0, () => setTimeout(() => run.kill("SIGINT"), signalMs)).then((times) => { broken = times; });
-      run = runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
+      run = runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], runEnv);
       const stopped = await run;
       expect(stopped.code === 130 && last(stopped) === "FAILED: stopped by SIGINT", `${name}: the run exits 130 saying it was stopped (${stopped.code ?? stopped.signal}):${report(stopped)}`);
       // The break may end after the run: the check reads the service once it is over.
@@ -862,8 +862,12 @@ async function checkReleasesAfterABreak() {
     }
   };
   // The sign-off's wait ends 5 s after the signal, the exit's 2 s after that, and the run's work comes on top: a break
-  // that ends that long after the signal outlasts both (11 s after it began in the plain build).
-  await Promise.all([{ breakMs: signalMs + 2000 }, { breakMs: signalMs + pastTheExitSeconds * 1000, outlastsTheExit: true }].map(runCase));
+  // that ends that long after the signal outlasts both. The case that outlasts them shortens both waits to 1 s (the
+  // host's test control), which leaves what it shows as it is: 6 s after the break began in the plain build.
+  const shortSignOffSeconds = 1;
+  const shortSignOff = { ...env, ZIZEVA_HOST_TEST_SIGN_OFF_SECONDS: String(shortSignOffSeconds) };
+  await Promise.all([{ breakMs: signalMs + 2000 },
+    { breakMs: signalMs + (2 * shortSignOffSeconds + workSeconds(2)) * 1000, outlastsTheExit: true, runEnv: shortSignOff }].map(runCase));
 }
 
 // A SIGINT sent as the run makes its folders and its record, before its job starts, stops the run as a stopped run
@@ -1588,13 +1592,13 @@ async function checkLate() {
     }
   };
 
-  // A claim the service grants only after the plugin's own deadline for it (30 s): the call ends at its deadline with its
-  // request taken whole, so the service may still grant it. Stopped after that deadline and before the grant, the run
-  // releases the lease saying it is unconfirmed, the record keeps the run, and once the service has granted the claim
-  // the next run with the folder releases it. The stop comes 2 s after the deadline, and the grant once the run's work
-  // after the stop has had time to bring its release to the service (4 s in the plain build, stretched), which would
-  // otherwise release the granted lease.
-  const claimDeadlineSeconds = 30;
+  // A claim the service grants only after the plugin's own deadline for it (30 s, which the run's test control shortens
+  // to 3 s): the call ends at its deadline with its request taken whole, so the service may still grant it. Stopped after
+  // that deadline and before the grant, the run releases the lease saying that the claim it ended may still land after
+  // the release, the record keeps the run, and once the service has granted the claim the next run with the folder
+  // releases it. The stop comes 2 s after the deadline, and the grant once the run's work after the stop has had time to
+  // bring its release to the service (4 s in the plain build, stretched), which would otherwise release the granted lease.
+  const claimDeadlineSeconds = 3;
   const stopAfterDeadlineSeconds = 2;
   const lateClaim = async () => {
     const name = "the lease: a claim the service grants after the plugin's deadline for it, once the run has stopped";
@@ -1607,7 +1611,7 @@ async function checkLate() {
     try {
       await post(`${baseUrl}/__dev/script`, { method, holdMs });
       let ended = false;
-      const running = runHost(args(120), env, () => "", { killAfter: workSeconds(120) + 60 });
+      const running = runHost(args(120), { ...env, ZIZEVA_HOST_TEST_CLAIM_SECONDS: String(claimDeadlineSeconds) }, () => "", { killAfter: workSeconds(120) + 60 });
       running.then(() => { ended = true; });
       expect(await callArrived(baseUrl, method, () => ended, workSeconds(60)), `${name}: the claim never reached the dev service`);
       const arrivedAt = Date.now();
@@ -1616,8 +1620,9 @@ async function checkLate() {
       const stopped = await running;
       const signedOff = stopped.out.find((line) => line.startsWith("Signed off: ")) ?? "";
       const kept = fs.existsSync(path.join(stateDir, "host-run.json"));
-      expect(stopped.code === 130 && /(: |, )lease unconfirmed \(/.test(signedOff) && kept,
-        `${name}: the lease is said to be unconfirmed and the record keeps the run ("${signedOff}", record kept: ${kept}, ${stopped.code ?? stopped.signal}):${report(stopped)}`);
+      const undoable = "lease unconfirmed (released, but a claim of it sent before had no answer of the service's and may still land after that; the next run releases it if it is still held)";
+      expect(stopped.code === 130 && signedOff.includes(undoable) && kept,
+        `${name}: the lease is said to be unconfirmed, its claim ended unanswered before its release, and the record keeps the run ("${signedOff}", record kept: ${kept}, ${stopped.code ?? stopped.signal}):${report(stopped)}`);
       await new Promise((resolve) => setTimeout(resolve, Math.max(0, arrivedAt + holdMs + 500 - Date.now())));
       expect((await leftovers(baseUrl)).some((item) => item.startsWith("lease ")), `${name}: the service did not grant the claim after the run (the check needs it to)`);
       if (kept) {
@@ -2324,6 +2329,9 @@ async function checkOptions() {
     { args: ["--api-url", url, "--verbose", "--help"], err: "unknown option --verbose" },
     { args: ["--api-url", url, "mine.json"], err: "unexpected argument mine.json" },
     { args: ["--api-url=http://someone:pa55word@127.0.0.1:9"], err: "unknown option --api-url=...: the value follows after a space, --api-url URL", secret: "pa55word" },
+    // Help takes no value: given one, it is refused before the help would be printed, whatever follows.
+    ...[["--help=1", "--help"], ["--help=", "--help"], ["-h=1", "-h"]].map(([given, named]) => ({ args: ["--api-url", url, given], err: `${named} takes no value` })),
+    { args: ["--help=1", "--help"], err: "--help takes no value" },
     { args: ["--api-url", url, "--sequence"], err: "--sequence needs a value: --sequence FILE" },
     { args: ["--api-url", "--sequence", sequencePath], err: "--api-url needs a value: --api-url URL" },
     { args: ["--api-url", url, "--project-name", "--help"], err: "--project-name needs a value: --project-name NAME" },

@@ -23,7 +23,7 @@ namespace ZizevaLeaseTest
 	inline TSharedRef<FZizevaSequenceLease> HeldElsewhere(const FZizevaLeaseTarget& Target, const TSharedPtr<FZizevaSyncService>& Sync)
 	{
 		FZizevaSequenceLease::FTransport Transport;
-		Transport.ClaimSequence = [](const FZizevaUnrealV1ClaimSequenceRequest&, FZizevaSequenceLease::FClaimDone Done)
+		Transport.ClaimSequence = [](const FZizevaUnrealV1ClaimSequenceRequest&, const FTimespan&, FZizevaSequenceLease::FClaimDone Done)
 		{
 			FZizevaUnrealV1SequenceLease Held;
 			Held.HolderUserId = TEXT("ada");

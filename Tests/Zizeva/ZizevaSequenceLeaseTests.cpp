@@ -39,7 +39,7 @@ namespace
 		FZizevaSequenceLease::FTransport Transport()
 		{
 			FZizevaSequenceLease::FTransport Result;
-			Result.ClaimSequence = [this](const FZizevaUnrealV1ClaimSequenceRequest& Request, FZizevaSequenceLease::FClaimDone Done)
+			Result.ClaimSequence = [this](const FZizevaUnrealV1ClaimSequenceRequest& Request, const FTimespan&, FZizevaSequenceLease::FClaimDone Done)
 			{
 				Claims.push_back(Request);
 				ClaimDone.push_back(MoveTemp(Done));

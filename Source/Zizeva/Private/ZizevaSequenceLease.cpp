@@ -293,7 +293,7 @@ void FZizevaSequenceLease::Claim(bool bTakeOver)
 
 	TWeakPtr<FZizevaSequenceLease> WeakLease = AsShared();
 	const uint32 CallGeneration = Generation;
-	Transport.ClaimSequence(Request, [WeakLease, CallGeneration, bTakeOver](bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error)
+	Transport.ClaimSequence(Request, ClaimDeadline, [WeakLease, CallGeneration, bTakeOver](bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error)
 	{
 		if (const TSharedPtr<FZizevaSequenceLease> This = WeakLease.Pin())
 		{

@@ -11,7 +11,8 @@
 
 namespace ZizevaSequenceLeaseTransport
 {
-	/** Claims, requests and answers give up after this long; the release has no deadline. */
+	/** Requests and answers give up after this long (a claim after the lease's own deadline); the release has no
+	 *  deadline. */
 	const FTimespan CallDeadline = FTimespan::FromSeconds(30.0);
 
 	/** A request or answer completion: the answer's lease when it carries one. */
@@ -43,7 +44,7 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 	// The claims on their way, which a release of the same lease goes after.
 	const TSharedRef<FConnectAnnounceCalls> Claims = MakeShared<FConnectAnnounceCalls>();
 	FTransport ServiceTransport;
-	ServiceTransport.ClaimSequence = [WeakApi, Claims](const FZizevaUnrealV1ClaimSequenceRequest& Request, FClaimDone Done)
+	ServiceTransport.ClaimSequence = [WeakApi, Claims](const FZizevaUnrealV1ClaimSequenceRequest& Request, const FTimespan& Deadline, FClaimDone Done)
 	{
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		if (!Holder.IsValid() || Holder->IsShutDown())
@@ -52,7 +53,7 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 			return;
 		}
 		const auto Call = Holder->Sync()->ClaimSequence(Request);
-		Call->Timeout = CallDeadline;
+		Call->Timeout = Deadline;
 		Call->OnComplete.AddLambda([Done = MoveTemp(Done)](const TProtoResult<FZizevaUnrealV1ClaimSequenceResponse>& Result)
 		{
 			if (Result.bOk)

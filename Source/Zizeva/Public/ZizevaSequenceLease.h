@@ -5,6 +5,7 @@
 
 #include "CoreMinimal.h"
 #include "Containers/Ticker.h"
+#include "Misc/Timespan.h"
 #include "ZizevaProtoResult.h"
 #include "ZizevaRealtime.h"
 
@@ -86,10 +87,11 @@ public:
 	/** The answer's lease, or null when it carries none or the call failed. */
 	using FLeaseDone = TFunction<void(bool, const FZizevaUnrealV1SequenceLease*, const FZizevaProtoError&)>;
 
-	/** The RPCs of the lease. An unbound function disables its operation. */
+	/** The RPCs of the lease. An unbound function disables its operation. A claim gives up after the deadline it is
+	 *  given. */
 	struct FTransport
 	{
-		TFunction<void(const FZizevaUnrealV1ClaimSequenceRequest&, FClaimDone)> ClaimSequence;
+		TFunction<void(const FZizevaUnrealV1ClaimSequenceRequest&, const FTimespan&, FClaimDone)> ClaimSequence;
 		TFunction<void(const FZizevaUnrealV1RequestSequenceRequest&, FLeaseDone)> RequestSequence;
 		TFunction<void(const FZizevaUnrealV1AnswerSequenceRequest&, FLeaseDone)> AnswerSequence;
 		TFunction<void(const FZizevaUnrealV1ReleaseSequenceRequest&)> ReleaseSequence;
@@ -125,6 +127,9 @@ public:
 	void SetIdleSource(TFunction<int32()> InIdleSource) { IdleSource = MoveTemp(InIdleSource); }
 	/** The clock in seconds; the platform's monotonic clock when unbound. */
 	void SetClock(TFunction<double()> InClock) { Clock = MoveTemp(InClock); }
+	/** How long a claim waits for the service's answer before it gives up: 30 s unless set. From the next claim on. */
+	void SetClaimDeadline(const FTimespan& InClaimDeadline) { ClaimDeadline = InClaimDeadline; }
+	const FTimespan& GetClaimDeadline() const { return ClaimDeadline; }
 
 	void SetTarget(const FZizevaLeaseTarget& NewTarget);
 	/** Releases what is held and stops for good; the destructor calls it. */
@@ -204,6 +209,7 @@ private:
 	FTransport Transport;
 	TFunction<int32()> IdleSource;
 	TFunction<double()> Clock;
+	FTimespan ClaimDeadline = FTimespan::FromSeconds(30.0);
 	FTSTicker::FDelegateHandle TickerHandle;
 	FDelegateHandle SequenceHeldHandle;
 	FDelegateHandle SignOutHandle;
