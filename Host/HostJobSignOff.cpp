@@ -174,23 +174,20 @@ TArray<FHostSignOffPart> FHostJob::SignOffParts() const
 	}
 	// What the uploads made and the plugin could not release, as it concluded (its releases that ended without the
 	// service's word); said only when there is some.
-	if (const int32 Unreleased = Services->Api->GetUnreleasedResources().Num())
+	// And what a release found finished and kept, and no upload used since.
+	const auto AddUploads = [&Parts](EState State, int32 Count)
 	{
-		FHostSignOffPart Uploads;
-		Uploads.What = TEXT("uploads");
-		Uploads.State = EState::NotReleased;
-		Uploads.Count = Unreleased;
-		Parts.Add(Uploads);
-	}
-	// What a release found finished and kept, and no upload used since (said only when there is some).
-	if (const int32 Kept = Services->Api->GetKeptResources().Num())
-	{
-		FHostSignOffPart Uploads;
-		Uploads.What = TEXT("uploads");
-		Uploads.State = EState::Kept;
-		Uploads.Count = Kept;
-		Parts.Add(Uploads);
-	}
+		if (Count > 0)
+		{
+			FHostSignOffPart Uploads;
+			Uploads.What = TEXT("uploads");
+			Uploads.State = State;
+			Uploads.Count = Count;
+			Parts.Add(Uploads);
+		}
+	};
+	AddUploads(EState::NotReleased, Services->Api->GetUnreleasedResources().Num());
+	AddUploads(EState::Kept, Services->Api->GetKeptResources().Num());
 	return Parts;
 }
 

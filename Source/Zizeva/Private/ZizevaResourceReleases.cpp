@@ -65,6 +65,27 @@ void FZizevaResourceReleases::EndUnreleased(FEntry& Entry)
 	Entry.EndedOrder = ++EndedCount;
 }
 
+void FZizevaResourceReleases::EndFailed(const FString& ResourceId, FEntry& Entry, const FZizevaProtoError& Error, const TCHAR* Which)
+{
+	// Its call failed: one that found the resource gone released it; a refusal of the service's own is its answer, and the
+	// resource stays as it was; without the service's word it may still be there, and a deletion may yet land.
+	if (FZizevaUploader::FoundGone(Error))
+	{
+		Entry.Stage = EStage::Released;
+		Entry.Call.Reset();
+		return;
+	}
+	if (FConnectAnnounceCalls::IsRefusal(Error))
+	{
+		UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload stays on the service: %s was refused (%s)"), *ResourceId, Which, *Error.ToString());
+		Entries.Remove(ResourceId);
+		return;
+	}
+	UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: %s had no answer of the service's (%s)"), *ResourceId, Which, *Error.ToString());
+	Entry.bDeletionMayHaveGone |= Entry.Stage == EStage::Deleting && !Error.bNeverReachedService;
+	EndUnreleased(Entry);
+}
+
 void FZizevaResourceReleases::Release(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
 {
 	if (MayBegin(ResourceId))
@@ -95,21 +116,13 @@ void FZizevaResourceReleases::StartDeletion(const TSharedRef<FZizevaResourcesV1R
 				// Stopped: the resource was found finished meanwhile.
 				return;
 			}
-			if (R.bOk || FZizevaUploader::FoundGone(R.Error()))
+			if (R.bOk)
 			{
-				This->Entries.Remove(ResourceId);
+				Ended->Stage = EStage::Released;
+				Ended->Call.Reset();
 				return;
 			}
-			if (FConnectAnnounceCalls::IsRefusal(R.Error()))
-			{
-				UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload stays on the service: its release was refused (%s)"), *ResourceId, *R.Error().ToString());
-				This->Entries.Remove(ResourceId);
-				return;
-			}
-			UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: its release had no answer of the service's (%s)"), *ResourceId,
-				*R.Error().ToString());
-			Ended->bDeletionMayHaveGone = !R.Error().bNeverReachedService;
-			This->EndUnreleased(*Ended);
+			This->EndFailed(ResourceId, *Ended, R.Error(), TEXT("its release"));
 		});
 	Call->Start();
 }
@@ -150,20 +163,7 @@ void FZizevaResourceReleases::ReleaseUnlessFinished(const TSharedRef<FZizevaReso
 				Ended->Call.Reset();
 				return;
 			}
-			if (FZizevaUploader::FoundGone(R.Error()))
-			{
-				This->Entries.Remove(ResourceId);
-				return;
-			}
-			if (FConnectAnnounceCalls::IsRefusal(R.Error()))
-			{
-				UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload stays on the service: its lookup before its release was refused (%s)"), *ResourceId, *R.Error().ToString());
-				This->Entries.Remove(ResourceId);
-				return;
-			}
-			UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: the lookup before its release had no answer of the service's (%s)"), *ResourceId,
-				*R.Error().ToString());
-			This->EndUnreleased(*Ended);
+			This->EndFailed(ResourceId, *Ended, R.Error(), TEXT("the lookup before its release"));
 		});
 	Call->Start();
 }
@@ -177,6 +177,11 @@ bool FZizevaResourceReleases::NoteFinished(const FString& ResourceId, bool bInUs
 		{
 			Entries.Add(ResourceId, FEntry{EStage::Kept});
 		}
+		return true;
+	}
+	if (Entry->Stage == EStage::Released)
+	{
+		// A finalisation answered after a release deleted the resource: nothing of it is kept.
 		return true;
 	}
 	const TSharedPtr<FConnectCallCore> Call = Entry->Call.Pin();

@@ -125,9 +125,10 @@ void FZizevaUploadHandle::Cancel()
 	}
 	bCancelled = true;
 	// Released now: the cancelled PUTs complete later (and with them the last PUT a batch's finalisation waits for), and a
-	// finalisation on its way answers later, when the API may no longer answer. A finalisation the service carries out
-	// after the release finds nothing to finalise, and one it carried out before is undone by it.
-	// A finalisation on its way may have been carried out already: those resources are looked up first.
+	// finalisation on its way answers later, when the API may no longer answer. What the store took and no finalisation
+	// named is deleted at once. A finalisation on its way may have been carried out already, and a finished resource may
+	// have been handed to another upload of the same bytes: those resources are looked up first and deleted only while
+	// unfinished (a finalisation the service carries out after that finds nothing to finalise).
 	TArray<FString> Held = MoveTemp(Stored);
 	Stored.Reset();
 	for (const TPair<const IHttpRequest*, FRunningPut>& Put : Puts)
@@ -441,6 +442,16 @@ bool FZizevaUploader::FoundGone(const FZizevaProtoError& Error)
 
 void FZizevaUploader::Release(const FString& ResourceId)
 {
+	ReleaseWith(ResourceId, false);
+}
+
+void FZizevaUploader::ReleaseUnlessFinished(const FString& ResourceId)
+{
+	ReleaseWith(ResourceId, true);
+}
+
+void FZizevaUploader::ReleaseWith(const FString& ResourceId, bool bLookUpFirst)
+{
 	if (ResourceId.IsEmpty())
 	{
 		return;
@@ -451,22 +462,14 @@ void FZizevaUploader::Release(const FString& ResourceId)
 		Api->GetReleases()->NoteUnreleased(ResourceId);
 		return;
 	}
-	Api->GetReleases()->Release(Api->Resources(), ResourceId);
-}
-
-void FZizevaUploader::ReleaseUnlessFinished(const FString& ResourceId)
-{
-	if (ResourceId.IsEmpty())
+	if (bLookUpFirst)
 	{
-		return;
+		Api->GetReleases()->ReleaseUnlessFinished(Api->Resources(), ResourceId);
 	}
-	if (Api->IsShutDown())
+	else
 	{
-		UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: it could not be looked up and released, the Zizeva API was shut down"), *ResourceId);
-		Api->GetReleases()->NoteUnreleased(ResourceId);
-		return;
+		Api->GetReleases()->Release(Api->Resources(), ResourceId);
 	}
-	Api->GetReleases()->ReleaseUnlessFinished(Api->Resources(), ResourceId);
 }
 
 void FZizevaUploader::ReleaseAfterFinalisation(const FString& ResourceId, const FZizevaProtoError& Error)

@@ -9,6 +9,7 @@
 
 class FConnectCallCore;
 class FZizevaResourcesV1ResourcesServiceClient;
+struct FZizevaProtoError;
 struct FZizevaProjectsV1ResourceRef;
 
 /**
@@ -24,13 +25,13 @@ public:
 	static TSharedRef<FZizevaResourceReleases> Create();
 
 	/** Deletes a resource that no finalisation of can have reached the service. Nothing happens for one whose release is
-	 *  under way, or that is known finished. */
+	 *  under way or done, or that is known finished. */
 	void Release(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
 
 	/**
 	 * A resource that a finalisation may have reached: looked up first, and deleted only while the service holds it
 	 * unfinished (IsUnfinished). One it finished is kept (GetKeptResources), and one it no longer holds is released.
-	 * Nothing happens for one whose release is under way, or that is known finished.
+	 * Nothing happens for one whose release is under way or done, or that is known finished.
 	 */
 	void ReleaseUnlessFinished(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
 
@@ -71,6 +72,8 @@ private:
 		Kept,
 		/** Its release ended without the service's word. */
 		Unreleased,
+		/** Deleted, or found gone: the service no longer holds it. */
+		Released,
 	};
 
 	struct FEntry
@@ -88,14 +91,17 @@ private:
 
 	FZizevaResourceReleases() = default;
 
-	/** Whether a release of the resource may begin: none is under way and it is not known finished. */
+	/** Whether a release of the resource may begin: none is under way, and it is neither known finished nor released. */
 	bool MayBegin(const FString& ResourceId) const;
 	void StartDeletion(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
 	/** The entry of the resource while Call is the one under way for it; null otherwise. */
 	FEntry* EntryOfCall(const FString& ResourceId, const FConnectCallCore* Call);
 	void EndUnreleased(FEntry& Entry);
+	/** The lookup or deletion of the resource (Which, as the log names it) ended with Error. */
+	void EndFailed(const FString& ResourceId, FEntry& Entry, const FZizevaProtoError& Error, const TCHAR* Which);
 
-	/** One per resource whose release began, until it was released or refused. */
+	/** One per resource whose release began or that was found finished; a release the service refused drops its entry
+	 *  (the resource stays as it was). */
 	TMap<FString, FEntry> Entries;
 	int32 EndedCount = 0;
 };

@@ -201,6 +201,8 @@ private:
 	void Release(const FString& ResourceId);
 	/** Releases a resource whose finalisation may have reached the service, unless the service finished it. */
 	void ReleaseUnlessFinished(const FString& ResourceId);
+	/** Release or ReleaseUnlessFinished, through the API holder's record of releases while the holder stands. */
+	void ReleaseWith(const FString& ResourceId, bool bLookUpFirst);
 	/** Releases a resource whose finalisation ended with Error: at once when the service refused it or nothing of it went
 	 *  out, else unless the service finished it. */
 	void ReleaseAfterFinalisation(const FString& ResourceId, const FZizevaProtoError& Error);
