@@ -138,7 +138,7 @@ FString FConnectAnnounceCalls::DescribeWithdrawal(const FString& Key, const FCon
 	}
 	if (Error.bNeverReachedService)
 	{
-		// Nothing of it went out: the service still holds what it was to withdraw.
+		// Nothing of it went out: the service may still hold what it was to withdraw (unless no announce of it reached it).
 		return FString::Printf(TEXT("%s not %s (could not connect: %s)"), What, Done, *Said);
 	}
 	return bAnswered
