@@ -1,6 +1,8 @@
 // The host's main job: its start and end, the waits of its steps with their progress lines and time limits, the
 // verdict, the events it follows and the call watcher that sees which service calls were sent and answered.
 #include "HostJob.h"
+
+#include "Connect/ZizevaConnectAnnounceCalls.h"
 #include "HostJobCalls.h"
 
 #include "HAL/PlatformMisc.h"
@@ -207,10 +209,10 @@ void FHostJob::NoteAttemptEnded(const FString& Procedure, const FHostCallWatcher
 	{
 		return;
 	}
-	if (!IsUnavailable(Attempt))
+	if (FConnectAnnounceCalls::ShowsServing(Attempt.bOk, Attempt.Error))
 	{
-		// The service answered after it was away: the line is back, and what waits for a backoff of the plugin's need
-		// not wait longer.
+		// The service answered after it was away, with an answer that shows it serving: the line is back, and what waits
+		// for a backoff of the plugin's need not wait longer.
 		if (bLineDown)
 		{
 			bLineDown = false;
@@ -218,6 +220,12 @@ void FHostJob::NoteAttemptEnded(const FString& Procedure, const FHostCallWatcher
 			++LineReturns;
 			RetryRealtime(true);
 		}
+		return;
+	}
+	if (!IsUnavailable(Attempt))
+	{
+		// Neither the service serving nor away (its word that it cannot serve now, a front's own page, the plugin's own
+		// end of a call): it says nothing of the line.
 		return;
 	}
 	bLineDown = true;

@@ -426,8 +426,13 @@ void FHostJob::ClearLeftRuns()
 					Api->Resources()->GetResource(LookupRequest, [WeakApi, LookupRequest, bKept, GoneIsDone, Done](const TProtoResult<FZizevaResourcesV1GetResourceResponse>& Found)
 						{
 							const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
-							if (!Found.bOk || !FZizevaResourceReleases::IsUnfinished(Found.Value().Resource) || !Holder.IsValid())
+							if (!Holder.IsValid())
 							{
+								return;
+							}
+							if (!Found.bOk || !FZizevaResourceReleases::IsUnfinished(Found.Value().Resource))
+							{
+								// Finished, or the lookup's own failure (gone counts as released).
 								*bKept = Found.bOk;
 								Done(GoneIsDone(FHostCallWatcher::AttemptOf(Found)));
 								return;

@@ -94,16 +94,20 @@ void FZizevaResourceReleases::Release(const TSharedRef<FZizevaResourcesV1Resourc
 	}
 }
 
+void FZizevaResourceReleases::BeginCall(const TSharedRef<FConnectCallCore>& Call, const FString& ResourceId, EStage Stage)
+{
+	SetUpReleaseCall(*Call);
+	FEntry& Entry = Entries.FindOrAdd(ResourceId);
+	Entry.Stage = Stage;
+	Entry.Call = Call;
+}
+
 void FZizevaResourceReleases::StartDeletion(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
 {
 	FZizevaResourcesV1DeleteResourceRequest Request;
 	Request.ResourceId = ResourceId;
 	const auto Call = Client->DeleteResource(Request);
-	SetUpReleaseCall(*Call);
-	FEntry& Entry = Entries.FindOrAdd(ResourceId);
-	Entry.Stage = EStage::Deleting;
-	Entry.Call = Call;
-	Entry.bDeletionMayHaveGone = false;
+	BeginCall(Call, ResourceId, EStage::Deleting);
 	// Nothing waits for the answer. A release the service answered is done (one that found the resource gone included),
 	// or refused for good; one without its word is left to the API holder's caller, which may outlive the exit.
 	const FConnectCallCore* const Sent = &Call.Get();
@@ -136,10 +140,7 @@ void FZizevaResourceReleases::ReleaseUnlessFinished(const TSharedRef<FZizevaReso
 	FZizevaResourcesV1GetResourceRequest Request;
 	Request.ResourceId = ResourceId;
 	const auto Call = Client->GetResource(Request);
-	SetUpReleaseCall(*Call);
-	FEntry& Entry = Entries.FindOrAdd(ResourceId);
-	Entry.Stage = EStage::LookingUp;
-	Entry.Call = Call;
+	BeginCall(Call, ResourceId, EStage::LookingUp);
 	const FConnectCallCore* const Sent = &Call.Get();
 	Call->OnComplete.AddLambda([WeakThis = TWeakPtr<FZizevaResourceReleases>(AsShared()), Client, ResourceId, Sent](const TProtoResult<FZizevaResourcesV1GetResourceResponse>& R)
 		{
@@ -168,14 +169,32 @@ void FZizevaResourceReleases::ReleaseUnlessFinished(const TSharedRef<FZizevaReso
 	Call->Start();
 }
 
+void FZizevaResourceReleases::DeleteOwn(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
+{
+	const FEntry* const Entry = Entries.Find(ResourceId);
+	if (Entry != nullptr && Entry->Stage == EStage::Kept && Entry->bInUse)
+	{
+		UE_LOG(LogZizeva, Log, TEXT("Resource %s is kept: another upload of the same picture uses it"), *ResourceId);
+		return;
+	}
+	if (Entry == nullptr || Entry->Stage == EStage::Kept || Entry->Stage == EStage::Unreleased)
+	{
+		if (!ResourceId.IsEmpty())
+		{
+			StartDeletion(Client, ResourceId);
+		}
+	}
+}
+
 bool FZizevaResourceReleases::NoteFinished(const FString& ResourceId, bool bInUse)
 {
 	FEntry* const Entry = Entries.Find(ResourceId);
 	if (Entry == nullptr)
 	{
-		if (!bInUse && !ResourceId.IsEmpty())
+		if (!ResourceId.IsEmpty())
 		{
-			Entries.Add(ResourceId, FEntry{EStage::Kept});
+			FEntry& Kept = Entries.Add(ResourceId, FEntry{EStage::Kept});
+			Kept.bInUse = bInUse;
 		}
 		return true;
 	}

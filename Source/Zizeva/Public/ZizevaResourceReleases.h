@@ -36,6 +36,14 @@ public:
 	void ReleaseUnlessFinished(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
 
 	/**
+	 * Deletes a finished resource of the caller's own that it no longer wants (the viewport peek's picture it replaced),
+	 * unless an upload of this holder was answered with it as an existing resource (it is in use): the service may have
+	 * handed it to another upload of the same bytes. The deletion is recorded as any release's is, so that an upload
+	 * answered with the resource meanwhile does not use it. Nothing happens for one whose release is under way or done.
+	 */
+	void DeleteOwn(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
+
+	/**
 	 * The service said the resource is finished: an upload was answered with it as an existing resource of the caller's
 	 * (bInUse: that upload uses it now), or a finalisation of it answered after its upload was cancelled. A release of it
 	 * of which no deletion has gone out stops, and it is kept. False when a deletion of it may have reached the service:
@@ -93,6 +101,8 @@ private:
 
 	/** Whether a release of the resource may begin: none is under way, and it is neither known finished nor released. */
 	bool MayBegin(const FString& ResourceId) const;
+	/** Makes Call, not yet started, the one under way for the resource, at Stage, with a release's sends and time. */
+	void BeginCall(const TSharedRef<FConnectCallCore>& Call, const FString& ResourceId, EStage Stage);
 	void StartDeletion(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
 	/** The entry of the resource while Call is the one under way for it; null otherwise. */
 	FEntry* EntryOfCall(const FString& ResourceId, const FConnectCallCore* Call);

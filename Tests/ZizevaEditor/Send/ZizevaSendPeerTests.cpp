@@ -703,34 +703,59 @@ TEST_F(FZizevaSendPeekTest, ThePictureTheServiceAlreadyHoldsReplacesNothing)
 }
 
 // A peek picture the service answers with a finished resource of another upload (the same picture sent a moment before)
-// is not the peek's own: it is shown, but neither the next peek picture nor the shut-down deletes it.
+// is not the peek's own: it is shown, but neither the next peek picture nor the shut-down deletes it. Nor is the peek's
+// own picture deleted once another upload was answered with it (the same picture sent after it).
 TEST_F(FZizevaSendPeekTest, APeekAnsweredWithAnotherUploadsPictureNeverDeletesIt)
 {
+	const TSharedRef<FZizevaUploader> Other = FZizevaUploader::Create(Api.ToSharedRef());
+	// Another upload of a picture: what the viewport shows now, or one of the size and hash of a picture the service holds
+	// (which the service answers with that picture, before any byte goes).
+	const auto SendPicture = [this, &Other](TArray<uint8> Bytes, const FString& Hash)
+	{
+		TOptional<FZizevaUploadResult> Sent;
+		Other->Upload(ProjectId, TEXT("sent.png"), TEXT("image/png"), Bytes, Hash, nullptr, [&Sent](const FZizevaUploadResult& Result) { Sent = Result; });
+		EXPECT_TRUE(ZizevaTest::PumpUntil([&Sent]() { return Sent.IsSet(); }));
+		EXPECT_TRUE(Sent.IsSet() && Sent->bOk);
+		return Sent.IsSet() ? Sent->ResourceId : FString();
+	};
 	TArray<uint8> Bytes;
 	FString Hash;
 	FString Error;
 	ASSERT_TRUE(FZizevaFrameCapture::Get().CaptureViewport(320, Bytes, Hash, Error)) << TCHAR_TO_UTF8(*Error);
-	TOptional<FZizevaUploadResult> Sent;
-	const TSharedRef<FZizevaUploader> Other = FZizevaUploader::Create(Api.ToSharedRef());
-	Other->Upload(ProjectId, TEXT("sent.png"), TEXT("image/png"), Bytes, Hash, nullptr, [&Sent](const FZizevaUploadResult& Result) { Sent = Result; });
-	ASSERT_TRUE(ZizevaTest::PumpUntil([&Sent]() { return Sent.IsSet(); }));
-	ASSERT_TRUE(Sent->bOk);
+	const FString SentId = SendPicture(Bytes, Hash);
 
 	Send->SetPeekEnabled(true);
 	StepOnePeek();
-	EXPECT_EQ(Send->GetPeekResourceId(), Sent->ResourceId);
+	EXPECT_EQ(Send->GetPeekResourceId(), SentId);
 	Client->SetViewLocation(FVector(-300.0, 40.0, 20.0));
 	StepOnePeek();
 	const FString OwnId = Send->GetPeekResourceId();
-	EXPECT_NE(OwnId, Sent->ResourceId);
+	EXPECT_NE(OwnId, SentId);
 	ZizevaTest::PumpFor(0.3);
 	EXPECT_TRUE(Deletes().IsEmpty()) << "the other upload's picture was deleted";
 
-	// Its own picture goes at the shut-down; the other upload's stays.
+	// The same picture sent now is answered with the peek's own, which the next peek picture then leaves in place.
+	const TArray<TSharedPtr<FJsonObject>> Held = Resources();
+	const TSharedPtr<FJsonObject>* Own = Held.FindByPredicate([&OwnId](const TSharedPtr<FJsonObject>& Resource) { return Resource->GetStringField(TEXT("id")) == OwnId; });
+	ASSERT_NE(Own, nullptr);
+	TArray<uint8> SameSize;
+	SameSize.SetNumZeroed(int32((*Own)->GetNumberField(TEXT("size"))));
+	EXPECT_EQ(SendPicture(MoveTemp(SameSize), (*Own)->GetStringField(TEXT("sha256"))), OwnId);
+	Client->SetViewLocation(FVector(-600.0, 0.0, 0.0));
+	StepOnePeek();
+	const FString LastId = Send->GetPeekResourceId();
+	EXPECT_NE(LastId, OwnId);
+	ZizevaTest::PumpFor(0.3);
+	EXPECT_TRUE(Deletes().IsEmpty()) << "a picture another upload uses was deleted";
+
+	// The last picture, which no other upload uses, goes at the shut-down; the others stay.
 	Send->Shutdown();
 	ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return Deletes().Num() == 1; }));
-	EXPECT_EQ(Deletes()[0]->AsString(), OwnId);
-	EXPECT_TRUE(Resources().ContainsByPredicate([&Sent](const TSharedPtr<FJsonObject>& Resource) { return Resource->GetStringField(TEXT("id")) == Sent->ResourceId; }));
+	EXPECT_EQ(Deletes()[0]->AsString(), LastId);
+	for (const FString& Kept : {SentId, OwnId})
+	{
+		EXPECT_TRUE(Resources().ContainsByPredicate([&Kept](const TSharedPtr<FJsonObject>& Resource) { return Resource->GetStringField(TEXT("id")) == Kept; })) << TCHAR_TO_UTF8(*Kept);
+	}
 }
 
 TEST_F(FZizevaSendPeekTest, NoPeekIsTakenUnlinkedSignedOutOrInTheBackground)

@@ -83,6 +83,11 @@ bool FConnectAnnounceCalls::MayHaveSetAny() const
 	return State->MaySet.Num() > 0 || State->Calls.ContainsByPredicate([](const FEntry& Entry) { return !Entry.bWithdrawal && !IsOver(Entry.Call); });
 }
 
+bool FConnectAnnounceCalls::ShowsServing(bool bOk, const FZizevaProtoError& Error)
+{
+	return bOk || (IsRefusal(Error) && Error.GetConnectCode() != EZizevaConnectCode::ResourceExhausted);
+}
+
 bool FConnectAnnounceCalls::IsRefusal(const FZizevaProtoError& Error)
 {
 	// A code the transport read from the answer's status is a front's, whatever its words.

@@ -67,16 +67,6 @@ namespace
 		void* Response = nullptr;
 	};
 
-	/**
-	 * An answer of the service's own that shows it serving calls: a result, or its refusal of the call itself. Not its word
-	 * that it cannot serve now (unavailable, resource exhausted, deadline exceeded, internal, unknown and the like), which a
-	 * service that sheds load or drains gives.
-	 */
-	bool ShowsServing(bool bOk, const FZizevaProtoError& Error)
-	{
-		return bOk || (FConnectAnnounceCalls::IsRefusal(Error) && Error.GetConnectCode() != EZizevaConnectCode::ResourceExhausted);
-	}
-
 	/** The codes that only side-effect-free methods, or a policy put on the call, may retry. */
 	bool IsTransportCode(int32 RawCode)
 	{
@@ -425,7 +415,7 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	// One that shows the service serving says the line carries calls again, for those that wait on their backoff for it
 	// since a failure of the line before this attempt went.
 	const bool bOwnAnswer = InHeaders.Entries.Num() > 0 && (bOk || (Error.Domain == EZizevaProtoErrorDomain::Rpc && Error.HttpStatus == 0));
-	const bool bServing = bOwnAnswer && ShowsServing(bOk, Error);
+	const bool bServing = bOwnAnswer && FConnectAnnounceCalls::ShowsServing(bOk, Error);
 	const double SentSeconds = AttemptSentSeconds;
 	const TSharedRef<FConnectTransport> Line = Transport;
 	// An early send that ended makes room for the next one due.

@@ -59,7 +59,7 @@ FHttpRequestRef FConnectTransport::BeginUnaryRaw(const FString& Path, TArrayView
 			{
 				FZizevaConnectMetadata Headers;
 				FZizevaConnectMetadata Trailers;
-				HandleUnaryCompleteGrpcWeb(HttpRequest, Answer, bConnectedSuccessfully, CopyBytes, bOk, Error, Headers, Trailers);
+				HandleUnaryCompleteGrpcWeb(HttpRequest, Response, bConnectedSuccessfully, CopyBytes, bOk, Error, Headers, Trailers);
 			}
 			else
 			{
@@ -67,7 +67,7 @@ FHttpRequestRef FConnectTransport::BeginUnaryRaw(const FString& Path, TArrayView
 				{
 					ResponseFormat = EConnectWireFormat::Json;
 				}
-				HandleUnaryComplete(HttpRequest, Answer, bConnectedSuccessfully, CopyBytes, bOk, Error);
+				HandleUnaryComplete(HttpRequest, Response, bConnectedSuccessfully, CopyBytes, bOk, Error);
 			}
 			Error.bNeverReachedService = !Answer.IsValid() && Sent->NothingLeft();
 			if (!bOk)

@@ -124,7 +124,7 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 					FProtoReader Reader(Bytes);
 					return Ops.Deserialize(Reader, Decoded, EConnectWireFormat::Proto);
 				};
-				HandleUnaryCompleteGrpcWeb(Completed, Answer, bConnectedSuccessfully, Decode, bOk, Error, Headers, Trailers);
+				HandleUnaryCompleteGrpcWeb(Completed, Response, bConnectedSuccessfully, Decode, bOk, Error, Headers, Trailers);
 			}
 			else
 			{
@@ -141,8 +141,8 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 					FProtoReader Reader(Bytes);
 					return Ops.Deserialize(Reader, Decoded, PayloadFormat);
 				};
-				HandleUnaryComplete(Completed, Answer, bConnectedSuccessfully, Decode, bOk, Error);
-				HandleUnaryMetadata(Answer, bConnectedSuccessfully, Headers, Trailers);
+				HandleUnaryComplete(Completed, Response, bConnectedSuccessfully, Decode, bOk, Error);
+				HandleUnaryMetadata(Response, bConnectedSuccessfully, Headers, Trailers);
 			}
 			Error.bNeverReachedService = !Answer.IsValid() && Sent->NothingLeft();
 

@@ -45,6 +45,14 @@ public:
 	static bool IsRefusal(const FZizevaProtoError& Error);
 
 	/**
+	 * The outcome of a call shows the service serving calls: a result, or its refusal of that call itself (IsRefusal). Not
+	 * its word that it cannot serve now (unavailable, resource exhausted, deadline exceeded, internal, unknown and the
+	 * like, which a service that sheds load or drains gives), a front's page, no answer, nor the plugin's own end of a
+	 * call. What tells that the line is back after a break.
+	 */
+	static bool ShowsServing(bool bOk, const FZizevaProtoError& Error);
+
+	/**
 	 * How the withdrawal Call of Key ended, in the words a log gives it, saying only what is known: "presence: nothing to
 	 * clear (no update of it reached the service)" when no announce of Key may have set it (MayHaveSet), whatever the
 	 * withdrawal's end; otherwise "presence cleared"; "presence unconfirmed (cleared, but an update of it sent before had

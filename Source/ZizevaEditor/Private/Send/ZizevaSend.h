@@ -194,7 +194,7 @@ public:
 	void PlaceOnTarget(const FZizevaSendTarget& Target, const TArray<FZizevaSendImage>& Images);
 	/** The result toast; a successful send to anything but a scene is remembered as the last target. */
 	void ReportSendResult(bool bOk, const FString& Error, const FZizevaSendTarget& Target);
-	/** Deletes an upload that is no longer wanted; the answer is ignored. */
+	/** Deletes an upload that is no longer wanted, unless another upload was answered with it (FZizevaResourceReleases::DeleteOwn). */
 	void DeleteUpload(const FString& ResourceId);
 	/** While the viewport looks through an actor: the marker under the playhead and its frame into the facts. */
 	void AddPlayheadMarkerFacts(const TSharedPtr<FJsonObject>& Facts) const;
@@ -245,9 +245,6 @@ private:
 	FTSTicker::FDelegateHandle PeekTicker;
 	FString PeekUrl;
 	FString PeekResourceId;
-	/** The current peek picture's resource is this component's own upload, not a finished resource of the user's that
-	 *  the service answered with (which other uploads use): only its own is deleted when it is replaced. */
-	bool bPeekResourceOwned = false;
 	/** Content hash and project of the last peek picture that was uploaded. */
 	FString PeekHash;
 	FString PeekProjectId;

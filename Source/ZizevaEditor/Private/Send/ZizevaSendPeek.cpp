@@ -1,6 +1,7 @@
 // The viewport peek: while a sequence is linked and the user shares it, a small picture of the level viewport
-// is taken every 3 seconds and uploaded when it changed; the picture it replaces is deleted when it was the peek's
-// own upload. And the send component's shut-down.
+// is taken every 3 seconds and uploaded when it changed; the picture it replaces is deleted, unless an upload was
+// answered with it as an existing picture (another upload's, or one the peek was given). And the send component's
+// shut-down.
 #include "Send/ZizevaSend.h"
 
 #include "Dom/JsonObject.h"
@@ -93,11 +94,9 @@ void FZizevaSend::OnPeekUploaded(const FZizevaUploadResult& Result, const FStrin
 		return;
 	}
 	const FString Replaced = PeekResourceId;
-	const bool bReplacedOwned = bPeekResourceOwned;
 	PeekResourceId = Result.ResourceId;
 	PeekUrl = Result.Url;
-	bPeekResourceOwned = !Result.bExisting;
-	if (!Replaced.IsEmpty() && bReplacedOwned)
+	if (!Replaced.IsEmpty())
 	{
 		DeleteUpload(Replaced);
 	}
@@ -109,13 +108,9 @@ void FZizevaSend::Shutdown()
 	SetPeekEnabled(false);
 	if (!PeekResourceId.IsEmpty())
 	{
-		if (bPeekResourceOwned)
-		{
-			DeleteUpload(PeekResourceId);
-		}
+		DeleteUpload(PeekResourceId);
 		PeekResourceId.Reset();
 		PeekUrl.Reset();
-		bPeekResourceOwned = false;
 	}
 	PeekHash.Reset();
 	PeekProjectId.Reset();

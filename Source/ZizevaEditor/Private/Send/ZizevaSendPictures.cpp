@@ -392,9 +392,9 @@ void FZizevaSend::DeleteUpload(const FString& ResourceId)
 	{
 		return;
 	}
-	FZizevaResourcesV1DeleteResourceRequest Request;
-	Request.ResourceId = ResourceId;
-	Services->Api->Resources()->DeleteResource(Request, [](const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>&) {});
+	// Through the API holder's record of releases: a picture another upload was answered with is kept, and an upload
+	// answered with it while its deletion is on its way does not use it.
+	Services->Api->GetReleases()->DeleteOwn(Services->Api->Resources(), ResourceId);
 }
 
 FLevelEditorViewportClient* ZizevaSend::FindPerspectiveViewport()
