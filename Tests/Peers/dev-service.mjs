@@ -52,6 +52,8 @@
 //                       With "forgetTokens": true the service
 //                       forgets every token it gave just before it takes the scripted call (a service that restarted
 //                       with its data but not its sessions): that call and every later one with such a token are refused.
+//                       With "forMs": n the script holds for a spell instead of a count: every call of the method
+//                       from the first one it takes (after `skip`) until n ms later, whatever `times` says.
 import { createHash, randomBytes, randomUUID } from "node:crypto";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import http from "node:http";
@@ -184,6 +186,11 @@ function handlerFor(serviceName, method) {
   const key = `${serviceName}/${method.name}`;
   return async (request, ctx) => {
     const script = scripts.get(key);
+    if (script && script.forMs > 0 && script.skip === 0) {
+      // A spell: it begins with the first call it takes, and then holds for every call until it is over.
+      script.spellEndsAt ??= Date.now() + script.forMs;
+      script.times = Date.now() < script.spellEndsAt ? Infinity : 0;
+    }
     const scripted = script && script.skip === 0 && script.times > 0;
     if (scripted && script.forgetTokens) {
       service.state.tokens.clear();
@@ -317,6 +324,7 @@ async function control(req, res) {
       times: Number(entry.times ?? 1),
       skip: Number(entry.skip ?? 0),
       forgetTokens: entry.forgetTokens === true,
+      forMs: Number(entry.forMs ?? 0),
     });
     return reply(200, "{}");
   }

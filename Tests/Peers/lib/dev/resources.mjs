@@ -21,7 +21,8 @@
 //                        "drop": true each is read whole and its connection closed without an answer instead (a
 //                        kept-alive connection that dies as the PUT reaches the sink); with "cut": true each is
 //                        read whole and answered that status with a text/html page of 200 bytes, its connection
-//                        closed after the first 13 of them (a front's page cut short)
+//                        closed after the first 13 of them (a front's page cut short); with "forMs": n every PUT
+//                        from the first one it takes until n ms later, whatever `times` says (a spell)
 //   /upload-sink/quota   {"bytes": n}: the storage quota of every user (0 or absent: none)
 //   /upload-sink/answers {"dropCreateItems": n, "omitPutUrl": true, "dropFinalizeItems": n,
 //                         "contentTypeHeader": {"name": "content-type", "value": "image/png"}}: malformed
@@ -245,9 +246,15 @@ export function install(service) {
       res.end(text);
     };
 
+    if (sinkScripts[0]?.forMs > 0) {
+      sinkScripts[0].spellEndsAt ??= Date.now() + sinkScripts[0].forMs;
+      if (Date.now() >= sinkScripts[0].spellEndsAt) {
+        sinkScripts.shift();
+      }
+    }
     const script = sinkScripts[0];
     if (script) {
-      script.times -= 1;
+      script.times -= script.forMs > 0 ? 0 : 1;
       if (script.times <= 0) {
         sinkScripts.shift();
       }
@@ -312,7 +319,8 @@ export function install(service) {
 
   service.jsonRoute("/upload-sink/", async (req, input, reply) => {
     if (req.url === "/upload-sink/script") {
-      sinkScripts.push({ status: Number(input.status ?? 200), times: Number(input.times ?? 1), delayMs: Number(input.delayMs ?? 0), drop: input.drop === true, cut: input.cut === true });
+      sinkScripts.push({ status: Number(input.status ?? 200), times: Number(input.times ?? 1), delayMs: Number(input.delayMs ?? 0), drop: input.drop === true, cut: input.cut === true,
+        forMs: Number(input.forMs ?? 0) });
       return reply(200, {});
     }
     if (req.url === "/upload-sink/quota") {
