@@ -112,6 +112,8 @@ void FZizevaApi::Rebase(const FString& NewBaseUrl)
 
 void FZizevaApi::Shutdown()
 {
+	// A release that waits for a finalisation to run out can go no further.
+	Releases->Shutdown();
 	Clients.Reset();
 	Transport.Reset();
 }
