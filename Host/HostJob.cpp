@@ -15,6 +15,7 @@
 #include "MovieSceneZizevaSection.h"
 #include "ZizevaApi.h"
 #include "MovieSceneZizevaTrack.h"
+#include "ZizevaEditorLibrary.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaRealtime.h"
 #include "ZizevaSequenceLease.h"
@@ -614,7 +615,12 @@ void FHostJob::Stop(const FString& Reason)
 void FHostJob::StopAtTimeLimit(double LimitSeconds)
 {
 	const FString Reason = FString::Printf(TEXT("the job did not finish within %.0f s"), LimitSeconds);
-	Fail(Step.What.IsEmpty() ? Reason : FString::Printf(TEXT("%s, still %s"), *Reason, *WaitingFor(Step.What, Step.Calls, Step.Since, Step.WaitsOn)));
+	// A run that stops before the sign-in's own limit names what that limit would have: a wrong scheme is waited out as
+	// a service that is down.
+	const bool bSigningIn = Step.What.Equals(SignInStep, ESearchCase::CaseSensitive) && !UZizevaEditorLibrary::IsSignedIn();
+	Fail(Step.What.IsEmpty() ? Reason
+							 : FString::Printf(TEXT("%s, still %s%s"), *Reason, *WaitingFor(Step.What, Step.Calls, Step.Since, Step.WaitsOn),
+								   bSigningIn ? *(FString(TEXT("; ")) + SignInUnreachedAdvice) : TEXT("")));
 }
 
 FString FHostJob::WaitingFor(const FString& What, const TArray<const TCHAR*>& Calls, double Since, const TFunction<FString()>& WaitsOn) const

@@ -338,10 +338,16 @@ public:
 
 	/**
 	 * What in an answer to the API-key sign-in shows that waiting cannot help, because the URL answers as no Zizeva
-	 * API does ("HTTP 404", "a text/html answer instead of the protocol's", ...); empty when a later attempt may
-	 * succeed (no answer, a 5xx, a timeout, too many requests) or the answer is the protocol's own refusal.
+	 * API does ("HTTP 404", "an answer with text/html instead of the protocol's", a redirect, ...); empty when a later
+	 * attempt may succeed (no answer, a 5xx, a timeout, too many requests) or the answer is the protocol's own refusal.
 	 */
 	static FString SignInDeadEnd(const FHostCallWatcher::FAttempt& Attempt);
+
+	/** The sign-in step's name, as its wait and a failure that names the wait say it. */
+	static const TCHAR* const SignInStep;
+
+	/** What a run that got no sign-in without an answer that ends it at once tells the user to check. */
+	static const TCHAR* const SignInUnreachedAdvice;
 
 	/**
 	 * The host name of an http(s) URL that the HTTP module resolves itself, for a look-up after an attempt that got

@@ -89,6 +89,10 @@ namespace
 	}
 }
 
+const TCHAR* const FHostJob::SignInStep = TEXT("sign-in");
+
+const TCHAR* const FHostJob::SignInUnreachedAdvice = TEXT("check --api-url, its scheme too (https:// for a service that speaks plain HTTP, or the reverse), and that the service runs there");
+
 FString FHostJob::NameToResolve(const FString& Url)
 {
 	const int32 SchemeEnd = Url.Find(TEXT("://"));
@@ -141,11 +145,22 @@ FString FHostJob::SignInDeadEnd(const FHostCallWatcher::FAttempt& Attempt)
 	{
 		return FString();
 	}
-	// The transport notes the failure status it read the code from when the answer gave no code of the protocol's (a
-	// front's page, JSON or not), and says "failed to decode response payload" for a success status whose body is not
-	// the answer's message.
+	// The transport notes the status it read the code from when the answer gave no code of the protocol's (a front's
+	// page, JSON or not, a success not in the call's codec, a redirect the HTTP module could not follow), and says
+	// "failed to decode response payload" for a success in the call's codec whose body is not the answer's message.
 	const int32 Status = Error.HttpStatus;
 	const FString Type = Attempt.ContentType.IsEmpty() ? FString(TEXT("no Content-Type")) : ZizevaOutsideText::OneLine(Attempt.ContentType, MaxShownChars);
+	if (Status >= 200 && Status <= 299)
+	{
+		// No answer of the service's, and not one a later attempt is likely to get past: a web page, an empty answer.
+		return IsProtocolContentType(Attempt.ContentType) ? FString::Printf(TEXT("an answer with %s that is not the sign-in's"), *Type)
+														  : FString::Printf(TEXT("an answer with %s instead of the protocol's"), *Type);
+	}
+	if (Status >= 300 && Status <= 399)
+	{
+		// The service is not at the URL: something there sends the sign-in elsewhere (http:// to https://, another path).
+		return FString::Printf(TEXT("HTTP %d, a redirect, which the sign-in does not follow"), Status);
+	}
 	if (Status != 0)
 	{
 		// A server error, an unreachable upstream, a request timeout and too many requests pass. The 5xx that say the
@@ -161,10 +176,6 @@ FString FHostJob::SignInDeadEnd(const FHostCallWatcher::FAttempt& Attempt)
 		// The protocol's answer for a procedure the server does not have.
 		const FString Name = ZizevaConnectCodeName(static_cast<int32>(Code));
 		return Error.Message.IsEmpty() ? Name : FString::Printf(TEXT("%s: %s"), *Name, *ZizevaOutsideText::OneLine(Error.Message, MaxShownChars));
-	}
-	if (Code == EZizevaConnectCode::Internal && !IsProtocolContentType(Attempt.ContentType))
-	{
-		return FString::Printf(TEXT("an answer with %s instead of the protocol's"), *Type);
 	}
 	if (Code == EZizevaConnectCode::Internal && Error.Message.Equals(TEXT("failed to decode response payload")))
 	{
@@ -220,7 +231,9 @@ void FHostJob::SignIn()
 			const FString DeadEnd = Attempt ? SignInDeadEnd(*Attempt) : FString();
 			if (!DeadEnd.IsEmpty())
 			{
-				*AuthError = FString::Printf(TEXT("%s answers the API-key sign-in as no Zizeva API does (%s); check --api-url"), *BaseUrl, *DeadEnd);
+				const bool bRedirected = Attempt->Error.HttpStatus >= 300 && Attempt->Error.HttpStatus <= 399;
+				*AuthError = FString::Printf(TEXT("%s answers the API-key sign-in as no Zizeva API does (%s); check --api-url%s"), *BaseUrl, *DeadEnd,
+					bRedirected ? TEXT(", its scheme and path: give the address the service itself answers at") : TEXT(""));
 			}
 			else if (bFinal)
 			{
@@ -253,7 +266,7 @@ void FHostJob::SignIn()
 	// The editor module signs in silently on the first tick after its start-up; the job waits for that, as a
 	// script would: while the service is down or answers as a busy service does, for the step's time (60 s),
 	// within the job's own --timeout.
-	WaitFor(TEXT("sign-in"), Options.StepTimeoutSeconds,
+	WaitFor(SignInStep, Options.StepTimeoutSeconds,
 		[AuthError, Lookup]() { return !AuthError->IsEmpty() || UZizevaEditorLibrary::IsSignedIn() || Lookup->State.load() == FHostNameLookup::DoesNotResolve; },
 		[this, AuthError, LastAnswer, BaseUrl, Lookup, HostName]()
 		{
@@ -272,9 +285,8 @@ void FHostJob::SignIn()
 			{
 				// A wrong scheme is waited out as a service that is down: a TLS handshake that fails (https:// to a service that
 				// speaks plain HTTP) ends the request as a refused connection does, so nothing the run saw names it.
-				Fail(FString::Printf(TEXT("no sign-in within %.0f s at %s%s; check --api-url, its scheme too (https:// for a service that speaks plain HTTP, or the reverse), ")
-						TEXT("and that the service runs there"),
-					Options.StepTimeoutSeconds, *BaseUrl, LastAnswer->IsEmpty() ? TEXT("") : *FString::Printf(TEXT(" (last answer: %s)"), **LastAnswer)));
+				Fail(FString::Printf(TEXT("no sign-in within %.0f s at %s%s; %s"), Options.StepTimeoutSeconds, *BaseUrl,
+					LastAnswer->IsEmpty() ? TEXT("") : *FString::Printf(TEXT(" (last answer: %s)"), **LastAnswer), SignInUnreachedAdvice));
 				return;
 			}
 			if (!UZizevaEditorLibrary::IsSignedInWithApiKey())

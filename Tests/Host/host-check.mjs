@@ -767,7 +767,7 @@ async function checkSignOff() {
       const open = (what, answer, next) => `${what} unconfirmed (sent; its answer, ${answer}, does not say whether it was done; ${next})`;
       const frontVerdict = `Done: ${open("presence", "[rpc:internal] HTTP 500", "the next run clears it if it is still there")}, `
         + `${open("host session", "[rpc:unavailable] with no message", "the next run clears it if it is still there")}, `
-        + `${open("lease", "[rpc:internal] failed to decode response payload", "the next run releases it if it is still held")}`;
+        + `${open("lease", "[rpc:internal] HTTP 200 in application/json, not in the call's application/proto", "the next run releases it if it is still held")}`;
       expect(fronted.code === 0 && last(fronted) === frontVerdict, `a sign-off whose answers a front spoilt is unconfirmed (${fronted.code ?? fronted.signal}), last line "${frontVerdict}":\n  ${fronted.out.join("\n  ")}`);
       for (const item of await leftovers(baseUrl)) {
         problems.push(`the clears the front passed on were not done by the dev service: it still holds ${item}`);
@@ -1979,7 +1979,7 @@ async function checkClearedBehindAFront() {
     const fronted = await runHost(args(frontUrl), env);
     const open = (what, answer) => `${what} unconfirmed (sent; its answer, ${answer}, does not say whether it was done)`;
     const unconfirmed = `What an earlier run (session ${session}) may have left is not known to be cleared: ${open("host session", "[rpc:internal] HTTP 500")}, `
-      + `${open("presence", "[rpc:internal] failed to decode response payload")}, ${open("lease", "[rpc:internal] HTTP 500")}; the next run tries again`;
+      + `${open("presence", "[rpc:internal] HTTP 200 in application/json, not in the call's application/proto")}, ${open("lease", "[rpc:internal] HTTP 500")}; the next run tries again`;
     expect(fronted.code === 0 && fronted.out.includes(unconfirmed), `the run behind the front says "${unconfirmed}" (${fronted.code ?? fronted.signal}):${report(fronted)}`);
     expect(!fronted.out.some((line) => line.includes("not cleared") || line.startsWith("Made sure no ")), `the run behind the front says what it does not know:${report(fronted)}`);
     expect(records().length === 1 && records()[0].session_id === session, `the record keeps the killed run, and only it: ${JSON.stringify(records())}`);
@@ -2208,7 +2208,8 @@ async function checkMessages() {
     { name: "a key without the zzv_ prefix", url: "http://127.0.0.1:9", key: "not-a-zizeva-key", code: 1, last: "FAILED: the API key in ZIZEVA_API_KEY does not start with zzv_" },
     // The run's own time ends it within a step's longer limit: the verdict names the step and its last answer.
     { name: "a --timeout below the sign-in's limit, the service down", url: `http://127.0.0.1:${await closedPort()}`, key: apiKey, extra: ["--timeout", "10"], code: 1,
-      last: "FAILED: the job did not finish within 10 s, still waiting for sign-in (the last of its calls to fail: ExchangeApiKey, [rpc:unavailable] HTTP request failed (no response))" },
+      last: "FAILED: the job did not finish within 10 s, still waiting for sign-in (the last of its calls to fail: ExchangeApiKey, [rpc:unavailable] HTTP request failed (no response));"
+        + " check --api-url, its scheme too (https:// for a service that speaks plain HTTP, or the reverse), and that the service runs there" },
     { name: "a URL with a user name and password", url: "http://someone:pa55word@127.0.0.1:9", key: apiKey, code: 2, err: "must not carry a user name or password", secret: "pa55word" },
     { name: "a sequence that is a folder", url: "http://127.0.0.1:9", key: apiKey, sequence: here, code: 1, err: "is a folder, not a sequence file" },
     { name: "a sequence whose spans overlap", url: "http://127.0.0.1:9", key: apiKey, sequence: overlapping, code: 1, err: 'markers[1] ("Hero reveal"): its span overlaps the span of markers[0] ("Opening")' },
@@ -2480,8 +2481,14 @@ async function checkSignIn() {
     { name: "a web page", url: replyUrl({ status: 200, headers: [["content-type", "text/html"]], body: page }), last: (url) => deadEnd(url, "an answer with text/html instead of the protocol's") },
     { name: "another API's JSON", url: replyUrl({ status: 200, headers: [["content-type", "application/json"]], body: body('{"status":"ok"}') }),
       last: (url) => deadEnd(url, "an answer with application/json that is not the sign-in's") },
-    { name: "an answer without a token", url: replyUrl({ status: 200, headers: [["content-type", "application/json"]], body: body("{}") }),
+    { name: "an answer without a token", url: replyUrl({ status: 200, headers: [["content-type", "application/proto"]], body: "" }),
       last: (url) => deadEnd(url, "an answer without an access token") },
+    // The HTTP module reports success for an answer closed inside its headers: no answer of the service's.
+    { name: "an answer closed inside its headers", url: replyUrl({ raw: body("HTTP/1.1 200 OK\r\nContent-Ty") }),
+      last: (url) => deadEnd(url, "an answer with no Content-Type instead of the protocol's") },
+    // It follows a redirect by itself, and cannot send the sign-in's body on to a 307 or 308's address.
+    { name: "a 307 redirect", url: replyUrl({ status: 307, headers: [["location", `${baseUrl}/`]] }),
+      last: (url) => `${deadEnd(url, "HTTP 307, a redirect, which the sign-in does not follow")}, its scheme and path: give the address the service itself answers at` },
     { name: "a refused key", url: baseUrl, key: "zzv_not_the_dev_key",
       last: () => "FAILED: sign-in failed: Zizeva refused the API key ([rpc:unauthenticated] the API key is not valid); set ZIZEVA_API_KEY to a valid key" },
     { name: "a service that is down", url: down, retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP request failed \(no response\)\)$/ },

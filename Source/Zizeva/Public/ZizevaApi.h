@@ -48,7 +48,8 @@ public:
 	 */
 	static FZizevaProtoError ShutDownError();
 
-	/** The Centrifuge WebSocket URL of an API base URL: ws(s) scheme, path "/connection/websocket". */
+	/** The Centrifuge WebSocket URL of an API base URL: ws(s) scheme, path "/connection/websocket" below the base's,
+	 *  with "." and ".." segments folded away as the HTTP module folds them for the calls. */
 	static FString RealtimeUrlFor(const FString& ApiBaseUrl);
 
 	/** A holder for InSession, on a transport for the configured API base URL and with no clients yet. */
