@@ -190,6 +190,7 @@ TEST_F(FSyncPeerTest, RefusalsCarryTheServiceReasonsAndTheirTexts)
 	EXPECT_EQ(Stopped.Value, TEXT("Ann is editing this sequence."));
 }
 
+// The service too busy for a send (its own unavailable), and no service at all: the attempt is put off and goes again.
 TEST_F(FSyncPeerTest, AnUnavailableServiceRequeuesTheAttempt)
 {
 	Source->AddMarker(0);
@@ -198,7 +199,7 @@ TEST_F(FSyncPeerTest, AnUnavailableServiceRequeuesTheAttempt)
 	Service->MarkAllDirty(false, false);
 	Service->RunOnce(nullptr);
 	ASSERT_TRUE(PumpUntil([this]() { return Service->GetState() == EZizevaSyncState::Error; }));
-	EXPECT_EQ(Service->GetLastError(), TEXT("Zizeva is unreachable; retrying in 1s"));
+	EXPECT_EQ(Service->GetLastError(), TEXT("Zizeva is too busy; retrying in 1s"));
 	EXPECT_EQ(Service->GetUnsyncedCount(), 1);
 	ASSERT_TRUE(PumpUntil([this]() { return Service->GetUnsyncedCount() == 0; }, 15.0)) << "the retry after a second delivers";
 	EXPECT_EQ(Service->GetState(), EZizevaSyncState::Idle);

@@ -618,9 +618,10 @@ TEST_F(FSyncServiceTest, AnAttemptThatCouldNotReachTheServiceGoesAgainAtOnceWhen
 	}
 }
 
-// A break climbs the backoff series; the service answering again ends it. An error it answers as the line comes back
-// (its first answer, or one to a send sent again) is followed by the next attempt a second later, not after the 30 s that
-// the break climbed to, and that attempt's own refusals climb their series from there.
+// A break climbs the backoff series; the service answering again ends it. An error it answers as the line comes back (its
+// first answer, or one to a send sent again) is followed by the next attempt a second later, not after the 30 s that the
+// break climbed to, and that attempt's own refusals climb their series from there. Its word that it is busy is no answer
+// that ends the series: what it put off waits the series out, whatever says that the network is back.
 TEST_F(FSyncServiceTest, OnceTheServiceAnswersAgainTheBackoffItsAbsenceRaisedIsOver)
 {
 	struct FCase
@@ -629,11 +630,21 @@ TEST_F(FSyncServiceTest, OnceTheServiceAnswersAgainTheBackoffItsAbsenceRaisedIsO
 		/** The break meets the content send (its resends), not the timing send (the attempts after it). */
 		bool bAtTheContentSend;
 		int32 Breaks;
+		FZizevaProtoError Answer;
+		/** The answer shows the service serving: the next attempt goes a second later. */
+		bool bServing;
+		/** The answer is the service's word that it is busy: the send is put off, on the backoff the break climbed to. */
+		bool bBusy = false;
 	};
+	FZizevaProtoError Busy = RpcError(14, TEXT("draining"));
+	Busy.bAnswered = true;
 	const FCase Cases[] = {
-		{"the timing send answered internal after five that found the service away", false, 5},
-		{"the timing send answered internal after one that found the service away", false, 1},
-		{"the content send answered internal after six resends that found the service away", true, 6},
+		{"the timing send refused after five that found the service away", false, 5, RpcError(9, TEXT("boom")), true},
+		{"the timing send refused after one that found the service away", false, 1, RpcError(9, TEXT("boom")), true},
+		{"the content send refused after six resends that found the service away", true, 6, RpcError(9, TEXT("boom")), true},
+		{"the timing send answered resource_exhausted after five that found the service away", false, 5, RpcError(8, TEXT("shedding")), false, true},
+		{"the timing send answered the service's unavailable after five that found the service away", false, 5, Busy, false, true},
+		{"the timing send answered internal after five that found the service away", false, 5, RpcError(13, TEXT("boom")), true},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -659,7 +670,17 @@ TEST_F(FSyncServiceTest, OnceTheServiceAnswersAgainTheBackoffItsAbsenceRaisedIsO
 			ZizevaTest::StepVirtual(0.01);
 		}
 		ASSERT_EQ(Sent.Num(), Send + 1);
-		Refuse(Send++, RpcError(13, TEXT("boom")));
+		Refuse(Send++, Case.Answer);
+		if (Case.bBusy)
+		{
+			// Put off as when the service is away, but waited out: a word that the network is back does not cut it short.
+			EXPECT_EQ(Log->Calls, 0);
+			EXPECT_EQ(Service->GetLastError(), TEXT("Zizeva is too busy; retrying in 30s"));
+			Service->RetryNowIfWaiting();
+			ZizevaTest::StepVirtual(1.1);
+			EXPECT_EQ(Sent.Num(), Send) << "the busy service's backoff was cut short";
+			continue;
+		}
 		ASSERT_EQ(Log->Calls, 1);
 		EXPECT_FALSE(Log->bOk);
 		EXPECT_TRUE(Log->End.bGoesAgain);
@@ -667,8 +688,13 @@ TEST_F(FSyncServiceTest, OnceTheServiceAnswersAgainTheBackoffItsAbsenceRaisedIsO
 		ZizevaTest::StepVirtual(0.9);
 		EXPECT_EQ(Sent.Num(), Send) << "the next attempt waits its second";
 		ZizevaTest::StepVirtual(0.2);
+		if (!Case.bServing)
+		{
+			EXPECT_EQ(Sent.Num(), Send) << "the backoff the break climbed to was cut short";
+			continue;
+		}
 		ASSERT_EQ(Sent.Num(), Send + 1) << "the next attempt goes a second after the service answered";
-		Refuse(Send++, RpcError(13, TEXT("boom")));
+		Refuse(Send++, Case.Answer);
 		ZizevaTest::StepVirtual(1.9);
 		EXPECT_EQ(Sent.Num(), Send) << "a second refusal waits 2 s";
 		ZizevaTest::StepVirtual(0.2);

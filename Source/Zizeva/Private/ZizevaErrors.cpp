@@ -1,5 +1,6 @@
 #include "ZizevaErrors.h"
 
+#include "Connect/ZizevaConnectAnswers.h"
 #include "zizeva/common/v1/ZizevaCommonV1Errors.h"
 
 namespace
@@ -88,6 +89,11 @@ bool ZizevaErrors::IsPermanent(const FZizevaProtoError& Error)
 	const EZizevaConnectCode Code = Error.GetConnectCode();
 	return Code == EZizevaConnectCode::InvalidArgument || Code == EZizevaConnectCode::PermissionDenied || Code == EZizevaConnectCode::Unauthenticated
 		|| Code == EZizevaConnectCode::NotFound;
+}
+
+bool ZizevaErrors::IsBusy(const FZizevaProtoError& Error)
+{
+	return FConnectAnswers::Read(false, Error) == EConnectAnswer::Busy && !HasCode(Error, TEXT("STORAGE_EXCEEDED"));
 }
 
 FString ZizevaErrors::DisplayText(const FZizevaProtoError& Error)

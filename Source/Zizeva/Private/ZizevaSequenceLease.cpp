@@ -310,14 +310,14 @@ void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bo
 		return;
 	}
 	bClaimInFlight = false;
-	// What the service answers is what it holds; a failure that is not its refusal leaves open whether it granted the
-	// claim (a front's 504 while the service carries it out, the line lost after the request went, the client's deadline),
-	// unless the claim never reached it.
+	// What the service answers is what it holds; a failure without its word leaves open whether it granted the claim (a
+	// front's 504 while the service carries it out, the line lost after the request went, the client's deadline), unless
+	// the claim never reached it. Its refusal, or its word that it is busy, says that it did not.
 	if (bOk)
 	{
 		bClaimMayHold = false;
 	}
-	else if (!FConnectAnswers::IsRefusal(Error) && !Error.bNeverReachedService
+	else if (FConnectAnswers::Read(false, Error) == EConnectAnswer::NoWord && !Error.bNeverReachedService
 		&& (Error.Domain != EZizevaProtoErrorDomain::Local || Error.GetConnectCode() == EZizevaConnectCode::DeadlineExceeded))
 	{
 		bClaimMayHold = true;

@@ -635,6 +635,7 @@ void FZizevaAuthInterceptor::OnResponse(FConnectResponseContext& Context)
 		// answer does, not as the service's own word that it is busy.
 		Error.RawCode = static_cast<int32>(EZizevaConnectCode::Unavailable);
 		Error.Message = UnreachableText;
+		Error.bAnswered = false;
 		if (Context.Headers)
 		{
 			Context.Headers->Reset();

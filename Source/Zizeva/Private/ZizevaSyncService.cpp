@@ -875,6 +875,7 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 	if (bStoreAwayEnd)
 	{
 		StoreAwayAnswer = A.StoreAwayError.Message;
+		bStoreAwayBusy = A.bStoreBusy;
 	}
 	TArray<FRunOnceHook> Hooks = MoveTemp(A.Waiters);
 	A.Waiters.Reset();
@@ -893,7 +894,7 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 	else if (bOutcome && A.FailedUploads.Num() > 0)
 	{
 		const int32 Count = A.FailedUploads.Num();
-		const FString Display = bStoreAwayEnd ? StoreAwayText(A.StoreAwayError.Message) : ZizevaErrors::DisplayText(A.Error);
+		const FString Display = bStoreAwayEnd ? StoreAwayText(A.StoreAwayError.Message, A.bStoreBusy) : ZizevaErrors::DisplayText(A.Error);
 		const FString Summary = FString::Printf(TEXT("%d %s did not upload%s%s"), Count, Count == 1 ? TEXT("picture") : TEXT("pictures"),
 			Display.IsEmpty() ? TEXT("") : TEXT(": "), *Display);
 		SetState(EZizevaSyncState::Warning, Summary, ZizevaErrors::StableCode(A.Error));
@@ -927,6 +928,7 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 	}
 	if (bUnreachableEnd)
 	{
+		bBusyWait = A.bUnreachableUploadFailure && A.bOnlyBusyUploadFailures;
 		ArmUnreachableBackoff();
 	}
 	else if (bStoreAwayEnd)
@@ -1007,7 +1009,7 @@ float FZizevaSyncService::ArmUnreachableBackoff()
 {
 	// The series goes on either way, so the attempt after the one asked for waits its turn of it.
 	const float Backoff = NextBackoff();
-	const float Delay = bRetryNowAsked ? 0.0f : Backoff;
+	const float Delay = bRetryNowAsked && !bBusyWait ? 0.0f : Backoff;
 	bRetryNowAsked = false;
 	ArmDebounce(Delay);
 	bUnreachableBackoff = true;
@@ -1025,11 +1027,12 @@ void FZizevaSyncService::NoteStoreAnswered()
 {
 	StoreBackoffExponent = 0;
 	StoreAwayAnswer.Reset();
+	bStoreAwayBusy = false;
 }
 
-FString FZizevaSyncService::StoreAwayText(const FString& LastAnswer)
+FString FZizevaSyncService::StoreAwayText(const FString& LastAnswer, bool bBusy)
 {
-	return FString::Printf(TEXT("the upload store is unreachable, %s"), *LastAnswer);
+	return bBusy ? FString::Printf(TEXT("the upload store is too busy, %s"), *LastAnswer) : FString::Printf(TEXT("the upload store is unreachable, %s"), *LastAnswer);
 }
 
 FString FZizevaSyncService::GetUploadStoreWait() const
@@ -1037,7 +1040,7 @@ FString FZizevaSyncService::GetUploadStoreWait() const
 	TArray<FString> Waits;
 	if (!StoreAwayAnswer.IsEmpty())
 	{
-		Waits.Add(StoreAwayText(StoreAwayAnswer));
+		Waits.Add(StoreAwayText(StoreAwayAnswer, bStoreAwayBusy));
 	}
 	// The PUT of the running attempt that has been on its way longest, of the upload calls that are open.
 	TOptional<double> OldestPut;
@@ -1073,7 +1076,12 @@ bool FZizevaSyncService::IsUnreachable(const FZizevaProtoError& Error)
 {
 	const bool bTransport = Error.RawCode == 0 && (Error.Domain == EZizevaProtoErrorDomain::Rpc || Error.Domain == EZizevaProtoErrorDomain::Local);
 	const EZizevaConnectCode Code = Error.GetConnectCode();
-	return bTransport || Code == EZizevaConnectCode::Unavailable || Code == EZizevaConnectCode::DeadlineExceeded;
+	return bTransport || (Code == EZizevaConnectCode::Unavailable || Code == EZizevaConnectCode::DeadlineExceeded || IsBusy(Error));
+}
+
+bool FZizevaSyncService::IsBusy(const FZizevaProtoError& Error)
+{
+	return ZizevaErrors::IsBusy(Error);
 }
 
 void FZizevaSyncService::ClearResend()
@@ -1097,7 +1105,7 @@ void FZizevaSyncService::ScheduleResend(const TSharedRef<FAttempt>& Attempt)
 	A.bSendFoundServiceAway = true;
 	const float Delay = NextBackoff();
 	bBackoffWhileAway = true;
-	SetState(EZizevaSyncState::Error, FString::Printf(TEXT("Zizeva is unreachable; retrying in %.0fs"), Delay), FString());
+	SetState(EZizevaSyncState::Error, UnreachableText(Delay), FString());
 	ClearResend();
 	const TWeakPtr<FZizevaSyncService> Weak = AsShared();
 	ResendHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([Weak](float DeltaTime)
@@ -1157,7 +1165,12 @@ void FZizevaSyncService::RequeueAndBackoff(const TSharedRef<FAttempt>& Attempt)
 	A.Waiters.Reset();
 	SavePending();
 	const float Delay = ArmUnreachableBackoff();
-	SetState(EZizevaSyncState::Error, FString::Printf(TEXT("Zizeva is unreachable; retrying in %.0fs"), Delay), FString());
+	SetState(EZizevaSyncState::Error, UnreachableText(Delay), FString());
+}
+
+FString FZizevaSyncService::UnreachableText(float Delay) const
+{
+	return bBusyWait ? FString::Printf(TEXT("Zizeva is too busy; retrying in %.0fs"), Delay) : FString::Printf(TEXT("Zizeva is unreachable; retrying in %.0fs"), Delay);
 }
 
 void FZizevaSyncService::RetryNowIfWaiting()
@@ -1165,6 +1178,11 @@ void FZizevaSyncService::RetryNowIfWaiting()
 	// The running attempt may yet end by putting something off for the service being unreachable: a call on its way now
 	// may fail, and what failed before may wait for the end of what goes on now.
 	bRetryNowAsked = bRunning;
+	if (bBusyWait && (ResendHandle.IsValid() || (bUnreachableBackoff && DebounceHandle.IsValid())))
+	{
+		// The service said it was too busy: its backoff is waited out.
+		return;
+	}
 	if (ResendHandle.IsValid())
 	{
 		FTSTicker::RemoveTicker(ResendHandle);

@@ -548,6 +548,7 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 {
 	FAttempt& A = *Attempt;
 	A.RpcMs += (FPlatformTime::Seconds() - A.SendStartedAt) * 1000.0;
+	// An answer of the service's own ends the backoff its absence raised: not its word that it is busy.
 	if (!IsUnreachable(Error))
 	{
 		NoteServiceAnswered();
@@ -600,6 +601,7 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 				{
 					Live.bRelinked = false;
 				}
+				Service->bBusyWait = false;
 				Service->WaitOutUnreachable(Attempt);
 				return;
 			}
@@ -636,6 +638,7 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 	A.bSendOpen = false;
 	if (IsUnreachable(Error))
 	{
+		bBusyWait = IsBusy(Error);
 		WaitOutUnreachable(Attempt);
 		return;
 	}

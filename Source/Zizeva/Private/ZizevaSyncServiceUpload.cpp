@@ -263,8 +263,8 @@ void FZizevaSyncService::StartUploadBatch(const TSharedRef<FAttempt>& Attempt, T
 			for (const FString& Pass : Unit->PassNames)
 			{
 				const FZizevaUploadResult One = Result.Results.IsValidIndex(Item) ? Result.Results[Item] : PassFailure(Pass);
-				// An item the upload's calls carried through, or one the service refused itself, says the service is there;
-				// a PUT the store took or refused itself says the store is.
+				// An item the upload's calls carried through, or one the service answered itself, says the service is there
+				// (its word that it is busy does not); a PUT the store took or refused itself says the store is.
 				if (One.bOk || (One.Error.Domain == EZizevaProtoErrorDomain::Rpc && !IsUnreachable(One.Error)))
 				{
 					Service->NoteServiceAnswered();
@@ -376,14 +376,19 @@ void FZizevaSyncService::FailMarker(const TSharedRef<FAttempt>& Attempt, int32 J
 		if (Result->CanRetry())
 		{
 			A.bRetryableUploadFailure = true;
-			if (Result->StoreAnswer == EZizevaUploadStoreAnswer::Away)
+			if (Result->StoreAnswer == EZizevaUploadStoreAnswer::Away || Result->StoreAnswer == EZizevaUploadStoreAnswer::Busy)
 			{
 				A.bStoreAwayUploadFailure = true;
 				A.StoreAwayError = Result->Error;
+				A.bStoreBusy = Result->StoreAnswer == EZizevaUploadStoreAnswer::Busy;
 			}
 			else
 			{
-				A.bUnreachableUploadFailure |= IsUnreachable(Result->Error);
+				if (IsUnreachable(Result->Error))
+				{
+					A.bUnreachableUploadFailure = true;
+					A.bOnlyBusyUploadFailures &= IsBusy(Result->Error);
+				}
 			}
 		}
 		else

@@ -28,18 +28,25 @@ namespace ZizevaUploaderPrivate
 	}
 
 	/**
-	 * A PUT that failed: the upload server away (no answer, or a gateway's 502, 503 or 504 before it) is the protocol's
-	 * unavailable, as it is to every call, and says that the store was away; any other status is the store's own
-	 * refusal and the uploader's own failure. The text says what happened either way.
+	 * A PUT that failed, read as every answer is read (FConnectAnswers::ReadStoreStatus): the upload server away (no
+	 * answer, or a gateway's 502, 503 or 504 before it) is the protocol's unavailable, as it is to every call, and says
+	 * that the store was away; its 429 that it is busy, which is waited out as its absence is; any other status is the
+	 * store's own refusal and the uploader's own failure. The text says what happened either way.
 	 */
 	FZizevaUploadResult PutFailure(int32 Status, EHttpFailureReason Reason)
 	{
 		FZizevaUploadResult Result = LocalFailure(FZizevaUploader::PutFailureText(Status, Reason));
-		const bool bGateway = Status == 502 || Status == 503 || Status == 504;
-		if (bGateway || (Status <= 0 && Reason != EHttpFailureReason::Cancelled))
+		const EConnectAnswer Answer = FConnectAnswers::ReadStoreStatus(Status);
+		if (Answer == EConnectAnswer::Busy)
+		{
+			Result.Error.RawCode = static_cast<int32>(EZizevaConnectCode::ResourceExhausted);
+			Result.Error.HttpStatus = Status;
+			Result.StoreAnswer = EZizevaUploadStoreAnswer::Busy;
+		}
+		else if (Answer == EConnectAnswer::NoWord && Reason != EHttpFailureReason::Cancelled)
 		{
 			Result.Error.RawCode = static_cast<int32>(EZizevaConnectCode::Unavailable);
-			Result.Error.HttpStatus = bGateway ? Status : 0;
+			Result.Error.HttpStatus = Status > 0 ? Status : 0;
 			Result.StoreAnswer = EZizevaUploadStoreAnswer::Away;
 		}
 		else if (Status > 0)
@@ -826,6 +833,8 @@ FZizevaUploadResult FZizevaUploader::ResultFromItemError(const FZizevaResourcesV
 	Result.Error.Domain = EZizevaProtoErrorDomain::Rpc;
 	Result.Error.RawCode = ItemError.ConnectCode;
 	Result.Error.Message = ItemError.Message;
+	// The service's own word on the item, in its answer.
+	Result.Error.bAnswered = true;
 	if (ItemError.bHasDetails)
 	{
 		// The form in which a failed call carries the service's reason, so the item reads like a call's error.

@@ -30,6 +30,12 @@ namespace ZizevaErrors
 	 */
 	ZIZEVA_API bool IsPermanent(const FZizevaProtoError& Error);
 
+	/**
+	 * The service too busy for the call now (FConnectAnswers reads it as busy), unless its reason says that waiting does
+	 * not help: a resource exhausted for the storage quota ("STORAGE_EXCEEDED") is its refusal until space is freed.
+	 */
+	ZIZEVA_API bool IsBusy(const FZizevaProtoError& Error);
+
 	/** The sentence to show for Error: the text of its reason code where there is one, else its own message. */
 	ZIZEVA_API FString DisplayText(const FZizevaProtoError& Error);
 }

@@ -198,12 +198,15 @@ public:
 		FZizevaProtoError Error;
 		bool bRetryableUploadFailure = false;
 		bool bPermanentUploadFailure = false;
-		/** An upload failed because the service could not be reached (see IsUnreachable). */
+		/** An upload failed because the service could not be reached (see IsUnreachable), and whether each such upload found
+		 *  it too busy rather than away. */
 		bool bUnreachableUploadFailure = false;
-		/** An upload failed because its PUT found the upload store away (EZizevaUploadStoreAnswer::Away), and the last
-		 *  such PUT's failure. */
+		bool bOnlyBusyUploadFailures = true;
+		/** An upload failed because its PUT found the upload store away or too busy for it (EZizevaUploadStoreAnswer::Away,
+		 *  Busy), the last such PUT's failure, and whether that one found it busy. */
 		bool bStoreAwayUploadFailure = false;
 		FZizevaProtoError StoreAwayError;
+		bool bStoreBusy = false;
 		/** A send of the attempt found the service unreachable and waited it out (ScheduleResend). */
 		bool bSendFoundServiceAway = false;
 		TMap<int32, FCapturedMarker> Captured;
@@ -504,10 +507,15 @@ private:
 	/** The upload store answered a PUT (it took the bytes or refused them itself): the backoff its absence raised is over,
 	 *  and so is the store's being unreachable (GetUploadStoreWait). */
 	void NoteStoreAnswered();
-	/** The store's being unreachable in the words of the sync's state, with its last answer. */
-	static FString StoreAwayText(const FString& LastAnswer);
-	/** The failure says that the service could not be reached: no answer, its unavailable, or a deadline. */
+	/** The store's being unreachable (or too busy, bBusy) in the words of the sync's state, with its last answer. */
+	static FString StoreAwayText(const FString& LastAnswer, bool bBusy = false);
+	/** The failure says that the service could not be reached, or was too busy for the call: no answer, its unavailable or
+	 *  resource exhausted, or a deadline. What it put off goes again either way. */
 	static bool IsUnreachable(const FZizevaProtoError& Error);
+	/** The failure is the service's word that it is too busy (FConnectAnswers): not the line down. */
+	static bool IsBusy(const FZizevaProtoError& Error);
+	/** The sync's state while it waits Delay seconds for the service: unreachable, or too busy (bBusyWait). */
+	FString UnreachableText(float Delay) const;
 	void ClearResend();
 	bool HandleResend(float DeltaTime);
 	bool HandleLinkStateRefresh(float DeltaTime);
@@ -649,6 +657,12 @@ private:
 	FTSTicker::FDelegateHandle DebounceHandle;
 	/** The debounce armed is the backoff after an attempt that could not reach the service. */
 	bool bUnreachableBackoff = false;
+	/**
+	 * The wait for the next send or attempt, of the service unreachable, follows only the service's word that it was
+	 * too busy: it is waited out on the sync's own backoff, and a word that the network is back (RetryNowIfWaiting) does
+	 * not cut it short.
+	 */
+	bool bBusyWait = false;
 	/** A caller asked to go again now while the current attempt ran (RetryNowIfWaiting); taken by the attempt's end. */
 	bool bRetryNowAsked = false;
 	FTSTicker::FDelegateHandle ResendHandle;
@@ -668,6 +682,8 @@ private:
 	/** The last answer of the PUTs that found the upload store away, from the end of the attempt they ended until the
 	 *  store answers a PUT (NoteStoreAnswered); empty otherwise. */
 	FString StoreAwayAnswer;
+	/** The store's last answer, StoreAwayAnswer, said that it was too busy (its 429). */
+	bool bStoreAwayBusy = false;
 	/** See GetPassesUploaded. */
 	int32 PassesUploaded = 0;
 	uint32 LinkGeneration = 1;

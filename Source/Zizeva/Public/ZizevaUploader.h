@@ -43,6 +43,8 @@ enum class EZizevaUploadStoreAnswer : uint8
 	Answered,
 	/** The store was away: the PUT got no answer, or a front's 502, 503 or 504 answered for it. */
 	Away,
+	/** The store was too busy for the PUT (its 429): it did not take the bytes, and is waited out as its absence is. */
+	Busy,
 };
 
 /** The outcome of one item. */

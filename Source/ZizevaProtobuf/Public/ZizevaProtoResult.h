@@ -110,6 +110,11 @@ struct ZIZEVAPROTOBUF_API FZizevaProtoError
 	 *  (a request without a body always may), and for every answer. */
 	bool bNeverReachedService = false;
 
+	/** An HTTP answer came with the error (a status and headers, the service's or a front's in its place). False for a call
+	 *  that got none, whose code is unavailable by convention, and for the plugin's own errors: so the service's own
+	 *  unavailable, which says that it is busy, is told from no answer at all. */
+	bool bAnswered = false;
+
 	/** The error as a Connect code: RawCode itself for Rpc and Local codes 1..16, otherwise Unknown. Never Ok. */
 	EZizevaConnectCode GetConnectCode() const;
 

@@ -404,9 +404,11 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 		}
 		return;
 	}
+	// An HTTP answer always has headers: an error without them got none.
+	Error.bAnswered = !bOk && InHeaders.Entries.Num() > 0 && Error.Domain != EZizevaProtoErrorDomain::Local;
 	// An attempt whose request went and whose end is no answer of the service's own (a front's page, whose code only its
-	// status gave, or no answer at all: an HTTP answer always has headers) may still be carried out by the service; one
-	// that could not connect never reached it.
+	// status gave, or no answer at all) may still be carried out by the service; one that could not connect never
+	// reached it.
 	if (bAttemptOnItsWay && !bOk && Error.Domain == EZizevaProtoErrorDomain::Rpc
 		&& (Error.HttpStatus != 0 || (InHeaders.Entries.Num() == 0 && !Error.bNeverReachedService)))
 	{

@@ -44,6 +44,10 @@ public:
 	 */
 	static EConnectAnswer Read(bool bOk, const FZizevaProtoError& Error, bool bAnswered);
 
+	/** Read, with what the error says of its answer (FZizevaProtoError::bAnswered): for an error handed on without the
+	 *  call's headers (an upload's item, a sync's end). */
+	static EConnectAnswer Read(bool bOk, const FZizevaProtoError& Error) { return Read(bOk, Error, Error.bAnswered); }
+
 	template <typename T>
 	static EConnectAnswer Read(const TProtoResult<T>& Result)
 	{
