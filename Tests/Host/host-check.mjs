@@ -2597,7 +2597,7 @@ async function checkProjectMadeOnce() {
         front.holdCall(create);
       }
       let released = null;
-      const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", "0", ...(name ? ["--project-name", name] : [])], env, (line) => {
+      const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", smallStillsSequence(), "--command-wait", "0", ...(name ? ["--project-name", name] : [])], env, (line) => {
         if (how === "hold" && !released && line.startsWith("Project created: ")) {
           released = front.release();
         }
@@ -2641,7 +2641,8 @@ async function checkProject() {
   const baseUrl = `http://127.0.0.1:${stack.port}`;
   const env = { ZIZEVA_API_KEY: apiKey };
   const name = "Reuse check";
-  const args = ["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"];
+  // The pictures are not the point: the runs, some of them at once, capture small stills.
+  const args = ["--api-url", baseUrl, "--sequence", smallStillsSequence(), "--command-wait", "0"];
   const named = ["--project-name", name];
   const state = async () => (await fetch(`${baseUrl}/__dev/state`)).json();
   const projectsNamed = async () => Object.values((await state()).projects ?? {}).filter((project) => project.name === name).map((project) => project.id);
