@@ -3556,14 +3556,15 @@ async function checkCut() {
       let serving = 0;
       let allServing;
       const inTheWait = new Promise((resolve) => { allServing = resolve; });
-      // Each host's project and editor session, and how often its report said its connection is back.
-      const hosts = fronts.map(() => ({ project: "", session: "", backs: 0 }));
+      // Each host's project and editor session, and when its report last said its connection is back, or lost.
+      const hosts = fronts.map(() => ({ project: "", session: "", backSaidAt: 0, lostSaidAt: 0 }));
       const runs = fronts.map((front, index) => runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", String(workSeconds(14))],
         { ...env, ZIZEVA_HOST_TEST_COMMAND_QUIET_SECONDS: "1" }, (line) => {
           const host = hosts[index];
           host.project ||= /^Project created: ".*" \((.+)\)$/.exec(line)?.[1] ?? "";
           host.session ||= /^Host session (\S+) announced; /.exec(line)?.[1] ?? "";
-          host.backs += realtimeBack.test(line) ? 1 : 0;
+          host.backSaidAt = realtimeBack.test(line) ? Date.now() : host.backSaidAt;
+          host.lostSaidAt = realtimeLost.test(line) ? Date.now() : host.lostSaidAt;
           if (line === "Host commands:" && ++serving === fronts.length) {
             allServing();
           }
@@ -3574,8 +3575,10 @@ async function checkCut() {
       // Each cut lasts 3 s; when each host's first realtime connection after it came through, in ms after the cut.
       const cutMs = 3000;
       const backs = [];
+      let lastCutAt = 0;
       for (let cuts = 0; cuts < 2 && serving === fronts.length; ++cuts) {
         const cutAt = Date.now();
+        lastCutAt = cutAt;
         for (const front of fronts) {
           front.cut(cutMs);
         }
@@ -3585,11 +3588,12 @@ async function checkCut() {
         }
         backs.push(backAt().map((at) => (at === undefined ? undefined : at - cutAt)));
       }
+      const isBack = (host) => host.backSaidAt > lastCutAt && host.backSaidAt > host.lostSaidAt;
       const backSince = Date.now();
-      while (backs.length === 2 && hosts.some((host) => host.backs < 2) && Date.now() - backSince < workSeconds(8) * 1000) {
+      while (backs.length === 2 && !hosts.every(isBack) && Date.now() - backSince < workSeconds(8) * 1000) {
         await new Promise((resolve) => setTimeout(resolve, 50));
       }
-      if (hosts.every((host) => host.backs >= 2)) {
+      if (backs.length === 2 && hosts.every(isBack)) {
         const marker = JSON.parse(fs.readFileSync(sequencePath, "utf8")).markers[0].id;
         await Promise.all(hosts.map(({ project, session }, index) => post(`http://127.0.0.1:${stack.port}/__dev/host-command`, {
           to: "project",
