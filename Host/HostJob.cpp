@@ -3,6 +3,7 @@
 #include "HostJob.h"
 
 #include "Connect/ZizevaConnectAnnounceCalls.h"
+#include "Connect/ZizevaConnectAnswers.h"
 #include "HostJobCalls.h"
 
 #include "HAL/PlatformMisc.h"
@@ -14,6 +15,7 @@
 #include "MovieSceneZizevaSection.h"
 #include "ZizevaApi.h"
 #include "MovieSceneZizevaTrack.h"
+#include "ZizevaEditorLibrary.h"
 #include "ZizevaEditorServices.h"
 #include "ZizevaRealtime.h"
 #include "ZizevaSequenceLease.h"
@@ -74,6 +76,11 @@ double FHostJob::ShortenedForTests(const TCHAR* Variable, double Seconds)
 
 bool FHostJob::IsUnavailable(const FHostCallWatcher::FAttempt& Attempt)
 {
+	return IsAway(Attempt) || (!Attempt.bOk && FConnectAnswers::Read(false, Attempt.Error, Attempt.bAnswered) == EConnectAnswer::Busy);
+}
+
+bool FHostJob::IsAway(const FHostCallWatcher::FAttempt& Attempt)
+{
 	if (Attempt.bOk)
 	{
 		return false;
@@ -89,10 +96,10 @@ bool FHostJob::IsUnavailable(const FHostCallWatcher::FAttempt& Attempt)
 	{
 		return false;
 	}
-	// No answer at all, and a front's 502 or 503, are the protocol's unavailable. A front's 504 is a deadline read from
-	// the status of an answer that gave no code of the protocol's, whatever its body; the service's own deadline error
-	// (its code in its body) is its answer.
-	return Code == EZizevaConnectCode::Unavailable
+	// No answer at all, and a front's 502 or 503, are the protocol's unavailable; the service's own (its code in its body)
+	// says it is busy. A front's 504 is a deadline read from the status of an answer that gave no code of the protocol's,
+	// whatever its body; the service's own deadline error (its code in its body) is its answer.
+	return (Code == EZizevaConnectCode::Unavailable && (!Attempt.bAnswered || Error.HttpStatus != 0))
 		|| (Code == EZizevaConnectCode::DeadlineExceeded && (!Attempt.bAnswered || Error.HttpStatus == 504));
 }
 
@@ -211,7 +218,7 @@ void FHostJob::NoteAttemptEnded(const FString& Procedure, const FHostCallWatcher
 	{
 		return;
 	}
-	if (FConnectAnnounceCalls::ShowsServing(Attempt.bOk, Attempt.Error))
+	if (FConnectAnswers::ShowsServing(Attempt.bOk, Attempt.Error))
 	{
 		// The service answered after it was away, with an answer that shows it serving: the line is back, and what waits
 		// for a backoff of the plugin's need not wait longer.
@@ -226,11 +233,12 @@ void FHostJob::NoteAttemptEnded(const FString& Procedure, const FHostCallWatcher
 	}
 	if (!IsUnavailable(Attempt))
 	{
-		// Neither the service serving nor away (its word that it cannot serve now, a front's own page, the plugin's own
-		// end of a call): it says nothing of the line.
+		// Neither the service serving, nor away, nor busy (a front's own page, the plugin's own end of a call): it says
+		// nothing of the line, and the call's own answer stands.
 		return;
 	}
-	bLineDown = true;
+	// The service too busy answered: the line is up, though not back either; the call is ridden out all the same.
+	bLineDown |= IsAway(Attempt);
 	// An attempt the call sends again itself is not its answer: the call goes on.
 	if (!Attempt.bSentAgain && PluginCalls.IsSet() && PluginCalls->Procedures.ContainsByPredicate([&Procedure](const TCHAR* Call) { return Procedure.Equals(Call); }))
 	{
@@ -439,8 +447,7 @@ FString FHostSignOffNote::Describe(const TArray<FHostSignOffPart>& InParts, bool
 	// of the service's are said once, with their count, where the first stands: a run may have left a hundred. So are
 	// those found finished and kept.
 	TArray<FHostSignOffPart> Parts;
-	int32 FoldedUnreleased = INDEX_NONE;
-	int32 FoldedKept = INDEX_NONE;
+	TMap<EState, int32> Folded;
 	for (const FHostSignOffPart& Part : InParts)
 	{
 		if (Part.What != TEXT("upload") || Part.State == EState::Done || Part.State == EState::Refused)
@@ -448,18 +455,19 @@ FString FHostSignOffNote::Describe(const TArray<FHostSignOffPart>& InParts, bool
 			Parts.Add(Part);
 			continue;
 		}
-		const EState As = Part.State == EState::Kept ? EState::Kept : EState::NotReleased;
-		int32& Folded = As == EState::Kept ? FoldedKept : FoldedUnreleased;
-		if (Folded != INDEX_NONE)
+		const EState As = Part.State == EState::Kept || Part.State == EState::Left ? Part.State : Part.State == EState::Busy ? EState::NotReleasedBusy : EState::NotReleased;
+		if (const int32* At = Folded.Find(As))
 		{
-			Parts[Folded].Count += FMath::Max(Part.Count, 1);
+			Parts[*At].Count += FMath::Max(Part.Count, 1);
+			Parts[*At].SettlesAt = FMath::Max(Parts[*At].SettlesAt, Part.SettlesAt);
 			continue;
 		}
-		Folded = Parts.Num();
+		Folded.Add(As, Parts.Num());
 		FHostSignOffPart& Uploads = Parts.AddDefaulted_GetRef();
 		Uploads.What = TEXT("uploads");
 		Uploads.State = As;
 		Uploads.Count = FMath::Max(Part.Count, 1);
+		Uploads.SettlesAt = Part.SettlesAt;
 	}
 	TArray<FString> Texts;
 	for (const FHostSignOffPart& Part : Parts)
@@ -481,6 +489,9 @@ FString FHostSignOffNote::Describe(const TArray<FHostSignOffPart>& InParts, bool
 			break;
 		case EState::Refused:
 			Texts.Add(FString::Printf(TEXT("%s %s: %s"), *Part.What, NotDone, *Part.Error));
+			break;
+		case EState::Busy:
+			Texts.Add(FString::Printf(TEXT("%s %s (the service was too busy for it: %s%s)"), *Part.What, NotDone, *Part.Error, *NextRun));
 			break;
 		case EState::Unclear:
 			Texts.Add(FString::Printf(TEXT("%s unconfirmed (sent; its answer, %s, does not say whether it was done%s)"), *Part.What, *Part.Error, *NextRun));
@@ -518,6 +529,25 @@ FString FHostSignOffNote::Describe(const TArray<FHostSignOffPart>& InParts, bool
 					: FString::Printf(TEXT("%d uploads unconfirmed (their release had no answer of the service's%s)"), Part.Count,
 						bNextRunClears ? TEXT("; the next run releases those still there that the service has not finished") : TEXT("")));
 			break;
+		case EState::NotReleasedBusy:
+			Texts.Add(Part.Count == 1
+					? FString::Printf(TEXT("1 upload not released (the service was too busy for its release%s)"),
+						bNextRunClears ? TEXT("; the next run releases it if it is still there and the service has not finished it") : TEXT(""))
+					: FString::Printf(TEXT("%d uploads not released (the service was too busy for their release%s)"), Part.Count,
+						bNextRunClears ? TEXT("; the next run releases those still there that the service has not finished") : TEXT("")));
+			break;
+		case EState::Left:
+		{
+			// Neither deleted nor known finished: a finalisation that may still land would finish it, and the service could
+			// then hand it to another upload of the same picture.
+			const FString Until = FString::Printf(TEXT("%02d:%02d:%02d UTC"), Part.SettlesAt.GetHour(), Part.SettlesAt.GetMinute(), Part.SettlesAt.GetSecond());
+			Texts.Add(Part.Count == 1
+					? FString::Printf(TEXT("1 upload left (the service holds it unfinished, but a finalisation of it may land until %s and finish it%s)"), *Until,
+						bNextRunClears ? TEXT("; the next run looks it up again") : TEXT(""))
+					: FString::Printf(TEXT("%d uploads left (the service holds them unfinished, but a finalisation of theirs may land until %s and finish them%s)"), Part.Count,
+						*Until, bNextRunClears ? TEXT("; the next run looks them up again") : TEXT("")));
+			break;
+		}
 		case EState::Kept:
 			Texts.Add(Part.Count == 1
 					? FString(TEXT("1 upload kept (the service finished it, and may hand it to another upload of the same picture)"))
@@ -587,7 +617,12 @@ void FHostJob::Stop(const FString& Reason)
 void FHostJob::StopAtTimeLimit(double LimitSeconds)
 {
 	const FString Reason = FString::Printf(TEXT("the job did not finish within %.0f s"), LimitSeconds);
-	Fail(Step.What.IsEmpty() ? Reason : FString::Printf(TEXT("%s, still %s"), *Reason, *WaitingFor(Step.What, Step.Calls, Step.Since, Step.WaitsOn)));
+	// A run that stops before the sign-in's own limit names what that limit would have: a wrong scheme is waited out as
+	// a service that is down.
+	const bool bSigningIn = Step.What.Equals(SignInStep, ESearchCase::CaseSensitive) && !UZizevaEditorLibrary::IsSignedIn();
+	Fail(Step.What.IsEmpty() ? Reason
+							 : FString::Printf(TEXT("%s, still %s%s"), *Reason, *WaitingFor(Step.What, Step.Calls, Step.Since, Step.WaitsOn),
+								   bSigningIn ? *(FString(TEXT("; ")) + SignInUnreachedAdvice) : TEXT("")));
 }
 
 FString FHostJob::WaitingFor(const FString& What, const TArray<const TCHAR*>& Calls, double Since, const TFunction<FString()>& WaitsOn) const

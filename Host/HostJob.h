@@ -9,6 +9,7 @@
 #include "Connect/ZizevaConnectInterceptor.h"
 #include "Containers/Ticker.h"
 #include "HAL/PlatformTime.h"
+#include "Misc/DateTime.h"
 #include "HostJobCalls.h"
 #include "HostSequence.h"
 #include "ZizevaSyncTypes.h"
@@ -125,6 +126,9 @@ struct FHostSignOffPart
 		Done,
 		/** The service refused the clear: its own error, one that says the clear was not done (Error). */
 		Refused,
+		/** The service was too busy for the clear to the end (Error): not done for now, so what it was to clear is still
+		 *  there. */
+		Busy,
 		/** The clear had an answer that does not say whether it was done: not the service's own refusal (a front's
 		 *  page, an error that leaves it open, a body that does not decode) (Error). */
 		Unclear,
@@ -148,6 +152,12 @@ struct FHostSignOffPart
 		/** The uploads whose resources the plugin could not release: their release had no answer of the service's
 		 *  (Count of them). */
 		NotReleased,
+		/** The uploads whose resources the plugin could not release because the service was too busy for their release
+		 *  to its end (Count of them). */
+		NotReleasedBusy,
+		/** The uploads whose resources the service held unfinished while a finalisation of theirs could still land and
+		 *  finish them, so that they were not deleted (Count of them; SettlesAt, until when it may land). */
+		Left,
 		/** The uploads whose resources a release found finished and kept: the service may hand them to another upload
 		 *  of the same picture, so no one deletes them (Count of them). Nothing is left to withdraw. */
 		Kept,
@@ -155,13 +165,15 @@ struct FHostSignOffPart
 
 	/** "presence", "host session", "lease", "uploads", or "upload" for one of an earlier run's. */
 	FString What;
-	/** For NotReleased and Kept, how many. */
+	/** For the uploads' states, how many. */
 	int32 Count = 0;
 	EState State = EState::NotSent;
 	FString Error;
 	/** When the clear was sent and, for Unanswered, when it ended (FPlatformTime::Seconds). */
 	double SentSeconds = 0.0;
 	double EndedSeconds = 0.0;
+	/** For Left: until when a finalisation of the uploads may still land (UTC). */
+	FDateTime SettlesAt;
 };
 
 /**
@@ -337,10 +349,16 @@ public:
 
 	/**
 	 * What in an answer to the API-key sign-in shows that waiting cannot help, because the URL answers as no Zizeva
-	 * API does ("HTTP 404", "a text/html answer instead of the protocol's", ...); empty when a later attempt may
-	 * succeed (no answer, a 5xx, a timeout, too many requests) or the answer is the protocol's own refusal.
+	 * API does ("HTTP 404", "an answer with text/html instead of the protocol's", a redirect, ...); empty when a later
+	 * attempt may succeed (no answer, a 5xx, a timeout, too many requests) or the answer is the protocol's own refusal.
 	 */
 	static FString SignInDeadEnd(const FHostCallWatcher::FAttempt& Attempt);
+
+	/** The sign-in step's name, as its wait and a failure that names the wait say it. */
+	static const TCHAR* const SignInStep;
+
+	/** What a run that got no sign-in without an answer that ends it at once tells the user to check. */
+	static const TCHAR* const SignInUnreachedAdvice;
 
 	/**
 	 * The host name of an http(s) URL that the HTTP module resolves itself, for a look-up after an attempt that got
@@ -351,10 +369,11 @@ public:
 
 	/**
 	 * Whether an answer is the service's own refusal of the call (a clear, a release, a sign-in, a removal): the
-	 * protocol's error body, with a code that says the call was not carried out. An answer that is not the protocol's (a code read from its status:
-	 * a proxy's page, a gateway's JSON with a code of its own or none; a body that does not decode), or an error that
-	 * leaves it open (unknown, internal, unavailable, a deadline, lost data, cancelled), does not say whether the
-	 * service did it.
+	 * protocol's error body, with a code that says the call was not carried out (FConnectAnswers::IsRefusal). An answer
+	 * that is not the protocol's (a code read from its status: a proxy's page, a gateway's JSON with a code of its own or
+	 * none; a body that does not decode), or an error that leaves it open (unknown, internal, a deadline, lost data,
+	 * cancelled), does not say whether the service did it; the service too busy (its unavailable, resource exhausted)
+	 * did not do it for now, and is no refusal either.
 	 */
 	static bool IsServiceRefusal(const FHostCallWatcher::FAttempt& Attempt);
 
@@ -365,13 +384,22 @@ public:
 	 */
 	static FHostSignOffPart ClearPart(const TCHAR* What, const FHostCallWatcher::FAttempt& Attempt);
 
+	/** Until when (UTC) a finalisation that may land until MayFinishUntilSeconds (FPlatformTime::Seconds) may land. */
+	static FDateTime SettlesAtOf(double MayFinishUntilSeconds);
+
 	/**
-	 * The run's one word on whether an attempt's outcome says that the service is away for now: no answer at all, no
-	 * answer within the client's own deadline, the protocol's unavailable, or a front's 502, 503 or 504 (the transport
-	 * reads the last as a deadline, from the status of an answer that gave no code of the protocol's). Every wait of a run goes on under the retry rule on it while its
-	 * step's limit lasts; any other answer is the call's own.
+	 * The run's one word on whether an attempt's outcome is one to ride out: the service away (IsAway) or too busy for
+	 * the call now (its own unavailable or resource exhausted, a front's 429: FConnectAnswers). Every wait of a run goes on
+	 * under the retry rule on it while its step's limit lasts; any other answer is the call's own.
 	 */
 	static bool IsUnavailable(const FHostCallWatcher::FAttempt& Attempt);
+
+	/**
+	 * Whether an attempt's outcome says that the service is away for now, the line down: no answer at all, no answer
+	 * within the client's own deadline, or a front's 502, 503 or 504 (the transport reads the last as a deadline, from the
+	 * status of an answer that gave no code of the protocol's). The service too busy is not away: it answered.
+	 */
+	static bool IsAway(const FHostCallWatcher::FAttempt& Attempt);
 
 	/** Why a step ends whose call the service did not answer within the step's limit ("no GetMe got through within
 	 *  60 s (last answer: ...)"). */

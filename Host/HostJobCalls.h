@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Connect/ZizevaConnectCall.h"
 #include "ZizevaOutsideText.h"
 #include "ZizevaProtoResult.h"
 
@@ -38,6 +39,19 @@ namespace HostJobCalls
 		int32 Slash = INDEX_NONE;
 		Path.FindLastChar(TEXT('/'), Slash);
 		return Path.Mid(Slash + 1);
+	}
+
+	/**
+	 * Starts a call of a step that sends it again itself, 1 s after an answer that found the service away or busy: the
+	 * client's own retries of the line are left out, so that each of the step's sends is one request. Done gets the
+	 * result.
+	 */
+	template <typename Req, typename Resp, typename FunctorType>
+	void StartUnderRule(const TSharedRef<FConnectCall<Req, Resp>>& Call, FunctorType&& Done)
+	{
+		Call->RetryPolicy.LeaveLineToCaller();
+		Call->OnComplete.AddLambda(Forward<FunctorType>(Done));
+		Call->Start();
 	}
 
 	/** How much of a service's error text a line repeats. */

@@ -140,7 +140,7 @@ void FHostJob::SupplyRealtimeToken(TFunction<void(const FString&)> OnToken, int3
 			{
 				return;
 			}
-			Api->Auth()->RealtimeToken(FZizevaAuthV1RealtimeTokenRequest(), [Token, Ended](const TProtoResult<FZizevaAuthV1RealtimeTokenResponse>& Result)
+			HostJobCalls::StartUnderRule(Api->Auth()->RealtimeToken(FZizevaAuthV1RealtimeTokenRequest()), [Token, Ended](const TProtoResult<FZizevaAuthV1RealtimeTokenResponse>& Result)
 				{
 					*Token = Result.bOk ? Result.Value().Token : FString();
 					Ended(FHostCallWatcher::AttemptOf(Result));

@@ -89,6 +89,10 @@ namespace
 	}
 }
 
+const TCHAR* const FHostJob::SignInStep = TEXT("sign-in");
+
+const TCHAR* const FHostJob::SignInUnreachedAdvice = TEXT("check --api-url, its scheme too (https:// for a service that speaks plain HTTP, or the reverse), and that the service runs there");
+
 FString FHostJob::NameToResolve(const FString& Url)
 {
 	const int32 SchemeEnd = Url.Find(TEXT("://"));
@@ -141,11 +145,22 @@ FString FHostJob::SignInDeadEnd(const FHostCallWatcher::FAttempt& Attempt)
 	{
 		return FString();
 	}
-	// The transport notes the failure status it read the code from when the answer gave no code of the protocol's (a
-	// front's page, JSON or not), and says "failed to decode response payload" for a success status whose body is not
-	// the answer's message.
+	// The transport notes the status it read the code from when the answer gave no code of the protocol's (a front's
+	// page, JSON or not, a success not in the call's codec, a redirect the HTTP module could not follow), and says
+	// "failed to decode response payload" for a success in the call's codec whose body is not the answer's message.
 	const int32 Status = Error.HttpStatus;
 	const FString Type = Attempt.ContentType.IsEmpty() ? FString(TEXT("no Content-Type")) : ZizevaOutsideText::OneLine(Attempt.ContentType, MaxShownChars);
+	if (Status >= 200 && Status <= 299)
+	{
+		// No answer of the service's, and not one a later attempt is likely to get past: a web page, an empty answer.
+		return IsProtocolContentType(Attempt.ContentType) ? FString::Printf(TEXT("an answer with %s that is not the sign-in's"), *Type)
+														  : FString::Printf(TEXT("an answer with %s instead of the protocol's"), *Type);
+	}
+	if (Status >= 300 && Status <= 399)
+	{
+		// The service is not at the URL: something there sends the sign-in elsewhere (http:// to https://, another path).
+		return FString::Printf(TEXT("HTTP %d, a redirect, which the sign-in does not follow"), Status);
+	}
 	if (Status != 0)
 	{
 		// A server error, an unreachable upstream, a request timeout and too many requests pass. The 5xx that say the
@@ -161,10 +176,6 @@ FString FHostJob::SignInDeadEnd(const FHostCallWatcher::FAttempt& Attempt)
 		// The protocol's answer for a procedure the server does not have.
 		const FString Name = ZizevaConnectCodeName(static_cast<int32>(Code));
 		return Error.Message.IsEmpty() ? Name : FString::Printf(TEXT("%s: %s"), *Name, *ZizevaOutsideText::OneLine(Error.Message, MaxShownChars));
-	}
-	if (Code == EZizevaConnectCode::Internal && !IsProtocolContentType(Attempt.ContentType))
-	{
-		return FString::Printf(TEXT("an answer with %s instead of the protocol's"), *Type);
 	}
 	if (Code == EZizevaConnectCode::Internal && Error.Message.Equals(TEXT("failed to decode response payload")))
 	{
@@ -220,18 +231,20 @@ void FHostJob::SignIn()
 			const FString DeadEnd = Attempt ? SignInDeadEnd(*Attempt) : FString();
 			if (!DeadEnd.IsEmpty())
 			{
-				*AuthError = FString::Printf(TEXT("%s answers the API-key sign-in as no Zizeva API does (%s); check --api-url"), *BaseUrl, *DeadEnd);
+				const bool bRedirected = Attempt->Error.HttpStatus >= 300 && Attempt->Error.HttpStatus <= 399;
+				*AuthError = FString::Printf(TEXT("%s answers the API-key sign-in as no Zizeva API does (%s); check --api-url%s"), *BaseUrl, *DeadEnd,
+					bRedirected ? TEXT(", its scheme and path: give the address the service itself answers at") : TEXT(""));
 			}
 			else if (bFinal)
 			{
 				*AuthError = Cause.IsEmpty() ? FString::Printf(TEXT("sign-in failed: %s"), Said.IsEmpty() ? TEXT("sign-in refused") : *Said)
 											 : FString::Printf(TEXT("sign-in failed: %s (%s); set ZIZEVA_API_KEY to a valid key"), *Said, *Cause);
 			}
-			else if (Attempt && IsServiceRefusal(*Attempt) && Attempt->Error.GetConnectCode() != EZizevaConnectCode::ResourceExhausted)
+			else if (Attempt && IsServiceRefusal(*Attempt))
 			{
 				// The session sends again what it does not take for a refusal of the key; an error of the service's own
-				// that says the call was not carried out (other than too many requests, which a busy service gives) stays
-				// what it is.
+				// that says the call was not carried out stays what it is (too many requests is the service busy, no
+				// refusal).
 				*AuthError = CallFailed(HostJobCalls::ExchangeApiKey, HostJobCalls::Describe(Attempt->Error));
 			}
 			else if (!Message.IsEmpty())
@@ -253,7 +266,7 @@ void FHostJob::SignIn()
 	// The editor module signs in silently on the first tick after its start-up; the job waits for that, as a
 	// script would: while the service is down or answers as a busy service does, for the step's time (60 s),
 	// within the job's own --timeout.
-	WaitFor(TEXT("sign-in"), Options.StepTimeoutSeconds,
+	WaitFor(SignInStep, Options.StepTimeoutSeconds,
 		[AuthError, Lookup]() { return !AuthError->IsEmpty() || UZizevaEditorLibrary::IsSignedIn() || Lookup->State.load() == FHostNameLookup::DoesNotResolve; },
 		[this, AuthError, LastAnswer, BaseUrl, Lookup, HostName]()
 		{
@@ -272,9 +285,8 @@ void FHostJob::SignIn()
 			{
 				// A wrong scheme is waited out as a service that is down: a TLS handshake that fails (https:// to a service that
 				// speaks plain HTTP) ends the request as a refused connection does, so nothing the run saw names it.
-				Fail(FString::Printf(TEXT("no sign-in within %.0f s at %s%s; check --api-url, its scheme too (https:// for a service that speaks plain HTTP, or the reverse), ")
-						TEXT("and that the service runs there"),
-					Options.StepTimeoutSeconds, *BaseUrl, LastAnswer->IsEmpty() ? TEXT("") : *FString::Printf(TEXT(" (last answer: %s)"), **LastAnswer)));
+				Fail(FString::Printf(TEXT("no sign-in within %.0f s at %s%s; %s"), Options.StepTimeoutSeconds, *BaseUrl,
+					LastAnswer->IsEmpty() ? TEXT("") : *FString::Printf(TEXT(" (last answer: %s)"), **LastAnswer), SignInUnreachedAdvice));
 				return;
 			}
 			if (!UZizevaEditorLibrary::IsSignedInWithApiKey())
@@ -283,7 +295,7 @@ void FHostJob::SignIn()
 				return;
 			}
 			Say(TEXT("Signed in with the API key"));
-			ClearLeftRuns();
+			FetchUser();
 		},
 		false);
 }
@@ -294,12 +306,22 @@ void FHostJob::ClearLeftRuns()
 	const auto ListAndGoOn = [this]()
 	{
 		FString RecordError;
-		if (Options.Record.IsValid() && !Options.Record->Lists(Services->SessionId) && !Options.Record->Note({Services->SessionId, FString(), FString()}, RecordError))
+		FHostRunRecord::FRun Own{Services->SessionId};
+		Own.Service = Services->Api->GetBaseUrl();
+		Own.UserId = UserId;
+		if (Options.Record.IsValid() && !Options.Record->Note(Own, RecordError))
 		{
 			Fail(RecordError);
 			return;
 		}
-		FetchUser();
+		if (Options.bFindProject)
+		{
+			FindProject();
+		}
+		else
+		{
+			CreateProject();
+		}
 	};
 	if (Options.Record.IsValid())
 	{
@@ -310,7 +332,28 @@ void FHostJob::ClearLeftRuns()
 				*Kept.Why));
 		}
 	}
-	const TArray<FHostRunRecord::FRun> Left = Options.Record.IsValid() ? Options.Record->GetLeftRuns() : TArray<FHostRunRecord::FRun>();
+	// Only what an earlier run of this service and user left is this run's to clear: the service answers a clear alike
+	// whether it held something or not, so a clear of another service's run would say nothing, and another user's
+	// session is not this user's to clear. Those runs stay listed, for a run of their own service and user.
+	TArray<FHostRunRecord::FRun> Left;
+	TArray<FString> Others;
+	for (const FHostRunRecord::FRun& Run : Options.Record.IsValid() ? Options.Record->GetLeftRuns() : TArray<FHostRunRecord::FRun>())
+	{
+		if (FHostRunRecord::IsOf(Run, Services->Api->GetBaseUrl(), UserId))
+		{
+			Left.Add(Run);
+			continue;
+		}
+		const FString Session = ZizevaOutsideText::OneLine(Run.SessionId, FHostRunRecord::MaxIdChars);
+		Others.Add(!FHostRunRecord::IsOf(Run, Services->Api->GetBaseUrl(), FString())
+				? FString::Printf(TEXT("session %s at %s"), *Session, *ZizevaOutsideText::OneLine(Run.Service, MaxShownChars))
+				: FString::Printf(TEXT("session %s of user %s"), *Session, *ZizevaOutsideText::OneLine(Run.UserId, MaxShownChars)));
+	}
+	if (!Others.IsEmpty())
+	{
+		Say(FString::Printf(TEXT("What %s of another service or user left is left alone, and stays listed for a run against that service as that user: %s"),
+			Others.Num() == 1 ? TEXT("an earlier run") : *FString::Printf(TEXT("%d earlier runs"), Others.Num()), *FString::Join(Others, TEXT(", "))));
+	}
 	if (Left.IsEmpty())
 	{
 		ListAndGoOn();
@@ -339,24 +382,26 @@ void FHostJob::ClearLeftRuns()
 		const FHostRunRecord::FRun& Run = (*Clearings)[Index].Run;
 		// Sends a clear under the retry rule, noted on its way until its last attempt ends. Call sends one attempt,
 		// handing its answer to the function it is given.
-		// bKept, when given, says that the call found nothing to clear that may be cleared (a finished upload).
+		// Instead, when given and set, is what a call that found nothing it may clear ended as (a finished upload, kept; an
+		// unfinished one that a finalisation may still finish, left).
 		const auto Clear = [this, Clearings, Index, SentSeconds, Limit](const TCHAR* What, TFunction<void(TFunction<void(const FHostCallWatcher::FAttempt&)>)> Call,
-			TSharedPtr<bool> bKept = nullptr)
+			TSharedPtr<TOptional<FHostSignOffPart::EState>> Instead = nullptr, FDateTime MayFinishUntil = FDateTime())
 		{
 			FHostSignOffPart& Part = (*Clearings)[Index].Parts.AddDefaulted_GetRef();
 			Part.What = What;
 			Part.State = FHostSignOffPart::EState::InFlight;
 			Part.SentSeconds = SentSeconds;
 			SendUnderRule(SentSeconds, Limit, MoveTemp(Call),
-				[Clearings, Index, At = (*Clearings)[Index].Parts.Num() - 1, What, SentSeconds, bKept](FHostCallWatcher::FAttempt Attempt)
+				[Clearings, Index, At = (*Clearings)[Index].Parts.Num() - 1, What, SentSeconds, Instead, MayFinishUntil](FHostCallWatcher::FAttempt Attempt)
 				{
 					FClearing& Clearing = (*Clearings)[Index];
 					Attempt.SentSeconds = SentSeconds;
 					Attempt.EndedSeconds = FPlatformTime::Seconds();
 					Clearing.Parts[At] = ClearPart(What, Attempt);
-					if (bKept.IsValid() && *bKept && Clearing.Parts[At].State == FHostSignOffPart::EState::Done)
+					if (Instead.IsValid() && Instead->IsSet() && Clearing.Parts[At].State == FHostSignOffPart::EState::Done)
 					{
-						Clearing.Parts[At].State = FHostSignOffPart::EState::Kept;
+						Clearing.Parts[At].State = Instead->GetValue();
+						Clearing.Parts[At].SettlesAt = MayFinishUntil;
 					}
 					Clearing.bSignInRefused |= !Attempt.bOk && Attempt.Error.GetConnectCode() == EZizevaConnectCode::Unauthenticated;
 				});
@@ -401,11 +446,16 @@ void FHostJob::ClearLeftRuns()
 		// A finished upload may be shared (the service hands it to another upload of the same picture, in any project of
 		// the user's), so each of the run's uploads is looked up first and deleted only while the service holds it
 		// unfinished, as the plugin's own releases are; whatever the record says of it, a record edited by hand included.
+		// One the run's finalisations may still finish is not deleted before they can no longer land (the record says
+		// until when): it is left, and the run stays listed.
 		for (const FString& ResourceId : Run.ResourceIds)
 		{
+			const FDateTime* const MayFinishUntil = Run.MayFinishUntil.Find(ResourceId);
+			const bool bSettled = MayFinishUntil == nullptr || FDateTime::UtcNow() >= *MayFinishUntil;
+			const FDateTime Until = MayFinishUntil != nullptr ? *MayFinishUntil : FDateTime();
 			FZizevaResourcesV1GetResourceRequest LookupRequest;
 			LookupRequest.ResourceId = ResourceId;
-			const TSharedRef<bool> bKept = MakeShared<bool>(false);
+			const TSharedRef<TOptional<FHostSignOffPart::EState>> Instead = MakeShared<TOptional<FHostSignOffPart::EState>>();
 			// A resource the service no longer holds (released after all, or removed) is not left.
 			const auto GoneIsDone = [](FHostCallWatcher::FAttempt Attempt)
 			{
@@ -416,24 +466,28 @@ void FHostJob::ClearLeftRuns()
 				}
 				return Attempt;
 			};
-			Clear(TEXT("upload"), [WeakApi, LookupRequest, bKept, GoneIsDone](TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
+			Clear(TEXT("upload"), [WeakApi, LookupRequest, Instead, GoneIsDone, bSettled](TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
 				{
 					const TSharedPtr<FZizevaApi> Api = WeakApi.Pin();
 					if (!Api.IsValid())
 					{
 						return;
 					}
-					Api->Resources()->GetResource(LookupRequest, [WeakApi, LookupRequest, bKept, GoneIsDone, Done](const TProtoResult<FZizevaResourcesV1GetResourceResponse>& Found)
+					HostJobCalls::StartUnderRule(Api->Resources()->GetResource(LookupRequest), [WeakApi, LookupRequest, Instead, GoneIsDone, bSettled, Done](const TProtoResult<FZizevaResourcesV1GetResourceResponse>& Found)
 						{
 							const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 							if (!Holder.IsValid())
 							{
 								return;
 							}
-							if (!Found.bOk || !FZizevaResourceReleases::IsUnfinished(Found.Value().Resource))
+							if (!Found.bOk || !FZizevaResourceReleases::IsUnfinished(Found.Value().Resource) || !bSettled)
 							{
-								// Finished, or the lookup's own failure (gone counts as released).
-								*bKept = Found.bOk;
+								// Finished, or unfinished while a finalisation may still finish it, or the lookup's own failure
+								// (gone counts as released).
+								if (Found.bOk)
+								{
+									*Instead = FZizevaResourceReleases::IsUnfinished(Found.Value().Resource) ? FHostSignOffPart::EState::Left : FHostSignOffPart::EState::Kept;
+								}
 								Done(GoneIsDone(FHostCallWatcher::AttemptOf(Found)));
 								return;
 							}
@@ -445,7 +499,7 @@ void FHostJob::ClearLeftRuns()
 								});
 						});
 				},
-				bKept);
+				Instead, Until);
 		}
 	}
 	using EState = FHostSignOffPart::EState;
@@ -481,28 +535,61 @@ void FHostJob::ClearLeftRuns()
 				// The service answered each clear: done, or refused with its own error. It answers a clear alike whether
 				// there was something to clear or not: what the run knows is that none of these is left, not that the
 				// earlier run had left them.
+				// Each kind is said once: the things cleared, then the uploads by what became of them, with their counts, and
+				// the refusals, an upload's once with the count of those it refused.
 				TArray<FString> Cleared;
 				TArray<FString> Failed;
+				int32 Released = 0;
 				int32 Kept = 0;
+				int32 UploadsRefused = 0;
+				FString UploadRefusal;
 				for (const FHostSignOffPart& Part : Clearing.Parts)
 				{
-					if (Part.State == EState::Done)
-					{
-						Cleared.AddUnique(Part.What);
-					}
-					else if (Part.State == EState::Kept)
+					const bool bUpload = Part.What == TEXT("upload");
+					if (Part.State == EState::Kept)
 					{
 						++Kept;
+					}
+					else if (Part.State == EState::Done)
+					{
+						Released += bUpload ? 1 : 0;
+						if (!bUpload)
+						{
+							Cleared.AddUnique(Part.What);
+						}
+					}
+					else if (bUpload)
+					{
+						UploadRefusal = UploadsRefused++ == 0 ? Part.Error : UploadRefusal;
 					}
 					else
 					{
 						Failed.Add(FString::Printf(TEXT("%s: %s"), *Part.What, *Part.Error));
 					}
 				}
+				if (UploadsRefused > 0)
+				{
+					Failed.Add(UploadsRefused == 1 ? FString::Printf(TEXT("upload: %s"), *UploadRefusal) : FString::Printf(TEXT("%d uploads: %s"), UploadsRefused, *UploadRefusal));
+				}
+				TArray<FString> Said;
+				if (Released > 0)
+				{
+					Said.Add(Released == 1 ? FString(TEXT("1 of its uploads released")) : FString::Printf(TEXT("%d of its uploads released"), Released));
+				}
+				if (Kept > 0)
+				{
+					// Not deleted: the service may have handed them to another upload of the same picture since.
+					Said.Add(FString::Printf(TEXT("%d of its uploads kept (the service finished %s, and may have handed %s to another upload of the same picture)"), Kept,
+						Kept == 1 ? TEXT("it") : TEXT("them"), Kept == 1 ? TEXT("it") : TEXT("them")));
+				}
+				if (!Failed.IsEmpty())
+				{
+					Said.Add(FString::Printf(TEXT("not cleared, and not tried again: %s"), *FString::Join(Failed, TEXT(", "))));
+				}
 				FString Line;
 				if (Cleared.IsEmpty())
 				{
-					Line = FString::Printf(TEXT("What an earlier run (session %s) may have left on the service:"), *Session);
+					Line = FString::Printf(TEXT("What an earlier run (session %s) may have left on the service: %s"), *Session, *FString::Join(Said, TEXT("; ")));
 				}
 				else
 				{
@@ -512,16 +599,10 @@ void FHostJob::ClearLeftRuns()
 						Parts = FString::Printf(TEXT("%s or %s"), *FString::Join(TArray<FString>(Cleared.GetData(), Cleared.Num() - 1), TEXT(", ")), *Parts);
 					}
 					Line = FString::Printf(TEXT("Made sure no %s of an earlier run (session %s) is left on the service"), *Parts, *Session);
-				}
-				if (!Failed.IsEmpty())
-				{
-					Line += FString::Printf(TEXT("%s not cleared, and not tried again: %s"), Cleared.IsEmpty() ? TEXT("") : TEXT(";"), *FString::Join(Failed, TEXT(", ")));
-				}
-				if (Kept > 0)
-				{
-					// Not deleted: the service may have handed them to another upload of the same picture since.
-					Line += FString::Printf(TEXT("%s %d of its uploads kept (the service finished %s, and may have handed %s to another upload of the same picture)"),
-						Cleared.IsEmpty() && Failed.IsEmpty() ? TEXT("") : TEXT(";"), Kept, Kept == 1 ? TEXT("it") : TEXT("them"), Kept == 1 ? TEXT("it") : TEXT("them"));
+					if (!Said.IsEmpty())
+					{
+						Line += TEXT("; ") + FString::Join(Said, TEXT("; "));
+					}
 				}
 				Say(Line);
 				FString RecordError;
@@ -545,7 +626,7 @@ void FHostJob::FetchUser()
 		{
 			if (const TSharedPtr<FZizevaApi> Api = WeakApi.Pin())
 			{
-				Api->Users()->GetMe(FZizevaUsersV1GetMeRequest(), [Done](const FAnswer& Result) { Done(Result); });
+				HostJobCalls::StartUnderRule(Api->Users()->GetMe(FZizevaUsersV1GetMeRequest()), [Done](const FAnswer& Result) { Done(Result); });
 			}
 		},
 		[this](const FAnswer& Result)
@@ -559,14 +640,8 @@ void FHostJob::FetchUser()
 			UserId = User.Id;
 			Say(FString::Printf(TEXT("Signed in as %s <%s> (user %s)"), *ZizevaOutsideText::OneLine(User.Name, MaxShownChars), *ZizevaOutsideText::OneLine(User.Email, MaxShownChars),
 				*ZizevaOutsideText::OneLine(User.Id, MaxShownChars)));
-			if (Options.bFindProject)
-			{
-				FindProject();
-			}
-			else
-			{
-				CreateProject();
-			}
+			// The earlier runs this run clears are those of this user.
+			ClearLeftRuns();
 		});
 }
 
@@ -592,7 +667,7 @@ void FHostJob::ListNamedProjects(TFunction<void(const TArray<FNamedProject>&)> T
 		{
 			if (const TSharedPtr<FZizevaApi> Api = WeakApi.Pin())
 			{
-				Api->Projects()->ListProjects(Request, [Done](const FAnswer& Result) { Done(Result); });
+				HostJobCalls::StartUnderRule(Api->Projects()->ListProjects(Request), [Done](const FAnswer& Result) { Done(Result); });
 			}
 		},
 		[this, Page, Found, Then](const FAnswer& Result)

@@ -4,6 +4,7 @@
 #include "HostJobCalls.h"
 
 #include "Connect/ZizevaConnectAnnounceCalls.h"
+#include "Connect/ZizevaConnectAnswers.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "HostRealtimeObserver.h"
 #include "ZizevaApi.h"
@@ -60,7 +61,7 @@ bool FHostJob::IsServiceRefusal(const FHostCallWatcher::FAttempt& Attempt)
 {
 	// A code the transport read from the answer's status is a front's (a proxy's page, a gateway's JSON with a code of
 	// its own or none), whatever its words: only a code the service named in its error body is its refusal.
-	return !Attempt.bOk && FConnectAnnounceCalls::IsRefusal(Attempt.Error);
+	return !Attempt.bOk && FConnectAnswers::IsRefusal(Attempt.Error);
 }
 
 FHostSignOffPart FHostJob::ClearPart(const TCHAR* What, const FHostCallWatcher::FAttempt& Attempt)
@@ -79,6 +80,12 @@ FHostSignOffPart FHostJob::ClearPart(const TCHAR* What, const FHostCallWatcher::
 	{
 		// Done, unless an announce sent before it may still land and set it again.
 		Part.State = Attempt.bMayBeUndone ? EState::MayBeUndone : EState::Done;
+	}
+	else if (FConnectAnswers::Read(false, Attempt.Error, Attempt.bAnswered) == EConnectAnswer::Busy)
+	{
+		// The service's word that it is too busy for it now: not done, and what it was to clear is still there.
+		Part.State = EState::Busy;
+		Part.Error = HostJobCalls::Describe(Attempt.Error);
 	}
 	else if (IsServiceRefusal(Attempt))
 	{
@@ -175,7 +182,7 @@ TArray<FHostSignOffPart> FHostJob::SignOffParts() const
 	// What the uploads made and the plugin could not release, as it concluded (its releases that ended without the
 	// service's word); said only when there is some.
 	// And what a release found finished and kept, and no upload used since.
-	const auto AddUploads = [&Parts](EState State, int32 Count)
+	const auto AddUploads = [&Parts](EState State, int32 Count, const FDateTime& SettlesAt = FDateTime())
 	{
 		if (Count > 0)
 		{
@@ -183,10 +190,24 @@ TArray<FHostSignOffPart> FHostJob::SignOffParts() const
 			Uploads.What = TEXT("uploads");
 			Uploads.State = State;
 			Uploads.Count = Count;
+			Uploads.SettlesAt = SettlesAt;
 			Parts.Add(Uploads);
 		}
 	};
-	AddUploads(EState::NotReleased, Services->Api->GetUnreleasedResources().Num());
+	int32 NoAnswer = 0;
+	int32 Busy = 0;
+	int32 MayStillFinish = 0;
+	double MayFinishUntil = 0.0;
+	for (const FZizevaUnsettledResource& Resource : Services->Api->GetUnsettledResources())
+	{
+		NoAnswer += Resource.End == EZizevaReleaseEnd::NoAnswer ? 1 : 0;
+		Busy += Resource.End == EZizevaReleaseEnd::Busy ? 1 : 0;
+		MayStillFinish += Resource.End == EZizevaReleaseEnd::MayStillFinish ? 1 : 0;
+		MayFinishUntil = Resource.End == EZizevaReleaseEnd::MayStillFinish ? FMath::Max(MayFinishUntil, Resource.MayFinishUntilSeconds) : MayFinishUntil;
+	}
+	AddUploads(EState::NotReleased, NoAnswer);
+	AddUploads(EState::NotReleasedBusy, Busy);
+	AddUploads(EState::Left, MayStillFinish, SettlesAtOf(MayFinishUntil));
 	AddUploads(EState::Kept, Services->Api->GetKeptResources().Num());
 	return Parts;
 }
@@ -216,4 +237,11 @@ void FHostJob::ReportSignOff()
 	{
 		Say(FString::Printf(TEXT("Signed off: %s"), *SignOffSummary));
 	}
+}
+
+FDateTime FHostJob::SettlesAtOf(double MayFinishUntilSeconds)
+{
+	// A time of the platform clock as the time of day it stands for, rounded up to the second.
+	const double Ahead = FMath::Max(MayFinishUntilSeconds - FPlatformTime::Seconds(), 0.0);
+	return FDateTime::UtcNow() + FTimespan::FromSeconds(FMath::CeilToDouble(Ahead));
 }

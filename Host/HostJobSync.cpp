@@ -365,7 +365,7 @@ void FHostJob::ReadServiceView()
 		{
 			if (const TSharedPtr<FZizevaApi> Api = WeakApi.Pin())
 			{
-				Api->Sync()->GetLinkState(Request, [Done](const FAnswer& Result) { Done(Result); });
+				HostJobCalls::StartUnderRule(Api->Sync()->GetLinkState(Request), [Done](const FAnswer& Result) { Done(Result); });
 			}
 		},
 		[this](const FAnswer& Result)

@@ -954,7 +954,9 @@ int main(int argc, char** argv)
 	// Listed before the editor module announces the session at sign-in, so a run killed from here on is known. A full
 	// record lists the run once the job's clean-up of earlier runs has made room in it.
 	const FString SessionId = FZizevaEditorModule::GetServices()->SessionId;
-	if (!Record->IsFull() && !Record->Note({SessionId, FString(), FString()}, Error))
+	FHostRunRecord::FRun Own{SessionId};
+	Own.Service = FZizevaEditorModule::GetServices()->Api->GetBaseUrl();
+	if (!Record->IsFull() && !Record->Note(Own, Error))
 	{
 		return RefuseBeforeJob(Error);
 	}
@@ -1058,8 +1060,13 @@ int main(int argc, char** argv)
 		}
 		else if (OwnStateDir.empty() && Record->Lists(SessionId))
 		{
-			// The record keeps what the plugin could not release of the uploads, for the next run to release.
-			const TArray<FString>& Unreleased = Services->Api->GetUnreleasedResources();
+			// The record keeps what the plugin could not release of the uploads, for the next run to release once no
+			// finalisation of theirs can land any more.
+			TArray<FHostRunRecord::FResource> Unreleased;
+			for (const FZizevaUnsettledResource& Resource : Services->Api->GetUnsettledResources())
+			{
+				Unreleased.Add({Resource.ResourceId, Resource.MayFinishUntilSeconds > 0.0 ? FHostJob::SettlesAtOf(Resource.MayFinishUntilSeconds) : FDateTime()});
+			}
 			int32 LeftOut = 0;
 			if (!Unreleased.IsEmpty() && !Record->NoteResources(SessionId, Unreleased, LeftOut, Error))
 			{

@@ -172,6 +172,9 @@ bool FHostRunRecord::Note(const FRun& InRun, FString& OutError)
 	if (Listed != nullptr)
 	{
 		Run.ResourceIds = MoveTemp(Listed->ResourceIds);
+		Run.MayFinishUntil = MoveTemp(Listed->MayFinishUntil);
+		Run.Service = Run.Service.IsEmpty() ? Listed->Service : Run.Service;
+		Run.UserId = Run.UserId.IsEmpty() ? Listed->UserId : Run.UserId;
 		*Listed = Run;
 	}
 	else
@@ -181,7 +184,7 @@ bool FHostRunRecord::Note(const FRun& InRun, FString& OutError)
 	return Save(OutError);
 }
 
-bool FHostRunRecord::NoteResources(const FString& SessionId, const TArray<FString>& ResourceIds, int32& OutLeftOut, FString& OutError)
+bool FHostRunRecord::NoteResources(const FString& SessionId, const TArray<FResource>& Resources, int32& OutLeftOut, FString& OutError)
 {
 	OutLeftOut = 0;
 	FRun* Listed = Runs.FindByPredicate([&SessionId](const FRun& Each) { return Each.SessionId.Equals(SessionId, ESearchCase::IgnoreCase); });
@@ -190,20 +193,41 @@ bool FHostRunRecord::NoteResources(const FString& SessionId, const TArray<FStrin
 		OutError = FString::Printf(TEXT("the host's record %s does not list this run"), *Path);
 		return false;
 	}
-	for (const FString& ResourceId : ResourceIds)
+	for (const FResource& Resource : Resources)
 	{
-		if (Listed->ResourceIds.ContainsByPredicate([&ResourceId](const FString& Each) { return Each.Equals(ResourceId, ESearchCase::CaseSensitive); }))
-		{
-			continue;
-		}
-		if (Listed->ResourceIds.Num() >= MaxResources || ResourceId.IsEmpty() || ResourceId.Len() > MaxIdChars)
+		const bool bListed = Listed->ResourceIds.ContainsByPredicate([&Resource](const FString& Each) { return Each.Equals(Resource.Id, ESearchCase::CaseSensitive); });
+		if (!bListed && (Listed->ResourceIds.Num() >= MaxResources || Resource.Id.IsEmpty() || Resource.Id.Len() > MaxIdChars))
 		{
 			++OutLeftOut;
 			continue;
 		}
-		Listed->ResourceIds.Add(ResourceId);
+		if (!bListed)
+		{
+			Listed->ResourceIds.Add(Resource.Id);
+		}
+		if (Resource.MayFinishUntil != FDateTime())
+		{
+			FDateTime& Until = Listed->MayFinishUntil.FindOrAdd(Resource.Id);
+			Until = FMath::Max(Until, Resource.MayFinishUntil);
+		}
 	}
 	return Save(OutError);
+}
+
+bool FHostRunRecord::IsOf(const FRun& Run, const FString& Service, const FString& UserId)
+{
+	// The scheme and host of a URL are read without regard to case, the rest of it with; a slash at its end names the
+	// same API.
+	const auto Normal = [](FString Url)
+	{
+		Url.RemoveFromEnd(TEXT("/"));
+		int32 Scheme = Url.Find(TEXT("://"));
+		const int32 HostEnd = Scheme == INDEX_NONE ? INDEX_NONE : Url.Find(TEXT("/"), ESearchCase::CaseSensitive, ESearchDir::FromStart, Scheme + 3);
+		return HostEnd == INDEX_NONE ? Url.ToLower() : Url.Left(HostEnd).ToLower() + Url.Mid(HostEnd);
+	};
+	const bool bService = Run.Service.IsEmpty() || Service.IsEmpty() || Normal(Run.Service).Equals(Normal(Service), ESearchCase::CaseSensitive);
+	const bool bUser = Run.UserId.IsEmpty() || UserId.IsEmpty() || Run.UserId.Equals(UserId, ESearchCase::CaseSensitive);
+	return bService && bUser;
 }
 
 bool FHostRunRecord::Lists(const FString& SessionId) const
@@ -266,6 +290,23 @@ FString FHostRunRecord::Write(const TArray<FRun>& Runs)
 		if (!Run.PidNamespace.IsEmpty())
 		{
 			Object->SetStringField(TEXT("pid_namespace"), Run.PidNamespace);
+		}
+		if (!Run.Service.IsEmpty())
+		{
+			Object->SetStringField(TEXT("service"), Run.Service);
+		}
+		if (!Run.UserId.IsEmpty())
+		{
+			Object->SetStringField(TEXT("user_id"), Run.UserId);
+		}
+		if (!Run.MayFinishUntil.IsEmpty())
+		{
+			TSharedRef<FJsonObject> Until = MakeShared<FJsonObject>();
+			for (const TPair<FString, FDateTime>& Entry : Run.MayFinishUntil)
+			{
+				Until->SetStringField(Entry.Key, Entry.Value.ToIso8601());
+			}
+			Object->SetObjectField(TEXT("may_finish_until"), Until);
 		}
 		if (!Run.ResourceIds.IsEmpty())
 		{
@@ -332,13 +373,20 @@ bool FHostRunRecord::Read(const FString& Text, TArray<FRun>& OutRuns, FString& O
 			}
 			return true;
 		};
-		if (!ReadText(TEXT("process_start"), Run.ProcessStart) || !ReadText(TEXT("machine"), Run.Machine) || !ReadText(TEXT("pid_namespace"), Run.PidNamespace))
+		if (!ReadText(TEXT("process_start"), Run.ProcessStart) || !ReadText(TEXT("machine"), Run.Machine) || !ReadText(TEXT("pid_namespace"), Run.PidNamespace)
+			|| !ReadText(TEXT("service"), Run.Service) || !ReadText(TEXT("user_id"), Run.UserId))
 		{
 			OutRuns.Reset();
 			return false;
 		}
+		if (Run.Service.Len() > MaxServiceChars)
+		{
+			OutError = FString::Printf(TEXT("a service URL longer than %d characters"), MaxServiceChars);
+			OutRuns.Reset();
+			return false;
+		}
 		if (Run.SessionId.Len() > MaxIdChars || Run.ProjectId.Len() > MaxIdChars || Run.SequenceGuid.Len() > MaxIdChars || Run.ProcessStart.Len() > MaxIdChars
-			|| Run.PidNamespace.Len() > MaxIdChars)
+			|| Run.PidNamespace.Len() > MaxIdChars || Run.UserId.Len() > MaxIdChars)
 		{
 			OutError = FString::Printf(TEXT("an id longer than %d characters"), MaxIdChars);
 			OutRuns.Reset();
@@ -376,6 +424,33 @@ bool FHostRunRecord::Read(const FString& Text, TArray<FRun>& OutRuns, FString& O
 					return false;
 				}
 				Run.ResourceIds.Add(MoveTemp(ResourceId));
+			}
+		}
+		// Until when a finalisation of its resources may land; a time that cannot be read is no record of the host's.
+		if ((*Object)->HasField(TEXT("may_finish_until")))
+		{
+			const TSharedPtr<FJsonObject>* Until = nullptr;
+			if (!(*Object)->HasTypedField(TEXT("may_finish_until"), EJson::Object) || !(*Object)->TryGetObjectField(TEXT("may_finish_until"), Until))
+			{
+				OutError = TEXT("a run whose may_finish_until is no object");
+				OutRuns.Reset();
+				return false;
+			}
+			for (const TPair<FString, TSharedPtr<FJsonValue>>& Entry : (*Until)->Values)
+			{
+				FString Text;
+				FDateTime Time;
+				if (!Entry.Value.IsValid() || Entry.Value->Type != EJson::String || !Entry.Value->TryGetString(Text) || !FDateTime::ParseIso8601(*Text, Time))
+				{
+					OutError = TEXT("a run whose may_finish_until names a time that is not one");
+					OutRuns.Reset();
+					return false;
+				}
+				// One for a resource the run does not list (a record edited by hand) says nothing.
+				if (Run.ResourceIds.Contains(Entry.Key))
+				{
+					Run.MayFinishUntil.Add(Entry.Key, Time);
+				}
 			}
 		}
 		// Sessions are told apart as Note and Forget tell them; one listed twice would be both kept and cleared.

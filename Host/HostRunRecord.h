@@ -9,6 +9,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Misc/DateTime.h"
 
 class FHostRunRecord
 {
@@ -28,9 +29,19 @@ public:
 		FString ProcessStart;
 		FString Machine;
 		FString PidNamespace;
-		/** The resources of the run's uploads whose release had no answer of the service's (NoteResources); a record
-		 *  of an older host lists none. */
+		/** The resources of the run's uploads that its releases could not settle (NoteResources); a record of an older
+		 *  host lists none. */
 		TArray<FString> ResourceIds;
+		/**
+		 * The service the run used (the API URL the plugin took) and its signed-in user, once known: the next run clears
+		 * only what a run of its own service and user left. A record of an older host lacks them, and so does a run
+		 * killed before it knew them (the user): such a run counts as one of any service (user).
+		 */
+		FString Service;
+		FString UserId;
+		/** Until when (UTC) a finalisation of one of ResourceIds may still be carried out, which would finish it, for each
+		 *  that one may: it is not deleted before then. */
+		TMap<FString, FDateTime> MayFinishUntil;
 	};
 
 	/** A listed run that this run leaves alone, and why. */
@@ -58,6 +69,8 @@ public:
 	static constexpr int32 MaxMachineChars = 255;
 	/** Resources of one run at most. */
 	static constexpr int32 MaxResources = 128;
+	/** Characters of a run's service URL at most. */
+	static constexpr int32 MaxServiceChars = 2048;
 	/** The record's file name inside the state folder. */
 	static const TCHAR* const FileName;
 
@@ -78,19 +91,30 @@ public:
 	const TArray<FKeptRun>& GetKeptRuns() const { return KeptRuns; }
 
 	/**
-	 * Lists the run (or updates the listed run of its session, keeping its resources) as a run of this process and writes
-	 * the record; false with OutError when it cannot be written, or when it lists MaxRuns runs already: OutError then says
+	 * Lists the run (or updates the listed run of its session, keeping its resources, and its service and user where Run
+	 * names none) as a run of this process and writes the record; false with OutError when it cannot be written, or when it lists MaxRuns runs already: OutError then says
 	 * how many of them are left runs not yet forgotten (whose clears went unconfirmed) and how many are kept runs, and how
 	 * to clear them.
 	 */
 	bool Note(const FRun& Run, FString& OutError);
 
+	/** A resource of a run's uploads to keep, and until when (UTC) a finalisation of it may still land (unset: none may). */
+	struct FResource
+	{
+		FString Id;
+		FDateTime MayFinishUntil;
+	};
+
 	/**
-	 * Adds the resources to the listed run of the session (each once, up to MaxResources) and writes the record; false
-	 * with OutError when the session's run is not listed or the record cannot be written. OutLeftOut counts the
-	 * resources that found no room.
+	 * Adds the resources to the listed run of the session (each once, up to MaxResources; of one given twice, the later
+	 * time a finalisation of it may land is kept), and writes the record; false with OutError when the session's run is
+	 * not listed or the record cannot be written. OutLeftOut counts the resources that found no room.
 	 */
-	bool NoteResources(const FString& SessionId, const TArray<FString>& ResourceIds, int32& OutLeftOut, FString& OutError);
+	bool NoteResources(const FString& SessionId, const TArray<FResource>& Resources, int32& OutLeftOut, FString& OutError);
+
+	/** Whether a listed run was of this service and user: one that names neither (an older host's), or only what it
+	 *  knew, counts as one; services compare as URLs do, their scheme and host ignoring case. */
+	static bool IsOf(const FRun& Run, const FString& Service, const FString& UserId);
 
 	/** Whether the record lists MaxRuns runs: a new run is listed only once some of them are forgotten. */
 	bool IsFull() const { return Runs.Num() >= MaxRuns; }

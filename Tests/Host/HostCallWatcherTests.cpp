@@ -189,8 +189,8 @@ TEST(HostCallWatcher, ACallEndsWithTheAnswerThatEndedIt)
 			"host session unconfirmed (sent, no answer within 0 ms)"},
 		// Ended by the plugin before it went again: its answer is the plugin's, not the refusal the call held.
 		{"given up as the new sign-in found the service away",
-			{Refused(1, true), EndedWaiting(EZizevaConnectCode::Unavailable, TEXT("Zizeva is unreachable. The session refreshes when it is back."), true, EZizevaProtoErrorDomain::Rpc)},
-			"host session unconfirmed (sent; its answer, [rpc:unavailable] Zizeva is unreachable. The session refreshes when it is back., does not say whether it was done)", true},
+			{Refused(1, true), EndedWaiting(EZizevaConnectCode::Unavailable, TEXT("Zizeva is unreachable. The session refreshes when it is back."), false, EZizevaProtoErrorDomain::Rpc)},
+			"host session unconfirmed (sent, no answer: [rpc:unavailable] Zizeva is unreachable. The session refreshes when it is back.)", true},
 		{"the client's deadline as it waited to go again",
 			{Refused(1, true), EndedWaiting(EZizevaConnectCode::DeadlineExceeded, TEXT("client deadline exceeded"), false, EZizevaProtoErrorDomain::Local)},
 			"host session unconfirmed (sent, no answer: [local:deadline_exceeded] client deadline exceeded)", true},

@@ -1,7 +1,8 @@
-// The run's one word on whether the service is away: no answer at all, no answer within the client's own deadline, the
-// protocol's unavailable, and a front's 502, 503 and 504. Every wait of a run goes on under the retry rule on it; any
-// other answer is the call's own, the service's own deadline error and a front's other failures among them. The sync
-// step takes the sync service's own word on an attempt's end instead.
+// The run's one word on whether an answer is ridden out: the service away (no answer at all, no answer within the
+// client's own deadline, a front's 502, 503 and 504), which is the line down, or too busy (its own unavailable and
+// resource exhausted, a front's 429), which is not. Every wait of a run goes on under the retry rule on it; any other
+// answer is the call's own, the service's own deadline error and a front's other failures among them. The sync step
+// takes the sync service's own word on an attempt's end instead.
 #include "HostJob.h"
 
 #include <gtest/gtest.h>
@@ -36,41 +37,47 @@ namespace
 	};
 }
 
-TEST(HostRetryRule, OnlyAnAnswerThatSaysTheServiceIsAwayIsSentAgain)
+TEST(HostRetryRule, OnlyAnAnswerThatSaysTheServiceIsAwayOrBusyIsSentAgain)
 {
 	struct FAnswer
 	{
 		const char* What;
 		FOutcome Outcome;
-		bool bAway;
+		/** Sent again. */
+		bool bAgain;
+		/** The line down. */
+		bool bAway = false;
 	};
 	// Each outcome as the Connect transport words it. The service's own errors carry their code over HTTP 504 too, in
 	// their body.
 	const FAnswer Answers[] = {
-		{"no answer", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), false, 0}, true},
-		{"the client's own deadline", {false, EZizevaProtoErrorDomain::Local, EZizevaConnectCode::DeadlineExceeded, TEXT("client deadline exceeded"), false, 0}, true},
-		{"a front's 502", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP 502"), true, 502}, true},
-		{"a front's 503 with JSON of its own", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT(""), true, 503}, true},
-		{"a front's 504", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("HTTP 504"), true, 504}, true},
-		{"a front's 504 with JSON of its own", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("Endpoint request timed out"), true, 504}, true},
+		{"no answer", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), false, 0}, true, true},
+		{"the client's own deadline", {false, EZizevaProtoErrorDomain::Local, EZizevaConnectCode::DeadlineExceeded, TEXT("client deadline exceeded"), false, 0}, true, true},
+		{"a front's 502", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP 502"), true, 502}, true, true},
+		{"a front's 503 with JSON of its own", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT(""), true, 503}, true, true},
+		{"a front's 504", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("HTTP 504"), true, 504}, true, true},
+		{"a front's 504 with JSON of its own", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("Endpoint request timed out"), true, 504}, true, true},
+		// The service busy: it answered, so the line is up.
 		{"the protocol's unavailable", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("draining"), true, 0}, true},
+		{"the protocol's resource_exhausted", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::ResourceExhausted, TEXT("shedding"), true, 0}, true},
+		{"too many requests", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::ResourceExhausted, TEXT("HTTP 429"), true, 429}, true},
 		// The service's own answers, and a front's that are no sign of it being away.
 		{"the service's deadline_exceeded", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("took too long"), true, 0}, false},
 		{"a front's 408", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("HTTP 408"), true, 408}, false},
 		{"a front's 500", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, TEXT("HTTP 500"), true, 500}, false},
-		{"too many requests", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::ResourceExhausted, TEXT("HTTP 429"), true, 429}, false},
 		{"the service's refusal", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::PermissionDenied, TEXT("not yours"), true, 0}, false},
 		{"cancelled by the caller", {false, EZizevaProtoErrorDomain::Local, EZizevaConnectCode::Canceled, TEXT("canceled by caller"), false, 0}, false},
 		{"an answer", {true, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Ok, TEXT(""), true, 0}, false},
 	};
 	for (const FAnswer& Answer : Answers)
 	{
-		EXPECT_EQ(FHostJob::IsUnavailable(Answer.Outcome.ToAttempt()), Answer.bAway) << Answer.What;
+		EXPECT_EQ(FHostJob::IsUnavailable(Answer.Outcome.ToAttempt()), Answer.bAgain) << Answer.What;
+		EXPECT_EQ(FHostJob::IsAway(Answer.Outcome.ToAttempt()), Answer.bAway) << Answer.What;
 	}
 }
 
 // What the host's realtime connection gets for an answer to RealtimeToken: a token is handed on; an answer that found
-// the service away hands on nothing and is asked again; any other answer without a token hands on nothing either (the
+// the service away or busy hands on nothing and is asked again; any other answer without a token hands on nothing either (the
 // realtime service would refuse an empty token for good) and is the call's own, in the words that end the step waiting
 // on the connection.
 TEST(HostRetryRule, ARealtimeTokenIsHandedOnAndAnAnswerOfTheCallsOwnWithoutOneEndsTheWait)
@@ -91,8 +98,8 @@ TEST(HostRetryRule, ARealtimeTokenIsHandedOnAndAnAnswerOfTheCallsOwnWithoutOneEn
 		{"a front's 504", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("HTTP 504"), true, 504}, TEXT(""), ""},
 		{"the service's internal", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, TEXT("boom"), true, 0}, TEXT(""), "RealtimeToken failed: [rpc:internal] boom"},
 		{"a front's 500", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, TEXT("HTTP 500"), true, 500}, TEXT(""), "RealtimeToken failed: [rpc:internal] HTTP 500"},
-		{"a front's 429", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::ResourceExhausted, TEXT("HTTP 429"), true, 429}, TEXT(""),
-			"RealtimeToken failed: [rpc:resource_exhausted] HTTP 429"},
+		{"a front's 429", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::ResourceExhausted, TEXT("HTTP 429"), true, 429}, TEXT(""), ""},
+		{"the service's resource_exhausted", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::ResourceExhausted, TEXT("shedding"), true, 0}, TEXT(""), ""},
 		{"the service's deadline_exceeded", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("took too long"), true, 0}, TEXT(""),
 			"RealtimeToken failed: [rpc:deadline_exceeded] took too long"},
 	};

@@ -141,6 +141,10 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 		{"resources-empty-id", "\"resources\": [\"\"]"},
 		{"resources-long-id", "\"resources\": [\"" "r0123456789012345678901234567890123456789012345678901234567890123\"]"},
 		{"resources-null", "\"resources\": null"},
+		{"service-number", "\"service\": 5"},
+		{"user-long", "\"user_id\": \"u0123456789012345678901234567890123456789012345678901234567890123\""},
+		{"until-text", "\"resources\": [\"res_1\"], \"may_finish_until\": \"soon\""},
+		{"until-no-time", "\"resources\": [\"res_1\"], \"may_finish_until\": {\"res_1\": \"soon\"}"},
 	};
 	for (const auto& Bad : BadProcesses)
 	{
@@ -203,6 +207,10 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 		{Root / "resources-empty-id", "is not usable (a run whose resources are not all ids of 1 to 64 characters)"},
 		{Root / "resources-long-id", "is not usable (a run whose resources are not all ids of 1 to 64 characters)"},
 		{Root / "resources-too-many", "is not usable (a run with more than 128 resources)"},
+		{Root / "service-number", "is not usable (a run whose service is no text)"},
+		{Root / "user-long", "is not usable (an id longer than 64 characters)"},
+		{Root / "until-text", "is not usable (a run whose may_finish_until is no object)"},
+		{Root / "until-no-time", "is not usable (a run whose may_finish_until names a time that is not one)"},
 	};
 	for (const auto& Case : Cases)
 	{
@@ -283,8 +291,9 @@ TEST(HostRunRecord, ARunThatDidNotSignOffIsLeftForTheNext)
 }
 
 // The resources of a run's uploads that it could not release stay with its run, for the next run to release: each once,
-// as many as the record keeps of a run, whatever the run notes of itself afterwards. A record of an older host, which
-// lists none, reads as before, and a run without them is written as an older host wrote it.
+// as many as the record keeps of a run, whatever the run notes of itself afterwards, with the latest time a finalisation
+// of each may land. A run's service and user stay when it notes itself again without them. A record of an older host,
+// which lists none of these, reads as before, and a run without them is written as an older host wrote it.
 TEST(HostRunRecord, TheUploadsARunCouldNotReleaseAreLeftForTheNext)
 {
 	const fs::path Root = MakeTempDir();
@@ -292,27 +301,33 @@ TEST(HostRunRecord, TheUploadsARunCouldNotReleaseAreLeftForTheNext)
 	const fs::path File = Root / "state" / "host-run.json";
 	FString Error;
 	int32 LeftOut = -1;
+	const FDateTime Soon(2027, 1, 1, 12, 0, 30);
+	const FDateTime Later(2027, 1, 1, 12, 1, 0);
 	{
 		TSharedPtr<FHostRunRecord> Run = FHostRunRecord::Open(Dir, Error);
 		ASSERT_TRUE(Run.IsValid()) << TCHAR_TO_UTF8(*Error);
-		EXPECT_FALSE(Run->NoteResources(TEXT("S1"), {TEXT("res_1")}, LeftOut, Error)) << "a run not listed keeps nothing";
+		EXPECT_FALSE(Run->NoteResources(TEXT("S1"), {{TEXT("res_1")}}, LeftOut, Error)) << "a run not listed keeps nothing";
 		EXPECT_NE(std::string(TCHAR_TO_UTF8(*Error)).find("does not list this run"), std::string::npos) << TCHAR_TO_UTF8(*Error);
-		ASSERT_TRUE(Run->Note({TEXT("S1"), TEXT("P1"), TEXT("G1")}, Error)) << TCHAR_TO_UTF8(*Error);
+		FHostRunRecord::FRun First{TEXT("S1"), TEXT("P1"), TEXT("G1")};
+		First.Service = TEXT("https://api.example.test");
+		First.UserId = TEXT("user_1");
+		ASSERT_TRUE(Run->Note(First, Error)) << TCHAR_TO_UTF8(*Error);
 		ASSERT_TRUE(Run->Note({TEXT("S2"), FString(), FString()}, Error)) << TCHAR_TO_UTF8(*Error);
 		EXPECT_EQ(Contents(File).find("resources"), std::string::npos) << "runs without resources are written as an older host wrote them";
-		ASSERT_TRUE(Run->NoteResources(TEXT("s1"), {TEXT("res_1"), TEXT("res_2"), TEXT("res_1")}, LeftOut, Error)) << TCHAR_TO_UTF8(*Error);
+		EXPECT_EQ(Contents(File).find("may_finish_until"), std::string::npos);
+		ASSERT_TRUE(Run->NoteResources(TEXT("s1"), {{TEXT("res_1")}, {TEXT("res_2"), Soon}, {TEXT("res_1")}}, LeftOut, Error)) << TCHAR_TO_UTF8(*Error);
 		EXPECT_EQ(LeftOut, 0);
-		ASSERT_TRUE(Run->NoteResources(TEXT("S1"), {TEXT("res_2"), TEXT("RES_2")}, LeftOut, Error)) << TCHAR_TO_UTF8(*Error);
+		ASSERT_TRUE(Run->NoteResources(TEXT("S1"), {{TEXT("res_2"), Later}, {TEXT("RES_2")}}, LeftOut, Error)) << TCHAR_TO_UTF8(*Error);
 		// Noted again (the run's project and sequence), the run keeps them.
 		ASSERT_TRUE(Run->Note({TEXT("S1"), TEXT("P1"), TEXT("G1")}, Error)) << TCHAR_TO_UTF8(*Error);
-		TArray<FString> Many;
+		TArray<FHostRunRecord::FResource> Many;
 		for (int32 Index = 0; Index < FHostRunRecord::MaxResources; ++Index)
 		{
-			Many.Add(FString::Printf(TEXT("res_many_%d"), Index));
+			Many.Add({FString::Printf(TEXT("res_many_%d"), Index)});
 		}
 		ASSERT_TRUE(Run->NoteResources(TEXT("S2"), Many, LeftOut, Error)) << TCHAR_TO_UTF8(*Error);
 		EXPECT_EQ(LeftOut, 0);
-		ASSERT_TRUE(Run->NoteResources(TEXT("S2"), {TEXT("res_one_more"), TEXT("res_many_0")}, LeftOut, Error)) << TCHAR_TO_UTF8(*Error);
+		ASSERT_TRUE(Run->NoteResources(TEXT("S2"), {{TEXT("res_one_more")}, {TEXT("res_many_0")}}, LeftOut, Error)) << TCHAR_TO_UTF8(*Error);
 		EXPECT_EQ(LeftOut, 1) << "the record keeps MaxResources of a run";
 	}
 	EndRunsOf(File);
@@ -322,6 +337,11 @@ TEST(HostRunRecord, TheUploadsARunCouldNotReleaseAreLeftForTheNext)
 		ASSERT_EQ(Sessions(Next->GetLeftRuns()), "S1,S2");
 		EXPECT_EQ(Next->GetLeftRuns()[0].ResourceIds, (TArray<FString>{TEXT("res_1"), TEXT("res_2"), TEXT("RES_2")}));
 		EXPECT_EQ(Next->GetLeftRuns()[0].ProjectId, TEXT("P1"));
+		EXPECT_EQ(Next->GetLeftRuns()[0].Service, TEXT("https://api.example.test"));
+		EXPECT_EQ(Next->GetLeftRuns()[0].UserId, TEXT("user_1"));
+		ASSERT_EQ(Next->GetLeftRuns()[0].MayFinishUntil.Num(), 1);
+		EXPECT_EQ(Next->GetLeftRuns()[0].MayFinishUntil.FindRef(TEXT("res_2")), Later);
+		EXPECT_TRUE(Next->GetLeftRuns()[1].Service.IsEmpty());
 		EXPECT_EQ(Next->GetLeftRuns()[1].ResourceIds.Num(), FHostRunRecord::MaxResources);
 		ASSERT_TRUE(Next->Forget(TEXT("S1"), Error)) << TCHAR_TO_UTF8(*Error);
 		ASSERT_TRUE(Next->Forget(TEXT("S2"), Error)) << TCHAR_TO_UTF8(*Error);
@@ -334,7 +354,50 @@ TEST(HostRunRecord, TheUploadsARunCouldNotReleaseAreLeftForTheNext)
 	ASSERT_EQ(Runs.Num(), 1);
 	EXPECT_TRUE(Runs[0].ResourceIds.IsEmpty());
 	EXPECT_EQ(Runs[0].ProcessId, 12u);
+	// One edited by hand: a time for a resource it no longer lists says nothing.
+	ASSERT_TRUE(FHostRunRecord::Read(TEXT("{\"runs\": [{\"session_id\": \"S\", \"resources\": [\"res_1\"], \"may_finish_until\": {\"res_2\": \"2027-01-01T12:00:00.000Z\"}}]}"), Runs, Error))
+		<< TCHAR_TO_UTF8(*Error);
+	ASSERT_EQ(Runs.Num(), 1);
+	EXPECT_TRUE(Runs[0].MayFinishUntil.IsEmpty());
 	fs::remove_all(Root);
+}
+
+// A run clears only what earlier runs of its own service and user left: a URL's scheme and host are read without regard
+// to case and a slash at its end names the same API, its path with; a run that names no service or user (an older
+// host's, or one killed before it knew its user) counts as one of any.
+TEST(HostRunRecord, ARunIsOfItsOwnServiceAndUser)
+{
+	struct FCase
+	{
+		const TCHAR* Service;
+		const TCHAR* UserId;
+		bool bOf;
+	};
+	const FCase Cases[] = {
+		{TEXT("https://api.example.test"), TEXT("user_1"), true},
+		{TEXT("HTTPS://API.Example.test/"), TEXT("user_1"), true},
+		{TEXT("https://api.example.test"), TEXT(""), true},
+		{TEXT(""), TEXT("user_1"), true},
+		{TEXT(""), TEXT(""), true},
+		{TEXT("https://staging.example.test"), TEXT("user_1"), false},
+		{TEXT("https://api.example.test:8443"), TEXT("user_1"), false},
+		{TEXT("http://api.example.test"), TEXT("user_1"), false},
+		{TEXT("https://api.example.test/V2"), TEXT("user_1"), false},
+		{TEXT("https://api.example.test"), TEXT("user_2"), false},
+		{TEXT("https://api.example.test"), TEXT("USER_1"), false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FHostRunRecord::FRun Run{TEXT("S")};
+		Run.Service = Case.Service;
+		Run.UserId = Case.UserId;
+		EXPECT_EQ(FHostRunRecord::IsOf(Run, TEXT("https://api.example.test"), TEXT("user_1")), Case.bOf) << TCHAR_TO_UTF8(Case.Service) << " " << TCHAR_TO_UTF8(Case.UserId);
+	}
+	// Before this run knows its user, a run of its service counts.
+	FHostRunRecord::FRun Other{TEXT("S")};
+	Other.Service = TEXT("https://api.example.test");
+	Other.UserId = TEXT("user_2");
+	EXPECT_TRUE(FHostRunRecord::IsOf(Other, TEXT("https://api.example.test/"), FString()));
 }
 
 TEST(HostRunRecord, ARunWhoseHostStillRunsIsLeftAlone)

@@ -65,10 +65,17 @@ namespace
 		{"the protocol's not_found", false, EZizevaConnectCode::NotFound, TEXT("no such procedure"), TEXT("application/json"), 0, "not_found: no such procedure"},
 		{"the protocol's unimplemented", false, EZizevaConnectCode::Unimplemented, TEXT("zizeva.auth.v1.AuthService/ExchangeApiKey is not implemented"), TEXT("application/json"), 0,
 			"unimplemented: zizeva.auth.v1.AuthService/ExchangeApiKey is not implemented"},
-		{"a success status with a page", false, EZizevaConnectCode::Internal, TEXT("failed to decode response payload"), TEXT("text/html; charset=utf-8"), 0,
-			"an answer with text/html; charset=utf-8 instead of the protocol's"},
-		{"a success status without a Content-Type", false, EZizevaConnectCode::Internal, TEXT("failed to decode response payload"), TEXT(""), 0,
+		// A success status not in the call's codec is a front's answer, read with its status.
+		{"a success status with a page", false, EZizevaConnectCode::Unknown, TEXT("HTTP 200 in text/html; charset=utf-8, not in the call's application/proto"), TEXT("text/html; charset=utf-8"),
+			200, "an answer with text/html; charset=utf-8 instead of the protocol's"},
+		{"a success status without a Content-Type", false, EZizevaConnectCode::Unknown, TEXT("HTTP 200 without a Content-Type, not in the call's application/proto"), TEXT(""), 200,
 			"an answer with no Content-Type instead of the protocol's"},
+		{"a success status in the protocol's other codec", false, EZizevaConnectCode::Internal, TEXT("HTTP 200 in application/json, not in the call's application/proto"),
+			TEXT("application/json"), 200, "an answer with application/json that is not the sign-in's"},
+		// A redirect the HTTP module could not follow with the sign-in's body, and one answered as it is (no Location).
+		{"a redirect not followed", false, EZizevaConnectCode::Unknown, TEXT("HTTP 307: a redirect, which the HTTP module cannot follow with the request's body"), TEXT(""), 307,
+			"HTTP 307, a redirect, which the sign-in does not follow"},
+		{"a redirect answered", false, EZizevaConnectCode::Unknown, TEXT("HTTP 302"), TEXT("text/html"), 302, "HTTP 302, a redirect, which the sign-in does not follow"},
 		{"a success status with JSON of another API", false, EZizevaConnectCode::Internal, TEXT("failed to decode response payload"), TEXT("application/json"), 0,
 			"an answer with application/json that is not the sign-in's"},
 		{"a success without an access token", true, EZizevaConnectCode::Ok, TEXT(""), TEXT("application/json"), 0, "an answer without an access token"},
@@ -213,4 +220,30 @@ TEST_F(FHostSignInWaitTest, AServiceThatStaysDownIsWaitedForTheSignInStepsLimit)
 		EXPECT_EQ(Report.compare(At, Retry.size(), Retry), 0) << Report.substr(At, Report.find('\n', At) - At);
 	}
 	EXPECT_EQ(Retries, 1u) << Report;
+}
+
+// A time limit that comes before the sign-in's own names the step and its last failure, and what to check as the step's
+// limit does: a wrong scheme is waited out as a service that is down.
+TEST_F(FHostSignInWaitTest, ATimeLimitBeforeTheSignInsOwnNamesTheScheme)
+{
+	TSharedRef<FHostSequence> Sequence = MakeShared<FHostSequence>();
+	FString Error;
+	ASSERT_TRUE(FHostSequence::LoadFromFile(TEXT(ZIZEVA_SOURCE_DIR "/Host/Samples/DemoSequence.json"), *Sequence, Error)) << TCHAR_TO_UTF8(*Error);
+	for (const TCHAR* Module : {TEXT("ZizevaProtobuf"), TEXT("ZizevaProto"), TEXT("ZizevaConnect"), TEXT("ZizevaCentrifuge"), TEXT("Zizeva")})
+	{
+		ASSERT_NE(FModuleManager::Get().LoadModule(FName(Module)), nullptr) << TCHAR_TO_UTF8(Module);
+	}
+	FHostEditor::Start(*Sequence);
+	ASSERT_NE(FModuleManager::Get().LoadModule(EditorModule), nullptr);
+	const TSharedRef<FHostJob> Job = FHostJob::Create(FZizevaEditorModule::GetServices().ToSharedRef(), Sequence, FHostJob::FOptions());
+	::testing::internal::CaptureStdout();
+	Job->Start();
+	ZizevaTest::StepVirtualUntil([]() { return false; }, 10.0, 0.25);
+	ASSERT_FALSE(Job->IsFinished());
+	Job->StopAtTimeLimit(10.0);
+	::testing::internal::GetCapturedStdout();
+	ASSERT_TRUE(Job->IsFinished());
+	EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Job->Verdict())),
+		"FAILED: the job did not finish within 10 s, still waiting for sign-in (the last of its calls to fail: ExchangeApiKey, [rpc:unavailable] HTTP request failed (no response));"
+		" check --api-url, its scheme too (https:// for a service that speaks plain HTTP, or the reverse), and that the service runs there");
 }

@@ -223,6 +223,7 @@ TEST(HostSignOff, EachAnswerOfAClearIsSaidAsItStands)
 		const TCHAR* ContentType;
 		const char* Text;
 		bool bNeverReached = false;
+		int32 HttpStatus = 0;
 	};
 	// Each answer as the Connect transport words it; the clear was sent at 10 s and ended at 10.5 s.
 	const FAnswer Answers[] = {
@@ -234,7 +235,14 @@ TEST(HostSignOff, EachAnswerOfAClearIsSaidAsItStands)
 			"presence unconfirmed (sent; its answer, [rpc:internal] HTTP 500, does not say whether it was done)"},
 		// A gateway's 502 whose JSON carries neither the protocol's code nor a message: the code its status gave.
 		{"a gateway's JSON without words", false, true, EZizevaConnectCode::Unavailable, TEXT(""), TEXT("application/json"),
-			"presence unconfirmed (sent; its answer, [rpc:unavailable] with no message, does not say whether it was done)"},
+			"presence unconfirmed (sent; its answer, [rpc:unavailable] with no message, does not say whether it was done)", false, 502},
+		// The service too busy for it: not done for now, and still there.
+		{"the service's own unavailable", false, true, EZizevaConnectCode::Unavailable, TEXT("draining"), TEXT("application/json"),
+			"presence not cleared (the service was too busy for it: [rpc:unavailable] draining)"},
+		{"the service's own resource exhausted", false, true, EZizevaConnectCode::ResourceExhausted, TEXT("shedding"), TEXT("application/json"),
+			"presence not cleared (the service was too busy for it: [rpc:resource_exhausted] shedding)"},
+		{"a front's 429", false, true, EZizevaConnectCode::ResourceExhausted, TEXT("HTTP 429"), TEXT("text/plain"),
+			"presence not cleared (the service was too busy for it: [rpc:resource_exhausted] HTTP 429)", false, 429},
 		{"no answer", false, false, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), TEXT(""),
 			"presence unconfirmed (sent, no answer: [rpc:unavailable] HTTP request failed (no response))"},
 		{"nothing of it went out", false, false, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), TEXT(""),
@@ -249,6 +257,7 @@ TEST(HostSignOff, EachAnswerOfAClearIsSaidAsItStands)
 		Attempt.Error.RawCode = Answer.bOk ? 0 : static_cast<int32>(Answer.Code);
 		Attempt.Error.Message = Answer.Message;
 		Attempt.Error.bNeverReachedService = Answer.bNeverReached;
+		Attempt.Error.HttpStatus = Answer.HttpStatus;
 		Attempt.ContentType = Answer.ContentType;
 		Attempt.SentSeconds = 10.0;
 		Attempt.EndedSeconds = 10.5;

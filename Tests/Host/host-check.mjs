@@ -126,8 +126,8 @@
 // sync begins, ends the run on the restarted service's own answer within seconds of its return. Three hosts cut at one instant do not try their realtime line again at one instant. A service that dies while the
 // marker sync waits for it ends the run once nothing moved for the step's time (shortened by the tests' control), and
 // the verdict names the last error of the sync's calls. An answer that is the call's own, not the service away, ends the
-// step that waits on it within seconds, naming the call and the answer: a realtime token answered internal, unknown,
-// resource_exhausted or permission_denied, a front's 500 or 429, or none in a success, at the realtime step and for a
+// step that waits on it within seconds, naming the call and the answer: a realtime token answered internal, unknown
+// or permission_denied, a front's 500, or none in a success, at the realtime step and for a
 // reconnect before the first realtime event's wait and in the command wait; a sign-in refused with failed_precondition;
 // a lease claim answered internal or a front's 500 (the sync goes on without the lease); the link and the sync.
 // cut:GROUP runs one group of those cases (the groups are in cutGroups below), so that each is a test of its own that
@@ -695,9 +695,10 @@ async function checkSignOff() {
 
     // SIGTERM while the service holds the sync's FinalizeUploads longer than the sign-off waits for such a call and the
     // exit for the sign-off's answers (each shortened to 1 s by the tests' control; the run's work after the signal comes on
-    // top: 4 s in the plain build), and then carries it out: the sign-off stops the sync, whose cancel releases at once what
-    // the store took, so once the service has carried out what it holds, it holds nothing of the run's uploads, finalised
-    // or not.
+    // top: 4 s in the plain build), and then carries it out: the sign-off stops the sync, whose cancel looks up what the
+    // held finalisation may finish and deletes none of it while it may land. The run says so, and once the service has
+    // carried out what it holds, what it holds of the run's uploads is finished (another upload of the same picture may be
+    // handed it).
     await post(`${baseUrl}/__dev/reset`, {});
     const shortSignOffSeconds = 1;
     const shortSignOff = { ...env, ZIZEVA_HOST_TEST_SIGN_OFF_SECONDS: String(shortSignOffSeconds) };
@@ -720,7 +721,10 @@ async function checkSignOff() {
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
     const kept = Object.values((await (await fetch(`${baseUrl}/__dev/state`)).json()).resources ?? {}).map((resource) => resource.status);
-    expect(kept.length === 0, `after SIGTERM while the service held its FinalizeUploads the dev service holds ${kept.length} resource(s) of the run's uploads (${kept.join(", ")})`);
+    expect(kept.every((status) => status === "ready"), `after SIGTERM while the service held its FinalizeUploads the dev service holds resource(s) of the run's uploads it did not finish (${kept.join(", ")})`);
+    const leftSaid = /^Signed off: .*, \d+ uploads? left \(the service holds (it|them) unfinished, but a finalisation of (it|theirs) may land until \d\d:\d\d:\d\d UTC and finish (it|them)\)(,|$)/;
+    expect(kept.length === 0 || heldFinalize.out.some((line) => leftSaid.test(line)),
+      `a host stopped while the service held its FinalizeUploads does not say that it left the uploads that finalisation may finish:\n  ${heldFinalize.out.join("\n  ")}`);
 
     // Clears the service answers only after the editor's exit has stopped waiting (shortened to 1 s by the tests'
     // control): the service does them all the same, so the report says they are unconfirmed, not that they were left,
@@ -755,24 +759,26 @@ async function checkSignOff() {
     // that state folder says that it made sure none of them is left, not that it cleared what the run had left.
     await post(`${baseUrl}/__dev/reset`, {});
     const frontState = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-front-"));
+    // Each spoils the run's own clear; the next run, at the same URL (a run clears only what runs of its own service
+    // left), gets the service's answers.
     const front = await startFront(stack.port, {
-      "zizeva.projects.v1.PresenceService/ClearPresence": { status: 500, body: "upstream exploded" },
-      "zizeva.hosts.v1.HostCommandService/ClearHostSession": { status: 502, contentType: "application/json", body: '{"error":"bad gateway"}' },
-      "zizeva.unreal.v1.SequencerSyncService/ReleaseSequence": { status: 200, contentType: "application/json", body: "<html>bad gateway</html>" },
+      "zizeva.projects.v1.PresenceService/ClearPresence": { status: 500, body: "upstream exploded", times: 1 },
+      "zizeva.hosts.v1.HostCommandService/ClearHostSession": { status: 502, contentType: "application/json", body: '{"error":"bad gateway"}', times: 1 },
+      "zizeva.unreal.v1.SequencerSyncService/ReleaseSequence": { status: 200, contentType: "application/json", body: "<html>bad gateway</html>", times: 1 },
     });
     try {
       const fronted = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", "0", "--state-dir", frontState], env);
       const open = (what, answer, next) => `${what} unconfirmed (sent; its answer, ${answer}, does not say whether it was done; ${next})`;
       const frontVerdict = `Done: ${open("presence", "[rpc:internal] HTTP 500", "the next run clears it if it is still there")}, `
         + `${open("host session", "[rpc:unavailable] with no message", "the next run clears it if it is still there")}, `
-        + `${open("lease", "[rpc:internal] failed to decode response payload", "the next run releases it if it is still held")}`;
+        + `${open("lease", "[rpc:internal] HTTP 200 in application/json, not in the call's application/proto", "the next run releases it if it is still held")}`;
       expect(fronted.code === 0 && last(fronted) === frontVerdict, `a sign-off whose answers a front spoilt is unconfirmed (${fronted.code ?? fronted.signal}), last line "${frontVerdict}":\n  ${fronted.out.join("\n  ")}`);
       for (const item of await leftovers(baseUrl)) {
         problems.push(`the clears the front passed on were not done by the dev service: it still holds ${item}`);
       }
       const frontSession = JSON.parse(fs.readFileSync(path.join(frontState, "host-run.json"), "utf8")).runs?.[0]?.session_id ?? "";
       expect(frontSession !== "", "the record does not keep the run whose sign-off is unconfirmed");
-      const afterFront = await runHost([...args, "--command-wait", "0", "--state-dir", frontState], env);
+      const afterFront = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", "0", "--state-dir", frontState], env);
       const madeSure = `Made sure no host session, presence or lease of an earlier run (session ${frontSession}) is left on the service`;
       expect(afterFront.code === 0 && afterFront.out.includes(madeSure), `the next run says "${madeSure}" (${afterFront.code ?? afterFront.signal}):\n  ${afterFront.out.join("\n  ")}`);
       expect(!afterFront.out.some((line) => line.startsWith("Cleared what")), `the next run claims to have cleared what the service no longer held:\n  ${afterFront.out.join("\n  ")}`);
@@ -852,8 +858,8 @@ async function checkReleasesAfterABreak() {
       }
       expect(left.every((id) => listed.includes(id)), `${name}: the state folder's record does not keep the uploads the run left (${left.join(", ")}; it lists ${listed.join(", ") || "none"}):${report(stopped)}`);
       if (left.length > 0 || listed.length > 0) {
-        const next = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
-        expect(next.code === 0 && next.out.some((line) => /^Made sure no host session, presence, lease or upload of an earlier run \(session \S+\) is left on the service$/.test(line)),
+        const next = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
+        expect(next.code === 0 && next.out.some((line) => /^Made sure no host session, presence or lease of an earlier run \(session \S+\) is left on the service; \d+ of its uploads released$/.test(line)),
           `${name}: the next run with the state folder does not say it released what the run left (${next.code ?? next.signal}):${report(next)}`);
         const stillLeft = (await uploaded()).filter((id) => left.includes(id));
         expect(stillLeft.length === 0, `${name}: after the next run the service still holds ${stillLeft.length} of the run's uploads (${stillLeft.join(", ")}):${report(next)}`);
@@ -1583,7 +1589,8 @@ async function checkLate() {
       await new Promise((resolve) => setTimeout(resolve, Math.max(0, arrivedAt + holdMs + 500 - Date.now())));
       if (kept) {
         await post(`${baseUrl}/__dev/script`, { method: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers", times: 0 });
-        const next = await runHost(args(baseUrl), env);
+        // At the URL the run used: a run clears only what runs of its own service left.
+        const next = await runHost(args(`http://127.0.0.1:${front.port}`), env);
         expect(next.code === 0, `${name}: the next run with the state folder exits 0 (${next.code ?? next.signal}):${report(next)}`);
       }
       for (const item of await leftovers(baseUrl)) {
@@ -1801,7 +1808,8 @@ async function checkRefused() {
       }
       expect(anyReached || unreached > 0, `${label}: every announce reached the service before the break (the check needs one to have met it):${report(run)}`);
       if (fs.existsSync(path.join(stateDir, "host-run.json"))) {
-        const next = await runHost(args(baseUrl).map((arg) => (arg === "30" ? "0" : arg)), env);
+        // At the URL the run used, the break over: a run clears only what runs of its own service left.
+        const next = await runHost(args(`http://127.0.0.1:${front.port}`).map((arg) => (arg === "30" ? "0" : arg)), env);
         expect(next.code === 0, `${label}: the next run with the state folder exits 0 (${next.code ?? next.signal}):${report(next)}`);
       }
       for (const item of await leftovers(baseUrl)) {
@@ -1951,8 +1959,8 @@ async function checkFullRecord() {
 // A run killed in its sync, and the next run's clean-up through a front that spoils its answers: a 500 to the host
 // session's clear that it never passed on, a success whose body does not decode to the presence's clear and a plain-text
 // 500 to the lease's release, both passed on. None is the service's refusal, so none says that the service did not
-// clear: the run is unconfirmed and stays in the record, and the next run, straight at the service, clears what is
-// still there.
+// clear: the run is unconfirmed and stays in the record, and the next run, its answers spent, clears what is still
+// there.
 async function checkClearedBehindAFront() {
   const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
   const baseUrl = `http://127.0.0.1:${stack.port}`;
@@ -1965,21 +1973,23 @@ async function checkClearedBehindAFront() {
   const syncMarkers = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
   let front;
   try {
-    await post(`${baseUrl}/__dev/script`, { method: syncMarkers, delayMs: 60000, times: 1000 });
-    const killed = await runHost(args(baseUrl), env, (line) => (line.startsWith("Syncing ") ? "SIGKILL" : ""));
-    expect(killed.signal === "SIGKILL", `the first run was killed, not ended with ${killed.code ?? killed.signal}`);
-    await post(`${baseUrl}/__dev/script`, { method: syncMarkers, times: 0 });
-    const session = records()[0]?.session_id ?? "";
-    // Only the clean-up's calls: the run's own sign-off goes through.
+    // Every run goes through the front, at one URL: a run clears only what runs of its own service left. Only the
+    // clean-up's calls meet its answers: the killed run sends no clear, and the next run's own sign-off goes through.
     front = await startFront(stack.port, {
       "zizeva.hosts.v1.HostCommandService/ClearHostSession": { status: 500, contentType: "text/plain", body: "no upstream", notForwarded: true, times: 1 },
       "zizeva.projects.v1.PresenceService/ClearPresence": { status: 200, contentType: "application/json", body: "<html>bad gateway</html>", times: 1 },
       "zizeva.unreal.v1.SequencerSyncService/ReleaseSequence": { status: 500, body: "upstream exploded", times: 1 },
     });
-    const fronted = await runHost(args(`http://127.0.0.1:${front.port}`), env);
+    const frontUrl = `http://127.0.0.1:${front.port}`;
+    await post(`${baseUrl}/__dev/script`, { method: syncMarkers, delayMs: 60000, times: 1000 });
+    const killed = await runHost(args(frontUrl), env, (line) => (line.startsWith("Syncing ") ? "SIGKILL" : ""));
+    expect(killed.signal === "SIGKILL", `the first run was killed, not ended with ${killed.code ?? killed.signal}`);
+    await post(`${baseUrl}/__dev/script`, { method: syncMarkers, times: 0 });
+    const session = records()[0]?.session_id ?? "";
+    const fronted = await runHost(args(frontUrl), env);
     const open = (what, answer) => `${what} unconfirmed (sent; its answer, ${answer}, does not say whether it was done)`;
     const unconfirmed = `What an earlier run (session ${session}) may have left is not known to be cleared: ${open("host session", "[rpc:internal] HTTP 500")}, `
-      + `${open("presence", "[rpc:internal] failed to decode response payload")}, ${open("lease", "[rpc:internal] HTTP 500")}; the next run tries again`;
+      + `${open("presence", "[rpc:internal] HTTP 200 in application/json, not in the call's application/proto")}, ${open("lease", "[rpc:internal] HTTP 500")}; the next run tries again`;
     expect(fronted.code === 0 && fronted.out.includes(unconfirmed), `the run behind the front says "${unconfirmed}" (${fronted.code ?? fronted.signal}):${report(fronted)}`);
     expect(!fronted.out.some((line) => line.includes("not cleared") || line.startsWith("Made sure no ")), `the run behind the front says what it does not know:${report(fronted)}`);
     expect(records().length === 1 && records()[0].session_id === session, `the record keeps the killed run, and only it: ${JSON.stringify(records())}`);
@@ -1987,7 +1997,8 @@ async function checkClearedBehindAFront() {
     const held = await leftovers(baseUrl);
     expect(held.length === 1 && held[0].startsWith("host session ") && held[0].endsWith(`/${session}`), `the dev service holds the killed run's host session alone: ${held.join(", ")}`);
 
-    const direct = await runHost(args(baseUrl), env);
+    // The front's answers spent: the clears reach the service and are answered.
+    const direct = await runHost(args(frontUrl), env);
     const madeSure = `Made sure no host session, presence or lease of an earlier run (session ${session}) is left on the service`;
     expect(direct.code === 0 && direct.out.includes(madeSure), `the next run says "${madeSure}" (${direct.code ?? direct.signal}):${report(direct)}`);
     expect(records().length === 0, `the record still lists runs: ${JSON.stringify(records())}`);
@@ -2211,7 +2222,8 @@ async function checkMessages() {
     // limit, --timeout's, is shortened below its least 10 s by the tests' control: a refused sign-in fails at once.
     { name: "a --timeout below the sign-in's limit, the service down", url: `http://127.0.0.1:${await closedPort()}`, key: apiKey, extra: ["--timeout", "10"], code: 1,
       env: { ZIZEVA_HOST_TEST_JOB_SECONDS: String(jobSeconds) },
-      last: `FAILED: the job did not finish within ${jobSeconds} s, still waiting for sign-in (the last of its calls to fail: ExchangeApiKey, [rpc:unavailable] HTTP request failed (no response))` },
+      last: `FAILED: the job did not finish within ${jobSeconds} s, still waiting for sign-in (the last of its calls to fail: ExchangeApiKey, [rpc:unavailable] HTTP request failed (no response));`
+        + " check --api-url, its scheme too (https:// for a service that speaks plain HTTP, or the reverse), and that the service runs there" },
     { name: "a URL with a user name and password", url: "http://someone:pa55word@127.0.0.1:9", key: apiKey, code: 2, err: "must not carry a user name or password", secret: "pa55word" },
     { name: "a sequence that is a folder", url: "http://127.0.0.1:9", key: apiKey, sequence: here, code: 1, err: "is a folder, not a sequence file" },
     { name: "a sequence whose spans overlap", url: "http://127.0.0.1:9", key: apiKey, sequence: overlapping, code: 1, err: 'markers[1] ("Hero reveal"): its span overlaps the span of markers[0] ("Opening")' },
@@ -2483,8 +2495,14 @@ async function checkSignIn() {
     { name: "a web page", url: replyUrl({ status: 200, headers: [["content-type", "text/html"]], body: page }), last: (url) => deadEnd(url, "an answer with text/html instead of the protocol's") },
     { name: "another API's JSON", url: replyUrl({ status: 200, headers: [["content-type", "application/json"]], body: body('{"status":"ok"}') }),
       last: (url) => deadEnd(url, "an answer with application/json that is not the sign-in's") },
-    { name: "an answer without a token", url: replyUrl({ status: 200, headers: [["content-type", "application/json"]], body: body("{}") }),
+    { name: "an answer without a token", url: replyUrl({ status: 200, headers: [["content-type", "application/proto"]], body: "" }),
       last: (url) => deadEnd(url, "an answer without an access token") },
+    // The HTTP module reports success for an answer closed inside its headers: no answer of the service's.
+    { name: "an answer closed inside its headers", url: replyUrl({ raw: body("HTTP/1.1 200 OK\r\nContent-Ty") }),
+      last: (url) => deadEnd(url, "an answer with no Content-Type instead of the protocol's") },
+    // It follows a redirect by itself, and cannot send the sign-in's body on to a 307 or 308's address.
+    { name: "a 307 redirect", url: replyUrl({ status: 307, headers: [["location", `${baseUrl}/`]] }),
+      last: (url) => `${deadEnd(url, "HTTP 307, a redirect, which the sign-in does not follow")}, its scheme and path: give the address the service itself answers at` },
     { name: "a refused key", url: baseUrl, key: "zzv_not_the_dev_key",
       last: () => "FAILED: sign-in failed: Zizeva refused the API key ([rpc:unauthenticated] the API key is not valid); set ZIZEVA_API_KEY to a valid key" },
     { name: "a service that is down", url: down, retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP request failed \(no response\)\)$/ },
@@ -3054,10 +3072,9 @@ async function checkCut() {
   const failWith = (method, code, times = 1) => ({ method, fail: { code, message: "boom" }, times });
   const refused = /^FAILED: RealtimeToken failed: \[rpc:internal\] boom$/;
   const ownAnswers = [
-    ...["internal", "unknown", "resource_exhausted", "permission_denied"].map((code) => ({ name: `a RealtimeToken answered ${code}`, script: failWith(call.token, code),
+    ...["internal", "unknown", "permission_denied"].map((code) => ({ name: `a RealtimeToken answered ${code}`, script: failWith(call.token, code),
       verdict: new RegExp(String.raw`^FAILED: RealtimeToken failed: \[rpc:${code}\] boom$`) })),
     { name: "a front's 500 to RealtimeToken", front: { [call.token]: page(500, "Internal Server Error") }, verdict: /^FAILED: RealtimeToken failed: \[rpc:internal\] HTTP 500$/ },
-    { name: "a front's 429 to RealtimeToken", front: { [call.token]: page(429, "Too Many Requests") }, verdict: /^FAILED: RealtimeToken failed: \[rpc:resource_exhausted\] HTTP 429$/ },
     { name: "a RealtimeToken answered without a token", script: { method: call.token, answer: {} }, verdict: /^FAILED: RealtimeToken answered no token$/ },
   ].map((item) => ({ ...item, within: { from: /^Realtime: the plugin's channel stays closed/, seconds: 5 } }));
   ownAnswers.push(
@@ -3304,7 +3321,8 @@ async function checkCut() {
         expect(signedOff !== undefined && ["presence", "host session"].every((what) => new RegExp(String.raw`(^|, )${what} (unconfirmed|not cleared)\b`).test(signedOff)),
           `${item.name}: the sign-off names the presence and host session it could not clear (${signedOff}):${report(run)}`);
         await post(`${baseUrl}/__dev/script`, { method: call.signIn, times: 0 });
-        const next = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
+        // At the URL the run used: a run clears only what runs of its own service left.
+        const next = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
         expect(next.code === 0, `${item.name}: the next run with the state folder is done (${next.code ?? next.signal}):${report(next)}`);
         for (const left of await leftovers(baseUrl)) {
           problems.push(`${item.name}: the dev service still holds ${left} after the next run`);
@@ -3355,7 +3373,7 @@ async function checkCut() {
         // answer, or done after an announce that the break may have left to land after it.
         const part = String.raw`(presence|host session|lease) (cleared|released|unconfirmed \((sent, no answer|cleared, but|released, but|not sent: it waited)([^()]|\([^()]*\))*; the next run (clears it if it is still there|releases it if it is still held)\))`;
         expect(new RegExp(String.raw`^Done: ${part}(, ${part})*$`).test(last(run)), `${item.name}: the verdict says how each part of the sign-off went:${report(run)}`);
-        const next = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
+        const next = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
         expect(next.code === 0, `${item.name}: the next run with the state folder is done (${next.code ?? next.signal}):${report(next)}`);
       }
       for (const left of await leftovers(baseUrl)) {
@@ -3728,9 +3746,22 @@ async function checkKept() {
         }
         fs.writeFileSync(path.join(editedDir, "host-run.json"), JSON.stringify(record));
       }
+      // The record says until when a finalisation of each upload may still land, which finishes it: the next run deletes
+      // none of them before that. The next runs come as if that time had passed.
+      if (fs.existsSync(recordPath)) {
+        const record = JSON.parse(fs.readFileSync(recordPath, "utf8"));
+        const untils = (record.runs ?? []).flatMap((run) => Object.values(run.may_finish_until ?? {}));
+        expect(untils.length > 0 && untils.every((until) => Date.parse(until) > Date.now()),
+          `${name}: the record does not say until when the finalisations of the uploads it lists may land: ${JSON.stringify(record)}`);
+        for (const run of record.runs ?? []) {
+          run.may_finish_until = Object.fromEntries(Object.keys(run.may_finish_until ?? {}).map((id) => [id, new Date(Date.now() - 1000).toISOString()]));
+        }
+        fs.writeFileSync(recordPath, JSON.stringify(record));
+      }
 
       for (const [dir, what, keeps] of [[stateDir, "the next run with the first run's state folder", finished.length], [editedDir, "a run with a record that lists a resource in use", 1]]) {
-        const next = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", dir, "--command-wait", "0"], env);
+        // At the URL the first run used: a run clears only what runs of its own service left.
+        const next = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", dir, "--command-wait", "0"], env);
         const line = next.out.find((text) => said.test(text));
         expect(next.code === 0 && last(next).startsWith("Done: "), `${name}: ${what} is not done (${next.code ?? next.signal}):${report(next)}`);
         expect(line !== undefined && Number(said.exec(line)[1]) === keeps, `${name}: ${what} does not say it kept the ${keeps} finished upload(s) it found:${report(next)}`);

@@ -18,8 +18,11 @@
 //                       deeply nested body needs no long URL),
 //                       "delayMs": n (optional: answer only after n milliseconds),
 //                       "trickleMs": n (optional: send the headers at once, then the body one byte every n
-//                       milliseconds)}.
-// Every request is also kept; GET /requests answers them all as JSON, oldest first.
+//                       milliseconds),
+//                       "raw": "<base64>" (optional: send these bytes as they are, status line and headers
+//                       included, and close the connection: an answer cut short inside its headers)}.
+// Every request is also kept; GET /requests answers them all as JSON, oldest first. One whose body never came whole
+// (its client went away first) is kept as its connection closes, with "incomplete": true and what of its body came.
 import http from "node:http";
 import { announce, stopOnSignal } from "./lib/announce.mjs";
 
@@ -39,6 +42,10 @@ function describe(req, body) {
 }
 
 function reply(res, answer) {
+  if (answer.raw !== undefined) {
+    res.socket.write(Buffer.from(answer.raw, "base64"), () => res.socket.destroy());
+    return;
+  }
   const headers = [];
   for (const [name, value] of answer.headers ?? []) {
     headers.push(name, value);
@@ -89,8 +96,15 @@ function trickle(res, body, sent, intervalMs) {
 
 const server = http.createServer((req, res) => {
   const chunks = [];
+  let ended = false;
   req.on("data", (chunk) => chunks.push(chunk));
+  req.on("close", () => {
+    if (!ended) {
+      seen.push({ ...describe(req, Buffer.concat(chunks)), incomplete: true });
+    }
+  });
   req.on("end", () => {
+    ended = true;
     const body = Buffer.concat(chunks);
     if (req.method === "GET" && req.url === "/requests") {
       res.writeHead(200, { "content-type": "application/json" });

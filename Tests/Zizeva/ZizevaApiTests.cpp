@@ -43,6 +43,12 @@ TEST(ZizevaApi, RealtimeUrlForAnApiBaseUrl)
 		{TEXT("\"https://api.example.test\""), "wss://api.example.test/connection/websocket"},
 		{TEXT(" \"https://api.example.test\" "), "\"https://api.example.test\"/connection/websocket"},
 		{TEXT("ftp://files.test"), "ftp://files.test/connection/websocket"},
+		// Dot segments are folded as the HTTP module folds them for the calls, so that the WebSocket goes where they go.
+		{TEXT("http://127.0.0.1:8070/a/../"), "ws://127.0.0.1:8070/connection/websocket"},
+		{TEXT("https://api.example.test/v1/./base/x/.."), "wss://api.example.test/v1/base/connection/websocket"},
+		{TEXT("https://api.example.test/../../a/b/../../c"), "wss://api.example.test/c/connection/websocket"},
+		{TEXT("http://host/a/.../b/..x"), "ws://host/a/.../b/..x/connection/websocket"},
+		{TEXT("http://host/a/..//"), "ws://host/connection/websocket"},
 		{TEXT(""), "/connection/websocket"},
 		{TEXT("   "), "/connection/websocket"},
 	};

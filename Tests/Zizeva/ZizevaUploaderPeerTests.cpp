@@ -534,7 +534,10 @@ TEST_F(ZizevaUploaderEndToEnd, FinalisationFailuresCarryTheServiceReason)
 	EXPECT_EQ(Single.StoreAnswer, EZizevaUploadStoreAnswer::Answered);
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 1; }, 10.0));
 
-	// A failed FinalizeUploads call fails (and deletes) every item sent for finalisation.
+	// A failed FinalizeUploads call fails every item sent for finalisation. The service's internal error leaves open
+	// whether it finalised them: each is deleted once its lookup finds it unfinished after the finalisation can no longer
+	// land.
+	const ZizevaTest::FScopedVirtualClock Clock;
 	ASSERT_EQ(Dev(TEXT("POST"), TEXT("/upload-sink/quota"), TEXT("{\"bytes\": 0}")).Status, 200);
 	ScriptRpc(TEXT("FinalizeUploads"), TEXT("internal"));
 	const FZizevaBatchUploadResult CallFailed = RunBatch(MakeItems(2, 300));
@@ -544,7 +547,7 @@ TEST_F(ZizevaUploaderEndToEnd, FinalisationFailuresCarryTheServiceReason)
 		EXPECT_EQ(Result.Error.RawCode, 13);
 		EXPECT_EQ(Result.Error.Message, TEXT("scripted"));
 	}
-	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 1; }, 10.0));
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([] { return Resources()->Values.Num() == 1; }, FZizevaResourceReleases::FinalisationLandsWithinSeconds + 10.0, 0.5));
 }
 
 TEST_F(ZizevaUploaderEndToEnd, MalformedAnswersGetTheirOwnFailureTexts)
@@ -566,13 +569,21 @@ TEST_F(ZizevaUploaderEndToEnd, MalformedAnswersGetTheirOwnFailureTexts)
 	ExpectLocal(RunUpload(MakeBytes(50, 1)), TEXT("CreateUpload returned neither an existing resource nor a PUT url"));
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 3 && Resources()->Values.Num() == 1; }, 10.0));
 
-	// A finalisation answer without the second item: that item fails and its resource is deleted.
-	ScriptAnswers(TEXT("{\"dropFinalizeItems\": 1}"));
-	const TArray<FZizevaUploadItem> Pair = MakeItems(2, 700);
-	const FZizevaBatchUploadResult Missing = RunBatch(Pair);
-	ExpectStored(Missing.Results[0], Pair[0].Bytes);
-	ExpectLocal(Missing.Results[1], TEXT("FinalizeUploads returned no result for the item"));
-	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 4 && Resources()->Values.Num() == 2; }, 10.0));
+	// A finalisation answer without the second item: that item fails, and its resource, which the service may have
+	// finalised all the same, is looked up and deleted only once the finalisation can no longer land.
+	{
+		const ZizevaTest::FScopedVirtualClock Clock;
+		ScriptAnswers(TEXT("{\"dropFinalizeItems\": 1}"));
+		const TArray<FZizevaUploadItem> Pair = MakeItems(2, 700);
+		const FZizevaBatchUploadResult Missing = RunBatch(Pair);
+		ExpectStored(Missing.Results[0], Pair[0].Bytes);
+		ExpectLocal(Missing.Results[1], TEXT("FinalizeUploads returned no result for the item"));
+		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("GetResource")) == 1; }, 10.0));
+		ZizevaTest::StepVirtual(FZizevaResourceReleases::FinalisationLandsWithinSeconds - 5.0, 1.0);
+		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 3) << "deleted while its finalisation could still land";
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([] { return CallCount(TEXT("DeleteResource")) == 4 && Resources()->Values.Num() == 2; }, 10.0, 0.5));
+		EXPECT_EQ(CallCount(TEXT("GetResource")), 2) << "not looked up again before its deletion";
+	}
 
 	// The service names the PUT's content type in a lower-case header: it goes out as given, instead of the item's.
 	ScriptAnswers(TEXT("{\"contentTypeHeader\": {\"name\": \"content-type\", \"value\": \"image/png\"}}"));
@@ -611,22 +622,26 @@ TEST_F(ZizevaUploaderEndToEnd, CancelReleasesWhatWasCreatedAndNeverReports)
 	EXPECT_FALSE(bBatchReported);
 	EXPECT_EQ(CallCount(TEXT("FinalizeUploads")), 0);
 
-	// Cancelled while FinalizeUpload is in flight: even a successful answer deletes the resource.
+	// Cancelled while FinalizeUpload is in flight: the resource is not deleted while that finalisation may land, and once
+	// it lands (its answer comes) the resource is finished, and kept.
 	ScriptRpc(TEXT("FinalizeUpload"), TEXT(""), TEXT(""), 1, 600);
 	bReported = false;
 	Handle = Rig->Uploader->Upload(TEXT("proj-1"), TEXT("b.png"), TEXT("image/png"), MakeBytes(65, 2), FString(), nullptr,
 		[&bReported](const FZizevaUploadResult&) { bReported = true; });
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("FinalizeUpload")) == 1; }, 10.0));
 	Handle->Cancel();
-	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 5; }, 10.0));
-	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 10.0));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([this] { return Rig->Api->GetKeptResources().Num() == 1; }, 10.0));
+	ZizevaTest::PumpFor(0.2);
+	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 4);
+	EXPECT_EQ(Resources()->Values.Num(), 1);
 	EXPECT_FALSE(bReported);
 }
 
 // A cancel releases at once what its running PUTs upload to, not when the cancelled PUTs complete, and what the store took
-// and nothing finalised yet: the resources of a batch whose PUTs the store holds, of one whose FinalizeUploads the service
-// holds, and those whose PUTs the store took while another PUT of the batch runs on. An API holder shut down right after
-// it (the editor's exit) leaves none of them on the service, and each is deleted once.
+// and nothing finalised yet: the resources of a batch whose PUTs the store holds, and those whose PUTs the store took while
+// another PUT of the batch runs on. An API holder shut down right after it (the editor's exit) leaves none of them on the
+// service, and each is deleted once. The resources of a batch whose FinalizeUploads the service holds are not deleted
+// while it may land: it finishes them, and they are kept.
 TEST_F(ZizevaUploaderEndToEnd, ACancelReleasesWhatTheStoreTookAtOnce)
 {
 	enum class EHeld { Puts, Finalize, OnePut };
@@ -688,8 +703,18 @@ TEST_F(ZizevaUploaderEndToEnd, ACancelReleasesWhatTheStoreTookAtOnce)
 			}, 10.0));
 		Handle->Cancel();
 		Rig->Api->Shutdown();
-		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 10.0)) << "what the store took stayed";
 		ASSERT_TRUE(ZizevaTest::PumpUntil([&Handle] { return Handle->Requests.Num() == 0; }, 10.0));
+		if (Case.Held == EHeld::Finalize)
+		{
+			// The finalisation on its way lands: what it finished is kept, and nothing of it was deleted meanwhile.
+			ASSERT_TRUE(ZizevaTest::PumpUntil([this, &Case] { return Rig->Api->GetKeptResources().Num() == Case.Items; }, 10.0));
+			ZizevaTest::PumpFor(0.2);
+			EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0);
+			EXPECT_EQ(Resources()->Values.Num(), Case.Items);
+			EXPECT_FALSE(bReported);
+			continue;
+		}
+		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 10.0)) << "what the store took stayed";
 		ZizevaTest::PumpFor(0.2);
 		EXPECT_EQ(CallCount(TEXT("DeleteResource")), Case.Items);
 		EXPECT_FALSE(bReported);
@@ -971,7 +996,7 @@ TEST_F(ZizevaUploaderEndToEnd, AnUploadAnsweredWithAResourceWhoseReleaseIsUnderW
 
 	// Its lookup waits on its backoff: the service answered it "unavailable".
 	ScriptRpc(TEXT("GetResource"), TEXT("unavailable"), TEXT(""), 100);
-	Releases->ReleaseUnlessFinished(Rig->Api->Resources(), First.ResourceId);
+	Releases->ReleaseUnlessFinished(Rig->Api->Resources(), First.ResourceId, nullptr);
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("GetResource")) == 1; }, 10.0));
 	const FZizevaUploadResult Taken = RunUpload(Bytes, nullptr, Sha);
 	ASSERT_TRUE(Taken.bOk) << TCHAR_TO_UTF8(*Taken.Error.ToString());
@@ -983,15 +1008,20 @@ TEST_F(ZizevaUploaderEndToEnd, AnUploadAnsweredWithAResourceWhoseReleaseIsUnderW
 	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0);
 	EXPECT_TRUE(Releases->GetKeptResources().IsEmpty());
 
-	// A deletion on its way (the service takes its time over it) of a resource its lookup found unfinished, which a
-	// finalisation that landed late has finished since: the upload does not use it.
+	// A deletion on its way (the service takes its time over it) of a resource its lookups found unfinished, before and
+	// after a finalisation of it could land, and that the service finished all the same: the upload does not use it.
 	const TArray<uint8> Other = MakeBytes(121, 10);
 	const FString OtherSha = Sha256Hex(Other);
 	const FZizevaUploadResult Second = RunUpload(Other, nullptr, OtherSha);
 	ASSERT_TRUE(Second.bOk);
-	ScriptRpcWith(TEXT("GetResource"), *FString::Printf(TEXT("\"answer\": {\"resource\": {\"id\": \"%s\", \"processingStatus\": \"uploaded\"}}"), *Second.ResourceId));
+	ScriptRpcWith(TEXT("GetResource"), *FString::Printf(TEXT("\"times\": 2, \"answer\": {\"resource\": {\"id\": \"%s\", \"processingStatus\": \"uploaded\"}}"), *Second.ResourceId));
 	ScriptRpcWith(TEXT("DeleteResource"), TEXT("\"holdMs\": 1000"));
-	Releases->ReleaseUnlessFinished(Rig->Api->Resources(), Second.ResourceId);
+	Releases->ReleaseUnlessFinished(Rig->Api->Resources(), Second.ResourceId, nullptr);
+	// Its first lookup (the second of the test).
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("GetResource")) == 2; }, 10.0));
+	ZizevaTest::PumpFor(0.2);
+	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0) << "deleted while a finalisation of it could still land";
+	ZizevaTest::StepVirtual(FZizevaResourceReleases::FinalisationLandsWithinSeconds, 1.0);
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 1; }, 10.0));
 	const FZizevaUploadResult Refused = RunUpload(Other, nullptr, OtherSha);
 	EXPECT_FALSE(Refused.bOk);

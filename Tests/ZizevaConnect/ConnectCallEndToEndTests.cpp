@@ -764,6 +764,115 @@ TEST_F(ConnectCallEndToEnd, AFrontsPageCutShortIsNoAnswerOfTheService)
 	}
 }
 
+// The HTTP module reports success for an answer closed inside its headers (code 200, nothing more) and for a front's
+// empty page. Neither is the service's answer: a success is one only in the call's codec. Whatever the protocol and
+// format, the call ends with no word of the service's, read as a front's page of that status (no refusal, and it may
+// still be carried out), and a clear of the same thing after it says so; the raw send reads it so too. So does a
+// redirect, which the HTTP module follows by itself: a 307 it cannot follow with the body ends the request with its code,
+// and a 302 sends the call on as a GET without its body, which waits out the call's deadline.
+TEST_F(ConnectCallEndToEnd, ASuccessNotInTheCallsCodecIsNoAnswerOfTheService)
+{
+	ZizevaTest::FNodePeer Raw;
+	FString RawBaseUrl;
+	ASSERT_TRUE(StartRawPeer(Raw, RawBaseUrl)) << Raw.GetError();
+	FScriptedReply ClosedInHeaders;
+	ClosedInHeaders.Raw = "HTTP/1.1 200 OK\r\nContent-Ty";
+	FScriptedReply EmptyPage;
+	EmptyPage.Headers = {{"content-type", "text/html"}};
+	FScriptedReply EmptyOk;
+	FScriptedReply Redirect307;
+	Redirect307.Status = 307;
+	Redirect307.Headers = {{"location", "/echo/moved"}};
+	FScriptedReply Redirect302;
+	Redirect302.Status = 302;
+	Redirect302.Headers = {{"location", "/echo/moved"}};
+	struct FFront
+	{
+		const char* Name;
+		FString Path;
+		/** The status the call's error notes; 0: it ends at its deadline. */
+		int32 HttpStatus;
+	};
+	const FFront Fronts[] = {
+		{"closed inside its headers", ClosedInHeaders.Path(), 200},
+		{"an empty page", EmptyPage.Path(), 200},
+		{"an empty 200 without a Content-Type", EmptyOk.Path(), 200},
+		{"a 307 redirect", Redirect307.Path(), 307},
+		{"a 302 redirect", Redirect302.Path(), 0},
+	};
+	struct FLine
+	{
+		const char* Name;
+		EConnectProtocol::Type Protocol;
+		EConnectWireFormat::Type Format;
+	};
+	const FLine Lines[] = {
+		{"connect binary", EConnectProtocol::Connect, EConnectWireFormat::Proto},
+		{"connect json", EConnectProtocol::Connect, EConnectWireFormat::Json},
+		{"grpc-web", EConnectProtocol::GrpcWeb, EConnectWireFormat::Proto},
+	};
+	for (const FFront& Front : Fronts)
+	{
+		for (const FLine& Line : Lines)
+		{
+			SCOPED_TRACE(std::string(Front.Name) + ", " + Line.Name);
+			const TSharedRef<FConnectTransport> Through = FConnectTransport::Create(RawBaseUrl + Front.Path);
+			Through->SetProtocol(Line.Protocol);
+			Through->SetWireFormat(Line.Format);
+			FConnectAnnounceCalls Announces;
+			const TSharedRef<FLoginCall> Announce = MakeShared<FLoginCall>(Through, LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+			Announce->Timeout = FTimespan::FromMilliseconds(500.0);
+			Announces.Announce(TEXT("presence"), Announce);
+			TProtoResult<FZizevaAuthV1LoginResponse> Result;
+			ASSERT_EQ(RunCall(Announce, Result), 1);
+
+			ASSERT_FALSE(Result.bOk) << "no message is decoded from it";
+			if (Front.HttpStatus == 0)
+			{
+				EXPECT_EQ(Result.Error().Message, TEXT("client deadline exceeded"));
+			}
+			else
+			{
+				EXPECT_EQ(Result.Error().Domain, EZizevaProtoErrorDomain::Rpc);
+				EXPECT_EQ(Result.Error().HttpStatus, Front.HttpStatus) << TCHAR_TO_UTF8(*Result.Error().ToString());
+				EXPECT_FALSE(FConnectAnnounceCalls::IsRefusal(Result.Error()));
+			}
+			EXPECT_FALSE(Result.Error().bNeverReachedService);
+			EXPECT_TRUE(Announce->MayLandLate());
+			EXPECT_TRUE(Announce->MayHaveReachedService());
+
+			const TSharedRef<FLoginCall> Clear = MakeShared<FLoginCall>(Transport.ToSharedRef(), LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+			Announces.Withdraw(TEXT("presence"), Clear);
+			TProtoResult<FZizevaAuthV1LoginResponse> Cleared;
+			ASSERT_EQ(RunCall(Clear, Cleared), 1);
+			ASSERT_TRUE(Cleared.bOk) << TCHAR_TO_UTF8(*Cleared.Error().ToString());
+			EXPECT_TRUE(Clear->bMayBeUndone);
+
+			if (Front.HttpStatus == 0)
+			{
+				continue;
+			}
+			bool bRawDone = false;
+			bool bRawOk = true;
+			FZizevaProtoError RawError;
+			TArray<uint8> Bytes;
+			ASSERT_TRUE(MakeLogin().ToProtoBytes(Bytes));
+			Through->BeginUnaryRaw(LoginPath, TArrayView<const uint8>(Bytes.GetData(), Bytes.Num()), TEXT("zizeva.auth.v1.LoginRequest"), TEXT("zizeva.auth.v1.LoginResponse"), {},
+				[&](bool bOk, TArray<uint8>, FZizevaProtoError Error)
+				{
+					bRawDone = true;
+					bRawOk = bOk;
+					RawError = MoveTemp(Error);
+				});
+			ASSERT_TRUE(PumpUntil([&] { return bRawDone; }));
+			EXPECT_FALSE(bRawOk);
+			EXPECT_EQ(RawError.HttpStatus, Front.HttpStatus);
+			EXPECT_EQ(RawError.RawCode, Result.Error().RawCode);
+			EXPECT_FALSE(RawError.bNeverReachedService);
+		}
+	}
+}
+
 TEST_F(ConnectCallEndToEnd, CredentialsReachTheLoggerAndTheSinkMaskedForEveryService)
 {
 	TArray<FString> Logged;

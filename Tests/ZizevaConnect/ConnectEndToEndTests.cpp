@@ -358,7 +358,8 @@ TEST_F(ConnectEndToEndTest, SideEffectFreeMethodsAnswerGet)
 		std::string Decoded;
 		bool bOk = false;
 		FZizevaProtoError Error;
-		FConnectTransportTestAccess::HandleUnaryComplete(Response, bConnected, [&Decoded](TArrayView<const uint8> Bytes) { Decoded.assign((const char*)Bytes.GetData(), Bytes.Num()); return true; }, bOk, Error);
+		FConnectTransportTestAccess::HandleUnaryComplete(Response, bConnected, [&Decoded](TArrayView<const uint8> Bytes) { Decoded.assign((const char*)Bytes.GetData(), Bytes.Num()); return true; }, bOk, Error,
+			Format);
 		EXPECT_TRUE(bOk) << ToStd(Error.Message);
 		EXPECT_NE(Decoded.find("get@example.com"), std::string::npos);
 	}
@@ -644,7 +645,13 @@ TEST_F(ConnectEndToEndTest, AnswersNoConformingServerGives)
 		{"gzip then br", EConnectProtocol::Connect, {200, {{"content-type", "application/proto"}, {"content-encoding", "GZIP, br"}}, Gzip("\x08\x01")}, false, 13, TEXT("unsupported response content-encoding \"br\""), ""},
 		{"identity", EConnectProtocol::Connect, {200, {{"content-type", "application/proto"}, {"content-encoding", "identity"}}, "\x08\x01"}, true, 0, TEXT(""), "\x08\x01"},
 		{"zstd error body", EConnectProtocol::Connect, {503, {{"content-type", "application/json"}, {"content-encoding", "zstd"}}, "(\xb5/\xfd"}, false, 14, TEXT("HTTP 503"), ""},
-		{"redirect", EConnectProtocol::Connect, {302, {{"location", "/elsewhere"}}, ""}, false, 2, TEXT("HTTP 302"), ""},
+		// The HTTP module follows a redirect by itself and cannot send the body again: a 307 or 308 ends the request with
+		// the redirect's code and no headers, a front's answer of that status.
+		{"a 307 redirect", EConnectProtocol::Connect, {307, {{"location", "/echo/elsewhere"}}, ""}, false, 2, TEXT("HTTP 307: a redirect, which the HTTP module cannot follow with the request's body"), ""},
+		{"a 308 redirect, grpc-web", EConnectProtocol::GrpcWeb, {308, {{"location", "/echo/elsewhere"}}, ""}, false, 2, TEXT("HTTP 308: a redirect, which the HTTP module cannot follow with the request's body"), ""},
+		// The HTTP module reports these as successes; they are none of the service's answers.
+		{"an empty page", EConnectProtocol::Connect, {200, {{"content-type", "text/html"}}, ""}, false, 2, TEXT("HTTP 200 in text/html, not in the call's application/proto"), ""},
+		{"an empty page, grpc-web", EConnectProtocol::GrpcWeb, {200, {{"content-type", "text/html"}}, ""}, false, 2, TEXT("HTTP 200 in text/html, not in the call's application/grpc-web+proto"), ""},
 		{"plain-text 503", EConnectProtocol::Connect, {503, {{"content-type", "text/plain"}}, "Service Unavailable"}, false, 14, TEXT("HTTP 503"), ""},
 		{"error body nested 200,000 levels", EConnectProtocol::Connect, {503, {{"content-type", "application/json"}}, R"({"code":"internal","message":"boom","details":@NEST@})", false, 200000}, false, 14, TEXT("HTTP 503"), ""},
 		{"gzip json error", EConnectProtocol::Connect, {401, {{"content-type", "application/json"}, {"content-encoding", "gzip"}}, Gzip(R"({"code":"unauthenticated","message":"sign in"})")}, false, 16, TEXT("sign in"), ""},
@@ -710,8 +717,9 @@ TEST_F(ConnectEndToEndTest, RawSendPutsTheRequestOnTheWireAsConfigured)
 	ASSERT_TRUE(FConnectTransport::GzipDecompress(View(StdToBytes(Body.substr(5))), Inflated));
 	EXPECT_EQ(BytesToStd(Inflated), Binary);
 
-	// Connect with compression: an empty body goes as it is.
+	// Connect with compression: an empty body goes as it is. The echo answers in JSON, which the call's codec is here.
 	TSharedRef<FConnectTransport> Connect = FConnectTransport::Create(RawBaseUrl + TEXT("/echo"));
+	Connect->SetWireFormat(EConnectWireFormat::Json);
 	Connect->SetRequestCompression(true);
 	FRawOutcome Empty;
 	FHttpRequestRef Sent = SendRaw(*Connect, LoginPath, "", {}, Empty);

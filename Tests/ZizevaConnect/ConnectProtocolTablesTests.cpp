@@ -1,6 +1,8 @@
-// The protocol rules of the transport as tables: codes, timeouts, GET query strings, percent-decoding,
-// gzip limits, envelope frames and trailers blocks.
+// The protocol rules of the transport as tables: codes, what an answer means, timeouts, GET query strings,
+// percent-decoding, gzip limits, envelope frames and trailers blocks.
 #include "ConnectTestSupport.h"
+
+#include "Connect/ZizevaConnectAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,67 @@ TEST(ConnectCodesTest, HttpStatusesMapToCodes)
 	for (const auto& Case : Cases)
 	{
 		EXPECT_EQ(ConnectCodes::FromHttpStatus(Case.Key), Case.Value) << Case.Key;
+	}
+}
+
+// Every answer is one of four: a result, a refusal of the service's own that settles the call, the service busy (not
+// carried out; ridden out, and never the line back), or no word of the service's (it may have landed).
+TEST(ConnectAnswersTest, EachAnswerIsOneOfFour)
+{
+	using EAnswer = EConnectAnswer;
+	struct FCase
+	{
+		const char* What;
+		bool bOk;
+		EZizevaProtoErrorDomain Domain;
+		EZizevaConnectCode Code;
+		/** The status the code was read from (a front's page); 0 for the service's own code, or no answer. */
+		int32 HttpStatus;
+		bool bAnswered;
+		EAnswer Answer;
+	};
+	const FCase Cases[] = {
+		{"a result", true, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Ok, 0, true, EAnswer::Result},
+		{"its not_found", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::NotFound, 0, true, EAnswer::Refusal},
+		{"its permission_denied", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::PermissionDenied, 0, true, EAnswer::Refusal},
+		{"its failed_precondition", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::FailedPrecondition, 0, true, EAnswer::Refusal},
+		{"its unauthenticated", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unauthenticated, 0, true, EAnswer::Refusal},
+		{"its resource_exhausted", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::ResourceExhausted, 0, true, EAnswer::Busy},
+		{"its unavailable", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, 0, true, EAnswer::Busy},
+		{"a front's 429", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::ResourceExhausted, 429, true, EAnswer::Busy},
+		{"no answer at all", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, 0, false, EAnswer::NoWord},
+		{"a front's 502", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, 502, true, EAnswer::NoWord},
+		{"a front's 503", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, 503, true, EAnswer::NoWord},
+		{"a front's 504", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, 504, true, EAnswer::NoWord},
+		{"a front's 404", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::NotFound, 404, true, EAnswer::NoWord},
+		{"a front's 403", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::PermissionDenied, 403, true, EAnswer::NoWord},
+		{"a success not in the call's type", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unknown, 200, true, EAnswer::NoWord},
+		{"its internal", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, 0, true, EAnswer::NoWord},
+		{"its unknown", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unknown, 0, true, EAnswer::NoWord},
+		{"its deadline_exceeded", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, 0, true, EAnswer::NoWord},
+		{"its data_loss", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DataLoss, 0, true, EAnswer::NoWord},
+		{"the client's deadline", false, EZizevaProtoErrorDomain::Local, EZizevaConnectCode::DeadlineExceeded, 0, false, EAnswer::NoWord},
+		{"a cancel", false, EZizevaProtoErrorDomain::Local, EZizevaConnectCode::Canceled, 0, false, EAnswer::NoWord},
+		{"the plugin's own resource_exhausted", false, EZizevaProtoErrorDomain::Local, EZizevaConnectCode::ResourceExhausted, 0, false, EAnswer::NoWord},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FZizevaProtoError Error;
+		Error.Domain = Case.Domain;
+		Error.RawCode = Case.bOk ? 0 : static_cast<int32>(Case.Code);
+		Error.HttpStatus = Case.HttpStatus;
+		EXPECT_EQ(FConnectAnswers::Read(Case.bOk, Error, Case.bAnswered), Case.Answer) << Case.What;
+		EXPECT_EQ(FConnectAnswers::IsRefusal(Error), !Case.bOk && Case.Answer == EAnswer::Refusal) << Case.What;
+		// Only a result or a refusal shows the service serving: the line back after a break.
+		EXPECT_EQ(FConnectAnswers::ShowsServing(Case.bOk, Error), Case.Answer == EAnswer::Result || Case.Answer == EAnswer::Refusal) << Case.What;
+	}
+
+	// The upload store's answers, by status.
+	const TPair<int32, EAnswer> Store[] = {{200, EAnswer::Result}, {204, EAnswer::Result}, {429, EAnswer::Busy}, {0, EAnswer::NoWord}, {-1, EAnswer::NoWord},
+		{502, EAnswer::NoWord}, {503, EAnswer::NoWord}, {504, EAnswer::NoWord}, {403, EAnswer::Refusal}, {500, EAnswer::Refusal}, {404, EAnswer::Refusal}};
+	for (const TPair<int32, EAnswer>& Case : Store)
+	{
+		EXPECT_EQ(FConnectAnswers::ReadStoreStatus(Case.Key), Case.Value) << Case.Key;
 	}
 }
 

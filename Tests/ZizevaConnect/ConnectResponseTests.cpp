@@ -47,11 +47,14 @@ TEST(ConnectResponseTest, JudgesConnectUnaryAnswers)
 	const FCase Cases[] = {
 		{"no response", nullptr, false, true, false, 14, TEXT("HTTP request failed (no response)"), 0, "", 0, 0},
 		{"response but not connected", MakeResponse(200, {}, "x"), false, true, false, 14, TEXT("HTTP request failed (no response)"), 0, "", 0, 0},
-		{"empty 200", MakeResponse(200, {}, ""), true, true, true, 0, TEXT(""), 1, "", 0, 0},
+		// A success is the service's answer only in the call's codec: an empty 200 in it is an empty message, one without
+		// a Content-Type (an answer closed inside its headers) no answer at all.
+		{"empty 200", MakeResponse(200, {{"Content-Type", "application/proto"}}, ""), true, true, true, 0, TEXT(""), 1, "", 0, 0},
+		{"empty 200 without a Content-Type", MakeResponse(200, {}, ""), true, true, false, 2, TEXT("HTTP 200 without a Content-Type, not in the call's application/proto"), 0, "", 0, 200},
 		{"plain 200", MakeResponse(204, {{"Content-Type", "application/proto"}}, "\x08\x01"), true, true, true, 0, TEXT(""), 1, "\x08\x01", 0, 0},
-		{"gzip 200 without header", MakeResponse(200, {}, Gzip("payload")), true, true, true, 0, TEXT(""), 1, "payload", 0, 0},
-		{"short gzip 200", MakeResponse(200, {}, "\x1f\x8b\x08\x00short"), true, true, false, 13, TEXT("failed to gunzip response body"), 0, "", 0, 0},
-		{"decoder refuses", MakeResponse(200, {}, "zz"), true, false, false, 13, TEXT("failed to decode response payload"), 1, "zz", 0, 0},
+		{"gzip 200 without header", MakeResponse(200, {{"Content-Type", "application/proto"}}, Gzip("payload")), true, true, true, 0, TEXT(""), 1, "payload", 0, 0},
+		{"short gzip 200", MakeResponse(200, {{"Content-Type", "application/proto"}}, "\x1f\x8b\x08\x00short"), true, true, false, 13, TEXT("failed to gunzip response body"), 0, "", 0, 0},
+		{"decoder refuses", MakeResponse(200, {{"Content-Type", "application/proto"}}, "zz"), true, false, false, 13, TEXT("failed to decode response payload"), 1, "zz", 0, 0},
 		{"json error", MakeResponse(404, {{"Content-Type", "application/json; charset=utf-8"}}, R"({"code":"not_found","message":"no such thing"})"), true, true, false, 5, TEXT("no such thing"), 0, "", 0, 0},
 		{"json message only", MakeResponse(404, {{"Content-Type", Json}}, R"({"message":"only text"})"), true, true, false, 5, TEXT("only text"), 0, "", 0, 404},
 		{"empty json object", MakeResponse(404, {{"Content-Type", Json}}, "{}"), true, true, false, 5, TEXT(""), 0, "", 0, 404},
@@ -62,6 +65,10 @@ TEST(ConnectResponseTest, JudgesConnectUnaryAnswers)
 		{"json array body", MakeResponse(500, {{"Content-Type", Json}}, "[1,2]"), true, true, false, 13, TEXT("HTTP 500"), 0, "", 0, 500},
 		{"json body without json type", MakeResponse(404, {{"Content-Type", "text/plain"}}, R"({"code":"internal"})"), true, true, false, 5, TEXT("HTTP 404"), 0, "", 0, 404},
 		{"redirect", MakeResponse(302, {{"Location", "/elsewhere"}}, ""), true, true, false, 2, TEXT("HTTP 302"), 0, "", 0, 302},
+		// The HTTP module follows a redirect by itself; one it cannot follow with the request's body ends the request with
+		// the redirect's code and no headers, which is a front's answer. A request a cancel or its timer ended has code 0.
+		{"a redirect not followed", MakeResponse(307, {}, ""), false, true, false, 2, TEXT("HTTP 307: a redirect, which the HTTP module cannot follow with the request's body"), 0, "", 0, 307},
+		{"a cancelled answer", MakeResponse(0, {{"Content-Type", "text/html"}}, "<ht"), false, true, false, 14, TEXT("HTTP request failed (no response)"), 0, "", 0, 0},
 		{"gzip json error", MakeResponse(409, {{"Content-Type", Json}, {"Content-Encoding", "gzip"}}, Gzip(R"({"code":"aborted","message":"conflict"})")), true, true, false, 10, TEXT("conflict"), 0, "", 0, 0},
 		{"broken gzip error", MakeResponse(429, {{"Content-Type", Json}}, "\x1f\x8b not really"), true, true, false, 8, TEXT("HTTP 429"), 0, "", 0, 429},
 		// A gateway's 504 and the service's own deadline error both come as HTTP 504: only the body's code tells them apart.
@@ -228,7 +235,13 @@ TEST(ConnectResponseTest, JudgesGrpcWebUnaryAnswers)
 		FZizevaProtoError Error;
 		FZizevaConnectMetadata Headers;
 		FZizevaConnectMetadata Trailers;
-		FConnectTransportTestAccess::HandleUnaryCompleteGrpcWeb(MakeResponse(Case.Status, Case.Headers, Case.Body), true, Recording(Log), bOk, Error, Headers, Trailers);
+		// Each in the protocol's type (ASuccessIsTheServicesAnswerOnlyInTheCallsCodec has the others).
+		std::vector<std::pair<std::string, std::string>> Typed = Case.Headers;
+		if (Case.Headers.empty() || Case.Headers[0].first != "Content-Type")
+		{
+			Typed.insert(Typed.begin(), {"Content-Type", Ct});
+		}
+		FConnectTransportTestAccess::HandleUnaryCompleteGrpcWeb(MakeResponse(Case.Status, Typed, Case.Body), true, Recording(Log), bOk, Error, Headers, Trailers);
 		EXPECT_EQ(bOk, Case.bOk);
 		EXPECT_EQ(Error.RawCode, Case.Code);
 		EXPECT_EQ(Error.Message, Case.Message);
@@ -246,7 +259,8 @@ TEST(ConnectResponseTest, JudgesGrpcWebUnaryAnswers)
 	FZizevaProtoError Error;
 	FZizevaConnectMetadata Headers;
 	FZizevaConnectMetadata Trailers;
-	FConnectTransportTestAccess::HandleUnaryCompleteGrpcWeb(MakeResponse(200, {{"X-Header", "1, 2"}}, Frame(0, "m") + Ok), true, Recording(Refusing, false), bOk, Error, Headers, Trailers);
+	FConnectTransportTestAccess::HandleUnaryCompleteGrpcWeb(MakeResponse(200, {{"Content-Type", Ct}, {"X-Header", "1, 2"}}, Frame(0, "m") + Ok), true, Recording(Refusing, false), bOk, Error, Headers,
+		Trailers);
 	EXPECT_FALSE(bOk);
 	EXPECT_EQ(Error.RawCode, 13);
 	EXPECT_EQ(Error.Message, TEXT("failed to decode response payload"));
@@ -255,4 +269,123 @@ TEST(ConnectResponseTest, JudgesGrpcWebUnaryAnswers)
 	FConnectTransportTestAccess::HandleUnaryCompleteGrpcWeb(nullptr, false, Recording(Refusing), bOk, Error, Headers, Trailers);
 	EXPECT_EQ(Error.RawCode, 14);
 	EXPECT_EQ(Error.Message, TEXT("HTTP request failed (no response)"));
+}
+
+// A success status is the service's answer only in the call's codec: Connect's application/proto or application/json as
+// the call's format says, gRPC-Web's application/grpc-web(+proto), a stream's application/connect+proto or +json;
+// parameters and letter case aside. Any other (a front's page, an empty answer with no Content-Type, one closed inside
+// its headers) decodes as nothing and is no word of the service's: the code the protocol gives it (unknown for a type
+// not the protocol's, internal for another codec of the protocol's) read with its status, as a front's page is.
+TEST(ConnectResponseTest, ASuccessIsTheServicesAnswerOnlyInTheCallsCodec)
+{
+	const EConnectProtocol::Type Connect = EConnectProtocol::Connect;
+	const EConnectProtocol::Type GrpcWeb = EConnectProtocol::GrpcWeb;
+	const EConnectWireFormat::Type Proto = EConnectWireFormat::Proto;
+	const EConnectWireFormat::Type Json = EConnectWireFormat::Json;
+	const std::string GrpcOk = Frame(0, "m") + Frame(0x80, "grpc-status: 0\r\n");
+	const std::string StreamEnd = Frame(0, "m") + Frame(2, "{}");
+	const std::string GrpcStreamEnd = Frame(0, "m") + Frame(0x80, "grpc-status: 0\r\n");
+	struct FCase
+	{
+		const char* Name;
+		EConnectProtocol::Type Protocol;
+		bool bStream;
+		EConnectWireFormat::Type Format;
+		/** Null: the answer names no Content-Type. */
+		const char* ContentType;
+		int32 Status;
+		std::string Body;
+		/** 0: the answer is the call's. */
+		int32 Code;
+	};
+	const FCase Cases[] = {
+		{"binary", Connect, false, Proto, "application/proto", 200, "\x08\x01", 0},
+		{"binary, parameters and capitals", Connect, false, Proto, "Application/Proto; charset=utf-8", 200, "\x08\x01", 0},
+		{"binary, a 2xx other than 200", Connect, false, Proto, "application/proto", 203, "", 0},
+		{"binary, an empty 200 of a front's", Connect, false, Proto, nullptr, 200, "", 2},
+		{"binary, a front's page", Connect, false, Proto, "text/html", 200, "<html>ok</html>", 2},
+		{"binary, an empty page", Connect, false, Proto, "text/html; charset=utf-8", 200, "", 2},
+		{"binary answered in JSON", Connect, false, Proto, "application/json", 200, "{}", 13},
+		{"binary, a near miss", Connect, false, Proto, "application/protobuf", 200, "\x08\x01", 13},
+		{"binary, a 204 without a type", Connect, false, Proto, nullptr, 204, "", 2},
+		{"json", Connect, false, Json, "application/json; charset=utf-8", 200, "{}", 0},
+		{"json, an empty 200 of a front's", Connect, false, Json, nullptr, 200, "", 2},
+		{"json, a front's page", Connect, false, Json, "text/html", 200, "", 2},
+		{"json answered in binary", Connect, false, Json, "application/proto", 200, "", 13},
+		{"grpc-web", GrpcWeb, false, Proto, "application/grpc-web+proto", 200, GrpcOk, 0},
+		{"grpc-web, the bare type", GrpcWeb, false, Proto, "application/grpc-web", 200, GrpcOk, 0},
+		{"grpc-web, capitals", GrpcWeb, false, Proto, "Application/gRPC-Web+Proto", 200, GrpcOk, 0},
+		{"grpc-web, an empty 200 of a front's", GrpcWeb, false, Proto, nullptr, 200, "", 2},
+		{"grpc-web, a front's page", GrpcWeb, false, Proto, "text/html", 200, GrpcOk, 2},
+		{"grpc-web, the text form", GrpcWeb, false, Proto, "application/grpc-web-text", 200, GrpcOk, 2},
+		{"grpc-web in JSON", GrpcWeb, false, Proto, "application/grpc-web+json", 200, GrpcOk, 13},
+		{"grpc-web, Connect's type", GrpcWeb, false, Proto, "application/proto", 200, GrpcOk, 2},
+		{"a stream", Connect, true, Proto, "application/connect+proto", 200, StreamEnd, 0},
+		{"a JSON stream", Connect, true, Json, "application/connect+json", 200, StreamEnd, 0},
+		{"a stream without a type", Connect, true, Proto, nullptr, 200, StreamEnd, 2},
+		{"a stream in a unary type", Connect, true, Proto, "application/proto", 200, StreamEnd, 2},
+		{"a stream in JSON", Connect, true, Proto, "application/connect+json", 200, StreamEnd, 13},
+		{"a grpc-web stream", GrpcWeb, true, Proto, "application/grpc-web+proto", 200, GrpcStreamEnd, 0},
+		{"a grpc-web stream, a front's page", GrpcWeb, true, Proto, "text/html", 200, GrpcStreamEnd, 2},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		std::vector<std::pair<std::string, std::string>> Headers;
+		if (Case.ContentType)
+		{
+			Headers.emplace_back("Content-Type", Case.ContentType);
+		}
+		bool bOk = false;
+		FZizevaProtoError Error;
+		int32 Decoded = 0;
+		if (Case.bStream)
+		{
+			FConnectTransport::FStreamState State;
+			State.Protocol = Case.Protocol;
+			State.WireFormat = Case.Format;
+			State.OnMessage = [&Decoded](TArrayView<const uint8>, EConnectWireFormat::Type) { ++Decoded; return true; };
+			State.OnComplete = [&bOk, &Error](bool bEnded, FZizevaProtoError Ended, FZizevaConnectMetadata, FZizevaConnectMetadata)
+			{
+				bOk = bEnded;
+				Error = MoveTemp(Ended);
+			};
+			State.Pending.Append((const uint8*)Case.Body.data(), (int32)Case.Body.size());
+			FConnectTransportTestAccess::FinishStream(State, MakeResponse(Case.Status, Headers, ""), true);
+		}
+		else
+		{
+			FDecoderLog Log;
+			FZizevaConnectMetadata ResponseHeaders;
+			FZizevaConnectMetadata Trailers;
+			const FHttpResponsePtr Response = MakeResponse(Case.Status, Headers, Case.Body);
+			if (Case.Protocol == GrpcWeb)
+			{
+				FConnectTransportTestAccess::HandleUnaryCompleteGrpcWeb(Response, true, Recording(Log), bOk, Error, ResponseHeaders, Trailers);
+			}
+			else
+			{
+				FConnectTransportTestAccess::HandleUnaryComplete(Response, true, Recording(Log), bOk, Error, Case.Format);
+			}
+			Decoded = Log.Calls;
+		}
+		EXPECT_EQ(bOk, Case.Code == 0);
+		EXPECT_EQ(Error.Domain, EZizevaProtoErrorDomain::Rpc);
+		EXPECT_EQ(Error.RawCode, Case.Code);
+		if (Case.Code == 0)
+		{
+			EXPECT_EQ(Decoded, 1);
+			EXPECT_EQ(Error.HttpStatus, 0);
+			continue;
+		}
+		EXPECT_EQ(Decoded, 0) << "nothing of it is decoded";
+		EXPECT_EQ(Error.HttpStatus, Case.Status) << "read as a front's page";
+		EXPECT_TRUE(Error.Message.StartsWith(FString::Printf(TEXT("HTTP %d "), Case.Status))) << TCHAR_TO_UTF8(*Error.Message);
+	}
+
+	// The words name the type, cut short past 100 characters.
+	FZizevaProtoError Long;
+	bool bOk = true;
+	FConnectTransportTestAccess::HandleUnaryComplete(MakeResponse(200, {{"Content-Type", "text/" + std::string(200, 'x')}}, ""), true, nullptr, bOk, Long);
+	EXPECT_EQ(Long.Message, FString::Printf(TEXT("HTTP 200 in text/%s..., not in the call's application/proto"), *FString::ChrN(95, TEXT('x'))));
 }

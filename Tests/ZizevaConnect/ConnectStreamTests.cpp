@@ -83,8 +83,8 @@ TEST(ConnectStreamTest, ConnectStreamsInPiecesAndTheirEnd)
 		{
 			Feed(State, Case.Body.substr(Offset, 3));
 		}
-		FConnectTransportTestAccess::FinishStream(State, MakeResponse(200, {}, ""), true);
-		FConnectTransportTestAccess::FinishStream(State, MakeResponse(200, {}, ""), true);
+		FConnectTransportTestAccess::FinishStream(State, MakeResponse(200, {{"Content-Type", "application/connect+proto"}}, ""), true);
+		FConnectTransportTestAccess::FinishStream(State, MakeResponse(200, {{"Content-Type", "application/connect+proto"}}, ""), true);
 		EXPECT_EQ(Log.Completions, 1);
 		EXPECT_EQ(Log.bOk, Case.bOk);
 		EXPECT_EQ(Log.Error.RawCode, Case.Code);
@@ -107,7 +107,7 @@ TEST(ConnectStreamTest, BytesAfterTheEndAreDroppedWithOneWarning)
 	Feed(State, Frame(2, "") + Frame(0, "late"));
 	Feed(State, Frame(0, "later"));
 	EXPECT_EQ(State.Pending.Num(), 0);
-	FConnectTransportTestAccess::FinishStream(State, MakeResponse(200, {}, ""), true);
+	FConnectTransportTestAccess::FinishStream(State, MakeResponse(200, {{"Content-Type", "application/connect+proto"}}, ""), true);
 	EXPECT_TRUE(Log.bOk);
 	EXPECT_EQ(Log.Messages.Num(), 0);
 	int32 Warnings = 0;
@@ -187,7 +187,13 @@ TEST(ConnectStreamTest, GrpcWebStreamsAndFailedExchanges)
 		State.HeaderStatus = Case.HeaderStatus;
 		State.HeaderMessage = Case.bHeaderStatus ? TEXT("slow%20down") : TEXT("");
 		State.Pending.Append((const uint8*)Case.Body.data(), (int32)Case.Body.size());
-		FConnectTransportTestAccess::FinishStream(State, Case.Status != 0 ? MakeResponse(Case.Status, Case.Headers, "") : nullptr, Case.bConnected);
+		// Each in the protocol's stream type (ConnectResponseTest.ASuccessIsTheServicesAnswerOnlyInTheCallsCodec has the others).
+		std::vector<std::pair<std::string, std::string>> Typed = Case.Headers;
+		if (Case.Status >= 200 && Case.Status <= 299)
+		{
+			Typed.insert(Typed.begin(), {"Content-Type", Case.Protocol == EConnectProtocol::GrpcWeb ? "application/grpc-web+proto" : "application/connect+proto"});
+		}
+		FConnectTransportTestAccess::FinishStream(State, Case.Status != 0 ? MakeResponse(Case.Status, Typed, "") : nullptr, Case.bConnected);
 		EXPECT_EQ(Log.Completions, 1);
 		EXPECT_EQ(Log.bOk, Case.bOk);
 		EXPECT_EQ(Log.Error.RawCode, Case.Code);

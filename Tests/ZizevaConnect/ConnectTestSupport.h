@@ -25,9 +25,10 @@ struct FConnectTransportTestAccess
 	static FHttpRequestRef BuildGrpcWebRequest(const FConnectTransport& T, const FString& Path, const FString& ContentType) { return T.BuildGrpcWebRequest(Path, ContentType); }
 	static void ApplyExtraHeaders(const FConnectTransport& T, const FHttpRequestRef& Request, const TMap<FString, FString>& Extra) { T.ApplyExtraHeaders(Request, Extra); }
 
-	static void HandleUnaryComplete(FHttpResponsePtr Response, bool bConnected, const FConnectPayloadDecoder& Decoder, bool& bOk, FZizevaProtoError& Error)
+	static void HandleUnaryComplete(FHttpResponsePtr Response, bool bConnected, const FConnectPayloadDecoder& Decoder, bool& bOk, FZizevaProtoError& Error,
+		EConnectWireFormat::Type Format = EConnectWireFormat::Proto)
 	{
-		FConnectTransport::HandleUnaryComplete(nullptr, Response, bConnected, Decoder, bOk, Error);
+		FConnectTransport::HandleUnaryComplete(nullptr, Response, bConnected, Format, Decoder, bOk, Error);
 	}
 	static void HandleUnaryMetadata(FHttpResponsePtr Response, bool bConnected, FZizevaConnectMetadata& Headers, FZizevaConnectMetadata& Trailers)
 	{

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -68,6 +69,8 @@ namespace
 		/** The answer began: its status line came. From then on a request that fails (or is cancelled) still gets the
 		 *  response, as far as it came. */
 		bool bAnswerBegun = false;
+		/** The status of the answer whose header lines are coming in, read from its status line; 0 before one came. */
+		int32 HeaderBlockCode = 0;
 
 		/** Something was sent or received: the activity timer, once it runs, starts again. */
 		void NoteActivity()
@@ -155,9 +158,17 @@ namespace
 		}
 		if (Line.rfind("HTTP/", 0) == 0)
 		{
-			// A new status line starts a new header block (after an interim 1xx answer, for instance).
+			// A new status line starts a new header block (after an interim 1xx answer or a redirect, for instance).
 			Transfer->bAnswerBegun = true;
 			Transfer->ResponseHeaders.Reset();
+			const size_t Space = Line.find(' ');
+			Transfer->HeaderBlockCode = Space == std::string::npos ? 0 : std::atoi(Line.c_str() + Space + 1);
+			return Bytes;
+		}
+		if (Transfer->HeaderBlockCode >= 300 && Transfer->HeaderBlockCode < 400)
+		{
+			// The engine's request keeps no header of a redirect's answer: a request that ends on one (a redirect libcurl
+			// could not follow) has its code and no headers.
 			return Bytes;
 		}
 		const size_t Colon = Line.find(':');
@@ -282,15 +293,17 @@ struct FHttpManager::FImpl
 	/**
 	 * Completes a transfer that did not get its whole answer (as cancelled when its round was cancelled) and releases
 	 * it: with the response it had begun, if any, as the engine's curl request hands a failed request the response it
-	 * made as the answer's headers came.
+	 * made as the answer's headers came. bEndedByCurl: libcurl ended it (a connection lost, a redirect it could not
+	 * follow), rather than a cancel or one of the request's own timers.
 	 */
-	void Fail(FTransfer* Transfer, EHttpFailureReason Reason);
+	void Fail(FTransfer* Transfer, EHttpFailureReason Reason, bool bEndedByCurl = false);
 	/**
-	 * The response a transfer had begun, as far as it came: the status, the header lines and the body received so far;
-	 * null when no answer began (refused, not resolved, nothing came). Moves what came out of the transfer unless
-	 * bCopy. Mutex is held.
+	 * The response a transfer had begun, as far as it came: the header lines and the body received so far, and the
+	 * status when libcurl ended the transfer (bEndedByCurl); null when no answer began (refused, not resolved, nothing
+	 * came). The engine's curl request sets a response's code only as libcurl reports the transfer done, so a request
+	 * ended by a cancel or by its own timers has code 0. Moves what came out of the transfer unless bCopy. Mutex is held.
 	 */
-	FHttpResponsePtr BegunResponse(FTransfer& Transfer, EHttpFailureReason Reason, bool bCopy);
+	FHttpResponsePtr BegunResponse(FTransfer& Transfer, EHttpFailureReason Reason, bool bCopy, bool bEndedByCurl);
 	void Release(FTransfer* Transfer);
 	/**
 	 * Ends the transfers whose own timers ran out: the activity timer as a connection error, as the engine's request
@@ -425,7 +438,7 @@ FHttpResponsePtr FHttpManager::Abort(FCurlRound& Round)
 		if (Transfer->Round.get() == &Round)
 		{
 			// The worker drops the transfer later; what came of its answer until now is what the cancel hands on.
-			return Impl->BegunResponse(*Transfer, EHttpFailureReason::Cancelled, true);
+			return Impl->BegunResponse(*Transfer, EHttpFailureReason::Cancelled, true, false);
 		}
 	}
 	return nullptr;
@@ -619,8 +632,12 @@ void FHttpManager::FImpl::Start(FTransfer* Transfer)
 	curl_easy_setopt(Easy, CURLOPT_URL, Transfer->UrlUtf8.c_str());
 	curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L);
 	curl_easy_setopt(Easy, CURLOPT_ERRORBUFFER, Transfer->ErrorBuffer);
-	// Redirects are answers like any other; the body arrives as sent, with no Content-Encoding decoding.
-	curl_easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, 0L);
+	// Redirects are followed, as the engine's request follows them; the body arrives as sent, with no Content-Encoding
+	// decoding. The body goes through a read function with no seek function (below), so libcurl cannot send it again: a
+	// 307 or 308 answered to a request with a body ends it (CURLE_SEND_FAIL_REWIND), with the redirect's code, while a
+	// 301, 302 or 303 to a POST goes again as a GET without the body, its Content-Length header kept, and the server
+	// waits for a body that never comes.
+	curl_easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, 1L);
 	curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "http,https");
 	curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, &OnBody);
 	curl_easy_setopt(Easy, CURLOPT_WRITEDATA, Transfer);
@@ -674,9 +691,11 @@ void FHttpManager::FImpl::Start(FTransfer* Transfer)
 	}
 
 	bool bHasContentType = false;
+	bool bHasContentLength = false;
 	for (const TPair<FString, FString>& Header : Snapshot.Headers)
 	{
 		bHasContentType |= Header.Key.Equals(TEXT("Content-Type"), ESearchCase::IgnoreCase);
+		bHasContentLength |= Header.Key.Equals(TEXT("Content-Length"), ESearchCase::IgnoreCase);
 		// "Name;" is libcurl's way of sending a header with an empty value.
 		const FString Line = Header.Value.IsEmpty() ? Header.Key + TEXT(";") : Header.Key + TEXT(": ") + Header.Value;
 		Transfer->HeaderList = curl_slist_append(Transfer->HeaderList, TCHAR_TO_UTF8(*Line));
@@ -685,6 +704,13 @@ void FHttpManager::FImpl::Start(FTransfer* Transfer)
 	{
 		// No made-up form content type for a body whose type the caller did not name.
 		Transfer->HeaderList = curl_slist_append(Transfer->HeaderList, "Content-Type:");
+	}
+	if (bHasBody && !bHasContentLength)
+	{
+		// The engine's request names its body's length in a header of its own, which libcurl sends as it is, on a
+		// redirect too.
+		const std::string Length = "Content-Length: " + std::to_string(Snapshot.Content.Num());
+		Transfer->HeaderList = curl_slist_append(Transfer->HeaderList, Length.c_str());
 	}
 	Transfer->HeaderList = curl_slist_append(Transfer->HeaderList, "Expect:");
 	curl_easy_setopt(Easy, CURLOPT_HTTPHEADER, Transfer->HeaderList);
@@ -711,9 +737,14 @@ void FHttpManager::FImpl::Drive(curl_socket_t Socket, int Events)
 
 void FHttpManager::FImpl::Finish(FTransfer* Transfer, CURLcode Result)
 {
-	if (Result != CURLE_OK || Transfer->Round->bAbort.load())
+	if (Transfer->Round->bAbort.load())
 	{
-		Fail(Transfer, ReasonOf(Result));
+		Fail(Transfer, EHttpFailureReason::Cancelled);
+		return;
+	}
+	if (Result != CURLE_OK)
+	{
+		Fail(Transfer, ReasonOf(Result), true);
 		return;
 	}
 	long Code = 0;
@@ -723,22 +754,26 @@ void FHttpManager::FImpl::Finish(FTransfer* Transfer, CURLcode Result)
 	Release(Transfer);
 }
 
-void FHttpManager::FImpl::Fail(FTransfer* Transfer, EHttpFailureReason Reason)
+void FHttpManager::FImpl::Fail(FTransfer* Transfer, EHttpFailureReason Reason, bool bEndedByCurl)
 {
-	const EHttpFailureReason Ended = Transfer->Round->bAbort.load() ? EHttpFailureReason::Cancelled : Reason;
-	FHttpResponsePtr Begun = BegunResponse(*Transfer, Ended, false);
+	const bool bCancelled = Transfer->Round->bAbort.load();
+	const EHttpFailureReason Ended = bCancelled ? EHttpFailureReason::Cancelled : Reason;
+	FHttpResponsePtr Begun = BegunResponse(*Transfer, Ended, false, bEndedByCurl && !bCancelled);
 	FCurlHttpRequest::PostCompletion(*Completions, Transfer->Request.ToSharedRef(), Transfer->Round, MoveTemp(Begun), Ended);
 	Release(Transfer);
 }
 
-FHttpResponsePtr FHttpManager::FImpl::BegunResponse(FTransfer& Transfer, EHttpFailureReason Reason, bool bCopy)
+FHttpResponsePtr FHttpManager::FImpl::BegunResponse(FTransfer& Transfer, EHttpFailureReason Reason, bool bCopy, bool bEndedByCurl)
 {
 	if (!Transfer.bAnswerBegun)
 	{
 		return nullptr;
 	}
 	long Code = 0;
-	curl_easy_getinfo(Transfer.Easy, CURLINFO_RESPONSE_CODE, &Code);
+	if (bEndedByCurl)
+	{
+		curl_easy_getinfo(Transfer.Easy, CURLINFO_RESPONSE_CODE, &Code);
+	}
 	if (bCopy)
 	{
 		return MakeShared<FCurlHttpResponse>(Transfer.Snapshot.Url, (int32)Code, Transfer.ResponseHeaders, Transfer.ResponseBody, Reason);

@@ -22,6 +22,68 @@ namespace
 		return Result;
 	}
 
+	/**
+	 * The path of a URL with its "." and ".." segments folded away, as the HTTP module folds them before a request goes
+	 * (RFC 3986's removal of dot segments), so that a WebSocket reaches the place the calls reach. What follows a '?' or
+	 * '#' is left as it is.
+	 */
+	FString FoldDotSegments(const FString& Url)
+	{
+		const int32 SchemeEnd = Url.Find(TEXT("://"));
+		const int32 PathStart = SchemeEnd == INDEX_NONE ? INDEX_NONE : Url.Find(TEXT("/"), ESearchCase::CaseSensitive, ESearchDir::FromStart, SchemeEnd + 3);
+		if (PathStart == INDEX_NONE)
+		{
+			return Url;
+		}
+		int32 PathEnd = Url.Len();
+		for (int32 Index = PathStart; Index < Url.Len(); ++Index)
+		{
+			if (Url[Index] == TEXT('?') || Url[Index] == TEXT('#'))
+			{
+				PathEnd = Index;
+				break;
+			}
+		}
+		FString Input = Url.Mid(PathStart, PathEnd - PathStart);
+		FString Output;
+		const auto DropLastSegment = [&Output]()
+		{
+			int32 Slash = INDEX_NONE;
+			Output.FindLastChar(TEXT('/'), Slash);
+			Output.LeftInline(Slash == INDEX_NONE ? 0 : Slash);
+		};
+		while (!Input.IsEmpty())
+		{
+			if (Input.StartsWith(TEXT("/./"), ESearchCase::CaseSensitive))
+			{
+				Input.RightChopInline(2);
+			}
+			else if (Input.Equals(TEXT("/."), ESearchCase::CaseSensitive))
+			{
+				Input = TEXT("/");
+			}
+			else if (Input.StartsWith(TEXT("/../"), ESearchCase::CaseSensitive))
+			{
+				Input.RightChopInline(3);
+				DropLastSegment();
+			}
+			else if (Input.Equals(TEXT("/.."), ESearchCase::CaseSensitive))
+			{
+				Input = TEXT("/");
+				DropLastSegment();
+			}
+			else
+			{
+				// The path starts with "/": each step moves one "/segment" across.
+				int32 Next = Input.Find(TEXT("/"), ESearchCase::CaseSensitive, ESearchDir::FromStart, 1);
+				Next = Next == INDEX_NONE ? Input.Len() : Next;
+				Output += Input.Left(Next);
+				Input.RightChopInline(Next);
+			}
+		}
+		return Url.Left(PathStart) + Output + Url.Mid(PathEnd);
+	}
+
 	/** The version name of the plugin "Zizeva" as the plugin manager knows it, else "0.0.0". */
 	FString PluginVersion()
 	{
@@ -70,7 +132,7 @@ FString FZizevaApi::RealtimeUrlFor(const FString& ApiBaseUrl)
 	{
 		Url = TEXT("ws://") + Url.RightChop(7);
 	}
-	return Url + TEXT("/connection/websocket");
+	return FoldDotSegments(Url + TEXT("/connection/websocket"));
 }
 
 FZizevaApi::FZizevaApi()
@@ -112,6 +174,8 @@ void FZizevaApi::Rebase(const FString& NewBaseUrl)
 
 void FZizevaApi::Shutdown()
 {
+	// A release that waits for a finalisation to run out can go no further.
+	Releases->Shutdown();
 	Clients.Reset();
 	Transport.Reset();
 }

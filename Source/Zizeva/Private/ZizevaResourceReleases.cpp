@@ -1,7 +1,8 @@
 #include "ZizevaResourceReleases.h"
 
-#include "Connect/ZizevaConnectAnnounceCalls.h"
+#include "Connect/ZizevaConnectAnswers.h"
 #include "Connect/ZizevaConnectCall.h"
+#include "HAL/PlatformTime.h"
 #include "Zizeva.h"
 #include "ZizevaUploader.h"
 #include "zizeva/resources/v1/ZizevaResourcesV1Resources.h"
@@ -15,10 +16,10 @@ namespace ZizevaResourceReleasesPrivate
 
 	/**
 	 * A lookup or deletion is safe to send again (a deletion that finds the resource gone is answered not found), so one
-	 * that finds the service away, a break in the line among them, goes again for FZizevaUploader::ReleaseSeconds rather
-	 * than leave the resource behind, early when the line is back, when the caller will not wait out its backoff and at the
-	 * exit, among the exit's own calls. The policy the API holder gave the call (a new sign-in for a token the service no
-	 * longer knows) stays.
+	 * that finds the service away or too busy for it, a break in the line among them, goes again for
+	 * FZizevaUploader::ReleaseSeconds rather than leave the resource behind: one that found the line down early when it is
+	 * back, both when the caller will not wait out its backoff and at the exit, among the exit's own calls. The policy the
+	 * API holder gave the call (a new sign-in for a token the service no longer knows) stays.
 	 */
 	void SetUpReleaseCall(FConnectCallCore& Call)
 	{
@@ -28,9 +29,15 @@ namespace ZizevaResourceReleasesPrivate
 		Call.RetryPolicy.Multiplier = 2.0;
 		Call.RetryPolicy.MaxBackoff = FTimespan::FromSeconds(ReleaseMaxBackoffSeconds);
 		Call.RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::DeadlineExceeded));
+		Call.RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::ResourceExhausted));
 		Call.Timeout = FTimespan::FromSeconds(FZizevaUploader::ReleaseSeconds);
 		Call.bGoesWhenLineBack = true;
 		Call.bAnswerAtExit = true;
+	}
+
+	const TCHAR* EndText(EZizevaReleaseEnd End)
+	{
+		return End == EZizevaReleaseEnd::Busy ? TEXT("the service was too busy for") : TEXT("had no answer of the service's to");
 	}
 }
 
@@ -39,6 +46,14 @@ using namespace ZizevaResourceReleasesPrivate;
 TSharedRef<FZizevaResourceReleases> FZizevaResourceReleases::Create()
 {
 	return MakeShareable(new FZizevaResourceReleases());
+}
+
+FZizevaResourceReleases::~FZizevaResourceReleases()
+{
+	for (TPair<FString, FEntry>& Entry : Entries)
+	{
+		StopWait(Entry.Value);
+	}
 }
 
 bool FZizevaResourceReleases::IsUnfinished(const FZizevaProjectsV1ResourceRef& Resource)
@@ -58,32 +73,53 @@ FZizevaResourceReleases::FEntry* FZizevaResourceReleases::EntryOfCall(const FStr
 	return Entry != nullptr && Call != nullptr && Entry->Call.Pin().Get() == Call ? Entry : nullptr;
 }
 
-void FZizevaResourceReleases::EndUnreleased(FEntry& Entry)
+void FZizevaResourceReleases::StopWait(FEntry& Entry)
 {
+	if (Entry.WaitTicker.IsValid())
+	{
+		FTSTicker::RemoveTicker(Entry.WaitTicker);
+		Entry.WaitTicker.Reset();
+	}
+	Entry.Client.Reset();
+}
+
+void FZizevaResourceReleases::EndUnreleased(FEntry& Entry, EZizevaReleaseEnd End)
+{
+	StopWait(Entry);
 	Entry.Stage = EStage::Unreleased;
+	Entry.End = End;
 	Entry.Call.Reset();
+	Entry.MayFinishUntilSeconds = MayFinishUntil(Entry);
 	Entry.EndedOrder = ++EndedCount;
 }
 
-void FZizevaResourceReleases::EndFailed(const FString& ResourceId, FEntry& Entry, const FZizevaProtoError& Error, const TCHAR* Which)
+void FZizevaResourceReleases::EndFailed(const FString& ResourceId, FEntry& Entry, const FZizevaProtoError& Error, bool bAnswered, const TCHAR* Which)
 {
 	// Its call failed: one that found the resource gone released it; a refusal of the service's own is its answer, and the
-	// resource stays as it was; without the service's word it may still be there, and a deletion may yet land.
+	// resource stays as it was; without the service's word, or with the service still too busy for it, it may still be
+	// there, and a deletion may yet land.
+	// A deletion may have been carried out when one of its sends went without the service's word on it: one that the
+	// service refused, or was too busy for, was not.
+	const EConnectAnswer Answer = FConnectAnswers::Read(false, Error, bAnswered);
+	const TSharedPtr<FConnectCallCore> Call = Entry.Call.Pin();
+	Entry.bDeletionMayHaveGone |= Entry.Stage == EStage::Deleting
+		&& (!Call.IsValid() || Call->MayLandLate() || (Answer == EConnectAnswer::NoWord && !Error.bNeverReachedService));
 	if (FZizevaUploader::FoundGone(Error))
 	{
 		Entry.Stage = EStage::Released;
 		Entry.Call.Reset();
 		return;
 	}
-	if (FConnectAnnounceCalls::IsRefusal(Error))
+	if (Answer == EConnectAnswer::Refusal && !Entry.bDeletionMayHaveGone)
 	{
 		UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload stays on the service: %s was refused (%s)"), *ResourceId, Which, *Error.ToString());
 		Entries.Remove(ResourceId);
 		return;
 	}
-	UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: %s had no answer of the service's (%s)"), *ResourceId, Which, *Error.ToString());
-	Entry.bDeletionMayHaveGone |= Entry.Stage == EStage::Deleting && !Error.bNeverReachedService;
-	EndUnreleased(Entry);
+	const EZizevaReleaseEnd End = Answer == EConnectAnswer::Busy ? EZizevaReleaseEnd::Busy : EZizevaReleaseEnd::NoAnswer;
+	UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: %s %s (%s)"), *ResourceId, Which == nullptr ? TEXT("") : Which,
+		EndText(End), *Error.ToString());
+	EndUnreleased(Entry, End);
 }
 
 void FZizevaResourceReleases::Release(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
@@ -94,12 +130,14 @@ void FZizevaResourceReleases::Release(const TSharedRef<FZizevaResourcesV1Resourc
 	}
 }
 
-void FZizevaResourceReleases::BeginCall(const TSharedRef<FConnectCallCore>& Call, const FString& ResourceId, EStage Stage)
+FZizevaResourceReleases::FEntry& FZizevaResourceReleases::BeginCall(const TSharedRef<FConnectCallCore>& Call, const FString& ResourceId, EStage Stage)
 {
 	SetUpReleaseCall(*Call);
 	FEntry& Entry = Entries.FindOrAdd(ResourceId);
+	StopWait(Entry);
 	Entry.Stage = Stage;
 	Entry.Call = Call;
+	return Entry;
 }
 
 void FZizevaResourceReleases::StartDeletion(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
@@ -123,20 +161,50 @@ void FZizevaResourceReleases::StartDeletion(const TSharedRef<FZizevaResourcesV1R
 			if (R.bOk)
 			{
 				Ended->Stage = EStage::Released;
+				Ended->bDeletionMayHaveGone = true;
 				Ended->Call.Reset();
 				return;
 			}
-			This->EndFailed(ResourceId, *Ended, R.Error(), TEXT("its release"));
+			This->EndFailed(ResourceId, *Ended, R.Error(), R.Headers.Num() > 0, TEXT("its release"));
 		});
 	Call->Start();
 }
 
-void FZizevaResourceReleases::ReleaseUnlessFinished(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
+void FZizevaResourceReleases::ReleaseUnlessFinished(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId,
+	const TSharedPtr<FConnectCallCore>& Finalisation)
 {
 	if (!MayBegin(ResourceId))
 	{
 		return;
 	}
+	FEntry& Entry = Entries.FindOrAdd(ResourceId);
+	if (Finalisation.IsValid())
+	{
+		Entry.Finalisation = Finalisation;
+		Entry.MayFinishUntilSeconds = FMath::Max(Entry.MayFinishUntilSeconds, MayFinishUntil(Entry));
+	}
+	else
+	{
+		// Not known when it went: counted from now, the latest it can have been sent.
+		Entry.MayFinishUntilSeconds = FMath::Max(Entry.MayFinishUntilSeconds, FPlatformTime::Seconds() + FinalisationLandsWithinSeconds);
+	}
+	StartLookup(Client, ResourceId);
+}
+
+double FZizevaResourceReleases::MayFinishUntil(const FEntry& Entry)
+{
+	const TSharedPtr<FConnectCallCore> Finalisation = Entry.Finalisation.Pin();
+	if (!Finalisation.IsValid())
+	{
+		return Entry.MayFinishUntilSeconds;
+	}
+	// One still unfinished may be sent again yet (after a new sign-in): it may go as late as now.
+	const double LastSend = Finalisation->IsFinished() ? Finalisation->GetLatestSendSeconds() : FMath::Max(Finalisation->GetLatestSendSeconds(), FPlatformTime::Seconds());
+	return FMath::Max(Entry.MayFinishUntilSeconds, LastSend + FinalisationLandsWithinSeconds);
+}
+
+void FZizevaResourceReleases::StartLookup(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
+{
 	FZizevaResourcesV1GetResourceRequest Request;
 	Request.ResourceId = ResourceId;
 	const auto Call = Client->GetResource(Request);
@@ -153,7 +221,7 @@ void FZizevaResourceReleases::ReleaseUnlessFinished(const TSharedRef<FZizevaReso
 			if (R.bOk && IsUnfinished(R.Value().Resource))
 			{
 				// The deletion goes on the client the lookup went on: at the exit the API holder has let go of its clients.
-				This->StartDeletion(Client, ResourceId);
+				This->DeleteOnceUnfinishing(Client, ResourceId);
 				return;
 			}
 			if (R.bOk)
@@ -164,9 +232,56 @@ void FZizevaResourceReleases::ReleaseUnlessFinished(const TSharedRef<FZizevaReso
 				Ended->Call.Reset();
 				return;
 			}
-			This->EndFailed(ResourceId, *Ended, R.Error(), TEXT("the lookup before its release"));
+			This->EndFailed(ResourceId, *Ended, R.Error(), R.Headers.Num() > 0, TEXT("the lookup before its release"));
 		});
 	Call->Start();
+}
+
+void FZizevaResourceReleases::DeleteOnceUnfinishing(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
+{
+	FEntry& Entry = Entries.FindChecked(ResourceId);
+	Entry.Call.Reset();
+	Entry.MayFinishUntilSeconds = MayFinishUntil(Entry);
+	const double Now = FPlatformTime::Seconds();
+	if (Now >= Entry.MayFinishUntilSeconds)
+	{
+		StartDeletion(Client, ResourceId);
+		return;
+	}
+	if (bShutDown)
+	{
+		// Nothing runs the wait any more.
+		UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload is left on the service: a finalisation of it may still land, which would finish it"), *ResourceId);
+		EndUnreleased(Entry, EZizevaReleaseEnd::MayStillFinish);
+		return;
+	}
+	// Unfinished now, but a finalisation of it may still be carried out and finish it, and the service could hand it to
+	// another upload of the same bytes while a deletion is on its way: it is looked up again once none can land.
+	UE_LOG(LogZizeva, Log, TEXT("Resource %s of an upload is unfinished, but a finalisation of it may still land: looked up again in %.0f s"), *ResourceId,
+		Entry.MayFinishUntilSeconds - Now);
+	Entry.Stage = EStage::Waiting;
+	Entry.Client = Client;
+	Entry.WaitTicker = FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaReleaseWait"), float(Entry.MayFinishUntilSeconds - Now),
+		[WeakThis = TWeakPtr<FZizevaResourceReleases>(AsShared()), ResourceId](float)
+		{
+			const TSharedPtr<FZizevaResourceReleases> This = WeakThis.Pin();
+			FEntry* const Waited = This.IsValid() ? This->Entries.Find(ResourceId) : nullptr;
+			if (Waited != nullptr && Waited->Stage == EStage::Waiting && Waited->Client.IsValid())
+			{
+				Waited->WaitTicker.Reset();
+				const TSharedRef<FZizevaResourcesV1ResourcesServiceClient> Again = Waited->Client.ToSharedRef();
+				if (FPlatformTime::Seconds() < MayFinishUntil(*Waited))
+				{
+					// Its finalisation went again meanwhile: it waits on.
+					This->DeleteOnceUnfinishing(Again, ResourceId);
+				}
+				else
+				{
+					This->StartLookup(Again, ResourceId);
+				}
+			}
+			return false;
+		});
 }
 
 void FZizevaResourceReleases::DeleteOwn(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
@@ -198,11 +313,6 @@ bool FZizevaResourceReleases::NoteFinished(const FString& ResourceId, bool bInUs
 		}
 		return true;
 	}
-	if (Entry->Stage == EStage::Released)
-	{
-		// A finalisation answered after a release deleted the resource: nothing of it is kept.
-		return true;
-	}
 	const TSharedPtr<FConnectCallCore> Call = Entry->Call.Pin();
 	const bool bDeletionOut = Entry->bDeletionMayHaveGone
 		|| (Entry->Stage == EStage::Deleting && Call.IsValid() && (Call->IsOnItsWay() || Call->MayHaveReachedService()));
@@ -211,6 +321,13 @@ bool FZizevaResourceReleases::NoteFinished(const FString& ResourceId, bool bInUs
 		UE_LOG(LogZizeva, Warning, TEXT("Resource %s is finished, but a release of it may have reached the service: it is not used"), *ResourceId);
 		return false;
 	}
+	if (Entry->Stage == EStage::Released)
+	{
+		// Found gone by a lookup, and now said to be finished: nothing the service holds for long.
+		UE_LOG(LogZizeva, Warning, TEXT("Resource %s is finished, but the service said it no longer held it: it is not used"), *ResourceId);
+		return false;
+	}
+	StopWait(*Entry);
 	Entry->Stage = EStage::Kept;
 	Entry->Call.Reset();
 	Entry->bInUse |= bInUse;
@@ -226,25 +343,48 @@ void FZizevaResourceReleases::NoteUnreleased(const FString& ResourceId)
 {
 	if (!ResourceId.IsEmpty())
 	{
-		EndUnreleased(Entries.FindOrAdd(ResourceId));
+		EndUnreleased(Entries.FindOrAdd(ResourceId), EZizevaReleaseEnd::NoAnswer);
 	}
 }
 
-TArray<FString> FZizevaResourceReleases::GetUnreleasedResources() const
+void FZizevaResourceReleases::Shutdown()
 {
-	TArray<TPair<int32, FString>> Ended;
+	bShutDown = true;
+	for (TPair<FString, FEntry>& Entry : Entries)
+	{
+		if (Entry.Value.Stage == EStage::Waiting)
+		{
+			UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload is left on the service: a finalisation of it may still land, which would finish it"), *Entry.Key);
+			EndUnreleased(Entry.Value, EZizevaReleaseEnd::MayStillFinish);
+		}
+	}
+}
+
+TArray<FZizevaUnsettledResource> FZizevaResourceReleases::GetUnsettledResources() const
+{
+	TArray<TPair<int32, FZizevaUnsettledResource>> Ended;
 	for (const TPair<FString, FEntry>& Entry : Entries)
 	{
 		if (Entry.Value.Stage == EStage::Unreleased)
 		{
-			Ended.Add(TPair<int32, FString>(Entry.Value.EndedOrder, Entry.Key));
+			Ended.Add(TPair<int32, FZizevaUnsettledResource>(Entry.Value.EndedOrder, FZizevaUnsettledResource{Entry.Key, Entry.Value.End, Entry.Value.MayFinishUntilSeconds}));
 		}
 	}
-	Ended.Sort([](const TPair<int32, FString>& A, const TPair<int32, FString>& B) { return A.Key < B.Key; });
-	TArray<FString> Ids;
-	for (const TPair<int32, FString>& Entry : Ended)
+	Ended.Sort([](const TPair<int32, FZizevaUnsettledResource>& A, const TPair<int32, FZizevaUnsettledResource>& B) { return A.Key < B.Key; });
+	TArray<FZizevaUnsettledResource> Unsettled;
+	for (TPair<int32, FZizevaUnsettledResource>& Entry : Ended)
 	{
-		Ids.Add(Entry.Value);
+		Unsettled.Add(MoveTemp(Entry.Value));
+	}
+	return Unsettled;
+}
+
+TArray<FString> FZizevaResourceReleases::GetUnreleasedResources() const
+{
+	TArray<FString> Ids;
+	for (const FZizevaUnsettledResource& Resource : GetUnsettledResources())
+	{
+		Ids.Add(Resource.ResourceId);
 	}
 	return Ids;
 }

@@ -1,6 +1,7 @@
 #include "ZizevaSequenceLease.h"
 
 #include "Connect/ZizevaConnectAnnounceCalls.h"
+#include "Connect/ZizevaConnectAnswers.h"
 #include "ZizevaErrors.h"
 #include "ZizevaOutsideText.h"
 #include "ZizevaSession.h"
@@ -316,7 +317,7 @@ void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bo
 	{
 		bClaimMayHold = false;
 	}
-	else if (!FConnectAnnounceCalls::IsRefusal(Error) && !Error.bNeverReachedService
+	else if (!FConnectAnswers::IsRefusal(Error) && !Error.bNeverReachedService
 		&& (Error.Domain != EZizevaProtoErrorDomain::Local || Error.GetConnectCode() == EZizevaConnectCode::DeadlineExceeded))
 	{
 		bClaimMayHold = true;

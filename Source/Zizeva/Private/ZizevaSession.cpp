@@ -631,8 +631,18 @@ void FZizevaAuthInterceptor::OnResponse(FConnectResponseContext& Context)
 	if ((Error.Domain == EZizevaProtoErrorDomain::Rpc || Error.Domain == EZizevaProtoErrorDomain::Local)
 		&& Error.RawCode == static_cast<int32>(EZizevaConnectCode::Unauthenticated))
 	{
+		// No word of the service's: the refusal's answer is not the call's any more, and the call ends as one that got no
+		// answer does, not as the service's own word that it is busy.
 		Error.RawCode = static_cast<int32>(EZizevaConnectCode::Unavailable);
 		Error.Message = UnreachableText;
+		if (Context.Headers)
+		{
+			Context.Headers->Reset();
+		}
+		if (Context.Trailers)
+		{
+			Context.Trailers->Reset();
+		}
 	}
 }
 

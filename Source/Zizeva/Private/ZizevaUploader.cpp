@@ -1,6 +1,6 @@
 #include "ZizevaUploader.h"
 
-#include "Connect/ZizevaConnectAnnounceCalls.h"
+#include "Connect/ZizevaConnectAnswers.h"
 #include "Connect/ZizevaConnectCall.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
 #include "Dom/JsonObject.h"
@@ -136,17 +136,18 @@ void FZizevaUploadHandle::Cancel()
 		Held.Add(Put.Value.ResourceId);
 	}
 	Puts.Reset();
-	const TArray<FString> MayBeFinished = MoveTemp(Finalising);
+	const TArray<FFinalising> MayBeFinished = MoveTemp(Finalising);
 	Finalising.Reset();
 	if (ReleaseResource)
 	{
 		for (const FString& ResourceId : Held)
 		{
-			ReleaseResource(ResourceId, false);
+			ReleaseResource(ResourceId, false, nullptr);
 		}
-		for (const FString& ResourceId : MayBeFinished)
+		for (const FFinalising& Finalisation : MayBeFinished)
 		{
-			ReleaseResource(ResourceId, true);
+			// The finalisation is on its way: it is what may finish the resource, and for how long is read off it.
+			ReleaseResource(Finalisation.ResourceId, true, Finalisation.Call.Pin());
 		}
 	}
 	// A cancelled request's completion removes it from Requests, so walk a copy.
@@ -155,6 +156,17 @@ void FZizevaUploadHandle::Cancel()
 	{
 		Request->CancelRequest();
 	}
+}
+
+bool FZizevaUploadHandle::EndFinalising(const FString& ResourceId)
+{
+	const int32 Index = Finalising.IndexOfByPredicate([&ResourceId](const FFinalising& Entry) { return Entry.ResourceId == ResourceId; });
+	if (Index == INDEX_NONE)
+	{
+		return false;
+	}
+	Finalising.RemoveAt(Index);
+	return true;
 }
 
 TOptional<double> FZizevaUploadHandle::OldestPutSentSeconds() const
@@ -180,18 +192,12 @@ TSharedRef<FZizevaUploader> FZizevaUploader::Create(const TSharedRef<FZizevaApi>
 TSharedRef<FZizevaUploadHandle> FZizevaUploader::MakeHandle()
 {
 	TSharedRef<FZizevaUploadHandle> Handle = MakeShared<FZizevaUploadHandle>();
-	Handle->ReleaseResource = [WeakUploader = TWeakPtr<FZizevaUploader>(AsShared())](const FString& ResourceId, bool bMayBeFinished)
+	Handle->ReleaseResource = [WeakUploader = TWeakPtr<FZizevaUploader>(AsShared())](const FString& ResourceId, bool bMayBeFinished,
+								  const TSharedPtr<FConnectCallCore>& Finalisation)
 	{
 		if (const TSharedPtr<FZizevaUploader> Uploader = WeakUploader.Pin())
 		{
-			if (bMayBeFinished)
-			{
-				Uploader->ReleaseUnlessFinished(ResourceId);
-			}
-			else
-			{
-				Uploader->Release(ResourceId);
-			}
+			Uploader->ReleaseWith(ResourceId, bMayBeFinished, Finalisation);
 		}
 	};
 	return Handle;
@@ -397,24 +403,25 @@ void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, co
 	FZizevaResourcesV1FinalizeUploadRequest Request;
 	Request.ResourceId = ResourceId;
 	Handle->Stored.RemoveSingle(ResourceId);
-	Handle->Finalising.Add(ResourceId);
 
 	TWeakPtr<FZizevaUploader> WeakUploader = AsShared();
 	const auto Call = Api->Resources()->FinalizeUpload(Request);
+	Handle->Finalising.Add(FZizevaUploadHandle::FFinalising{ResourceId, Call});
 	// The exit can take its answer, which says whether the resource a cancel looks up is finished.
 	Call->bAnswerAtExit = true;
+	const TWeakPtr<FConnectCallCore> WeakCall = Call;
 	StartCall(Call,
-		[WeakUploader, Releases = Api->GetReleases(), Handle, ResourceId, OnDone = MoveTemp(OnDone)](const TProtoResult<FZizevaResourcesV1FinalizeUploadResponse>& R)
+		[WeakUploader, Releases = Api->GetReleases(), Handle, ResourceId, WeakCall, OnDone = MoveTemp(OnDone)](const TProtoResult<FZizevaResourcesV1FinalizeUploadResponse>& R)
 		{
 			// A finalisation already sent reports even when the uploader is gone. A cancel released the resource already,
 			// looking it up first.
-			const bool bHeld = Handle->Finalising.RemoveSingle(ResourceId) > 0;
+			const bool bHeld = Handle->EndFinalising(ResourceId);
 			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
 			if (!R.bOk)
 			{
 				if (This.IsValid() && bHeld)
 				{
-					This->ReleaseAfterFinalisation(ResourceId, R.Error());
+					This->ReleaseAfterFinalisation(ResourceId, R.Error(), R.Headers.Num() > 0, WeakCall.Pin());
 				}
 				if (!Handle->IsCancelled())
 				{
@@ -437,20 +444,20 @@ void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, co
 
 bool FZizevaUploader::FoundGone(const FZizevaProtoError& Error)
 {
-	return FConnectAnnounceCalls::IsRefusal(Error) && Error.GetConnectCode() == EZizevaConnectCode::NotFound;
+	return FConnectAnswers::IsRefusal(Error) && Error.GetConnectCode() == EZizevaConnectCode::NotFound;
 }
 
 void FZizevaUploader::Release(const FString& ResourceId)
 {
-	ReleaseWith(ResourceId, false);
+	ReleaseWith(ResourceId, false, nullptr);
 }
 
-void FZizevaUploader::ReleaseUnlessFinished(const FString& ResourceId)
+void FZizevaUploader::ReleaseUnlessFinished(const FString& ResourceId, const TSharedPtr<FConnectCallCore>& Finalisation)
 {
-	ReleaseWith(ResourceId, true);
+	ReleaseWith(ResourceId, true, Finalisation);
 }
 
-void FZizevaUploader::ReleaseWith(const FString& ResourceId, bool bLookUpFirst)
+void FZizevaUploader::ReleaseWith(const FString& ResourceId, bool bLookUpFirst, const TSharedPtr<FConnectCallCore>& Finalisation)
 {
 	if (ResourceId.IsEmpty())
 	{
@@ -464,7 +471,7 @@ void FZizevaUploader::ReleaseWith(const FString& ResourceId, bool bLookUpFirst)
 	}
 	if (bLookUpFirst)
 	{
-		Api->GetReleases()->ReleaseUnlessFinished(Api->Resources(), ResourceId);
+		Api->GetReleases()->ReleaseUnlessFinished(Api->Resources(), ResourceId, Finalisation);
 	}
 	else
 	{
@@ -472,15 +479,18 @@ void FZizevaUploader::ReleaseWith(const FString& ResourceId, bool bLookUpFirst)
 	}
 }
 
-void FZizevaUploader::ReleaseAfterFinalisation(const FString& ResourceId, const FZizevaProtoError& Error)
+void FZizevaUploader::ReleaseAfterFinalisation(const FString& ResourceId, const FZizevaProtoError& Error, bool bAnswered, const TSharedPtr<FConnectCallCore>& Finalisation)
 {
-	if (FConnectAnnounceCalls::IsRefusal(Error) || Error.bNeverReachedService)
+	// The service's refusal, or its word that it is too busy for it now, says that it was not carried out.
+	const EConnectAnswer Answer = FConnectAnswers::Read(false, Error, bAnswered);
+	if (Answer == EConnectAnswer::Refusal || Answer == EConnectAnswer::Busy || Error.bNeverReachedService)
 	{
 		Release(ResourceId);
 	}
 	else
 	{
-		ReleaseUnlessFinished(ResourceId);
+		// No word of the service's: it may have finished the resource, or may still.
+		ReleaseUnlessFinished(ResourceId, Finalisation);
 	}
 }
 
@@ -721,25 +731,26 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 		return;
 	}
 
-	for (const FString& ResourceId : Request.ResourceIds)
-	{
-		Handle->Stored.RemoveSingle(ResourceId);
-		Handle->Finalising.Add(ResourceId);
-	}
 	const double StartSeconds = FPlatformTime::Seconds();
 	TWeakPtr<FZizevaUploader> WeakUploader = AsShared();
 	const auto Call = Api->Resources()->FinalizeUploads(Request);
+	for (const FString& ResourceId : Request.ResourceIds)
+	{
+		Handle->Stored.RemoveSingle(ResourceId);
+		Handle->Finalising.Add(FZizevaUploadHandle::FFinalising{ResourceId, Call});
+	}
 	// The exit can take its answer, which says whether the resources a cancel looks up are finished.
 	Call->bAnswerAtExit = true;
+	const TWeakPtr<FConnectCallCore> WeakCall = Call;
 	StartCall(Call,
-		[WeakUploader, Releases = Api->GetReleases(), Handle, Batch, Indices, StartSeconds](const TProtoResult<FZizevaResourcesV1FinalizeUploadsResponse>& R)
+		[WeakUploader, Releases = Api->GetReleases(), Handle, Batch, Indices, StartSeconds, WeakCall](const TProtoResult<FZizevaResourcesV1FinalizeUploadsResponse>& R)
 		{
 			// A finalisation already sent reports even when the uploader is gone. A cancel released its resources already,
 			// looking them up first.
 			TArray<bool> Held;
 			for (const int32 Index : Indices)
 			{
-				Held.Add(Handle->Finalising.RemoveSingle(Batch->ResourceIds[Index]) > 0);
+				Held.Add(Handle->EndFinalising(Batch->ResourceIds[Index]));
 			}
 			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
 			Batch->Result.FinalizeMs = (FPlatformTime::Seconds() - StartSeconds) * 1000.0;
@@ -778,15 +789,15 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 				if (This.IsValid() && Held[Position])
 				{
 					// An item the answer leaves out may have been finalised all the same; one whose own error is the
-					// service's refusal was not.
+					// service's refusal, or its word that it is busy, was not.
 					const FZizevaProtoError& ItemError = Batch->Result.Results[Index].Error;
 					if (Answer == nullptr && R.bOk)
 					{
-						This->ReleaseUnlessFinished(ResourceId);
+						This->ReleaseUnlessFinished(ResourceId, WeakCall.Pin());
 					}
 					else
 					{
-						This->ReleaseAfterFinalisation(ResourceId, ItemError);
+						This->ReleaseAfterFinalisation(ResourceId, ItemError, Answer != nullptr || R.Headers.Num() > 0, WeakCall.Pin());
 					}
 				}
 			}

@@ -48,7 +48,8 @@ public:
 	 */
 	static FZizevaProtoError ShutDownError();
 
-	/** The Centrifuge WebSocket URL of an API base URL: ws(s) scheme, path "/connection/websocket". */
+	/** The Centrifuge WebSocket URL of an API base URL: ws(s) scheme, path "/connection/websocket" below the base's,
+	 *  with "." and ".." segments folded away as the HTTP module folds them for the calls. */
 	static FString RealtimeUrlFor(const FString& ApiBaseUrl);
 
 	/** A holder for InSession, on a transport for the configured API base URL and with no clients yet. */
@@ -83,19 +84,24 @@ public:
 	 */
 	void Rebase(const FString& NewBaseUrl);
 
-	/** Lets go of the clients and the transport; cancels nothing. */
+	/** Lets go of the clients and the transport; cancels nothing. The releases that wait for a finalisation to run out are
+	 *  left unsettled (FZizevaResourceReleases::Shutdown). */
 	void Shutdown();
 
 	/** The releases of what this holder's uploads made (FZizevaUploader): one record for every uploader of the holder. */
 	const TSharedRef<FZizevaResourceReleases>& GetReleases() const { return Releases; }
 
 	/**
-	 * The resources whose release (the deletion of what a failed or cancelled upload made) ended without the service's
-	 * word (FZizevaResourceReleases::GetUnreleasedResources): no answer, or a front's instead; cancelled at the exit; or not
-	 * sent, the holder shut down. They may still be on the service, as far as their upload got. One the service answered,
-	 * a refusal of its own included, is not among them. For a caller that outlives the editor's exit and can release them
-	 * later, looking each up first (the headless host keeps them for its next run).
+	 * The resources whose release (the deletion of what a failed or cancelled upload made) could not settle them
+	 * (FZizevaResourceReleases::GetUnsettledResources): it ended without the service's word (no answer, or a front's
+	 * instead; cancelled at the exit; not sent, the holder shut down), with the service still too busy for it, or while a
+	 * finalisation of the resource could still finish it. They may still be on the service, as far as their upload got.
+	 * One the service answered, a refusal of its own included, is not among them. For a caller that outlives the editor's
+	 * exit and can release them later, looking each up first (the headless host keeps them for its next run).
 	 */
+	TArray<FZizevaUnsettledResource> GetUnsettledResources() const { return Releases->GetUnsettledResources(); }
+
+	/** The ids of GetUnsettledResources. */
 	TArray<FString> GetUnreleasedResources() const { return Releases->GetUnreleasedResources(); }
 
 	/** The resources a release found finished and kept, unused since (FZizevaResourceReleases::GetKeptResources). */

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Containers/Ticker.h"
 #include "Templates/SharedPointer.h"
 
 class FConnectCallCore;
@@ -12,28 +13,64 @@ class FZizevaResourcesV1ResourcesServiceClient;
 struct FZizevaProtoError;
 struct FZizevaProjectsV1ResourceRef;
 
+/** Why a resource's release could not settle it, so that it may still be on the service. */
+enum class EZizevaReleaseEnd : uint8
+{
+	/** Its lookup or deletion had no answer of the service's (none, or a front's instead), was cancelled at the exit, or
+	 *  was never sent. */
+	NoAnswer,
+	/** The service was too busy for its lookup or deletion to the end of the release's time. */
+	Busy,
+	/** The service held it unfinished while a finalisation of it could still be carried out, which would finish it: it
+	 *  is neither deleted nor known to be finished. */
+	MayStillFinish,
+};
+
+/** A resource whose release could not settle it (FZizevaResourceReleases::GetUnsettledResources). */
+struct FZizevaUnsettledResource
+{
+	FString ResourceId;
+	EZizevaReleaseEnd End = EZizevaReleaseEnd::NoAnswer;
+	/** Until when a finalisation of it may still be carried out (FPlatformTime::Seconds); 0 when none was sent. Whoever
+	 *  releases it later deletes it only after that, and only while the service holds it unfinished. */
+	double MayFinishUntilSeconds = 0.0;
+};
+
 /**
  * A finished upload may be shared: the service hands a finished resource of the caller's to another upload of the same
  * bytes (CreateUpload's existing). So a release deletes only what is known unfinished: a resource no finalisation of
  * which can have reached the service is deleted at once (Release); one whose finalisation may have reached it is looked
- * up first (GetResource) and deleted only while the service holds it unfinished (ReleaseUnlessFinished); one the service
- * finished is kept. Each call goes again while it finds the service away (FZizevaUploader::ReleaseSeconds). Game thread.
+ * up first (GetResource) and deleted only while the service holds it unfinished once that finalisation can no longer be
+ * carried out (ReleaseUnlessFinished): FinalisationLandsWithinSeconds after its last send. One the service finished is
+ * kept. Each call goes again while it finds the service away or busy (FZizevaUploader::ReleaseSeconds). Game thread.
  */
 class ZIZEVA_API FZizevaResourceReleases : public TSharedFromThis<FZizevaResourceReleases>
 {
 public:
+	/**
+	 * How long after its last send a finalisation is taken to be one the service will not carry out any more: a service
+	 * answers or drops what it holds well within this (the plugin gives a call 30 s). A resource whose finalisation may
+	 * still be carried out is not deleted before then, however unfinished the service holds it now: the finalisation
+	 * could finish it while the deletion is on its way, and another upload of the same bytes be given it meanwhile.
+	 */
+	static constexpr double FinalisationLandsWithinSeconds = 60.0;
+
 	static TSharedRef<FZizevaResourceReleases> Create();
+	~FZizevaResourceReleases();
 
 	/** Deletes a resource that no finalisation of can have reached the service. Nothing happens for one whose release is
 	 *  under way or done, or that is known finished. */
 	void Release(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
 
 	/**
-	 * A resource that a finalisation may have reached: looked up first, and deleted only while the service holds it
-	 * unfinished (IsUnfinished). One it finished is kept (GetKeptResources), and one it no longer holds is released.
-	 * Nothing happens for one whose release is under way or done, or that is known finished.
+	 * A resource that a finalisation may have reached (Finalisation, the call that sent it; null when it is not known):
+	 * looked up first, and deleted only while the service holds it unfinished (IsUnfinished) once that finalisation can no
+	 * longer be carried out; until then it waits, and is looked up again then. One the service finished is kept
+	 * (GetKeptResources), and one it no longer holds is released. Nothing happens for one whose release is under way or
+	 * done, or that is known finished.
 	 */
-	void ReleaseUnlessFinished(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
+	void ReleaseUnlessFinished(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId,
+		const TSharedPtr<FConnectCallCore>& Finalisation);
 
 	/**
 	 * Deletes a finished resource of the caller's own that it no longer wants (the viewport peek's picture it replaced),
@@ -46,19 +83,27 @@ public:
 	/**
 	 * The service said the resource is finished: an upload was answered with it as an existing resource of the caller's
 	 * (bInUse: that upload uses it now), or a finalisation of it answered after its upload was cancelled. A release of it
-	 * of which no deletion has gone out stops, and it is kept. False when a deletion of it may have reached the service:
-	 * the service may not hold it for long, and it must not be used.
+	 * of which no deletion has gone out stops, and it is kept. False when a deletion of it may have reached the service,
+	 * whatever became of the release since (deleted, found gone, without an answer): the service may not hold it for
+	 * long, or holds it no more, and it must not be used.
 	 */
 	bool NoteFinished(const FString& ResourceId, bool bInUse);
 
 	/** A release that could not be sent at all (the API holder shut down): the resource may still be on the service. */
 	void NoteUnreleased(const FString& ResourceId);
 
+	/** The holder shut down: the releases that wait for a finalisation to run out go no further, and are left unsettled
+	 *  (MayStillFinish). */
+	void Shutdown();
+
 	/**
-	 * The resources whose release ended without the service's word, in the order they ended, each once: no answer, or a
-	 * front's instead, to the last send of its lookup or its deletion; cancelled at the exit; or not sent. They may still
-	 * be on the service, as far as their upload got; whoever releases them later looks each up first too.
+	 * The resources whose release could not settle them, in the order their releases ended, each once (EZizevaReleaseEnd
+	 * says why). They may still be on the service, as far as their upload got; whoever releases them later looks each up
+	 * first too, and deletes it only after its MayFinishUntilSeconds.
 	 */
+	TArray<FZizevaUnsettledResource> GetUnsettledResources() const;
+
+	/** The ids of GetUnsettledResources. */
 	TArray<FString> GetUnreleasedResources() const;
 
 	/** The resources a release found finished, or that were finished after their upload was cancelled, and that no upload
@@ -74,11 +119,13 @@ private:
 	{
 		/** Its lookup is under way. */
 		LookingUp,
+		/** Found unfinished while a finalisation of it may still be carried out: looked up again once none can. */
+		Waiting,
 		/** Its deletion is under way. */
 		Deleting,
 		/** Finished: kept on the service. */
 		Kept,
-		/** Its release ended without the service's word. */
+		/** Its release ended without settling it (End says why). */
 		Unreleased,
 		/** Deleted, or found gone: the service no longer holds it. */
 		Released,
@@ -89,11 +136,21 @@ private:
 		EStage Stage = EStage::LookingUp;
 		/** The lookup or deletion under way; its completion is for this entry only while it is still this call. */
 		TWeakPtr<FConnectCallCore> Call;
+		/** The finalisation that may have reached the service, while it may be on its way. */
+		TWeakPtr<FConnectCallCore> Finalisation;
+		/** Until when a finalisation of it may still be carried out (FPlatformTime::Seconds); 0 when none may. */
+		double MayFinishUntilSeconds = 0.0;
+		/** The client its release goes on, while it waits (at the exit the API holder has let go of its clients). */
+		TSharedPtr<FZizevaResourcesV1ResourcesServiceClient> Client;
+		/** The wait of a Waiting entry. */
+		FTSTicker::FDelegateHandle WaitTicker;
 		/** A deletion of it may have reached the service. */
 		bool bDeletionMayHaveGone = false;
 		/** Kept and used by an upload since. */
 		bool bInUse = false;
-		/** When it became unreleased, for the order of GetUnreleasedResources. */
+		/** Why an Unreleased entry's release ended. */
+		EZizevaReleaseEnd End = EZizevaReleaseEnd::NoAnswer;
+		/** When it became unreleased, for the order of GetUnsettledResources. */
 		int32 EndedOrder = 0;
 	};
 
@@ -102,16 +159,26 @@ private:
 	/** Whether a release of the resource may begin: none is under way, and it is neither known finished nor released. */
 	bool MayBegin(const FString& ResourceId) const;
 	/** Makes Call, not yet started, the one under way for the resource, at Stage, with a release's sends and time. */
-	void BeginCall(const TSharedRef<FConnectCallCore>& Call, const FString& ResourceId, EStage Stage);
+	FEntry& BeginCall(const TSharedRef<FConnectCallCore>& Call, const FString& ResourceId, EStage Stage);
 	void StartDeletion(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
+	void StartLookup(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
+	/** The lookup found the resource unfinished: deleted once no finalisation of it can be carried out any more, waited for
+	 *  until then. */
+	void DeleteOnceUnfinishing(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
+	/** Until when the entry's finalisation may be carried out, as far as is known now. */
+	static double MayFinishUntil(const FEntry& Entry);
 	/** The entry of the resource while Call is the one under way for it; null otherwise. */
 	FEntry* EntryOfCall(const FString& ResourceId, const FConnectCallCore* Call);
-	void EndUnreleased(FEntry& Entry);
-	/** The lookup or deletion of the resource (Which, as the log names it) ended with Error. */
-	void EndFailed(const FString& ResourceId, FEntry& Entry, const FZizevaProtoError& Error, const TCHAR* Which);
+	void EndUnreleased(FEntry& Entry, EZizevaReleaseEnd End);
+	void StopWait(FEntry& Entry);
+	/** The lookup or deletion of the resource (Which, as the log names it) ended with Error; bAnswered: an HTTP answer
+	 *  came. */
+	void EndFailed(const FString& ResourceId, FEntry& Entry, const FZizevaProtoError& Error, bool bAnswered, const TCHAR* Which);
 
 	/** One per resource whose release began or that was found finished; a release the service refused drops its entry
-	 *  (the resource stays as it was). */
+	 *  (the resource stays as it was), unless an earlier deletion of it may have reached the service (it is unsettled). */
 	TMap<FString, FEntry> Entries;
 	int32 EndedCount = 0;
+	/** Shutdown was called: no release waits for a finalisation any more. */
+	bool bShutDown = false;
 };

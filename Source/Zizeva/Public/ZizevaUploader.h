@@ -12,6 +12,7 @@
 #include "Templates/SharedPointer.h"
 #include "ZizevaProtoResult.h"
 
+class FConnectCallCore;
 class FJsonObject;
 class FZizevaApi;
 struct FZizevaResourcesV1CreateUploadRequest;
@@ -107,11 +108,20 @@ public:
 	TMap<const IHttpRequest*, FRunningPut> Puts;
 	/** The resources whose bytes the store took, until their finalisation is sent or a cancel releases them. */
 	TArray<FString> Stored;
+	/** A resource whose finalisation is on its way, and the call that sent it. */
+	struct FFinalising
+	{
+		FString ResourceId;
+		TWeakPtr<FConnectCallCore> Call;
+	};
 	/** The resources whose finalisation is on its way, until it answers or a cancel releases them. */
-	TArray<FString> Finalising;
-	/** Releases a resource of this upload, one whose finalisation may have reached the service unless it is finished (bMayBeFinished);
-	 *  set by the uploader, which it holds weakly. */
-	TFunction<void(const FString& ResourceId, bool bMayBeFinished)> ReleaseResource;
+	TArray<FFinalising> Finalising;
+	/** Takes the resource out of Finalising; false when it was not there (a cancel released it already). */
+	bool EndFinalising(const FString& ResourceId);
+	/** Releases a resource of this upload; one whose finalisation may have reached the service (bMayBeFinished; Finalisation,
+	 *  the call that sent it, while it stands) unless it is finished, or could still finish it. Set by the uploader, which
+	 *  it holds weakly. */
+	TFunction<void(const FString& ResourceId, bool bMayBeFinished, const TSharedPtr<FConnectCallCore>& Finalisation)> ReleaseResource;
 	bool bCancelled = false;
 };
 
@@ -125,15 +135,17 @@ public:
 	/**
 	 * How long each call of a release (the DeleteResource of what a failed or cancelled upload made, and the GetResource
 	 * that looks the resource up first where a finalisation of it may have reached the service) goes on while it finds the
-	 * service away or a front instead (no answer, or an unavailable, deadline or unknown error): it is sent again after
-	 * 1 s, then 2 s and every 4 s after that, until the service answers it or these seconds from its first send are over
-	 * (or the API holder shuts down). After a failure of the line, a wait for the next send ends early when the line is
-	 * back (another call of the API holder, sent after the failed send, has an answer of the service's that shows it
-	 * serving); a wait after the service's own "unavailable" is waited out. Either ends early when a caller that will not
-	 * wait it out asks (FConnectTransport::SendLineWaitsNow), and at the exit, where the release is one of the exit's own
-	 * calls. An early send keeps the schedule. A refusal of the service's own is its answer, and one that found the
-	 * resource gone a release. A release that ends without the service's word, or that cannot be sent once the API holder
-	 * has shut down, is noted on the holder (FZizevaApi::GetUnreleasedResources) and logged.
+	 * service away, too busy for it, or a front instead (no answer, or an unavailable, resource exhausted, deadline or
+	 * unknown error): it is sent again after 1 s, then 2 s and every 4 s after that, until the service answers it or these
+	 * seconds from its first send are over (or the API holder shuts down). After a failure of the line, a wait for the next
+	 * send ends early when the line is back (another call of the API holder, sent after the failed send, has an answer of
+	 * the service's that shows it serving); a wait after the service's word that it is busy is waited out. Either ends
+	 * early when a caller that will not wait it out asks (FConnectTransport::SendLineWaitsNow), and at the exit, where the
+	 * release is one of the exit's own calls. An early send keeps the schedule. A refusal of the service's own is its
+	 * answer, and one that found the resource gone a release. A release that ends without the service's word or with the
+	 * service still too busy for it, or that cannot be sent once the API holder has shut down, is noted on the holder
+	 * (FZizevaApi::GetUnsettledResources) and logged. The wait for a finalisation that may still land is not part of these
+	 * seconds (FZizevaResourceReleases::FinalisationLandsWithinSeconds).
 	 */
 	static constexpr double ReleaseSeconds = 60.0;
 
@@ -199,13 +211,15 @@ private:
 	void Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId, FItemDone OnDone);
 	/** Releases a resource that no finalisation of can have reached the service. */
 	void Release(const FString& ResourceId);
-	/** Releases a resource whose finalisation may have reached the service, unless the service finished it. */
-	void ReleaseUnlessFinished(const FString& ResourceId);
-	/** Release or ReleaseUnlessFinished, through the API holder's record of releases while the holder stands. */
-	void ReleaseWith(const FString& ResourceId, bool bLookUpFirst);
-	/** Releases a resource whose finalisation ended with Error: at once when the service refused it or nothing of it went
-	 *  out, else unless the service finished it. */
-	void ReleaseAfterFinalisation(const FString& ResourceId, const FZizevaProtoError& Error);
+	/** Releases a resource whose finalisation (the call that sent it) may have reached the service, unless the service
+	 *  finished it or that finalisation may still finish it. */
+	void ReleaseUnlessFinished(const FString& ResourceId, const TSharedPtr<FConnectCallCore>& Finalisation);
+	/** Release or ReleaseUnlessFinished (bLookUpFirst), through the API holder's record of releases while the holder
+	 *  stands. */
+	void ReleaseWith(const FString& ResourceId, bool bLookUpFirst, const TSharedPtr<FConnectCallCore>& Finalisation);
+	/** Releases a resource whose finalisation (Finalisation) ended with Error (bAnswered: an answer came): at once when the
+	 *  service refused it or was too busy for it, or nothing of it went out, else unless the service finished it. */
+	void ReleaseAfterFinalisation(const FString& ResourceId, const FZizevaProtoError& Error, bool bAnswered, const TSharedPtr<FConnectCallCore>& Finalisation);
 	/** The result of an item the service answered with an existing resource: a success, unless a release of that resource
 	 *  may have reached the service. */
 	FZizevaUploadResult ExistingResult(const FString& ResourceId, const FString& Url) const;

@@ -235,9 +235,9 @@ TEST_F(HttpModuleTest, HandsTheBodyOverUndecodedWithHeaderLinesInArrivalOrder)
 	EXPECT_EQ(Lines[3], TEXT("Content-Type: text/plain"));
 }
 
-TEST_F(HttpModuleTest, StatusesAreAnswersAndRedirectsAreNotFollowed)
+TEST_F(HttpModuleTest, StatusesAreAnswers)
 {
-	const int Statuses[] = {204, 302, 404, 503};
+	const int Statuses[] = {204, 404, 503};
 	for (int Status : Statuses)
 	{
 		SCOPED_TRACE(Status);
@@ -253,6 +253,139 @@ TEST_F(HttpModuleTest, StatusesAreAnswersAndRedirectsAreNotFollowed)
 		ASSERT_TRUE(Log->Response.IsValid());
 		EXPECT_EQ(Log->Response->GetResponseCode(), Status);
 		EXPECT_EQ(ToStd(Log->Response->GetContentAsString()), Reply.Body);
+	}
+}
+
+// An answer whose connection closes inside its headers completes connected, as the engine reports it (libcurl ends it
+// well): its code, none of its headers, no body.
+TEST_F(HttpModuleTest, AnAnswerClosedInsideItsHeadersCompletesConnected)
+{
+	FScriptedReply Cut;
+	Cut.Raw = "HTTP/1.1 200 OK\r\nContent-Ty";
+	FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+	Request->SetURL(BaseUrl + Cut.Path());
+	Request->SetVerb(TEXT("POST"));
+	Request->SetContent(StdToBytes("body"));
+	TSharedRef<FCompletionLog> Log = Run(Request);
+	EXPECT_TRUE(Log->bConnected);
+	EXPECT_EQ(Request->GetStatus(), EHttpRequestStatus::Succeeded);
+	ASSERT_TRUE(Log->Response.IsValid());
+	EXPECT_EQ(Log->Response->GetResponseCode(), 200);
+	EXPECT_EQ(Log->Response->GetAllHeaders().Num(), 0);
+	EXPECT_EQ(Log->Response->GetContentLength(), 0u);
+}
+
+// The module follows a redirect by itself, as the engine's does, and sends the body through a read function that cannot
+// go back: a 307 or 308 to a request with a body ends it failed, with the redirect's code and none of its headers, and
+// nothing reaches the new address; a 301, 302 or 303 to a POST goes again to the new address as a GET without the body,
+// with the POST's Content-Length, and waits there for a body that never comes until the request's time runs out. A
+// request without a body follows every redirect to the answer at the new address.
+TEST_F(HttpModuleTest, RedirectsAreFollowedAsTheEngineFollowsThem)
+{
+	struct FRow
+	{
+		int Status;
+		const TCHAR* Verb;
+		bool bBody;
+		/** The request completes connected with the new address's answer. */
+		bool bFollowed;
+		/** The request ends at once as one libcurl could not send on (no request reaches the new address). */
+		bool bRefused;
+	};
+	const FRow Rows[] = {
+		{307, TEXT("POST"), true, false, true},
+		{308, TEXT("POST"), true, false, true},
+		{307, TEXT("PUT"), true, false, true},
+		{301, TEXT("POST"), true, false, false},
+		{302, TEXT("POST"), true, false, false},
+		{303, TEXT("POST"), true, false, false},
+		{302, TEXT("GET"), false, true, false},
+		{307, TEXT("GET"), false, true, false},
+	};
+	const std::string Body = "a body of 20 bytes!!";
+	for (const FRow& Row : Rows)
+	{
+		const std::string Name = std::to_string(Row.Status) + " to a " + ToStd(Row.Verb);
+		SCOPED_TRACE(Name);
+		const std::string Target = "/echo/after-" + std::to_string(Row.Status) + "-" + ToStd(Row.Verb);
+		FScriptedReply Redirect;
+		Redirect.Status = Row.Status;
+		Redirect.Headers = {{"Location", Target}, {"X-Front", "edge"}, {"Content-Type", "text/html"}};
+		Redirect.Body = "<html>moved</html>";
+		FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+		Request->SetURL(BaseUrl + Redirect.Path() + TEXT("/") + FromStd(Name).Replace(TEXT(" "), TEXT("-")));
+		Request->SetVerb(Row.Verb);
+		Request->SetHeader(TEXT("Content-Type"), TEXT("application/proto"));
+		if (Row.bBody)
+		{
+			Request->SetContent(StdToBytes(Body));
+		}
+		// Only the request's own time ends one that waits at the new address.
+		Request->SetTimeout(1.0f);
+		TSharedRef<FCompletionLog> Log = Run(Request);
+		ASSERT_EQ(Log->Count, 1);
+		if (Row.bFollowed)
+		{
+			EXPECT_TRUE(Log->bConnected);
+			ASSERT_TRUE(Log->Response.IsValid());
+			EXPECT_EQ(Log->Response->GetResponseCode(), 200);
+			EXPECT_EQ(Log->Response->GetHeader(TEXT("X-Front")), TEXT("")) << "the answer's headers are the new address's";
+			const nlohmann::json Echo = ParseEcho(Log->Response->GetContent());
+			ASSERT_FALSE(Echo.is_discarded());
+			EXPECT_EQ(Echo["url"], Target);
+			EXPECT_EQ(Echo["method"], ToStd(Row.Verb));
+			continue;
+		}
+		EXPECT_FALSE(Log->bConnected);
+		EXPECT_EQ(Request->GetStatus(), EHttpRequestStatus::Failed);
+		EXPECT_EQ(Request->GetFailureReason(), Row.bRefused ? EHttpFailureReason::Other : EHttpFailureReason::TimedOut);
+		ASSERT_TRUE(Log->Response.IsValid()) << "the redirect's answer began";
+		// A request its own time ended has no code; one libcurl ended has the redirect's. Neither keeps its headers.
+		EXPECT_EQ(Log->Response->GetResponseCode(), Row.bRefused ? Row.Status : 0);
+		EXPECT_EQ(Log->Response->GetAllHeaders().Num(), 0);
+		EXPECT_EQ(Log->Response->GetContentLength(), 0u);
+
+		// What reached the new address: nothing, or a GET with the POST's length and no body, kept once it went away.
+		nlohmann::json Seen;
+		const auto ReachedTarget = [&]()
+		{
+			FHttpRequestRef List = FHttpModule::Get().CreateRequest();
+			List->SetURL(BaseUrl + TEXT("/requests"));
+			const TSharedRef<FCompletionLog> Listed = Run(List);
+			Seen = Listed->Response.IsValid() ? ParseEcho(Listed->Response->GetContent()) : nlohmann::json();
+			for (const nlohmann::json& Each : Seen)
+			{
+				if (Each["url"] == Target)
+				{
+					return true;
+				}
+			}
+			return false;
+		};
+		if (Row.bRefused)
+		{
+			EXPECT_FALSE(ReachedTarget());
+			continue;
+		}
+		// The peer keeps such a request once its connection closes, a moment after the request's time ran out.
+		const double Until = FPlatformTime::Seconds() + 10.0;
+		bool bReached = ReachedTarget();
+		while (!bReached && FPlatformTime::Seconds() < Until)
+		{
+			PumpFor(0.05);
+			bReached = ReachedTarget();
+		}
+		ASSERT_TRUE(bReached);
+		for (const nlohmann::json& Each : Seen)
+		{
+			if (Each["url"] == Target)
+			{
+				EXPECT_EQ(Each["method"], "GET");
+				EXPECT_EQ(EchoHeader(Each, "content-length"), std::to_string(Body.size()));
+				EXPECT_EQ(EchoBody(Each), "");
+				EXPECT_TRUE(Each.value("incomplete", false));
+			}
+		}
 	}
 }
 
@@ -329,7 +462,8 @@ TEST_F(HttpModuleTest, ExchangesWithoutAnAnswerCompleteWithoutAResponse)
 }
 
 // A request that fails, or is cancelled, once its answer has begun completes with the response as far as it came (its
-// status, its headers and what of the body arrived), as the engine's curl request hands it on; it is still no connected
+// headers and what of the body arrived, and its status unless a cancel or its own timer ended it), as the engine's curl
+// request hands it on; it is still no connected
 // completion, and its status is Failed. A front's page cut short after its headers is such a response. A cancelled
 // request's completion runs on the thread its delegate policy names: the game thread, or the HTTP thread at once.
 TEST_F(HttpModuleTest, ARequestThatFailsDuringItsAnswerCarriesTheResponseItHadBegun)
@@ -376,9 +510,11 @@ TEST_F(HttpModuleTest, ARequestThatFailsDuringItsAnswerCarriesTheResponseItHadBe
 	};
 	const FRow Rows[] = {
 		{"a page cut short after its headers", BaseUrl + CutPage.Path(), false, false, 502, EHttpFailureReason::Other, TEXT("text/html"), Page.substr(0, 13)},
-		{"an answer that stalls after its headers", BaseUrl + Stalls.Path(), false, false, 200, EHttpFailureReason::ConnectionError, TEXT("application/json"), ""},
-		{"cancelled during the answer", BaseUrl + Trickles.Path() + TEXT("/game"), true, false, 203, EHttpFailureReason::Cancelled, TEXT("text/plain"), Trickles.Body},
-		{"cancelled during the answer, of the HTTP-thread policy", BaseUrl + Trickles.Path() + TEXT("/http"), true, true, 203, EHttpFailureReason::Cancelled, TEXT("text/plain"), Trickles.Body},
+		// The engine's request sets the code only as libcurl reports the transfer done: one that a cancel or the request's
+		// own timer ended has code 0, its headers and body as far as they came.
+		{"an answer that stalls after its headers", BaseUrl + Stalls.Path(), false, false, 0, EHttpFailureReason::ConnectionError, TEXT("application/json"), ""},
+		{"cancelled during the answer", BaseUrl + Trickles.Path() + TEXT("/game"), true, false, 0, EHttpFailureReason::Cancelled, TEXT("text/plain"), Trickles.Body},
+		{"cancelled during the answer, of the HTTP-thread policy", BaseUrl + Trickles.Path() + TEXT("/http"), true, true, 0, EHttpFailureReason::Cancelled, TEXT("text/plain"), Trickles.Body},
 	};
 	for (const FRow& Row : Rows)
 	{

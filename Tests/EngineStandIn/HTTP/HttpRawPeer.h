@@ -36,6 +36,9 @@ namespace HttpTest
 		int TrickleMs = 0;
 		/** When 0 or more: announce the whole body's length, send only this many of its bytes and close the connection. */
 		int CutAfter = -1;
+		/** When not empty: these bytes go as they are, status line and headers included (the rest is ignored), and the
+		 *  connection closes after them. */
+		std::string Raw;
 
 		/** The path that makes the raw peer give this answer; the peer ignores whatever follows it. */
 		FString Path() const
@@ -65,6 +68,10 @@ namespace HttpTest
 			if (TrickleMs > 0)
 			{
 				Spec["trickleMs"] = TrickleMs;
+			}
+			if (!Raw.empty())
+			{
+				Spec["raw"] = ToStd(FBase64::Encode(StdToBytes(Raw)));
 			}
 			const std::string Text = Spec.dump();
 			FString Encoded = FBase64::Encode(StdToBytes(Text), EBase64Mode::UrlSafe);

@@ -34,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 	case 1:
 	{
 		TArray<FString> HeaderLines;
+		// In the protocol's type, so that the body is read.
+		HeaderLines.Add(TEXT("content-type: application/grpc-web+proto"));
 		HeaderLines.Add(TEXT("grpc-encoding: gzip"));
 		TArray<uint8> Message;
 		FZizevaProtoError Error;

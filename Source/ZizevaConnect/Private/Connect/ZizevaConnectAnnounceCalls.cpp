@@ -1,5 +1,6 @@
 #include "Connect/ZizevaConnectAnnounceCalls.h"
 
+#include "Connect/ZizevaConnectAnswers.h"
 #include "Connect/ZizevaConnectCall.h"
 #include "ZizevaOutsideText.h"
 
@@ -83,37 +84,6 @@ bool FConnectAnnounceCalls::MayHaveSetAny() const
 	return State->MaySet.Num() > 0 || State->Calls.ContainsByPredicate([](const FEntry& Entry) { return !Entry.bWithdrawal && !IsOver(Entry.Call); });
 }
 
-bool FConnectAnnounceCalls::ShowsServing(bool bOk, const FZizevaProtoError& Error)
-{
-	return bOk || (IsRefusal(Error) && Error.GetConnectCode() != EZizevaConnectCode::ResourceExhausted);
-}
-
-bool FConnectAnnounceCalls::IsRefusal(const FZizevaProtoError& Error)
-{
-	// A code the transport read from the answer's status is a front's, whatever its words.
-	if (Error.Domain != EZizevaProtoErrorDomain::Rpc || Error.HttpStatus != 0)
-	{
-		return false;
-	}
-	switch (Error.GetConnectCode())
-	{
-	case EZizevaConnectCode::InvalidArgument:
-	case EZizevaConnectCode::NotFound:
-	case EZizevaConnectCode::AlreadyExists:
-	case EZizevaConnectCode::PermissionDenied:
-	case EZizevaConnectCode::ResourceExhausted:
-	case EZizevaConnectCode::FailedPrecondition:
-	case EZizevaConnectCode::Aborted:
-	case EZizevaConnectCode::OutOfRange:
-	case EZizevaConnectCode::Unimplemented:
-	case EZizevaConnectCode::Unauthenticated:
-		return true;
-	default:
-		// Unknown, internal, unavailable, a deadline, lost data, cancelled: the call may have been carried out.
-		return false;
-	}
-}
-
 FString FConnectAnnounceCalls::DescribeWithdrawal(const FString& Key, const FConnectCallCore& Call, bool bOk, const FZizevaProtoError& Error, bool bAnswered, const TCHAR* What,
 	const TCHAR* Do, const TCHAR* Done, const TCHAR* Announce) const
 {
@@ -136,7 +106,12 @@ FString FConnectAnnounceCalls::DescribeWithdrawal(const FString& Key, const FCon
 			? FString::Printf(TEXT("%s unconfirmed (%s, but %s of it sent before had no answer of the service's and may still land after that)"), What, Done, Announce)
 			: FString::Printf(TEXT("%s %s"), What, Done);
 	}
-	if (IsRefusal(Error) || (Error.Domain == EZizevaProtoErrorDomain::Local && !Call.MayLandLate()))
+	if (FConnectAnswers::Read(false, Error, bAnswered) == EConnectAnswer::Busy)
+	{
+		// Not done for now: what it was to withdraw is still there, for a later try.
+		return FString::Printf(TEXT("%s not %s (the service was too busy for it: %s)"), What, Done, *Said);
+	}
+	if (FConnectAnswers::IsRefusal(Error) || (Error.Domain == EZizevaProtoErrorDomain::Local && !Call.MayLandLate()))
 	{
 		// The service's refusal, or the plugin's own end of a call that was not on its way (cancelled unsent, shut down).
 		return FString::Printf(TEXT("%s not %s: %s"), What, Done, *Said);

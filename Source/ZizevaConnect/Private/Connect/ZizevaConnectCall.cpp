@@ -1,5 +1,6 @@
 #include "Connect/ZizevaConnectCall.h"
 #include "Connect/ZizevaConnectAnnounceCalls.h"
+#include "Connect/ZizevaConnectAnswers.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
 
 #include "HAL/PlatformTime.h"
@@ -67,10 +68,15 @@ namespace
 		void* Response = nullptr;
 	};
 
-	/** The codes that only side-effect-free methods, or a policy put on the call, may retry. */
+	/**
+	 * The codes of the line and of a busy service (no response, unknown, unavailable, resource exhausted), which only
+	 * side-effect-free methods, or a policy put on the call, may retry, within its attempts: a retry hook mends none of
+	 * them, and a busy service is waited out on the call's own schedule.
+	 */
 	bool IsTransportCode(int32 RawCode)
 	{
-		return RawCode == 0 || RawCode == (int32)EZizevaConnectCode::Unknown || RawCode == (int32)EZizevaConnectCode::Unavailable;
+		return RawCode == 0 || RawCode == (int32)EZizevaConnectCode::Unknown || RawCode == (int32)EZizevaConnectCode::Unavailable
+			|| RawCode == (int32)EZizevaConnectCode::ResourceExhausted;
 	}
 }
 
@@ -415,7 +421,7 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	// One that shows the service serving says the line carries calls again, for those that wait on their backoff for it
 	// since a failure of the line before this attempt went.
 	const bool bOwnAnswer = InHeaders.Entries.Num() > 0 && (bOk || (Error.Domain == EZizevaProtoErrorDomain::Rpc && Error.HttpStatus == 0));
-	const bool bServing = bOwnAnswer && FConnectAnnounceCalls::ShowsServing(bOk, Error);
+	const bool bServing = bOwnAnswer && FConnectAnswers::ShowsServing(bOk, Error);
 	const double SentSeconds = AttemptSentSeconds;
 	const TSharedRef<FConnectTransport> Line = Transport;
 	// An early send that ended makes room for the next one due.

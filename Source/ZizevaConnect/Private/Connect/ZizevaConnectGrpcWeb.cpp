@@ -282,6 +282,7 @@ bool ConnectGrpcWeb::ProcessUnaryResponse(int32 HttpStatus, const TArray<FString
 	int32 HeaderStatus = 0;
 	FString HeaderMessage;
 	FString ContentEncoding;
+	FString ContentType;
 	for (const FString& Line : HeaderLines)
 	{
 		FString Name;
@@ -291,6 +292,10 @@ bool ConnectGrpcWeb::ProcessUnaryResponse(int32 HttpStatus, const TArray<FString
 			continue;
 		}
 		const FString LowerName = Name.ToLower();
+		if (LowerName == TEXT("content-type") && ContentType.IsEmpty())
+		{
+			ContentType = Value;
+		}
 		if (LowerName == TEXT("content-encoding"))
 		{
 			// Read here and still handed on among the headers below.
@@ -318,6 +323,12 @@ bool ConnectGrpcWeb::ProcessUnaryResponse(int32 HttpStatus, const TArray<FString
 	{
 		ConnectCodes::SetFromHttpStatus(OutError, HttpStatus);
 		OutError.Message = FString::Printf(TEXT("HTTP %d"), HttpStatus);
+		return false;
+	}
+
+	// A success is the service's answer only in the protocol's type, a status in its headers included.
+	if (!ConnectInternal::IsCallsContentType(EConnectProtocol::GrpcWeb, ConnectInternal::EAnswerShape::Unary, EConnectWireFormat::Proto, HttpStatus, ContentType, OutError))
+	{
 		return false;
 	}
 

@@ -40,6 +40,31 @@ namespace ConnectInternal
 	/** Whether a content type names JSON ("application/json" anywhere, ignoring case). */
 	bool IsJsonContentType(const FString& ContentType);
 
+	/** Which of the protocol's answers a success status carries: a unary one, or a stream. */
+	enum class EAnswerShape : uint8
+	{
+		Unary,
+		Stream,
+	};
+
+	/**
+	 * Whether a success answer (status Status, 200 to 299) is in the call's codec, read from its Content-Type: for
+	 * Connect "application/proto" or "application/json" (a stream "application/connect+proto" or "+json") as Format
+	 * says, for gRPC-Web "application/grpc-web" or "application/grpc-web+proto"; parameters ("; charset=utf-8") and the
+	 * letter case do not count. Any other (a front's page, an empty answer with no Content-Type, one closed inside its
+	 * headers) is no answer of the service's, and the call may have been carried out: Error gets the code the protocol
+	 * gives it, unknown for a type that is not the protocol's at all and internal for another codec of the protocol's,
+	 * and notes Status as the one its code was read from (FZizevaProtoError::HttpStatus), as for a front's page.
+	 */
+	ZIZEVACONNECT_API bool IsCallsContentType(EConnectProtocol::Type Protocol, EAnswerShape Shape, EConnectWireFormat::Type Format, int32 Status, const FString& ContentType, FZizevaProtoError& Error);
+
+	/**
+	 * A request that failed on a redirect the HTTP module could not follow (a 307 or 308 to a request with a body, which
+	 * it cannot send again): Error as a front's page of that status (its code read from the status, which it notes), with
+	 * words that name the redirect; false, Error as it was, for any other end.
+	 */
+	bool ReadRedirectNotFollowed(const FHttpResponsePtr& Response, bool bConnectedSuccessfully, FZizevaProtoError& Error);
+
 	/** Reads a Connect end-stream payload; false (code 13) when it is not a JSON object. */
 	ZIZEVACONNECT_API bool ParseEndStreamJson(const FString& Text, bool& bOutOk, FZizevaProtoError& OutError, FZizevaConnectMetadata& OutTrailers);
 

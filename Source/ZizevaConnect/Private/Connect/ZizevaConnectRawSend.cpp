@@ -41,7 +41,7 @@ FHttpRequestRef FConnectTransport::BeginUnaryRaw(const FString& Path, TArrayView
 
 	const TSharedRef<FConnectRequestSent, ESPMode::ThreadSafe> Sent = FConnectRequestSent::Follow(*Request, Request->GetContentLength());
 	Request->OnProcessRequestComplete().BindLambda(
-		[Sink = TrafficSink, Endpoint = DebugName, Path, ResponseTypeName, Tag = ProtocolTag(), CorrelationId, StartSeconds, Sent, bGrpcWeb, OnComplete = MoveTemp(OnComplete)](FHttpRequestPtr HttpRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		[Sink = TrafficSink, Endpoint = DebugName, Path, ResponseTypeName, Tag = ProtocolTag(), CorrelationId, StartSeconds, Sent, bGrpcWeb, Format, OnComplete = MoveTemp(OnComplete)](FHttpRequestPtr HttpRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully)
 		{
 			// The progress reported by now is the request's last.
 			Sent->NoteCompleted();
@@ -63,13 +63,12 @@ FHttpRequestRef FConnectTransport::BeginUnaryRaw(const FString& Path, TArrayView
 			}
 			else
 			{
-				if (Answer.IsValid() && ConnectInternal::IsJsonContentType(Answer->GetHeader(TEXT("Content-Type"))))
-				{
-					ResponseFormat = EConnectWireFormat::Json;
-				}
-				HandleUnaryComplete(HttpRequest, Response, bConnectedSuccessfully, CopyBytes, bOk, Error);
+				// Only an answer in the call's codec is handed back.
+				ResponseFormat = Format;
+				HandleUnaryComplete(HttpRequest, Response, bConnectedSuccessfully, Format, CopyBytes, bOk, Error);
 			}
-			Error.bNeverReachedService = !Answer.IsValid() && Sent->NothingLeft();
+			// A redirect the HTTP module could not follow is a front's answer, which says nothing of what went on.
+			Error.bNeverReachedService = !Answer.IsValid() && Error.HttpStatus == 0 && Sent->NothingLeft();
 			if (!bOk)
 			{
 				ResponseBytes.Reset();

@@ -59,6 +59,69 @@ bool ConnectInternal::IsJsonContentType(const FString& ContentType)
 	return ContentType.Contains(TEXT("application/json"), ESearchCase::IgnoreCase);
 }
 
+bool ConnectInternal::IsCallsContentType(EConnectProtocol::Type Protocol, EAnswerShape Shape, EConnectWireFormat::Type Format, int32 Status, const FString& ContentType, FZizevaProtoError& Error)
+{
+	// The media type alone: parameters ("; charset=utf-8") and the letter case say nothing of the codec.
+	FString MediaType = ContentType;
+	int32 Semicolon = INDEX_NONE;
+	if (MediaType.FindChar(TEXT(';'), Semicolon))
+	{
+		MediaType.LeftInline(Semicolon);
+	}
+	MediaType.TrimStartAndEndInline();
+	MediaType.ToLowerInline();
+
+	const TCHAR* Codec = Format == EConnectWireFormat::Json ? TEXT("json") : TEXT("proto");
+	FString Expected;
+	bool bMatches = false;
+	bool bProtocolsOwn = false;
+	if (Protocol == EConnectProtocol::GrpcWeb)
+	{
+		// Binary protobuf only; the bare type is the same codec.
+		Expected = TEXT("application/grpc-web+proto");
+		bMatches = MediaType == Expected || MediaType == TEXT("application/grpc-web");
+		bProtocolsOwn = MediaType.StartsWith(TEXT("application/grpc-web+"), ESearchCase::CaseSensitive);
+	}
+	else if (Shape == EAnswerShape::Stream)
+	{
+		Expected = FString(TEXT("application/connect+")) + Codec;
+		bMatches = MediaType == Expected;
+		bProtocolsOwn = MediaType.StartsWith(TEXT("application/connect+"), ESearchCase::CaseSensitive);
+	}
+	else
+	{
+		Expected = FString(TEXT("application/")) + Codec;
+		bMatches = MediaType == Expected;
+		bProtocolsOwn = MediaType.StartsWith(TEXT("application/"), ESearchCase::CaseSensitive);
+	}
+	if (bMatches)
+	{
+		return true;
+	}
+	// Not the service's answer, whatever its body: the code is the one the protocol gives an answer of another type, and
+	// the status is noted as a front's page's is.
+	Error.RawCode = (int32)(bProtocolsOwn ? EZizevaConnectCode::Internal : EZizevaConnectCode::Unknown);
+	Error.HttpStatus = Status;
+	constexpr int32 MaxShownChars = 100;
+	const FString Shown = ContentType.Len() > MaxShownChars ? ContentType.Left(MaxShownChars) + TEXT("...") : ContentType;
+	Error.Message = ContentType.TrimStartAndEnd().IsEmpty()
+		? FString::Printf(TEXT("HTTP %d without a Content-Type, not in the call's %s"), Status, *Expected)
+		: FString::Printf(TEXT("HTTP %d in %s, not in the call's %s"), Status, *Shown, *Expected);
+	return false;
+}
+
+bool ConnectInternal::ReadRedirectNotFollowed(const FHttpResponsePtr& Response, bool bConnectedSuccessfully, FZizevaProtoError& Error)
+{
+	const int32 Status = FConnectPendingRequests::RedirectNotFollowed(Response, bConnectedSuccessfully);
+	if (Status == 0)
+	{
+		return false;
+	}
+	ConnectCodes::SetFromHttpStatus(Error, Status);
+	Error.Message = FString::Printf(TEXT("HTTP %d: a redirect, which the HTTP module cannot follow with the request's body"), Status);
+	return true;
+}
+
 FString ConnectInternal::BodyText(TArrayView<const uint8> Body)
 {
 	TArray<uint8> Inflated;
@@ -129,12 +192,16 @@ bool ConnectInternal::ParseConnectErrorJson(const FString& BodyText, int32 HttpS
 	return true;
 }
 
-void FConnectTransport::HandleUnaryComplete(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully, const FConnectPayloadDecoder& Decoder, bool& bOutOk, FZizevaProtoError& InOutError)
+void FConnectTransport::HandleUnaryComplete(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully, EConnectWireFormat::Type Format, const FConnectPayloadDecoder& Decoder, bool& bOutOk, FZizevaProtoError& InOutError)
 {
 	bOutOk = false;
 	const FHttpResponsePtr Answer = FConnectPendingRequests::ConnectedResponse(Response, bConnectedSuccessfully);
 	if (!Answer.IsValid())
 	{
+		if (ConnectInternal::ReadRedirectNotFollowed(Response, bConnectedSuccessfully, InOutError))
+		{
+			return;
+		}
 		InOutError.RawCode = (int32)EZizevaConnectCode::Unavailable;
 		InOutError.Message = TEXT("HTTP request failed (no response)");
 		return;
@@ -160,6 +227,13 @@ void FConnectTransport::HandleUnaryComplete(FHttpRequestPtr Request, FHttpRespon
 		{
 			InOutError.Message = FString::Printf(TEXT("HTTP %d"), Status);
 		}
+		return;
+	}
+
+	// A success is the service's answer only in the call's codec: an empty 200, a front's page or an answer closed inside
+	// its headers decodes as no message.
+	if (!ConnectInternal::IsCallsContentType(EConnectProtocol::Connect, ConnectInternal::EAnswerShape::Unary, Format, Status, ContentType, InOutError))
+	{
 		return;
 	}
 
@@ -223,6 +297,10 @@ void FConnectTransport::HandleUnaryCompleteGrpcWeb(FHttpRequestPtr Request, FHtt
 	const FHttpResponsePtr Answer = FConnectPendingRequests::ConnectedResponse(Response, bConnectedSuccessfully);
 	if (!Answer.IsValid())
 	{
+		if (ConnectInternal::ReadRedirectNotFollowed(Response, bConnectedSuccessfully, OutError))
+		{
+			return;
+		}
 		OutError.RawCode = (int32)EZizevaConnectCode::Unavailable;
 		OutError.Message = TEXT("HTTP request failed (no response)");
 		return;

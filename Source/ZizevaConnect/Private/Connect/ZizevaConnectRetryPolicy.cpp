@@ -24,3 +24,11 @@ double FConnectRetryPolicy::ComputeBackoff(int32 RetryIndex, FRandomStream* Stre
 	}
 	return FMath::Max(Seconds, 0.0);
 }
+
+void FConnectRetryPolicy::LeaveLineToCaller()
+{
+	for (const EZizevaConnectCode Code : {EZizevaConnectCode::Ok, EZizevaConnectCode::Unknown, EZizevaConnectCode::ResourceExhausted, EZizevaConnectCode::Unavailable})
+	{
+		RetryableCodes.Remove(static_cast<int32>(Code));
+	}
+}

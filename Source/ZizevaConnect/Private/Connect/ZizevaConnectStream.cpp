@@ -177,6 +177,12 @@ void FConnectTransport::FinishStream(FStreamState& State, FHttpResponsePtr Respo
 	const FHttpResponsePtr Answer = FConnectPendingRequests::ConnectedResponse(Response, bConnectedSuccessfully);
 	if (!Answer.IsValid())
 	{
+		FZizevaProtoError Redirect;
+		if (ConnectInternal::ReadRedirectNotFollowed(Response, bConnectedSuccessfully, Redirect))
+		{
+			DispatchStreamCompletion(State, false, MoveTemp(Redirect));
+			return;
+		}
 		if (State.bFailed)
 		{
 			DispatchStreamCompletion(State, false, State.Error);
@@ -210,6 +216,15 @@ void FConnectTransport::FinishStream(FStreamState& State, FHttpResponsePtr Respo
 		ConnectCodes::SetFromHttpStatus(Error, Status);
 		Error.Message = FString::Printf(TEXT("HTTP %d"), Status);
 		DispatchStreamCompletion(State, false, MoveTemp(Error));
+		return;
+	}
+
+	// A success is the service's stream only in the call's codec: frames of a front's page are none of its messages.
+	FZizevaProtoError NotTheCalls;
+	if (!ConnectInternal::IsCallsContentType(State.Protocol, ConnectInternal::EAnswerShape::Stream, State.WireFormat, Status, Answer->GetHeader(TEXT("Content-Type")), NotTheCalls))
+	{
+		State.Pending.Reset();
+		DispatchStreamCompletion(State, false, MoveTemp(NotTheCalls));
 		return;
 	}
 

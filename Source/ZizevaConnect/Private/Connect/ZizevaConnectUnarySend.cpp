@@ -97,7 +97,7 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 	const TSharedRef<FConnectRequestSent, ESPMode::ThreadSafe> Sent = FConnectRequestSent::Follow(*Ref, Ref->GetContentLength());
 	Receiver->Sent = Sent;
 	Ref->OnProcessRequestComplete().BindLambda(
-		[Receiver, Logger = MessageLogger, Sink = TrafficSink, Path, Endpoint = DebugName, Tag = ProtocolTag(), CorrelationId, StartSeconds, Sent, bGrpcWeb, ResponseOpsPtr = &ResponseOps](FHttpRequestPtr Completed, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		[Receiver, Logger = MessageLogger, Sink = TrafficSink, Path, Endpoint = DebugName, Tag = ProtocolTag(), CorrelationId, StartSeconds, Sent, bGrpcWeb, Format, ResponseOpsPtr = &ResponseOps](FHttpRequestPtr Completed, FHttpResponsePtr Response, bool bConnectedSuccessfully)
 		{
 			// The progress reported by now is the request's last.
 			Sent->NoteCompleted();
@@ -128,10 +128,8 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 			}
 			else
 			{
-				if (Answer.IsValid() && ConnectInternal::IsJsonContentType(Answer->GetHeader(TEXT("Content-Type"))))
-				{
-					PayloadFormat = EConnectWireFormat::Json;
-				}
+				// Only an answer in the call's codec is decoded.
+				PayloadFormat = Format;
 				const FConnectPayloadDecoder Decode = [&Ops, Decoded, PayloadFormat, bTraffic, &TrafficBytes](TArrayView<const uint8> Bytes)
 				{
 					if (bTraffic)
@@ -141,10 +139,11 @@ FHttpRequestRef FConnectTransport::BeginUnaryTyped(const FString& Path, const FC
 					FProtoReader Reader(Bytes);
 					return Ops.Deserialize(Reader, Decoded, PayloadFormat);
 				};
-				HandleUnaryComplete(Completed, Response, bConnectedSuccessfully, Decode, bOk, Error);
+				HandleUnaryComplete(Completed, Response, bConnectedSuccessfully, Format, Decode, bOk, Error);
 				HandleUnaryMetadata(Response, bConnectedSuccessfully, Headers, Trailers);
 			}
-			Error.bNeverReachedService = !Answer.IsValid() && Sent->NothingLeft();
+			// A redirect the HTTP module could not follow is a front's answer, which says nothing of what went on.
+			Error.bNeverReachedService = !Answer.IsValid() && Error.HttpStatus == 0 && Sent->NothingLeft();
 
 			const FString ResponseType = Ops.FullName();
 			if (bOk && Logger.IsBound())

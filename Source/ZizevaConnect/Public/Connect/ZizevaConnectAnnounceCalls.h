@@ -40,25 +40,13 @@ public:
 	/** MayHaveSet for any key. */
 	bool MayHaveSetAny() const;
 
-	/** The error is the service's own refusal, one that says the call was not carried out: a code of the protocol's
-	 *  named in its error body (invalid argument, not found, ..., unauthenticated), not one read from a front's status. */
-	static bool IsRefusal(const FZizevaProtoError& Error);
-
-	/**
-	 * The outcome of a call shows the service serving calls: a result, or its refusal of that call itself (IsRefusal). Not
-	 * its word that it cannot serve now (unavailable, resource exhausted, deadline exceeded, internal, unknown and the
-	 * like, which a service that sheds load or drains gives), a front's page, no answer, nor the plugin's own end of a
-	 * call. What tells that the line is back after a break.
-	 */
-	static bool ShowsServing(bool bOk, const FZizevaProtoError& Error);
-
 	/**
 	 * How the withdrawal Call of Key ended, in the words a log gives it, saying only what is known: "presence: nothing to
 	 * clear (no update of it reached the service)" when no announce of Key may have set it (MayHaveSet), whatever the
 	 * withdrawal's end; otherwise "presence cleared"; "presence unconfirmed (cleared, but an update of it sent before had
 	 * no answer of the service's and may still land after that)"; "... (not sent: it waited for the answer of an update of
-	 * it sent before, which may still land)"; "presence not cleared: <the refusal>"; "presence not cleared (could not
-	 * connect: <error>)", when nothing of it went out; "presence unconfirmed (sent; its answer, <error>, does not say
+	 * it sent before, which may still land)"; "presence not cleared: <the refusal>"; "presence not cleared (the service was
+	 * too busy for it: <error>)"; "presence not cleared (could not connect: <error>)", when nothing of it went out; "presence unconfirmed (sent; its answer, <error>, does not say
 	 * whether it was done)" or "(sent, no answer: <error>)". What names the thing, Do and Done the deed ("clear",
 	 * "cleared"), Announce its announce ("an update").
 	 */

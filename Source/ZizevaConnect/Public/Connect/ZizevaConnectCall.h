@@ -199,6 +199,9 @@ public:
 
 	/** The latest attempt was sent and its answer has not been handled: it may still reach the service. */
 	bool IsOnItsWay() const { return bAttemptOnItsWay; }
+	/** When the latest attempt was sent (FPlatformTime::Seconds); 0 before the first. A service that holds what it took may
+	 *  carry it out later than that, and than the call's end. */
+	double GetLatestSendSeconds() const { return AttemptSentSeconds; }
 	/**
 	 * An attempt of this call went and ended without an answer of the service's own (a front's page, such as a gateway's
 	 * 502, 503 or 504, or no answer at all, unless nothing of it went out: FZizevaProtoError::bNeverReachedService), or

@@ -4,6 +4,7 @@
 
 #include "CoreMinimal.h"
 #include "Interfaces/IHttpRequest.h"
+#include "Interfaces/IHttpResponse.h"
 
 class FConnectCallCore;
 
@@ -37,6 +38,18 @@ public:
 	static FHttpResponsePtr ConnectedResponse(const FHttpResponsePtr& Response, bool bConnectedSuccessfully)
 	{
 		return bConnectedSuccessfully ? Response : nullptr;
+	}
+
+	/**
+	 * The status of a redirect the HTTP module could not follow, else 0. The module follows a redirect by itself and
+	 * cannot send a request's body again: a 307 or 308 to a request with a body ends it failed, with the redirect's code
+	 * and none of its headers. Of a failed request, only that code is read: a request that failed otherwise has code 0
+	 * (a cancel, a timer) or no redirect's.
+	 */
+	static int32 RedirectNotFollowed(const FHttpResponsePtr& Response, bool bConnectedSuccessfully)
+	{
+		const int32 Code = !bConnectedSuccessfully && Response.IsValid() ? Response->GetResponseCode() : 0;
+		return Code >= 300 && Code <= 399 ? Code : 0;
 	}
 
 	/** Keeps a Connect call that begins until it finishes; every call does this as it begins. One that begins in an

@@ -38,7 +38,7 @@ struct ZIZEVACONNECT_API FConnectRetryPolicy
 	int32 MaxAttempts = 3;
 
 	/**
-	 * How often one call may ask RetryHook about a failure that is not the line's (a code other than 0, 2 and 14: a
+	 * How often one call may ask RetryHook about a failure that is not the line's (a code other than 0, 2, 8 and 14: a
 	 * refusal for a token the service no longer knows, that the hook answers by signing in again), its asks again after
 	 * Away included: such a failure goes to the hook whatever attempt it ended, while these last. The bound keeps a
 	 * service that refuses every new token from holding a call in a loop.
@@ -58,14 +58,22 @@ struct ZIZEVACONNECT_API FConnectRetryPolicy
 	double Jitter = 0.2;
 
 	/**
-	 * Raw error codes that may be retried. 0, 2 and 14 (no response, Unknown, Unavailable) are retried only on
-	 * side-effect-free methods or under a policy put on the call itself; any other listed code on every method
-	 * whose policy has a RetryHook.
+	 * Raw error codes that may be retried. 0, 2 and 14 (no response, Unknown, Unavailable), and 8 (ResourceExhausted)
+	 * where a policy lists it (the line, and a service too busy for the call), are retried only on side-effect-free
+	 * methods or under a policy put on the call itself, within MaxAttempts; any other listed code on every method whose
+	 * policy has a RetryHook.
 	 */
 	TSet<int32> RetryableCodes = {0, 14, 2};
 
 	/** Unbound: retry without asking. */
 	FConnectRetryHook RetryHook;
+
+	/**
+	 * Drops the retries of the line and of a busy service (codes 0, 2, 8 and 14) from RetryableCodes, for a caller that
+	 * sends the call again itself on a schedule of its own: each of its sends is then one request. What the retry hook
+	 * mends (a new sign-in for a token the service no longer knows) stays.
+	 */
+	void LeaveLineToCaller();
 
 	/**
 	 * The wait in seconds before the retry numbered RetryIndex (0 for the first retry), never negative. With

@@ -252,7 +252,7 @@ public:
 	/**
 	 * Sends one unary call of a generated method: encodes Request in the effective wire format (a Connect GET
 	 * for a side-effect-free method when GET is on and the URL fits), carries TimeoutMs (-1: none) in the
-	 * protocol's timeout header, and decodes the response by its content type. Completion runs once per
+	 * protocol's timeout header, and decodes a response in the call's codec. Completion runs once per
 	 * completion of the request, on the game thread. A request that cannot be encoded is not sent: Completion
 	 * runs at once with {Local, 13}. Returns the request, which the caller may cancel.
 	 */
@@ -342,8 +342,10 @@ private:
 	void ApplyHttpVersion(const FHttpRequestRef& Request) const;
 
 	// A request's answer is read only when it completed connected: a failed one may carry the response it had begun (a
-	// front's page cut short), which is no answer of the service's, its headers included.
-	static void HandleUnaryComplete(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully, const FConnectPayloadDecoder& Decoder, bool& bOutOk, FZizevaProtoError& InOutError);
+	// front's page cut short), which is no answer of the service's, its headers included; of a failed one only the code
+	// of a redirect the HTTP module could not follow is read, as a front's page of that status. A success status is the
+	// service's answer only in the call's codec (Format, for Connect), and only then is its body decoded.
+	static void HandleUnaryComplete(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully, EConnectWireFormat::Type Format, const FConnectPayloadDecoder& Decoder, bool& bOutOk, FZizevaProtoError& InOutError);
 	static void HandleUnaryMetadata(FHttpResponsePtr Response, bool bConnectedSuccessfully, FZizevaConnectMetadata& OutHeaders, FZizevaConnectMetadata& OutTrailers);
 	static void HandleUnaryCompleteGrpcWeb(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully, const FConnectPayloadDecoder& Decoder, bool& bOutOk, FZizevaProtoError& OutError, FZizevaConnectMetadata& OutHeaders, FZizevaConnectMetadata& OutTrailers);
 
