@@ -4,6 +4,7 @@
 #include "ConnectCallTestSupport.h"
 #include "ConnectTestSupport.h"
 #include "Connect/ZizevaConnectAnnounceCalls.h"
+#include "Connect/ZizevaConnectAnswers.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
 #include "HttpModule.h"
 #include "Misc/Base64.h"
@@ -835,7 +836,7 @@ TEST_F(ConnectCallEndToEnd, ASuccessNotInTheCallsCodecIsNoAnswerOfTheService)
 			{
 				EXPECT_EQ(Result.Error().Domain, EZizevaProtoErrorDomain::Rpc);
 				EXPECT_EQ(Result.Error().HttpStatus, Front.HttpStatus) << TCHAR_TO_UTF8(*Result.Error().ToString());
-				EXPECT_FALSE(FConnectAnnounceCalls::IsRefusal(Result.Error()));
+				EXPECT_FALSE(FConnectAnswers::IsRefusal(Result.Error()));
 			}
 			EXPECT_FALSE(Result.Error().bNeverReachedService);
 			EXPECT_TRUE(Announce->MayLandLate());
