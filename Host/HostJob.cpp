@@ -46,10 +46,12 @@ FHostJob::FHostJob(const TSharedRef<FZizevaEditorServices>& InServices, const TS
 	, Sequence(InSequence)
 	, Options(InOptions)
 {
-	// The tests' controls of the steps' limits, the sign-off's wait and the lease's claims: they may shorten them, never
-	// lengthen them.
+	// The tests' controls of the steps' limits, the sign-off's wait, the serving step's quiet time and realtime grace, and
+	// the lease's claims: they may shorten them, never lengthen them.
 	Options.StepTimeoutSeconds = ShortenedForTests(TestStepSecondsVariable, Options.StepTimeoutSeconds);
 	Options.SignOffSeconds = ShortenedForTests(TestSignOffSecondsVariable, Options.SignOffSeconds);
+	Options.CommandQuietSeconds = ShortenedForTests(TestCommandQuietSecondsVariable, Options.CommandQuietSeconds);
+	Options.RealtimeGraceSeconds = ShortenedForTests(TestRealtimeGraceSecondsVariable, Options.RealtimeGraceSeconds);
 	if (Services->Lease.IsValid())
 	{
 		const double ClaimSeconds = Services->Lease->GetClaimDeadline().GetTotalSeconds();

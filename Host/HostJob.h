@@ -223,6 +223,10 @@ public:
 		double RealtimeWaitSeconds = 10.0;
 		/** How long the serving step waits for a first host command. */
 		double CommandWaitSeconds = DefaultCommandWaitSeconds;
+		/** The serving step ends once nothing arrived or was answered for this long (and nothing is pending). */
+		double CommandQuietSeconds = DefaultCommandQuietSeconds;
+		/** How long a realtime connection on its way back is waited for once a wait on it is over. */
+		double RealtimeGraceSeconds = DefaultRealtimeGraceSeconds;
 		/** Where every captured pass is kept; none without it. */
 		TSharedPtr<FHostPictures> Pictures;
 		/** What earlier runs left on the service, and what this run may leave; none without it. */
@@ -251,6 +255,13 @@ public:
 	/** The same for the deadline of the edit lease's claims (the plugin's 30 s), so that a case whose service answers a
 	 *  claim only after its deadline does not wait that long. */
 	static constexpr const TCHAR* TestClaimSecondsVariable = TEXT("ZIZEVA_HOST_TEST_CLAIM_SECONDS");
+	/** The same for the job's time limit (--timeout's, which the host's loop keeps), so that a case that shows how the
+	 *  run ends when its time is up does not wait the least --timeout out. */
+	static constexpr const TCHAR* TestJobSecondsVariable = TEXT("ZIZEVA_HOST_TEST_JOB_SECONDS");
+	/** The same for the serving step's quiet time after the commands it served (DefaultCommandQuietSeconds). */
+	static constexpr const TCHAR* TestCommandQuietSecondsVariable = TEXT("ZIZEVA_HOST_TEST_COMMAND_QUIET_SECONDS");
+	/** The same for the wait for a realtime connection on its way back as a wait on it ends (DefaultRealtimeGraceSeconds). */
+	static constexpr const TCHAR* TestRealtimeGraceSecondsVariable = TEXT("ZIZEVA_HOST_TEST_REALTIME_GRACE_SECONDS");
 
 	/** Seconds as the tests' control Variable leaves them: its value (seconds, at least 1) where that is shorter, else
 	 *  Seconds as they are, also for a value that is no number. */
@@ -258,15 +269,15 @@ public:
 
 	/** The serving step's wait for a first host command, unless told otherwise. */
 	static constexpr double DefaultCommandWaitSeconds = 15.0;
-	/** The serving step ends once nothing arrived or was answered for this long (and nothing is pending). */
-	static constexpr double CommandQuietSeconds = 3.0;
+	/** The serving step ends once nothing arrived or was answered for this long (and nothing is pending), unless told otherwise. */
+	static constexpr double DefaultCommandQuietSeconds = 3.0;
 	/**
 	 * A realtime connection or subscription that is on its way back when the serving step's wait ends is waited for
 	 * until this long after its loss, or after the line to the service came back if that was later (at most this long
 	 * past the wait's end): the client's first reconnect comes within 0.75 s of a drop, one waiting for its backoff is
 	 * made within 0.75 s of the line's return, and its connect and subscribes follow within moments.
 	 */
-	static constexpr double RealtimeGraceSeconds = 3.0;
+	static constexpr double DefaultRealtimeGraceSeconds = 3.0;
 
 	static TSharedRef<FHostJob> Create(const TSharedRef<FZizevaEditorServices>& InServices, const TSharedRef<const FHostSequence>& InSequence, const FOptions& InOptions);
 	~FHostJob();

@@ -362,7 +362,7 @@ bool FHostJob::IsRealtimeGraceRunning(double Now) const
 		}
 	}
 	// A reconnect waiting for its backoff is made within moments of the line's return: its grace counts from then.
-	return LostAt > 0.0 && Now < FMath::Min(FMath::Max(LostAt, LineBackAt), ServingSince + Options.CommandWaitSeconds) + RealtimeGraceSeconds;
+	return LostAt > 0.0 && Now < FMath::Min(FMath::Max(LostAt, LineBackAt), ServingSince + Options.CommandWaitSeconds) + Options.RealtimeGraceSeconds;
 }
 
 bool FHostJob::CommandsServed() const
@@ -384,7 +384,7 @@ bool FHostJob::CommandsServed() const
 		return false;
 	}
 	const FZizevaSyncService& Sync = *Services->Sync;
-	return Sync.GetUnsyncedCount() == 0 && !Sync.IsRunning() && Now - LastCommandActivity >= CommandQuietSeconds;
+	return Sync.GetUnsyncedCount() == 0 && !Sync.IsRunning() && Now - LastCommandActivity >= Options.CommandQuietSeconds;
 }
 
 void FHostJob::ServeHostCommands()

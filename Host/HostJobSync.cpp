@@ -410,7 +410,7 @@ void FHostJob::AwaitRealtimeEvents()
 	const double Limit = FMath::Min(Options.RealtimeWaitSeconds, Options.StepTimeoutSeconds);
 	const double StartedAt = FPlatformTime::Seconds();
 	RetryRealtime(true);
-	WaitFor(TEXT("realtime events"), Limit + RealtimeGraceSeconds,
+	WaitFor(TEXT("realtime events"), Limit + Options.RealtimeGraceSeconds,
 		[this, Limit, StartedAt]() { return RealtimeEvents > 0 || (FPlatformTime::Seconds() - StartedAt >= Limit && !IsRealtimeOnItsWayBack()); },
 		[this, Limit]()
 		{

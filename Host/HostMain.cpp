@@ -980,14 +980,16 @@ int main(int argc, char** argv)
 		Job->Start();
 
 		// The engine loop: game-thread tasks, then the core ticker, until the job ends. When its time is up or
-		// a signal arrives, the job is stopped and signs off; that is bounded too.
+		// a signal arrives, the job is stopped and signs off; that is bounded too. The tests' control of the job's
+		// time limit may shorten it, never lengthen it.
+		const double JobSeconds = FHostJob::ShortenedForTests(FHostJob::TestJobSecondsVariable, Args.TimeoutSeconds);
 		const double StartedAt = FPlatformTime::Seconds();
 		double LastTick = StartedAt;
 		double StoppedAt = 0.0;
 		while (!Job->IsFinished())
 		{
 			const double Now = FPlatformTime::Seconds();
-			if (StoppedAt == 0.0 && (StopSignals > 0 || Now - StartedAt > Args.TimeoutSeconds))
+			if (StoppedAt == 0.0 && (StopSignals > 0 || Now - StartedAt > JobSeconds))
 			{
 				StoppedAt = Now;
 				if (StopSignals > 0)
@@ -996,7 +998,7 @@ int main(int argc, char** argv)
 				}
 				else
 				{
-					Job->StopAtTimeLimit(Args.TimeoutSeconds);
+					Job->StopAtTimeLimit(JobSeconds);
 				}
 			}
 			// A second signal ends the run through the guard; without one (no pipe to wake it), the job is not waited for.

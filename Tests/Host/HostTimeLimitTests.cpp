@@ -82,7 +82,8 @@ TEST(HostTimeLimit, ATestControlOnlyShortensAWait)
 		{"3s", 5.0, 5.0},
 		{"fast", 5.0, 5.0},
 	};
-	for (const TCHAR* Variable : {FHostJob::TestStepSecondsVariable, FHostJob::TestSignOffSecondsVariable, FHostJob::TestClaimSecondsVariable})
+	for (const TCHAR* Variable : {FHostJob::TestStepSecondsVariable, FHostJob::TestSignOffSecondsVariable, FHostJob::TestClaimSecondsVariable, FHostJob::TestJobSecondsVariable,
+			 FHostJob::TestCommandQuietSecondsVariable, FHostJob::TestRealtimeGraceSecondsVariable})
 	{
 		for (const FCase& Case : Cases)
 		{

@@ -693,15 +693,19 @@ async function checkSignOff() {
     const uploading = Object.values((await (await fetch(`${baseUrl}/__dev/state`)).json()).resources ?? {}).filter((resource) => resource.status === "uploading");
     expect(uploading.length === 0, `after SIGTERM during its uploads the dev service holds ${uploading.length} resource(s) still uploading`);
 
-    // SIGTERM while the service holds the sync's FinalizeUploads for 8 s, longer than the sign-off waits for such a call
-    // (5 s), and then carries it out: the sign-off stops the sync, whose cancel looks up what the held finalisation may
-    // finish and deletes none of it while it may land. The run says so, and once the service has carried out what it
-    // holds, what it holds of the run's uploads is finished (another upload of the same picture may be handed it).
+    // SIGTERM while the service holds the sync's FinalizeUploads longer than the sign-off waits for such a call and the
+    // exit for the sign-off's answers (each shortened to 1 s by the tests' control; the run's work after the signal comes on
+    // top: 4 s in the plain build), and then carries it out: the sign-off stops the sync, whose cancel looks up what the
+    // held finalisation may finish and deletes none of it while it may land. The run says so, and once the service has
+    // carried out what it holds, what it holds of the run's uploads is finished (another upload of the same picture may be
+    // handed it).
     await post(`${baseUrl}/__dev/reset`, {});
-    const finalizeHoldMs = 8000;
+    const shortSignOffSeconds = 1;
+    const shortSignOff = { ...env, ZIZEVA_HOST_TEST_SIGN_OFF_SECONDS: String(shortSignOffSeconds) };
+    const finalizeHoldMs = (2 * shortSignOffSeconds + workSeconds(2)) * 1000;
     const finalizeUploads = "zizeva.resources.v1.ResourcesService/FinalizeUploads";
     await post(`${baseUrl}/__dev/script`, { method: finalizeUploads, holdMs: finalizeHoldMs, times: 1000 });
-    const finalizing = runHost(args, env);
+    const finalizing = runHost(args, shortSignOff);
     let finalizingEnded = false;
     finalizing.then(() => { finalizingEnded = true; });
     const finalizeAt = async () => (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((entry) => entry.method === finalizeUploads).map((entry) => Date.parse(entry.at));
@@ -722,20 +726,20 @@ async function checkSignOff() {
     expect(kept.length === 0 || heldFinalize.out.some((line) => leftSaid.test(line)),
       `a host stopped while the service held its FinalizeUploads does not say that it left the uploads that finalisation may finish:\n  ${heldFinalize.out.join("\n  ")}`);
 
-    // Clears the service answers only after the editor's exit has stopped waiting (2 s): the service does them all
-    // the same, so the report says they are unconfirmed, not that they were left, and the record keeps the run for
-    // the next one.
+    // Clears the service answers only after the editor's exit has stopped waiting (shortened to 1 s by the tests'
+    // control): the service does them all the same, so the report says they are unconfirmed, not that they were left,
+    // and the record keeps the run for the next one.
     await post(`${baseUrl}/__dev/reset`, {});
     const lateState = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-late-"));
     try {
       for (const method of ["zizeva.projects.v1.PresenceService/ClearPresence", "zizeva.hosts.v1.HostCommandService/ClearHostSession"]) {
-        await post(`${baseUrl}/__dev/script`, { method, answerDelayMs: 2500 });
+        await post(`${baseUrl}/__dev/script`, { method, answerDelayMs: shortSignOffSeconds * 1000 + 500 });
       }
-      const late = await runHost([...args, "--command-wait", "0", "--state-dir", lateState], env);
-      // The exit's 2 s count from the clears' sending, and no answer after them is taken: the service's answers, 2.5 s
-      // after the clears arrived, come too late on any machine. The figure is when they were cancelled, a busy one's a
-      // little later.
-      const unconfirmed = (what) => `${what} unconfirmed \\(sent, no answer within [2-9]\\.\\d s; the next run clears it if it is still there\\)`;
+      const late = await runHost([...args, "--command-wait", "0", "--state-dir", lateState], shortSignOff);
+      // The exit's 1 s count from the clears' sending, and no answer after them is taken: the service's answers, half a
+      // second later than that after the clears arrived, come too late on any machine. The figure is when they were
+      // cancelled (said in ms below a second), a busy one's a little later.
+      const unconfirmed = (what) => `${what} unconfirmed \\(sent, no answer within (\\d+ ms|[1-9]\\.\\d s); the next run clears it if it is still there\\)`;
       const lateVerdict = new RegExp(`^Done: ${unconfirmed("presence")}, ${unconfirmed("host session")}, lease released$`);
       expect(late.code === 0, `a run whose sign-off is answered late exits 0, not ${late.code ?? late.signal}`);
       expect(lateVerdict.test(last(late)), `its verdict says the clears are unconfirmed (${lateVerdict}): "${last(late)}"`);
@@ -1032,11 +1036,13 @@ async function checkRealtimeLost() {
 
   // The dev service stops while the host waits for commands: the report says when the connection was lost, and the run
   // fails naming it once the wait is over without it, instead of saying that the service sent no command. The loss
-  // shows at once, so a short wait proves it.
+  // shows at once, so a short wait proves it, and a short wait for the connection on its way back after it (the tests'
+  // control): no connection comes back from a service that is gone.
   let stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
   try {
     const lines = followedReport();
-    const running = runHost(["--api-url", `http://127.0.0.1:${stack.port}`, "--sequence", sequencePath, "--command-wait", String(workSeconds(1))], env, lines.onLine);
+    const running = runHost(["--api-url", `http://127.0.0.1:${stack.port}`, "--sequence", sequencePath, "--command-wait", String(workSeconds(1))],
+      { ...env, ZIZEVA_HOST_TEST_REALTIME_GRACE_SECONDS: "1" }, lines.onLine);
     if (await lineOf(lines, running, (line) => line === "Host commands:")) {
       await stack.stop();
     }
@@ -1051,12 +1057,14 @@ async function checkRealtimeLost() {
   }
 
   // The realtime connection drops (a restarting service's close, which asks for a reconnect) and comes back within the
-  // wait: the report says both, and a command sent after it is served; the run is done.
+  // wait: the report says both, and a command sent after it is served; the run is done. The served command ends the wait
+  // once nothing more came for the serving step's quiet time, which the tests' control shortens.
   stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
   const baseUrl = `http://127.0.0.1:${stack.port}`;
   try {
     const lines = followedReport();
-    const running = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", String(workSeconds(60))], env, lines.onLine);
+    const running = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", String(workSeconds(60))],
+      { ...env, ZIZEVA_HOST_TEST_COMMAND_QUIET_SECONDS: "1" }, lines.onLine);
     let sent = false;
     if (await lineOf(lines, running, (line) => line === "Host commands:")) {
       await post(`http://127.0.0.1:${stack.centrifugePort}/api/disconnect`, { code: 3001, reason: "shutdown" });
@@ -1191,7 +1199,8 @@ async function checkRealtimeSubscriptions() {
   // The realtime service restarts without its streams while the host waits, and a command published while it was down is lost:
   // the connection comes back, its subscriptions without what they missed. The report says that commands sent meanwhile may be
   // missed, and the run fails naming the channels and when they were down, though a command sent after it is served. (The
-  // served command ends the wait; its time is only a bound.)
+  // served command ends the wait, after the serving step's quiet time, which the tests' control shortens; the wait's time is
+  // only a bound.)
   let centrifuge = await startPeer("centrifuge-peer.mjs", ["--require-token"]);
   const centrifugePort = centrifuge.port;
   let dev = null;
@@ -1199,7 +1208,8 @@ async function checkRealtimeSubscriptions() {
     dev = await startPeer("dev-service.mjs", [descriptorSet, "--centrifuge-url", `http://127.0.0.1:${centrifugePort}`], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${dev.port}`;
     const lines = followedReport();
-    const running = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", String(workSeconds(60))], { ZIZEVA_API_KEY: apiKey }, lines.onLine);
+    const running = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", String(workSeconds(60))],
+      { ZIZEVA_API_KEY: apiKey, ZIZEVA_HOST_TEST_COMMAND_QUIET_SECONDS: "1" }, lines.onLine);
     let restarted = false;
     let sent = false;
     if (await serving(lines, running)) {
@@ -2159,6 +2169,8 @@ async function checkMessages() {
   fs.mkdirSync(path.join(linkRoot, "pictures"));
   fs.writeFileSync(path.join(linkRoot, "pictures", ".zizeva-host-pictures"), "Pictures of the last Zizeva host run\n001-Opening-0-beauty.png\n");
   fs.writeFileSync(path.join(linkRoot, "pictures", "001-Opening-0-beauty.png"), "");
+  // The time limit of a run that waits out its --timeout, in whole seconds.
+  const jobSeconds = Math.ceil(workSeconds(2));
   const afterLink = (item) => ({ url: "http://127.0.0.1:9", key: apiKey, code: 1, ...item, extra: [...(item.extra ?? []), "--timeout", "10"],
     kept: [path.join(linkRoot, "pictures", ".zizeva-host-pictures"), path.join(linkRoot, "pictures", "001-Opening-0-beauty.png"), path.join(deep, "pictures", "notes.txt")],
     only: [[linkRoot, ["L", "D", "deep", "pictures", "seq.json"]], ...(item.only ?? [])] });
@@ -2206,9 +2218,11 @@ async function checkMessages() {
     afterLink({ name: "a state folder through a missing folder and ..", extra: ["--state-dir", `${deep}/missing/x/../../state-file`],
       err: `the state folder ${path.join(deep, "state-file")} is a file`, only: [[deep, ["x", "seq.json", "state-file", "pictures"]]] }),
     { name: "a key without the zzv_ prefix", url: "http://127.0.0.1:9", key: "not-a-zizeva-key", code: 1, last: "FAILED: the API key in ZIZEVA_API_KEY does not start with zzv_" },
-    // The run's own time ends it within a step's longer limit: the verdict names the step and its last answer.
+    // The run's own time ends it within a step's longer limit: the verdict names the step and its last answer. The job's
+    // limit, --timeout's, is shortened below its least 10 s by the tests' control: a refused sign-in fails at once.
     { name: "a --timeout below the sign-in's limit, the service down", url: `http://127.0.0.1:${await closedPort()}`, key: apiKey, extra: ["--timeout", "10"], code: 1,
-      last: "FAILED: the job did not finish within 10 s, still waiting for sign-in (the last of its calls to fail: ExchangeApiKey, [rpc:unavailable] HTTP request failed (no response));"
+      env: { ZIZEVA_HOST_TEST_JOB_SECONDS: String(jobSeconds) },
+      last: `FAILED: the job did not finish within ${jobSeconds} s, still waiting for sign-in (the last of its calls to fail: ExchangeApiKey, [rpc:unavailable] HTTP request failed (no response));`
         + " check --api-url, its scheme too (https:// for a service that speaks plain HTTP, or the reverse), and that the service runs there" },
     { name: "a URL with a user name and password", url: "http://someone:pa55word@127.0.0.1:9", key: apiKey, code: 2, err: "must not carry a user name or password", secret: "pa55word" },
     { name: "a sequence that is a folder", url: "http://127.0.0.1:9", key: apiKey, sequence: here, code: 1, err: "is a folder, not a sequence file" },
@@ -2601,7 +2615,7 @@ async function checkProjectMadeOnce() {
         front.holdCall(create);
       }
       let released = null;
-      const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", "0", ...(name ? ["--project-name", name] : [])], env, (line) => {
+      const run = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", smallStillsSequence(), "--command-wait", "0", ...(name ? ["--project-name", name] : [])], env, (line) => {
         if (how === "hold" && !released && line.startsWith("Project created: ")) {
           released = front.release();
         }
@@ -2645,7 +2659,8 @@ async function checkProject() {
   const baseUrl = `http://127.0.0.1:${stack.port}`;
   const env = { ZIZEVA_API_KEY: apiKey };
   const name = "Reuse check";
-  const args = ["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"];
+  // The pictures are not the point: the runs, some of them at once, capture small stills.
+  const args = ["--api-url", baseUrl, "--sequence", smallStillsSequence(), "--command-wait", "0"];
   const named = ["--project-name", name];
   const state = async () => (await fetch(`${baseUrl}/__dev/state`)).json();
   const projectsNamed = async () => Object.values((await state()).projects ?? {}).filter((project) => project.name === name).map((project) => project.id);
@@ -3550,7 +3565,8 @@ async function checkCut() {
   // every cut; seeded apart, they seldom come back that close together once, and next to never twice. The second cut
   // comes as soon as all three are back, so it may take a connection before the service answered its connect, whose own
   // backoff goes on counting from the first cut's attempts (seconds long): the host's drawn waits keep such hosts apart
-  // as well.
+  // as well. Once each host's connection is back after the second cut, a command to each ends its wait when served (after
+  // the serving step's quiet time, shortened by the tests' control), rather than the rest of the wait.
   const apart = async () => {
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const fronts = await Promise.all([0, 1, 2].map(() => startFront(stack.port, {})));
@@ -3558,19 +3574,29 @@ async function checkCut() {
       let serving = 0;
       let allServing;
       const inTheWait = new Promise((resolve) => { allServing = resolve; });
-      const runs = fronts.map((front) => runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", String(workSeconds(14))], env, (line) => {
-        if (line === "Host commands:" && ++serving === fronts.length) {
-          allServing();
-        }
-        return "";
-      }));
+      // Each host's project and editor session, and when its report last said its connection is back, or lost.
+      const hosts = fronts.map(() => ({ project: "", session: "", backSaidAt: 0, lostSaidAt: 0 }));
+      const runs = fronts.map((front, index) => runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", String(workSeconds(14))],
+        { ...env, ZIZEVA_HOST_TEST_COMMAND_QUIET_SECONDS: "1" }, (line) => {
+          const host = hosts[index];
+          host.project ||= /^Project created: ".*" \((.+)\)$/.exec(line)?.[1] ?? "";
+          host.session ||= /^Host session (\S+) announced; /.exec(line)?.[1] ?? "";
+          host.backSaidAt = realtimeBack.test(line) ? Date.now() : host.backSaidAt;
+          host.lostSaidAt = realtimeLost.test(line) ? Date.now() : host.lostSaidAt;
+          if (line === "Host commands:" && ++serving === fronts.length) {
+            allServing();
+          }
+          return "";
+        }));
       const ended = Promise.all(runs);
       await Promise.race([inTheWait, ended]);
       // Each cut lasts 3 s; when each host's first realtime connection after it came through, in ms after the cut.
       const cutMs = 3000;
       const backs = [];
+      let lastCutAt = 0;
       for (let cuts = 0; cuts < 2 && serving === fronts.length; ++cuts) {
         const cutAt = Date.now();
+        lastCutAt = cutAt;
         for (const front of fronts) {
           front.cut(cutMs);
         }
@@ -3579,6 +3605,18 @@ async function checkCut() {
           await new Promise((resolve) => setTimeout(resolve, 50));
         }
         backs.push(backAt().map((at) => (at === undefined ? undefined : at - cutAt)));
+      }
+      const isBack = (host) => host.backSaidAt > lastCutAt && host.backSaidAt > host.lostSaidAt;
+      const backSince = Date.now();
+      while (backs.length === 2 && !hosts.every(isBack) && Date.now() - backSince < workSeconds(8) * 1000) {
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      if (backs.length === 2 && hosts.every(isBack)) {
+        const marker = JSON.parse(fs.readFileSync(sequencePath, "utf8")).markers[0].id;
+        await Promise.all(hosts.map(({ project, session }, index) => post(`http://127.0.0.1:${stack.port}/__dev/host-command`, {
+          to: "project",
+          command: { command_id: `cmd-after-the-cuts-${index}`, host: "unreal", project_id: project, session_id: session, name: "sequence.seek", args: { marker_id: marker } },
+        })));
       }
       const done = await ended;
       for (const run of done) {

@@ -14,6 +14,7 @@
 #include "Misc/App.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/FileHelper.h"
+#include "StandIn/StandInSceneCaptures.h"
 #include "StandIn/StandInWorlds.h"
 #include "UObject/Package.h"
 #include "UnrealClient.h"
@@ -90,6 +91,9 @@ protected:
 		Client->SetViewLocation(FVector(-500.0, 0.0, 0.0));
 		Viewport.SetInitialSize(FIntPoint(320, 180));
 		Client->Viewport = &Viewport;
+		// The renderer keeps a scene capture's history between its captures, by the component; a capture component of
+		// this test may take the place of an earlier test's, whose history would then change what the viewport shows.
+		FStandInSceneCaptures::Reset();
 
 		Send = MakeShared<FZizevaSend>(Services);
 		Services->Send = Send;
