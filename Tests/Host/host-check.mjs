@@ -17,6 +17,7 @@
 //   node host-check.mjs order    <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs late     <ZizevaHost> <descriptor set> <sequence.json>
 //   node host-check.mjs kept     <ZizevaHost> <descriptor set> <sequence.json>
+//   node host-check.mjs busy:GROUP <ZizevaHost> <descriptor set> <sequence.json>
 //
 // signoff: against the dev service (dev-stack.mjs), a job that fails after it announced itself and held the
 // lease, and a job stopped by SIGTERM in the middle of its sync, both sign off: the dev service holds no
@@ -159,7 +160,12 @@
 // then syncs the same sequence into a project of its own, whose uploads the service answers with the first run's
 // finished resources; the next run with the first run's folder, and one with a copy of its record edited to list a
 // resource of the second project, keep the finished resources they find (and say so), and the second project's scene
-// references all name resources the service holds.
+// references all name resources the service holds. A finalisation held past the plugin's deadline and then carried out,
+// with slow deletions and late CreateUploads answers, and a run stopped as its held finalisation is still to land while a
+// second project syncs the same pictures: no deletion goes while that finalisation may land, and every scene reference
+// names a resource the service holds finished.
+// busy: the service too busy (resource_exhausted) for 1, 4 and 30 s for each caller is ridden out (see checkBusy);
+// busy:GROUP runs one caller's cases.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -172,14 +178,18 @@ import { workSeconds } from "./work-seconds.mjs";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peers = path.join(here, "..", "Peers");
 const [modeGiven, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
-const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "options", "signin", "project", "pictures", "forged", "second", "cut", "order", "late", "refused", "kept"];
+const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "options", "signin", "project", "pictures", "forged", "second", "cut", "order", "late", "refused", "kept", "busy"];
 // The groups of the cut mode's cases: the call's own answers, a break at each step, a break that ends before each
 // limit, a gateway's 504 to each call, the tokens forgotten, a service that stays away, dies or restarts, and three
 // hosts cut at once.
 const cutGroups = ["own", "steps", "limits", "gateways", "forgotten", "away", "apart"];
-const [mode, cutGroup] = String(modeGiven ?? "").split(":");
-if (!modes.includes(mode) || (cutGroup !== undefined && (mode !== "cut" || !cutGroups.includes(cutGroup))) || !hostPath || !descriptorSet || !sequencePath) {
-  console.error(`usage: host-check.mjs <${modes.join("|")}|cut:<${cutGroups.join("|")}>> <ZizevaHost> <descriptor set> <sequence.json>`);
+// The groups of the busy mode's cases: the callers the service is too busy for.
+const busyGroups = ["release", "announce", "sync", "steps", "cleanup", "signoff"];
+const [mode, group] = String(modeGiven ?? "").split(":");
+const cutGroup = mode === "cut" ? group : undefined;
+const groupsOf = { cut: cutGroups, busy: busyGroups };
+if (!modes.includes(mode) || (group !== undefined && !(groupsOf[mode] ?? []).includes(group)) || !hostPath || !descriptorSet || !sequencePath) {
+  console.error(`usage: host-check.mjs <${modes.join("|")}|cut:<${cutGroups.join("|")}>|busy:<${busyGroups.join("|")}>> <ZizevaHost> <descriptor set> <sequence.json>`);
   process.exit(2);
 }
 const problems = [];
@@ -299,7 +309,7 @@ function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeAfter = 
       const text = Buffer.concat(outBytes).toString("utf8");
       // lastLineAt: when the report's last line arrived, before the process's own exit (a sanitizer's runtime may
       // hold that back a while).
-      resolve({ code, signal, out, err, text, lastLineAt, seconds: (Date.now() - startedAt) / 1000, secondsAfterSignal: signalledAt ? (Date.now() - signalledAt) / 1000 : 0 });
+      resolve({ code, signal, out, err, text, lastLineAt, startedAt, seconds: (Date.now() - startedAt) / 1000, secondsAfterSignal: signalledAt ? (Date.now() - signalledAt) / 1000 : 0 });
     });
   });
   done.pid = child.pid;
@@ -1906,6 +1916,78 @@ async function checkKilled() {
   }
   await checkClearedBehindAFront();
   await checkFullRecord();
+  await checkAnotherService();
+  await checkCleanUpLine();
+}
+
+// The clean-up's line says each kind once: what it made sure of, and the uploads an earlier run listed by what became of
+// them, the lookups the service refused said once with their count.
+async function checkCleanUpLine() {
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const baseUrl = `http://127.0.0.1:${stack.port}`;
+  const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-clean-up-line-"));
+  try {
+    const ended = spawn("true", [], { stdio: "ignore" });
+    await new Promise((resolve) => ended.once("exit", resolve));
+    const run = { session_id: "earlier-refused-run", project_id: "", sequence_guid: "", pid: ended.pid, process_start: "0:1", machine: os.hostname(),
+      pid_namespace: fs.readlinkSync("/proc/self/ns/pid"), resources: ["res_refused_1", "res_refused_2", "res_refused_3", "res_gone_4"] };
+    fs.writeFileSync(path.join(stateDir, "host-run.json"), JSON.stringify({ runs: [run] }));
+    await post(`${baseUrl}/__dev/script`, { method: "zizeva.resources.v1.ResourcesService/GetResource", fail: { code: "permission_denied", message: "not yours" }, times: 3 });
+    const next = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
+    const line = "Made sure no host session of an earlier run (session earlier-refused-run) is left on the service; 1 of its uploads released; "
+      + "not cleared, and not tried again: 3 uploads: [rpc:permission_denied] not yours";
+    expect(next.code === 0 && next.out.includes(line), `the clean-up does not say "${line}" (${next.code ?? next.signal}):\n  ${next.out.join("\n  ")}`);
+  } finally {
+    await stack.stop();
+    fs.rmSync(stateDir, { recursive: true, force: true });
+  }
+}
+
+// One state folder used with two services (staging and production): a run against service A killed in its command wait
+// leaves its host session, presence and lease on A. The next run with that folder against service B clears nothing of
+// A's, says so in one line, and keeps A's run listed; a run back on A then clears what it left.
+async function checkAnotherService() {
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  const first = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const second = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const urlA = `http://127.0.0.1:${first.port}`;
+  const urlB = `http://127.0.0.1:${second.port}`;
+  const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-two-services-"));
+  const recordPath = path.join(stateDir, "host-run.json");
+  const args = (url, commandWait) => ["--api-url", url, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", String(commandWait)];
+  try {
+    const killed = await runHost(args(urlA, 30), env, (line) => (line === "Host commands:" ? "SIGKILL" : ""));
+    expect(killed.signal === "SIGKILL", `the run against service A was killed, not ended with ${killed.code ?? killed.signal}`);
+    const session = JSON.parse(fs.readFileSync(recordPath, "utf8")).runs?.[0]?.session_id ?? "";
+    const heldOnA = await leftovers(urlA);
+    expect(["presence", "host session", "lease"].every((kind) => heldOnA.some((item) => item.startsWith(`${kind} `))),
+      `the killed run left no presence, host session or lease on service A (the check needs them): ${heldOnA.join(", ")}`);
+
+    const onB = await runHost(args(urlB, 0), env);
+    const alone = `What an earlier run of another service or user left is left alone, and stays listed for a run against that service as that user: session ${session} at ${urlA}`;
+    expect(onB.code === 0 && last(onB).startsWith("Done: ") && onB.out.includes(alone), `the run against service B does not say "${alone}" (${onB.code ?? onB.signal}):${report(onB)}`);
+    expect(!onB.out.some((line) => line.startsWith("Made sure no ")), `the run against service B says it cleared what a run of service A left:${report(onB)}`);
+    const listed = fs.existsSync(recordPath) ? (JSON.parse(fs.readFileSync(recordPath, "utf8")).runs ?? []) : [];
+    expect(listed.length === 1 && listed[0].session_id === session && listed[0].service === urlA, `the record no longer keeps the run of service A alone: ${JSON.stringify(listed)}`);
+    const stillOnA = await leftovers(urlA);
+    expect(stillOnA.length === heldOnA.length, `service A no longer holds what the killed run left (${stillOnA.join(", ")}), though no run cleared it`);
+
+    const backOnA = await runHost(args(urlA, 0), env);
+    const madeSure = `Made sure no host session, presence or lease of an earlier run (session ${session}) is left on the service`;
+    expect(backOnA.code === 0 && backOnA.out.includes(madeSure), `the run back on service A does not say "${madeSure}" (${backOnA.code ?? backOnA.signal}):${report(backOnA)}`);
+    expect(!fs.existsSync(recordPath), "the record is left in place after the run back on service A");
+    for (const [url, what] of [[urlA, "A"], [urlB, "B"]]) {
+      for (const item of await leftovers(url)) {
+        problems.push(`after the run back on service A, service ${what} still holds ${item}`);
+      }
+    }
+  } finally {
+    await first.stop();
+    await second.stop();
+    fs.rmSync(stateDir, { recursive: true, force: true });
+  }
 }
 
 // A record that lists as many runs as it holds (64) does not block the runs after it: a run clears what they left and
@@ -3777,11 +3859,193 @@ async function checkKept() {
       fs.rmSync(editedDir, { recursive: true, force: true });
     }
   };
-  await Promise.all([withinARun(), acrossRuns()]);
+  // A finalisation the service holds past the plugin's 30 s for it and then carries out, while deletions take it seconds
+  // and the sync's CreateUploads are answered late: the lookup at the deadline finds the uploads unfinished, and no
+  // deletion goes while that finalisation may still land. The sync's retry is answered with the resources it finished,
+  // and uses them: every scene refers to a resource the service holds finished.
+  const heldPastItsDeadline = async () => {
+    const name = "the first FinalizeUploads held 31 s and carried out, deletions taking 3 s, CreateUploads answered 3 s late";
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    try {
+      await post(`${baseUrl}/__dev/script`, { method: finalizeUploads, holdMs: 31000 });
+      await post(`${baseUrl}/__dev/script`, { method: deleteResource, holdMs: 3000, times: 1000 });
+      await post(`${baseUrl}/__dev/script`, { method: "zizeva.resources.v1.ResourcesService/CreateUploads", answerDelayMs: 3000, times: 1000 });
+      const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], env, () => "", { killAfter: workSeconds(150) });
+      expect(run.code === 0 && last(run).startsWith("Done: "), `${name}: the run is not done (${run.code ?? run.signal}):${report(run)}`);
+      const calls = await (await fetch(`${baseUrl}/__dev/calls`)).json();
+      expect(calls.some((call) => call.method === "zizeva.resources.v1.ResourcesService/GetResource"),
+        `${name}: the run never looked up what its held finalisation may finish (the check needs it to):${report(run)}`);
+      // Deletions sent late would land now.
+      await pause(4000);
+      const { refs, missing } = await sceneReferences(baseUrl, projectOf(run));
+      expect(refs.length > 0, `${name}: the run's project has no scene references (the check needs them):${report(run)}`);
+      expect(missing.length === 0, `${name}: ${missing.length} of the run's ${refs.length} scene references name resources the service does not hold finished (${missing.join(", ")}):${report(run)}`);
+    } finally {
+      await stack.stop();
+    }
+  };
+
+  // Two projects syncing the same pictures: the first run is stopped a second after its first FinalizeUploads arrives,
+  // which the service holds 4 s and then carries out, and its deletions take the service 9 s; the second run syncs the
+  // same sequence into a project of its own 5 s later, and is answered with the resources the held finalisation finished.
+  // The stopped run deletes none of what that finalisation may still finish: no reference of the second project's is
+  // left pointing at nothing once the deletions are done.
+  const twoProjects = async () => {
+    const name = "a run stopped as its first FinalizeUploads is held 4 s, deletions taking 9 s, a second project synced 5 s later";
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    try {
+      await post(`${baseUrl}/__dev/script`, { method: finalizeUploads, holdMs: 4000 });
+      await post(`${baseUrl}/__dev/script`, { method: deleteResource, holdMs: 9000, times: 1000 });
+      let ended = false;
+      const first = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], env);
+      first.then(() => { ended = true; });
+      expect(await callArrived(baseUrl, finalizeUploads, () => ended, workSeconds(60)), `${name}: the first run sent no FinalizeUploads (the check needs it)`);
+      await pause(1000);
+      first.kill("SIGINT");
+      await pause(4000);
+      const second = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], env);
+      const stopped = await first;
+      expect(stopped.code === 130, `${name}: the first run exits 130 (${stopped.code ?? stopped.signal}):${report(stopped)}`);
+      expect(second.code === 0 && last(second).startsWith("Done: "), `${name}: the second run is not done (${second.code ?? second.signal}):${report(second)}`);
+      // Deletions sent late land now.
+      await pause(10000);
+      const { refs, missing } = await sceneReferences(baseUrl, projectOf(second));
+      expect(refs.length > 0, `${name}: the second project has no scene references (the check needs them):${report(second)}`);
+      expect(missing.length === 0, `${name}: ${missing.length} of the second project's ${refs.length} scene references name resources the service does not hold finished (${missing.join(", ")}):${report(stopped)}${report(second)}`);
+    } finally {
+      await stack.stop();
+    }
+  };
+  await Promise.all([withinARun(), acrossRuns(), heldPastItsDeadline(), twoProjects()]);
+}
+
+// The service too busy (its own resource_exhausted) for a spell of 1, 4 and 30 s, for each caller: a release, the
+// announces, the sync, the upload store (its 429), the host's own steps, its clean-up of an earlier run, and the sign-off's
+// clears. Busy is no refusal: each caller rides it out on its own schedule within its step's limit (a host step sends
+// again a second later, one request each time), and what is still not done when its time is up is said and kept, as one
+// without an answer is, for the next run with the state folder to finish. No run fails for a spell within its limits,
+// and nothing is left on the service once the next run is done. busy:GROUP runs one caller's cases.
+async function checkBusy(group) {
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const busy = (method, forMs, extra = {}) => ({ method, fail: { code: "resource_exhausted", message: "shedding" }, forMs, ...extra });
+  const method = {
+    delete: "zizeva.resources.v1.ResourcesService/DeleteResource",
+    lookup: "zizeva.resources.v1.ResourcesService/GetResource",
+    presence: "zizeva.projects.v1.PresenceService/UpdatePresence",
+    hostSession: "zizeva.hosts.v1.HostCommandService/UpdateHostSession",
+    sync: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers",
+    user: "zizeva.users.v1.UsersService/GetMe",
+    token: "zizeva.auth.v1.AuthService/RealtimeToken",
+    link: "zizeva.unreal.v1.SequencerSyncService/LinkProject",
+    view: "zizeva.unreal.v1.SequencerSyncService/GetLinkState",
+    claim: "zizeva.unreal.v1.SequencerSyncService/ClaimSequence",
+    clearHost: "zizeva.hosts.v1.HostCommandService/ClearHostSession",
+    clearPresence: "zizeva.projects.v1.PresenceService/ClearPresence",
+  };
+  const unfinished = async (baseUrl) => Object.entries((await (await fetch(`${baseUrl}/__dev/state`)).json()).resources ?? {})
+    .filter(([, resource]) => resource.status === "uploading" || resource.status === "uploaded").map(([id]) => id);
+  const callsOf = async (baseUrl, wanted) => (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((call) => call.method === wanted);
+  // A record listing a run whose host has ended, with resources the service does not hold.
+  const earlierRun = async (stateDir) => {
+    const ended = spawn("true", [], { stdio: "ignore" });
+    await new Promise((resolve) => ended.once("exit", resolve));
+    const run = { session_id: "earlier-busy-run", project_id: "", sequence_guid: "", pid: ended.pid, process_start: "0:1", machine: os.hostname(),
+      pid_namespace: fs.readlinkSync("/proc/self/ns/pid"), resources: ["res_gone_1", "res_gone_2", "res_gone_3"] };
+    fs.writeFileSync(path.join(stateDir, "host-run.json"), JSON.stringify({ runs: [run] }));
+  };
+  const callers = {
+    // A PUT the store's front answers 504: its resource is released, and each DeleteResource meets the spell.
+    release: { script: (spell) => [busy(method.delete, spell)], sink: { status: 504, times: 1 },
+      said: /(, \d+ uploads? not released \(the service was too busy for (its|their) release; the next run releases [^)]*\))?/ },
+    announce: { script: (spell) => [busy(method.presence, spell), busy(method.hostSession, spell)] },
+    sync: { script: (spell) => [busy(method.sync, spell)] },
+    store: { sink: (spell) => ({ status: 429, forMs: spell }) },
+    user: { script: (spell) => [busy(method.user, spell)], oncePerSecond: method.user },
+    token: { script: (spell) => [busy(method.token, spell)] },
+    link: { script: (spell) => [busy(method.link, spell)] },
+    view: { script: (spell) => [busy(method.view, spell)], oncePerSecond: method.view },
+    // The lease step waits 15 s: a longer spell leaves the sync to go on without the lease, as after any answer of the
+    // service's own, and the lease claims again on its cadence.
+    claim: { script: (spell) => [busy(method.claim, spell)], lease: /^(Edit lease held by this session|Edit lease not held \(state \d+; no ClaimSequence got through within 15 s \(last answer: \[rpc:resource_exhausted\] shedding\)\); syncing as far as the service allows)$/ },
+    // An earlier run's clears and the lookups of its uploads meet the spell: each is sent again a second later.
+    cleanup: { earlier: true, script: (spell) => [busy(method.clearHost, spell), busy(method.lookup, spell)], oncePerSecond: method.lookup, perCall: 3 },
+    // The sign-off's clear of the presence meets the spell: it is sent once, not done, said so and kept.
+    signoff: { script: (spell) => [busy(method.clearPresence, spell)],
+      said: /presence not cleared \(the service was too busy for it: \[rpc:resource_exhausted\] shedding; the next run clears it if it is still there\)/ },
+  };
+  const groups = { release: ["release"], announce: ["announce"], sync: ["sync", "store"], steps: ["user", "token", "link", "view", "claim"], cleanup: ["cleanup"], signoff: ["signoff"] };
+  const spells = [1000, 4000, 30000];
+  const cases = (group === undefined ? Object.values(groups).flat() : groups[group]).flatMap((caller) => spells.map((spell) => ({ caller, spell })));
+  const runCase = async ({ caller, spell }) => {
+    const item = callers[caller];
+    const name = `${caller}: the service too busy for ${spell / 1000} s`;
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-busy-"));
+    const args = ["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
+    try {
+      if (item.earlier) {
+        await earlierRun(stateDir);
+      }
+      for (const script of item.script?.(spell) ?? []) {
+        await post(`${baseUrl}/__dev/script`, script);
+      }
+      if (item.sink) {
+        await post(`${baseUrl}/upload-sink/script`, typeof item.sink === "function" ? item.sink(spell) : item.sink);
+      }
+      const run = await runHost(args, env, () => "", { killAfter: workSeconds(150) });
+      const signedOff = last(run);
+      expect(run.code === 0 && signedOff.startsWith("Done: "), `${name}: the run is not done (${run.code ?? run.signal}):${report(run)}`);
+      if (item.said) {
+        expect(item.said.test(signedOff), `${name}: the verdict does not say ${item.said}:${report(run)}`);
+      }
+      if (item.lease) {
+        expect(run.out.some((line) => item.lease.test(line)), `${name}: the lease step says neither that it holds the lease nor why not:${report(run)}`);
+      }
+      if (item.oncePerSecond) {
+        // One request for each of the step's sends, a second apart: never a burst of the client's own retries within one.
+        const at = (await callsOf(baseUrl, item.oncePerSecond)).map((call) => Date.parse(call.at));
+        const sends = Math.ceil(spell / 1000) + 1;
+        expect(at.length <= (sends + 1) * (item.perCall ?? 1), `${name}: ${at.length} ${item.oncePerSecond} for a ${spell / 1000} s spell, more than one a second:${report(run)}`);
+      }
+      if (item.earlier) {
+        expect(run.out.some((line) => /^Made sure no host session of an earlier run \(session earlier-busy-run\) is left on the service; 3 of its uploads released$/.test(line))
+          || (spell > 30000 && run.out.some((line) => /^What an earlier run \(session earlier-busy-run\) may have left is not known to be cleared: /.test(line))),
+          `${name}: the clean-up did not ride the spell out:${report(run)}`);
+      }
+      // The spell over, the next run with the state folder finishes what this one kept.
+      await pause(Math.max(0, spell - (Date.now() - run.startedAt)) + 500);
+      if (fs.existsSync(path.join(stateDir, "host-run.json"))) {
+        const next = await runHost(args, env);
+        expect(next.code === 0 && last(next).startsWith("Done: "), `${name}: the next run is not done (${next.code ?? next.signal}):${report(next)}`);
+      }
+      expect(!fs.existsSync(path.join(stateDir, "host-run.json")), `${name}: the record is left in place`);
+      await pause(500);
+      for (const leftover of await leftovers(baseUrl)) {
+        problems.push(`${name}: the dev service still holds ${leftover}`);
+      }
+      const left = await unfinished(baseUrl);
+      expect(left.length === 0, `${name}: the dev service holds ${left.length} upload(s) unfinished (${left.join(", ")})`);
+    } finally {
+      await stack.stop();
+      fs.rmSync(stateDir, { recursive: true, force: true });
+    }
+  };
+  const queue = [...cases];
+  const worker = async () => {
+    while (queue.length > 0) {
+      await runCase(queue.shift());
+    }
+  };
+  await Promise.all(Array.from({ length: 5 }, worker));
 }
 
 try {
-  await ({ kept: checkKept, signoff: checkSignOff, second: checkSecondSignal, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, lost: checkRealtimeLost, options: checkOptions, signin: checkSignIn, project: checkProject, pictures: checkPictures, forged: checkForged, cut: checkCut, order: checkOrder, late: checkLate, refused: checkRefused })[mode]();
+  await ({ kept: checkKept, busy: () => checkBusy(group), signoff: checkSignOff, second: checkSecondSignal, killed: checkKilled, messages: checkMessages, live: checkLive, realtime: checkRealtimeDrop, lost: checkRealtimeLost, options: checkOptions, signin: checkSignIn, project: checkProject, pictures: checkPictures, forged: checkForged, cut: checkCut, order: checkOrder, late: checkLate, refused: checkRefused })[mode]();
 } catch (error) {
   problems.push(String(error?.stack ?? error));
 } finally {
