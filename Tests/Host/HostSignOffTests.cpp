@@ -30,6 +30,15 @@ namespace
 		return Result;
 	}
 
+	/** Uploads a finalisation of which may land until 12:01:30 UTC. */
+	FHostSignOffPart Left(int32 Count, const TCHAR* What = TEXT("uploads"))
+	{
+		FHostSignOffPart Result = Part(What, EState::Left);
+		Result.Count = Count;
+		Result.SettlesAt = FDateTime(2027, 1, 1, 12, 1, 30);
+		return Result;
+	}
+
 	std::string Str(const FString& Text)
 	{
 		return std::string(TCHAR_TO_UTF8(*Text));
@@ -94,6 +103,20 @@ TEST(HostSignOff, EachPartSaysWhatTheHostKnows)
 		{"one upload not released", Uploads(1), true,
 			"1 upload unconfirmed (its release had no answer of the service's; the next run releases it if it is still there and the service has not finished it)", false},
 		{"one upload not released, no state folder", Uploads(1), false, "1 upload unconfirmed (its release had no answer of the service's)", false},
+		// The service too busy for a clear: not done, and still there.
+		{"a clear the service was too busy for", Part(TEXT("presence"), EState::Busy, TEXT("[rpc:resource_exhausted] shedding")), true,
+			"presence not cleared (the service was too busy for it: [rpc:resource_exhausted] shedding; the next run clears it if it is still there)", false},
+		{"a release the service was too busy for, no state folder", Part(TEXT("lease"), EState::Busy, TEXT("[rpc:unavailable] draining")), false,
+			"lease not released (the service was too busy for it: [rpc:unavailable] draining)", false},
+		{"uploads whose release the service was too busy for", Uploads(2, EState::NotReleasedBusy), true,
+			"2 uploads not released (the service was too busy for their release; the next run releases those still there that the service has not finished)", false},
+		{"one upload whose release the service was too busy for, no state folder", Uploads(1, EState::NotReleasedBusy), false,
+			"1 upload not released (the service was too busy for its release)", false},
+		// Unfinished while a finalisation of theirs may still land: neither deleted nor known finished.
+		{"uploads a finalisation may still finish", Left(4), true,
+			"4 uploads left (the service holds them unfinished, but a finalisation of theirs may land until 12:01:30 UTC and finish them; the next run looks them up again)", false},
+		{"one upload a finalisation may still finish, no state folder", Left(1), false,
+			"1 upload left (the service holds it unfinished, but a finalisation of it may land until 12:01:30 UTC and finish it)", false},
 		// What a release found finished: nothing is left to withdraw, and no one deletes it.
 		{"uploads kept", Uploads(4, EState::Kept), true,
 			"4 uploads kept (the service finished them, and may hand them to another upload of the same picture)", true},
@@ -145,6 +168,14 @@ TEST(HostSignOff, TheReleasesOfAnEarlierRunsUploadsAreSaidOnceWithTheirCount)
 		Part(TEXT("upload"), EState::Kept), Part(TEXT("upload"), EState::Done)}, false, 100.0, bClean)),
 		"2 uploads kept (the service finished them, and may hand them to another upload of the same picture), "
 		"1 upload unconfirmed (its release had no answer of the service's), upload cleared");
+	EXPECT_FALSE(bClean);
+	// Those the service was too busy for, and those a finalisation may still finish (said with the latest time), apart.
+	FHostSignOffPart Later = Left(1, TEXT("upload"));
+	Later.SettlesAt = FDateTime(2027, 1, 1, 12, 2, 0);
+	EXPECT_EQ(Str(FHostSignOffNote::Describe({Part(TEXT("upload"), EState::Busy, TEXT("[rpc:resource_exhausted] shedding")), Left(1, TEXT("upload")),
+		Part(TEXT("upload"), EState::Busy, TEXT("[rpc:resource_exhausted] shedding")), Later}, false, 100.0, bClean)),
+		"2 uploads not released (the service was too busy for their release), "
+		"2 uploads left (the service holds them unfinished, but a finalisation of theirs may land until 12:02:00 UTC and finish them)");
 	EXPECT_FALSE(bClean);
 }
 

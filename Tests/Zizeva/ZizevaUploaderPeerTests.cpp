@@ -1033,6 +1033,12 @@ TEST_F(ZizevaUploaderEndToEnd, AnUploadAnsweredWithAResourceWhoseReleaseIsUnderW
 	ASSERT_TRUE(Fresh.bOk);
 	EXPECT_FALSE(Fresh.bExisting);
 	EXPECT_NE(Fresh.ResourceId, Second.ResourceId);
+	// An answer the service worked out before the deletion landed, and that comes after it was answered: the deleted
+	// resource is not used.
+	ScriptRpcWith(TEXT("CreateUpload"), *FString::Printf(TEXT("\"answer\": {\"existing\": {\"id\": \"%s\"}}"), *Second.ResourceId));
+	const FZizevaUploadResult Late = RunUpload(Other, nullptr, OtherSha);
+	EXPECT_FALSE(Late.bOk) << "a deleted resource was used";
+	EXPECT_TRUE(Late.CanRetry());
 }
 
 TEST_F(ZizevaUploaderEndToEnd, ReleasedUploaderStopsWithoutReportOrDeletion)

@@ -82,9 +82,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 		if (!A.SessionId.Equals(B.SessionId, ESearchCase::CaseSensitive) || !A.ProjectId.Equals(B.ProjectId, ESearchCase::CaseSensitive)
 			|| !A.SequenceGuid.Equals(B.SequenceGuid, ESearchCase::CaseSensitive) || A.ProcessId != B.ProcessId
 			|| !A.ProcessStart.Equals(B.ProcessStart, ESearchCase::CaseSensitive) || !A.Machine.Equals(B.Machine, ESearchCase::CaseSensitive)
-			|| !A.PidNamespace.Equals(B.PidNamespace, ESearchCase::CaseSensitive) || A.ResourceIds.Num() != B.ResourceIds.Num())
+			|| !A.PidNamespace.Equals(B.PidNamespace, ESearchCase::CaseSensitive) || A.ResourceIds.Num() != B.ResourceIds.Num()
+			|| !A.Service.Equals(B.Service, ESearchCase::CaseSensitive) || !A.UserId.Equals(B.UserId, ESearchCase::CaseSensitive)
+			|| A.MayFinishUntil.Num() != B.MayFinishUntil.Num())
 		{
 			__builtin_trap();
+		}
+		// A time is kept only for a resource the run lists, and reads back the same.
+		for (const TPair<FString, FDateTime>& Until : A.MayFinishUntil)
+		{
+			const FDateTime* Back = B.MayFinishUntil.Find(Until.Key);
+			if (!A.ResourceIds.Contains(Until.Key) || Back == nullptr || *Back != Until.Value)
+			{
+				__builtin_trap();
+			}
 		}
 		for (int32 Resource = 0; Resource < A.ResourceIds.Num(); ++Resource)
 		{
