@@ -631,6 +631,15 @@ async function post(url, body) {
 }
 
 // What a signed-off host must not leave on the dev service.
+// A record for the state folder that lists one run of a host that has ended (its process gone, on this machine and pid
+// namespace), whose things a run with that folder clears: the run's fields as the record has them.
+async function recordEndedRun(stateDir, fields) {
+  const ended = spawn("true", [], { stdio: "ignore" });
+  await new Promise((resolve) => ended.once("exit", resolve));
+  const run = { project_id: "", sequence_guid: "", pid: ended.pid, process_start: "0:1", machine: os.hostname(), pid_namespace: fs.readlinkSync("/proc/self/ns/pid"), ...fields };
+  fs.writeFileSync(path.join(stateDir, "host-run.json"), JSON.stringify({ runs: [run] }));
+}
+
 async function leftovers(baseUrl) {
   const state = await (await fetch(`${baseUrl}/__dev/state`)).json();
   const left = [];
@@ -1928,11 +1937,7 @@ async function checkCleanUpLine() {
   const baseUrl = `http://127.0.0.1:${stack.port}`;
   const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-clean-up-line-"));
   try {
-    const ended = spawn("true", [], { stdio: "ignore" });
-    await new Promise((resolve) => ended.once("exit", resolve));
-    const run = { session_id: "earlier-refused-run", project_id: "", sequence_guid: "", pid: ended.pid, process_start: "0:1", machine: os.hostname(),
-      pid_namespace: fs.readlinkSync("/proc/self/ns/pid"), resources: ["res_refused_1", "res_refused_2", "res_refused_3", "res_gone_4"] };
-    fs.writeFileSync(path.join(stateDir, "host-run.json"), JSON.stringify({ runs: [run] }));
+    await recordEndedRun(stateDir, { session_id: "earlier-refused-run", resources: ["res_refused_1", "res_refused_2", "res_refused_3", "res_gone_4"] });
     await post(`${baseUrl}/__dev/script`, { method: "zizeva.resources.v1.ResourcesService/GetResource", fail: { code: "permission_denied", message: "not yours" }, times: 3 });
     const next = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
     const line = "Made sure no host session of an earlier run (session earlier-refused-run) is left on the service; 1 of its uploads released; "
@@ -3296,10 +3301,7 @@ async function checkCut() {
       // A run of an ended host process that did not sign off, for the clean-up to clear.
       const earlierSession = "earlier-run-session";
       if (item.earlierRun) {
-        const ended = spawn("true", [], { stdio: "ignore" });
-        await new Promise((resolve) => ended.once("exit", resolve));
-        const run = { session_id: earlierSession, project_id: "", sequence_guid: "", pid: ended.pid, process_start: "0:1", machine: os.hostname(), pid_namespace: fs.readlinkSync("/proc/self/ns/pid") };
-        fs.writeFileSync(path.join(stateDir, "host-run.json"), JSON.stringify({ runs: [run] }));
+        await recordEndedRun(stateDir, { session_id: earlierSession });
       }
       for (const script of [].concat(item.script ?? [])) {
         await post(`${baseUrl}/__dev/script`, script);
@@ -3950,13 +3952,7 @@ async function checkBusy(group) {
     .filter(([, resource]) => resource.status === "uploading" || resource.status === "uploaded").map(([id]) => id);
   const callsOf = async (baseUrl, wanted) => (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((call) => call.method === wanted);
   // A record listing a run whose host has ended, with resources the service does not hold.
-  const earlierRun = async (stateDir) => {
-    const ended = spawn("true", [], { stdio: "ignore" });
-    await new Promise((resolve) => ended.once("exit", resolve));
-    const run = { session_id: "earlier-busy-run", project_id: "", sequence_guid: "", pid: ended.pid, process_start: "0:1", machine: os.hostname(),
-      pid_namespace: fs.readlinkSync("/proc/self/ns/pid"), resources: ["res_gone_1", "res_gone_2", "res_gone_3"] };
-    fs.writeFileSync(path.join(stateDir, "host-run.json"), JSON.stringify({ runs: [run] }));
-  };
+  const earlierRun = (stateDir) => recordEndedRun(stateDir, { session_id: "earlier-busy-run", resources: ["res_gone_1", "res_gone_2", "res_gone_3"] });
   const callers = {
     // A PUT the store's front answers 504: its resource is released, and each DeleteResource meets the spell.
     release: { script: (spell) => [busy(method.delete, spell)], sink: { status: 504, times: 1 },

@@ -103,6 +103,23 @@ namespace
 	ZizevaTest::FNodePeer* ConnectCallEndToEnd::Peer = nullptr;
 }
 
+
+namespace
+{
+	/** A protocol and wire format a call's answer comes in. */
+	struct FWireLine
+	{
+		const char* Name;
+		EConnectProtocol::Type Protocol;
+		EConnectWireFormat::Type Format;
+	};
+	const FWireLine EveryWireLine[] = {
+		{"connect binary", EConnectProtocol::Connect, EConnectWireFormat::Proto},
+		{"connect json", EConnectProtocol::Connect, EConnectWireFormat::Json},
+		{"grpc-web", EConnectProtocol::GrpcWeb, EConnectWireFormat::Proto},
+	};
+}
+
 TEST_F(ConnectCallEndToEnd, ATypedCallTravelsInBinaryAndInJson)
 {
 	for (const EConnectWireFormat::Type Format : {EConnectWireFormat::Proto, EConnectWireFormat::Json})
@@ -715,18 +732,7 @@ TEST_F(ConnectCallEndToEnd, AFrontsPageCutShortIsNoAnswerOfTheService)
 	CutPage.Headers = {{"content-type", "text/html"}, {"x-front", "edge"}};
 	CutPage.Body = Page;
 	CutPage.CutAfter = 13;
-	struct FRow
-	{
-		const char* Name;
-		EConnectProtocol::Type Protocol;
-		EConnectWireFormat::Type Format;
-	};
-	const FRow Rows[] = {
-		{"connect binary", EConnectProtocol::Connect, EConnectWireFormat::Proto},
-		{"connect json", EConnectProtocol::Connect, EConnectWireFormat::Json},
-		{"grpc-web", EConnectProtocol::GrpcWeb, EConnectWireFormat::Proto},
-	};
-	for (const FRow& Row : Rows)
+	for (const FWireLine& Row : EveryWireLine)
 	{
 		SCOPED_TRACE(Row.Name);
 		const TSharedRef<FConnectTransport> Front = FConnectTransport::Create(RawBaseUrl + CutPage.Path());
@@ -801,20 +807,9 @@ TEST_F(ConnectCallEndToEnd, ASuccessNotInTheCallsCodecIsNoAnswerOfTheService)
 		{"a 307 redirect", Redirect307.Path(), 307},
 		{"a 302 redirect", Redirect302.Path(), 0},
 	};
-	struct FLine
-	{
-		const char* Name;
-		EConnectProtocol::Type Protocol;
-		EConnectWireFormat::Type Format;
-	};
-	const FLine Lines[] = {
-		{"connect binary", EConnectProtocol::Connect, EConnectWireFormat::Proto},
-		{"connect json", EConnectProtocol::Connect, EConnectWireFormat::Json},
-		{"grpc-web", EConnectProtocol::GrpcWeb, EConnectWireFormat::Proto},
-	};
 	for (const FFront& Front : Fronts)
 	{
-		for (const FLine& Line : Lines)
+		for (const FWireLine& Line : EveryWireLine)
 		{
 			SCOPED_TRACE(std::string(Front.Name) + ", " + Line.Name);
 			const TSharedRef<FConnectTransport> Through = FConnectTransport::Create(RawBaseUrl + Front.Path);
