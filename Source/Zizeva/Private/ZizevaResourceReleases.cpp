@@ -97,9 +97,8 @@ void FZizevaResourceReleases::EndFailed(const FString& ResourceId, FEntry& Entry
 {
 	// Its call failed: one that found the resource gone released it; a refusal of the service's own is its answer, and the
 	// resource stays as it was; without the service's word, or with the service still too busy for it, it may still be
-	// there, and a deletion may yet land.
-	// A deletion may have been carried out when one of its sends went without the service's word on it: one that the
-	// service refused, or was too busy for, was not.
+	// there. A deletion may have been carried out, and may yet land, when one of its sends went without the service's
+	// word on it: one that the service refused, or was too busy for, was not.
 	const EConnectAnswer Answer = FConnectAnswers::Read(false, Error, bAnswered);
 	const TSharedPtr<FConnectCallCore> Call = Entry.Call.Pin();
 	Entry.bDeletionMayHaveGone |= Entry.Stage == EStage::Deleting
@@ -117,8 +116,7 @@ void FZizevaResourceReleases::EndFailed(const FString& ResourceId, FEntry& Entry
 		return;
 	}
 	const EZizevaReleaseEnd End = Answer == EConnectAnswer::Busy ? EZizevaReleaseEnd::Busy : EZizevaReleaseEnd::NoAnswer;
-	UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: %s %s (%s)"), *ResourceId, Which == nullptr ? TEXT("") : Which,
-		EndText(End), *Error.ToString());
+	UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: %s %s (%s)"), *ResourceId, Which, EndText(End), *Error.ToString());
 	EndUnreleased(Entry, End);
 }
 
@@ -130,14 +128,13 @@ void FZizevaResourceReleases::Release(const TSharedRef<FZizevaResourcesV1Resourc
 	}
 }
 
-FZizevaResourceReleases::FEntry& FZizevaResourceReleases::BeginCall(const TSharedRef<FConnectCallCore>& Call, const FString& ResourceId, EStage Stage)
+void FZizevaResourceReleases::BeginCall(const TSharedRef<FConnectCallCore>& Call, const FString& ResourceId, EStage Stage)
 {
 	SetUpReleaseCall(*Call);
 	FEntry& Entry = Entries.FindOrAdd(ResourceId);
 	StopWait(Entry);
 	Entry.Stage = Stage;
 	Entry.Call = Call;
-	return Entry;
 }
 
 void FZizevaResourceReleases::StartDeletion(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
@@ -251,8 +248,7 @@ void FZizevaResourceReleases::DeleteOnceUnfinishing(const TSharedRef<FZizevaReso
 	if (bShutDown)
 	{
 		// Nothing runs the wait any more.
-		UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload is left on the service: a finalisation of it may still land, which would finish it"), *ResourceId);
-		EndUnreleased(Entry, EZizevaReleaseEnd::MayStillFinish);
+		EndLeft(ResourceId, Entry);
 		return;
 	}
 	// Unfinished now, but a finalisation of it may still be carried out and finish it, and the service could hand it to
@@ -347,6 +343,12 @@ void FZizevaResourceReleases::NoteUnreleased(const FString& ResourceId)
 	}
 }
 
+void FZizevaResourceReleases::EndLeft(const FString& ResourceId, FEntry& Entry)
+{
+	UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload is left on the service: a finalisation of it may still land, which would finish it"), *ResourceId);
+	EndUnreleased(Entry, EZizevaReleaseEnd::MayStillFinish);
+}
+
 void FZizevaResourceReleases::Shutdown()
 {
 	bShutDown = true;
@@ -354,8 +356,7 @@ void FZizevaResourceReleases::Shutdown()
 	{
 		if (Entry.Value.Stage == EStage::Waiting)
 		{
-			UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload is left on the service: a finalisation of it may still land, which would finish it"), *Entry.Key);
-			EndUnreleased(Entry.Value, EZizevaReleaseEnd::MayStillFinish);
+			EndLeft(Entry.Key, Entry.Value);
 		}
 	}
 }

@@ -159,7 +159,7 @@ private:
 	/** Whether a release of the resource may begin: none is under way, and it is neither known finished nor released. */
 	bool MayBegin(const FString& ResourceId) const;
 	/** Makes Call, not yet started, the one under way for the resource, at Stage, with a release's sends and time. */
-	FEntry& BeginCall(const TSharedRef<FConnectCallCore>& Call, const FString& ResourceId, EStage Stage);
+	void BeginCall(const TSharedRef<FConnectCallCore>& Call, const FString& ResourceId, EStage Stage);
 	void StartDeletion(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
 	void StartLookup(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
 	/** The lookup found the resource unfinished: deleted once no finalisation of it can be carried out any more, waited for
@@ -170,6 +170,8 @@ private:
 	/** The entry of the resource while Call is the one under way for it; null otherwise. */
 	FEntry* EntryOfCall(const FString& ResourceId, const FConnectCallCore* Call);
 	void EndUnreleased(FEntry& Entry, EZizevaReleaseEnd End);
+	/** The release can go no further while a finalisation of the resource may still land: it is left, unsettled. */
+	void EndLeft(const FString& ResourceId, FEntry& Entry);
 	void StopWait(FEntry& Entry);
 	/** The lookup or deletion of the resource (Which, as the log names it) ended with Error; bAnswered: an HTTP answer
 	 *  came. */
