@@ -3963,7 +3963,8 @@ async function checkBusy(group) {
     user: { script: (spell) => [busy(method.user, spell)], oncePerSecond: method.user },
     token: { script: (spell) => [busy(method.token, spell)] },
     link: { script: (spell) => [busy(method.link, spell)] },
-    view: { script: (spell) => [busy(method.view, spell)], oncePerSecond: method.view },
+    // The sync service reads the link state too, beside the job's read: the calls are not counted.
+    view: { script: (spell) => [busy(method.view, spell)] },
     // The lease step waits 15 s: a longer spell leaves the sync to go on without the lease, as after any answer of the
     // service's own, and the lease claims again on its cadence.
     claim: { script: (spell) => [busy(method.claim, spell)], lease: /^(Edit lease held by this session|Edit lease not held \(state \d+; no ClaimSequence got through within 15 s \(last answer: \[rpc:resource_exhausted\] shedding\)\); syncing as far as the service allows)$/ },
