@@ -3495,8 +3495,9 @@ async function checkCut() {
   // empty: the plugin signs in again, and the run ends on the restarted service's own answer to the call it sends again,
   // not on the refused attempt or on the break before it, within seconds of the service's return (the sync's not_found
   // stops the sync: its project is gone, and with it the markers the sync delivered before, so the verdict, lead, says so
-  // first); it leaves nothing on the restarted service.
-  const restartedService = async (at, step, lead = /^FAILED: /) => {
+  // first); it leaves nothing on the restarted service. held: a call the first service holds until it stops, so that the
+  // step has not got past it before the restart, however fast the run.
+  const restartedService = async (at, step, lead = /^FAILED: /, held = undefined) => {
     let stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const { port } = stack;
     const baseUrl = `http://127.0.0.1:${port}`;
@@ -3504,6 +3505,9 @@ async function checkCut() {
     let backAt;
     let endedAt;
     try {
+      if (held) {
+        await post(`${baseUrl}/__dev/script`, { method: held, delayMs: 60000, times: 1000 });
+      }
       const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], env, (line) => {
         if (!restarting && at.test(line)) {
           restarting = (async () => {
@@ -3736,7 +3740,8 @@ async function checkCut() {
       await runCase(queue.shift());
     }
   };
-  await Promise.all([...(asked("away") ? [deadService(), restartedService(/^Linked /, "link"), restartedService(/^Syncing /, "marker sync", /^FAILED: the service no longer holds the project or a scene of its link, so no marker counts as synced \(/),
+  await Promise.all([...(asked("away") ? [deadService(), restartedService(/^Linked /, "link"), restartedService(/^Syncing /, "marker sync", /^FAILED: the service no longer holds the project or a scene of its link, so no marker counts as synced \(/,
+      "zizeva.unreal.v1.SequencerSyncService/SyncMarkers"),
       ...storeCases.map(storeAway),
       ...storeNamedCases.map(storeNamed)] : []),
     ...(asked("apart") ? [apart()] : []), ...Array.from({ length: 6 }, worker)]);
