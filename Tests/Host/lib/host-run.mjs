@@ -16,10 +16,10 @@ export function useHost(binary) {
   hostPath = binary;
 }
 
-// Starts a peer script and resolves with its announce line and a stop function.
+// Starts a peer script (a file of Tests/Peers, or one by its path) and resolves with its announce line and a stop function.
 export function startPeer(script, args, env = {}) {
   return new Promise((resolve, reject) => {
-    const child = spawn(process.execPath, [path.join(peers, script), ...args], { stdio: ["ignore", "pipe", "inherit"], env: { ...process.env, ...env } });
+    const child = spawn(process.execPath, [path.resolve(peers, script), ...args], { stdio: ["ignore", "pipe", "inherit"], env: { ...process.env, ...env } });
     const lines = readline.createInterface({ input: child.stdout });
     lines.once("line", (line) => {
       const stop = () => new Promise((done) => {
@@ -117,7 +117,19 @@ export function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeA
 // came (Date.now()).
 // cutRealtime(ms) breaks the realtime connections alone for that long (a realtime service that restarts). upgrades holds
 // when each WebSocket upgrade the front passed on arrived (Date.now()).
-export async function startFront(port, answers) {
+// An answer with skip lets that many calls of its method through before it answers any. at(method, index, when, fn) runs
+// fn(entry) at the call of that method that came after index others of it: as it has been passed on whole (when
+// "request") or as the dev service's answer to it comes back, before anything of that answer is passed on ("answer").
+// refuse(ms) begins a break of refused connections at once, as the ones above do. blackHole(ms) swallows the line for that
+// long: a call that comes meanwhile is neither passed on nor answered, an answer that comes back meanwhile is not passed
+// on, and the connections that carried them are closed as it ends (a line whose packets go nowhere until the connection
+// gives up); WebSocket upgrades are swallowed so too. calm() ends what the front was set to do: the answers it gives, the
+// calls it waits for, a black hole (a break under way ends as it was set to). Each entry of passed also holds the call's
+// index among those of its method, and once they are known the status of the dev service's answer (answered), and
+// whether that answer went to the host whole (delivered, with deliveredAt), or the front's own did instead (gave: its
+// status); for the methods in keepAnswersOf it keeps the bytes of the dev service's answer (answer, as they came). An
+// entry's cutOff() closes the connection the call came on.
+export async function startFront(port, answers, { keepAnswersOf = [] } = {}) {
   const http = await import("node:http");
   const net = await import("node:net");
   const sockets = new Set();
@@ -133,9 +145,24 @@ export async function startFront(port, answers) {
   let realtimeCutUntil = 0;
   const realtimeSockets = new Set();
   const upgrades = [];
+  // The calls to wait for (at), and the black hole: when it ends, and the connections it swallowed something of.
+  let hooks = [];
+  let blackHoleUntil = 0;
+  const swallowed = new Set();
+  const swallowing = () => Date.now() < blackHoleUntil;
+  const runHooks = (entry, when) => {
+    for (const hook of hooks.filter((each) => each.method === entry.method && each.index === entry.index && each.when === when)) {
+      hooks = hooks.filter((each) => each !== hook);
+      hook.fn(entry);
+    }
+  };
   const answerFor = (url) => {
     const replaced = answers[url.replace(/^\//, "")];
     if (!replaced || replaced.times === 0) {
+      return null;
+    }
+    if (replaced.skip > 0) {
+      --replaced.skip;
       return null;
     }
     if (replaced.windowMs !== undefined) {
@@ -150,6 +177,7 @@ export async function startFront(port, answers) {
     return replaced;
   };
   const give = (res, replaced) => {
+    res.gave = replaced.status;
     res.writeHead(replaced.status, replaced.contentType ? { "content-type": replaced.contentType } : {});
     res.end(replaced.body);
   };
@@ -163,9 +191,18 @@ export async function startFront(port, answers) {
     // The call's place among those of its method, in the order they came (their answers may come back in another).
     const index = arrived.get(call.method) ?? 0;
     arrived.set(call.method, index + 1);
-    passed.push({ method: call.method, at: Date.now() });
+    const entry = { method: call.method, at: Date.now(), index, answered: 0, delivered: false, gave: 0 };
+    // For at(): the connection this call came on, closed with whatever of the call or its answer is on it.
+    Object.defineProperty(entry, "cutOff", { value: () => req.socket.destroy() });
+    passed.push(entry);
     unanswered.add(call);
     res.on("finish", () => unanswered.delete(call));
+    if (swallowing()) {
+      // Neither passed on nor answered.
+      swallowed.add(req.socket);
+      req.resume();
+      return;
+    }
     const earlier = calls.get(req.socket) ?? 0;
     calls.set(req.socket, earlier + 1);
     // The calls on this connection that have no answer yet: one that has none is idle.
@@ -190,7 +227,30 @@ export async function startFront(port, answers) {
     if (replaced?.afterMs !== undefined) {
       setTimeout(() => give(res, replaced), replaced.afterMs);
     }
+    res.on("finish", () => {
+      if (res.gave) {
+        entry.gave = res.gave;
+      } else {
+        entry.delivered = true;
+        entry.deliveredAt = Date.now();
+      }
+    });
     const upstream = http.request({ host: "127.0.0.1", port, method: req.method, path: req.url, headers: req.headers }, (answer) => {
+      entry.answered = answer.statusCode;
+      if (keepAnswersOf.includes(call.method)) {
+        const chunks = [];
+        answer.on("data", (chunk) => chunks.push(chunk));
+        answer.on("end", () => {
+          entry.answer = Buffer.concat(chunks);
+          entry.answerHeaders = answer.headers;
+        });
+      }
+      runHooks(entry, "answer");
+      if (swallowing()) {
+        swallowed.add(req.socket);
+        answer.resume();
+        return;
+      }
       if (cutAt && req.url.replace(/^\//, "") === cutAt.method) {
         const { ms, then } = cutAt;
         cutAt = null;
@@ -252,6 +312,7 @@ export async function startFront(port, answers) {
         done({ ...times, lost: [...lost, ...times.lost], method: call.method });
       }, afterMs));
     }
+    upstream.on("finish", () => runHooks(entry, "request"));
     if (cutAtRequest && req.url.replace(/^\//, "") === cutAtRequest.method) {
       const { ms, then } = cutAtRequest;
       cutAtRequest = null;
@@ -273,6 +334,10 @@ export async function startFront(port, answers) {
   server.on("upgrade", (req, socket, head) => {
     if (Date.now() < realtimeCutUntil) {
       socket.destroy();
+      return;
+    }
+    if (swallowing()) {
+      swallowed.add(socket);
       return;
     }
     upgrades.push(Date.now());
@@ -348,10 +413,40 @@ export async function startFront(port, answers) {
   }
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const ownPort = server.address().port;
+  let blackHoleTimer = null;
+  const endBlackHole = () => {
+    clearTimeout(blackHoleTimer);
+    blackHoleUntil = 0;
+    for (const socket of swallowed) {
+      socket.destroy();
+    }
+    swallowed.clear();
+  };
   return {
     port: ownPort,
     passed,
     cut,
+    refuse,
+    at: (method, index, when, fn) => {
+      hooks.push({ method, index, when, fn });
+    },
+    blackHole: (ms) => {
+      clearTimeout(blackHoleTimer);
+      blackHoleUntil = Math.max(blackHoleUntil, Date.now() + ms);
+      blackHoleTimer = setTimeout(endBlackHole, blackHoleUntil - Date.now());
+    },
+    calm: () => {
+      hooks = [];
+      for (const method of Object.keys(answers)) {
+        delete answers[method];
+      }
+      cutAt = null;
+      cutAtRequest = null;
+      closeAt = null;
+      refuseAt = null;
+      refuseAtCall = null;
+      endBlackHole();
+    },
     cutRealtime: (ms) => {
       realtimeCutUntil = Date.now() + ms;
       for (const socket of realtimeSockets) {
@@ -386,6 +481,7 @@ export async function startFront(port, answers) {
       upstream.end(held.body);
     }),
     stop: () => new Promise((resolve) => {
+      endBlackHole();
       server.closeAllConnections();
       server.close(() => resolve());
     }),
