@@ -41,7 +41,7 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { gunzipSync } from "node:zlib";
-import { assumedBounds, describePlan, methods, planOf, shortName } from "./lib/fault-plan.mjs";
+import { assumedBounds, describePlan, methods, mustEndDone, planOf } from "./lib/fault-plan.mjs";
 import { post, runHost, sceneReferences, startFront, startPeer, useHost } from "./lib/host-run.mjs";
 import { announcedSessionOf, cleanUpsOf, projectOf, recordOf, signOffOf, verdictOf } from "./lib/report-words.mjs";
 import { timeScale, workSeconds } from "./work-seconds.mjs";
@@ -158,7 +158,7 @@ async function arm(plan, baseUrl, front, answers, runs) {
       await post(`${baseUrl}/__dev/script`, { method, ...fault.script, queue: scripted.has(method) });
       scripted.add(method);
     } else if (fault.kind === "pace") {
-      await post(`${baseUrl}/__dev/pace`, { method: methods[fault.method].name, holdMs: fault.holdMs });
+      await post(`${baseUrl}/__dev/pace`, { method: methods[fault.method].name, ...fault.pace });
     } else if (fault.kind === "store") {
       await post(`${baseUrl}/upload-sink/script`, fault.script);
     } else if (fault.kind === "gateway") {
@@ -166,14 +166,18 @@ async function arm(plan, baseUrl, front, answers, runs) {
     } else if (fault.kind === "line") {
       front.at(methods[fault.method].name, fault.index, fault.when, (entry) => {
         const begin = () => {
-          if (fault.how === "blackhole") {
-            front.blackHole(fault.ms);
-          } else if (fault.how === "refuse") {
-            // The connection the call went on is lost with its answer, and the line refuses connections meanwhile.
-            entry.cutOff?.();
-            front.refuse(fault.ms);
-          } else {
-            front.cut(fault.ms);
+          try {
+            if (fault.how === "blackhole") {
+              front.blackHole(fault.ms);
+            } else if (fault.how === "refuse") {
+              // The connection the call went on is lost with its answer, and the line refuses connections meanwhile.
+              entry.cutOff();
+              front.refuse(fault.ms).catch((error) => runs.errors.push(`the front's break failed: ${error.message}`));
+            } else {
+              front.cut(fault.ms);
+            }
+          } catch (error) {
+            runs.errors.push(`the front's ${fault.how} failed: ${error.message}`);
           }
         };
         if (fault.afterMs > 0) {
@@ -196,7 +200,7 @@ async function calm(plan, baseUrl, front, scripted) {
     await post(`${baseUrl}/__dev/script`, { method, times: 0 });
   }
   for (const fault of plan.faults.filter((each) => each.kind === "pace")) {
-    await post(`${baseUrl}/__dev/pace`, { method: methods[fault.method].name, holdMs: 0 });
+    await post(`${baseUrl}/__dev/pace`, { method: methods[fault.method].name, holdMs: 0, answerDelayMs: 0 });
   }
   await post(`${baseUrl}/upload-sink/reset`, {});
 }
@@ -298,7 +302,7 @@ function heldOf(state, run, now) {
   const project = run.project;
   const presence = project ? Object.keys(state.presence?.[project] ?? {}) : [];
   const sessions = Object.keys(state.hosts?.sessions ?? {});
-  const hostSession = run.session ? sessions.filter((key) => key.endsWith(`/${run.session}`)) : [];
+  const hostSession = run.session ? sessions.filter((key) => key.toLowerCase().endsWith(`/${run.session.toLowerCase()}`)) : [];
   const leases = Object.entries(state.lease?.leases ?? {})
     .filter(([key, lease]) => project && key.startsWith(`${project}/`) && (!run.session || !lease.holderSessionId || lease.holderSessionId.toLowerCase() === run.session.toLowerCase()))
     .filter(([, lease]) => !(Number(lease.expiresAt) <= now))
@@ -406,6 +410,9 @@ function judge(runs, earlier, service, front, sequence, problems) {
     } else if (namesStop && (stopped?.name !== namesStop || code === 1)) {
       add(2, `the ${run.label} run exits ${code} with "${line.slice(0, 120)}"${stopped ? ` after a ${stopped.name}` : ", though it was sent no signal"}`);
     }
+    if (run.mustBeDone && kind !== "done") {
+      add(2, `the ${run.label} run met only what the docs say a run rides out (${run.mustBeDone}), and ends "${line.slice(0, 200)}" (exit ${code ?? signal})`);
+    }
     if (kind === "done") {
       const own = scenes.filter((scene) => scene.projectId === run.project);
       const undelivered = sequence.markers.filter((marker) => !own.some((scene) => String(scene.binding?.markerId ?? "").toLowerCase() === marker.id.toLowerCase()
@@ -428,7 +435,7 @@ function judge(runs, earlier, service, front, sequence, problems) {
       if (run.stateDir) {
         const unkept = known.filter((resource) => !recordedIds.has(resource.id));
         if (unkept.length > 0) {
-          add(3, `the ${run.label} run's record keeps ${unkept.length} upload(s) it left unfinished on the service (${unkept.slice(0, 4).map((resource) => resource.id).join(", ")}) not`);
+          add(3, `the ${run.label} run's record does not keep ${unkept.length} upload(s) it left unfinished on the service (${unkept.slice(0, 4).map((resource) => resource.id).join(", ")})`);
         }
       }
     }
@@ -494,7 +501,8 @@ async function runSeed(plan) {
   const started = Date.now();
   let stack = null;
   let front = null;
-  const armed = { timers: [] };
+  // What arm() set going, and what of it failed (a fault of the search's own).
+  const armed = { timers: [], errors: [] };
   try {
     stack = await startPeer(options.devStack, [options.descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${stack.port}`;
@@ -505,6 +513,7 @@ async function runSeed(plan) {
 
     const first = startRun("first", plan, context, { stateDir: plan.stateDir ? path.join(work, "state-first") : null, signal: plan.signal });
     first.timeoutSeconds = plan.timeout;
+    first.mustBeDone = mustEndDone(plan) ? "the service busy or away within the steps' limits" : "";
     runs.push(first);
     let second = null;
     if (plan.second) {
@@ -538,11 +547,13 @@ async function runSeed(plan) {
       readRun(run, service.state);
     }
     judge(runs, [], service, front, plan.sequence, problems);
+    problems.push(...armed.errors.map((text) => ({ invariant: 0, text })));
 
     if (plan.next && first.stateDir && !first.guardKilled) {
       await calm(plan, baseUrl, front, scripted);
       const next = startRun("next", plan, context, { stateDir: first.stateDir, signal: null });
       next.timeoutSeconds = plan.timeout;
+      next.mustBeDone = mustEndDone({ ...plan, faults: [], signal: null, second: null }) ? "a calm service" : "";
       await next.done;
       runs.push(next);
       const stillBusyAfter = await settle(baseUrl, (assumedBounds.longestHold + 15) * 1000 * timeScale);
@@ -582,9 +593,19 @@ async function runSeed(plan) {
 async function main() {
   const tasks = options.seeds.flatMap((seed) => Array.from({ length: options.repeat }, (_, replay) => ({ seed, replay })));
   const startedAt = Date.now();
-  console.log(`fault-search: ${options.seeds.length} seed(s)${options.repeat > 1 ? `, ${options.repeat} times each` : ""}, ${options.jobs} at a time, host ${options.host}`);
+  const { longestHold, longestSpell, signOffWait, exitWait } = assumedBounds;
+  console.log(`fault-search: ${options.seeds.length} seed(s)${options.repeat > 1 ? `, ${options.repeat} times each` : ""}, ${options.jobs} at a time, host ${options.host}; `
+    + `the bounds assumed: holds and late answers up to ${longestHold} s, spells and breaks up to ${longestSpell} s, the sign-off's ${signOffWait} s and the exit's ${exitWait} s`);
   const results = [];
   let skipped = 0;
+  // A fault of the search's own that escapes a seed ends the search, naming the seeds under way.
+  const underWay = new Set();
+  const crashed = (error) => {
+    console.log(`fault-search: the search itself failed with seed(s) ${[...underWay].join(", ") || "none"} under way: ${String(error?.stack ?? error)}`);
+    process.exit(1);
+  };
+  process.on("uncaughtException", crashed);
+  process.on("unhandledRejection", crashed);
   const worker = async () => {
     while (tasks.length > 0) {
       if ((Date.now() - startedAt) / 1000 > options.budget) {
@@ -594,7 +615,9 @@ async function main() {
       }
       const { seed, replay } = tasks.shift();
       const plan = planOf(seed);
+      underWay.add(seed);
       const { problems, runs, work, ms } = await runSeed(plan);
+      underWay.delete(seed);
       results.push({ seed, problems, ms });
       const name = `seed ${seed}${options.repeat > 1 ? ` (${replay + 1} of ${options.repeat})` : ""}`;
       const ran = runs.map((run) => `${run.label} ${run.result?.code ?? run.result?.signal ?? "?"}`).join(", ");

@@ -61,9 +61,10 @@
 //                       "count": n} (FinalizeUploads and CreateUploads only) is an error for items i to i+n-1 of the
 //                       batch (default the first): FinalizeUploads answers those items with it and finalises the
 //                       others; CreateUploads, all or nothing, fails whole with it and creates nothing.
-//   POST /__dev/pace    {"method": "...", "holdMs": n}: every call of that method waits n ms before it is carried out
-//                       and then answers, whether or not its caller is still there (a service whose call takes that
-//                       long, such as a deletion of stored bytes), besides any script; 0 ends it.
+//   POST /__dev/pace    {"method": "...", "holdMs": n, "answerDelayMs": m}: every call of that method waits n ms before
+//                       it is carried out, whether or not its caller is still there (a service whose call takes that
+//                       long, such as a deletion of stored bytes), and its answer m ms more after it was carried out
+//                       (a slow way back), besides any script; 0 for both ends it.
 //   GET  /__dev/busy    what the service has taken and not carried out yet: {"calls": [{method, since}], "puts": n}
 //                       (calls held by a script or a pace, or still at work; PUTs the upload store holds), so that a
 //                       test can let the service finish what it holds before it reads the state.
@@ -103,7 +104,7 @@ const upgradeRoutes = [];
 const calls = [];
 // The scripts of each method, in the order they take calls; the first that is not spent is the one in force.
 const scripts = new Map();
-// The hold of every call of a method (POST /__dev/pace).
+// The hold and the late answer of every call of a method (POST /__dev/pace).
 const paces = new Map();
 // What the service has taken and not carried out yet (GET /__dev/busy).
 const busy = new Set();
@@ -257,10 +258,11 @@ function handlerFor(serviceName, method) {
         return fromJson(method.output, script.answer, { registry });
       }
     }
-    const paceMs = paces.get(key) ?? 0;
-    if (paceMs > 0) {
-      await new Promise((resolve) => setTimeout(resolve, paceMs));
+    const pace = paces.get(key);
+    if (pace?.holdMs > 0) {
+      await new Promise((resolve) => setTimeout(resolve, pace.holdMs));
     }
+    lateAnswerMs += pace?.answerDelayMs ?? 0;
 
     const fn = implementations.get(key);
     if (!fn) {
@@ -395,7 +397,7 @@ async function control(req, res) {
     if (!entry.method) {
       return reply(400, JSON.stringify({ error: "method is required" }));
     }
-    paces.set(entry.method, Number(entry.holdMs ?? 0));
+    paces.set(entry.method, { holdMs: Number(entry.holdMs ?? 0), answerDelayMs: Number(entry.answerDelayMs ?? 0) });
     return reply(200, "{}");
   }
   if (req.method === "GET" && url.pathname === "/__dev/busy") {

@@ -86,7 +86,6 @@ export const methods = {
   CreateProject: { name: `${PROJECTS}/CreateProject`, calls: 1 },
   ListProjects: { name: `${PROJECTS}/ListProjects`, calls: 1 },
 };
-const shortName = (method) => method.replace(/^.*\//, "");
 
 // The calls of the uploads and their releases, of the announces and the lease, and of the clears.
 const uploadCalls = ["CreateUploads", "FinalizeUploads", "GetResource", "DeleteResource"];
@@ -217,22 +216,24 @@ function drawGateway(random, method) {
     text: `gateway ${status} to ${method} ${count.times ? `${count.times} call(s)` : `for ${(count.windowMs / 1000).toFixed(1)} s`}${skip ? ` after ${skip}` : ""}, ${how === "gaveUp" ? `giving up after ${(answer.afterMs / 1000).toFixed(1)} s` : how === "notForwarded" ? "not passed on" : "passed on"}` };
 }
 
-// The upload store's PUTs: an error, a front's 5xx, a dropped or cut connection, or a slow answer.
+// The upload store's PUTs: an error, a front's 5xx, a dropped or cut connection, a hold, or a late answer.
 function drawStoreFault(random) {
   const how = random.weighted([[30, { status: random.pick([500, 503, 429]) }], [20, { status: random.pick([502, 504]) }], [15, { status: 200, drop: true }], [15, { status: 502, cut: true }],
-    [20, { status: 200, delayMs: random.ms(1, 20) }]]);
+    [12, { status: 200, delayMs: random.ms(1, 20) }], [8, { status: 200, answerDelayMs: random.ms(1, 20) }]]);
   const count = random.weighted([[60, { times: random.int(1, 8) }], [40, { forMs: random.ms(1, assumedBounds.longestSpell) }]]);
-  const text = how.drop ? "dropped" : how.cut ? "cut short" : how.delayMs ? `answered after ${(how.delayMs / 1000).toFixed(1)} s` : `answered ${how.status}`;
+  const text = how.drop ? "dropped" : how.cut ? "cut short" : how.delayMs ? `held ${(how.delayMs / 1000).toFixed(1)} s` : how.answerDelayMs ? `stored and answered ${(how.answerDelayMs / 1000).toFixed(1)} s late`
+    : `answered ${how.status}`;
   return { kind: "store", script: { ...how, ...count }, text: `upload PUTs ${text} ${count.times ? `${count.times} time(s)` : `for ${(count.forMs / 1000).toFixed(1)} s`}` };
 }
 
 // A stop: SIGINT or SIGTERM as a report line comes, as a call arrives, or at a time, and sometimes a second one.
-function drawSignal(random) {
+function drawSignal(random, duringUploads) {
   const name = random.pick(["SIGINT", "SIGTERM"]);
   const at = random.weighted([
-    [40, () => ({ line: random.pick(["Linked ", "Edit lease", "Syncing ", "  still captured", "Markers synced", "The service's view", "Host commands:"]), afterMs: random.int(0, 2000) })],
-    [45, () => ({ call: random.pick(["FinalizeUploads", "FinalizeUploads", "CreateUploads", "SyncMarkers", "DeleteResource", "GetResource", "UpdatePresence", "ClaimSequence", "ClearPresence"]), index: random.int(0, 1), afterMs: random.int(0, 3000) })],
-    [15, () => ({ afterMs: random.ms(0.3, 8) })],
+    [duringUploads ? 15 : 40, () => ({ line: random.pick(["Linked ", "Edit lease", "Syncing ", "  still captured", "Markers synced", "The service's view", "Host commands:"]), afterMs: random.int(0, 2000) })],
+    [duringUploads ? 75 : 45, () => ({ call: random.pick(duringUploads ? ["FinalizeUploads", "FinalizeUploads", "CreateUploads", "DeleteResource", "GetResource"]
+      : ["FinalizeUploads", "FinalizeUploads", "CreateUploads", "SyncMarkers", "DeleteResource", "GetResource", "UpdatePresence", "ClaimSequence", "ClearPresence"]), index: random.int(0, 1), afterMs: random.int(0, 3000) })],
+    [10, () => ({ afterMs: random.ms(0.3, 8) })],
   ])();
   const second = random.weighted([[70, null], [12, { name, afterMs: random.int(0, 200) }], [18, { name: random.pick(["SIGINT", "SIGTERM"]), afterMs: random.ms(0.4, 6) }]]);
   const where = at.line ? `as "${at.line.trim()}" is said` : at.call ? `at ${at.call} #${at.index + 1}` : "after the start";
@@ -251,19 +252,24 @@ export function planOf(seed) {
     themes.add(random.pick(["slow", "busy", "line", "store"]));
   }
   if (themes.has("slow")) {
+    // A slow service: the calls of the uploads and their releases take their time, one way or the other, and a
+    // finalisation may be held past the client's deadline.
+    if (random.chance(0.8)) {
+      const holdMs = random.chance(0.4) ? random.ms(assumedBounds.callDeadline, assumedBounds.longestHold) : random.ms(1, 10);
+      const take = random.weighted([[60, { skip: random.int(0, 1), times: 1 }], [25, { skip: 0, times: random.int(2, 4) }], [15, { skip: 0, forMs: random.ms(1, 10) }]]);
+      faults.push({ kind: "service", method: "FinalizeUploads", script: { holdMs, ...take }, text: `FinalizeUploads held ${(holdMs / 1000).toFixed(1)} s ${describeTake(take)}` });
+    }
+    if (random.chance(0.8)) {
+      const holdMs = random.weighted([[35, random.ms(0.3, 2)], [35, random.ms(2, 6)], [30, random.ms(6, 10)]]);
+      faults.push({ kind: "pace", method: "DeleteResource", pace: { holdMs }, text: `DeleteResource takes ${(holdMs / 1000).toFixed(1)} s` });
+    }
     if (random.chance(0.7)) {
-      faults.push(drawServiceFault(random, "FinalizeUploads", "hold"));
+      const answerDelayMs = random.ms(0.5, 4);
+      faults.push({ kind: "pace", method: "CreateUploads", pace: { answerDelayMs }, text: `CreateUploads answers ${(answerDelayMs / 1000).toFixed(1)} s after it is carried out` });
     }
-    if (random.chance(0.6)) {
-      const holdMs = random.weighted([[40, random.ms(0.3, 2)], [40, random.ms(2, 6)], [20, random.ms(6, 10)]]);
-      faults.push({ kind: "pace", method: "DeleteResource", holdMs, text: `DeleteResource takes ${(holdMs / 1000).toFixed(1)} s` });
-    }
-    if (random.chance(0.5)) {
-      faults.push(drawServiceFault(random, "CreateUploads", random.pick(["late", "late", "hold"])));
-    }
-    if (random.chance(0.25)) {
+    if (random.chance(0.3)) {
       const holdMs = random.ms(0.2, 3);
-      faults.push({ kind: "pace", method: "GetResource", holdMs, text: `GetResource takes ${(holdMs / 1000).toFixed(1)} s` });
+      faults.push({ kind: "pace", method: "GetResource", pace: { holdMs }, text: `GetResource takes ${(holdMs / 1000).toFixed(1)} s` });
     }
     if (random.chance(0.3)) {
       faults.push(drawServiceFault(random, random.pick([...announceCalls, ...clearCalls, "SyncMarkers"]), random.pick(["hold", "late"])));
@@ -300,10 +306,12 @@ export function planOf(seed) {
       faults.push(random.weighted([[50, () => drawServiceFault(random, method)], [30, () => drawLineFault(random, method)], [20, () => drawGateway(random, method)]])());
     }
   }
-  const signal = random.chance(0.4) ? drawSignal(random) : null;
+  // A slow service meets stops during the uploads and a second run of the same pictures more often.
+  const slow = themes.has("slow");
+  const signal = random.chance(slow ? 0.5 : 0.4) ? drawSignal(random, slow) : null;
   const stateDir = random.chance(0.6);
-  const second = random.chance(themes.has("slow") ? 0.4 : 0.2)
-    ? { stateDir: random.chance(0.5), at: random.weighted([[50, { afterMs: random.ms(0, 5) }], [50, { call: "FinalizeUploads", index: 0, afterMs: random.ms(2, 7) }]]) }
+  const second = random.chance(slow ? 0.5 : 0.2)
+    ? { stateDir: random.chance(0.5), at: random.weighted([[slow ? 40 : 50, { afterMs: random.ms(0, 5) }], [slow ? 60 : 50, { call: "FinalizeUploads", index: 0, afterMs: random.ms(2, 7) }]]) }
     : null;
   const commandWait = random.weighted([[80, 0], [20, random.int(1, 3)]]);
   const timeout = random.pick([60, 90, 120]);
@@ -330,4 +338,52 @@ export function describePlan(plan) {
   return `${plan.sequence.markers.length} marker(s)${twins ? ` (${twins} twin(s))` : ""}, ${plan.sequence.still.width}x${plan.sequence.still.height}; ${runs}; --timeout ${plan.timeout}${plan.commandWait ? ` --command-wait ${plan.commandWait}` : ""}; faults: ${faults.length ? faults.join("; ") : "none"}`;
 }
 
-export { shortName };
+
+// Whether the docs say a run rides the fault out (docs/host.md, "What a run does"): the service away or too busy (its own
+// unavailable or resource_exhausted, a gateway's 502 or 504, no answer, a break in the line), a call held or answered
+// late within the longest hold, the upload store away or too busy. The service's other errors are the call's own, and
+// may end a step at once; a realtime line that is down when the wait for commands ends fails the run.
+export function ridesOut(fault) {
+  const busy = (code) => code === "unavailable" || code === "resource_exhausted";
+  switch (fault.kind) {
+    case "service":
+      return fault.script.fail ? busy(fault.script.fail.code) : fault.script.itemError ? busy(fault.script.itemError.code) : true;
+    case "gateway":
+    case "line":
+      return true;
+    case "store":
+      return fault.script.status !== 500;
+    default:
+      return false;
+  }
+}
+
+// About how long a fault keeps a run from its work, in seconds: a spell and the holds in it, or each call it takes.
+export function faultSeconds(fault) {
+  const each = (fault.script?.holdMs ?? fault.script?.answerDelayMs ?? 1000) / 1000;
+  if (fault.kind === "service") {
+    return fault.script.forMs ? fault.script.forMs / 1000 + each : (fault.script.times ?? 1) * each;
+  }
+  if (fault.kind === "gateway") {
+    return fault.answer.windowMs ? fault.answer.windowMs / 1000 + 15 : (fault.answer.times ?? 1) * ((fault.answer.afterMs ?? 0) / 1000 + 1);
+  }
+  if (fault.kind === "line") {
+    // A call that the break left without an answer waits out the client's deadline.
+    return fault.ms / 1000 + assumedBounds.callDeadline;
+  }
+  if (fault.kind === "store") {
+    return fault.script.forMs ? fault.script.forMs / 1000 + 30 : (fault.script.times ?? 1) * (((fault.script.delayMs ?? 0) + (fault.script.answerDelayMs ?? 0)) / 1000 + 2);
+  }
+  return Infinity;
+}
+
+// Whether the plan's first run must end Done: it meets only faults the docs say it rides out, with room in its --timeout
+// for all of them and the run's own work, no stop, no second run, and every span one the service takes.
+export function mustEndDone(plan) {
+  const taken = plan.sequence.markers.every((marker) => {
+    const seconds = (marker.end - marker.start) / 24000;
+    return seconds >= 3 && seconds <= 10;
+  });
+  const busy = plan.faults.reduce((sum, fault) => sum + faultSeconds(fault), 0);
+  return taken && !plan.signal && !plan.second && plan.faults.every(ridesOut) && busy + 45 <= plan.timeout;
+}

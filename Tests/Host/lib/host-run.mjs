@@ -377,7 +377,18 @@ export async function startFront(port, answers, { keepAnswersOf = [] } = {}) {
     res.shouldKeepAlive = false;
     res.writeHead(answer.statusCode, headers);
   }
-  async function refuse(ms) {
+  // A break asked for while one is under way makes that one last until the later end, and resolves as it does.
+  let refusal = null;
+  function refuse(ms) {
+    if (refusal) {
+      refusal.endsAt = Math.max(refusal.endsAt, Date.now() + ms);
+      return refusal.done;
+    }
+    refusal = { endsAt: Date.now() + ms };
+    refusal.done = refuseFor(refusal).finally(() => { refusal = null; });
+    return refusal.done;
+  }
+  async function refuseFor(under) {
     const from = Date.now();
     const first = passed.length;
     refusing = true;
@@ -395,7 +406,9 @@ export async function startFront(port, answers, { keepAnswersOf = [] } = {}) {
         setTimeout(() => socket.destroy(), 1000);
       }
     }
-    await new Promise((resolve) => setTimeout(resolve, ms));
+    while (Date.now() < under.endsAt) {
+      await new Promise((resolve) => setTimeout(resolve, under.endsAt - Date.now()));
+    }
     // A call that came during the break came on a connection closed from this side before the host learnt of it: it
     // reached the dev service, and its answer could not go back.
     const lost = passed.slice(first).map((call) => call.method);

@@ -22,8 +22,10 @@
 //                        "drop": true each is read whole and its connection closed without an answer instead (a
 //                        kept-alive connection that dies as the PUT reaches the sink); with "cut": true each is
 //                        read whole and answered that status with a text/html page of 200 bytes, its connection
-//                        closed after the first 13 of them (a front's page cut short); with "forMs": n every PUT
-//                        from the first one it takes until n ms later, whatever `times` says (a spell)
+//                        closed after the first 13 of them (a front's page cut short); with "answerDelayMs": n each
+//                        is stored at once and answered n ms later, whether or not its caller is still there (a store
+//                        slow on the way back); with "forMs": n every PUT from the first one it takes until n ms later,
+//                        whatever `times` says (a spell)
 //   /upload-sink/quota   {"bytes": n}: the storage quota of every user (0 or absent: none)
 //   /upload-sink/answers {"dropCreateItems": n, "omitPutUrl": true, "dropFinalizeItems": n,
 //                         "contentTypeHeader": {"name": "content-type", "value": "image/png"}}: malformed
@@ -34,7 +36,7 @@
 //                        pins that type instead of the requested one
 //   /upload-sink/reset   drops the scripts, the malformed answers and the quota
 //
-// A PUT the sink holds (delayMs) is noted as held (service.holding) until its answer went.
+// A PUT the sink holds (delayMs, answerDelayMs) is noted as held (service.holding) until its answer went.
 //
 // state.uploads counts what arrived: puts [{resourceId, status, headers}] (a dropped one says whether its connection
 // had carried an earlier request: reused), deletes [resource ids].
@@ -277,7 +279,7 @@ export function install(service) {
       }
     }
     const script = sinkScripts[0];
-    if (script?.delayMs > 0) {
+    if (script?.delayMs > 0 || script?.answerDelayMs > 0) {
       const done = service.holding(`PUT ${id}`);
       res.on("close", done);
     }
@@ -342,13 +344,16 @@ export function install(service) {
     if (!record.sha256) {
       record.sha256 = sha256;
     }
+    if (script?.answerDelayMs > 0) {
+      await new Promise((resolve) => setTimeout(resolve, script.answerDelayMs));
+    }
     return answer(script ? script.status : 200, "");
   });
 
   service.jsonRoute("/upload-sink/", async (req, input, reply) => {
     if (req.url === "/upload-sink/script") {
       sinkScripts.push({ status: Number(input.status ?? 200), times: Number(input.times ?? 1), delayMs: Number(input.delayMs ?? 0), drop: input.drop === true, cut: input.cut === true,
-        forMs: Number(input.forMs ?? 0) });
+        answerDelayMs: Number(input.answerDelayMs ?? 0), forMs: Number(input.forMs ?? 0) });
       return reply(200, {});
     }
     if (req.url === "/upload-sink/quota") {
