@@ -65,9 +65,9 @@
 //                       it is carried out, whether or not its caller is still there (a service whose call takes that
 //                       long, such as a deletion of stored bytes), and its answer m ms more after it was carried out
 //                       (a slow way back), besides any script; 0 for both ends it.
-//   GET  /__dev/busy    what the service has taken and not carried out yet: {"calls": [{method, since}], "puts": n}
-//                       (calls held by a script or a pace, or still at work; PUTs the upload store holds), so that a
-//                       test can let the service finish what it holds before it reads the state.
+//   GET  /__dev/busy    what the service has taken and not yet carried out and answered: {"calls": [{method, since}],
+//                       "puts": n} (calls held or answered late by a script or a pace, or still at work; PUTs the upload
+//                       store holds), so that a test can let the service finish what it holds before it reads the state.
 import { createHash, randomBytes, randomUUID } from "node:crypto";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import http from "node:http";
@@ -106,7 +106,7 @@ const calls = [];
 const scripts = new Map();
 // The hold and the late answer of every call of a method (POST /__dev/pace).
 const paces = new Map();
-// What the service has taken and not carried out yet (GET /__dev/busy).
+// What the service has taken and not yet carried out and answered (GET /__dev/busy).
 const busy = new Set();
 
 // A blob folder made here is removed again when the service stops; one that was given is left alone.
@@ -149,8 +149,8 @@ const service = {
   onReset(fn) {
     resetHooks.push(fn);
   },
-  // Notes that the service holds something it has not carried out yet (what, e.g. "PUT res_..."); the function it
-  // returns ends the note.
+  // Notes that the service holds something it has not yet carried out and answered (what, e.g. "PUT res_..."); the
+  // function it returns ends the note.
   holding(what) {
     const entry = { what, since: new Date().toISOString() };
     busy.add(entry);

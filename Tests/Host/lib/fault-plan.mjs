@@ -281,6 +281,10 @@ export function planOf(seed) {
       const method = random.pick([...uploadCalls, ...announceCalls, ...clearCalls, "SyncMarkers", "RealtimeToken", "GetLinkState"]);
       faults.push(drawServiceFault(random, method, random.weighted([[75, "error"], [25, method === "FinalizeUploads" || method === "CreateUploads" ? "item" : "error"]])));
     }
+    // A batch whose items fail apart: some finalised, some not.
+    if (random.chance(0.35)) {
+      faults.push(drawServiceFault(random, random.pick(["FinalizeUploads", "FinalizeUploads", "CreateUploads"]), "item"));
+    }
   }
   if (themes.has("line")) {
     const count = random.int(1, 2);
