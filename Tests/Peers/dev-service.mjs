@@ -54,6 +54,20 @@
 //                       with its data but not its sessions): that call and every later one with such a token are refused.
 //                       With "forMs": n the script holds for a spell instead of a count: every call of the method
 //                       from the first one it takes (after `skip`) until n ms later, whatever `times` says.
+//                       With "queue": true the script goes after the method's earlier ones instead of replacing them:
+//                       each takes calls (its `skip` counted from the end of the one before) once those before it are
+//                       spent, so that one method can meet a spell of one answer and then a hold of another.
+//                       "itemError": {"code": "resource_exhausted", "message": "...", "reason": "...", "item": i,
+//                       "count": n} (FinalizeUploads and CreateUploads only) is an error for items i to i+n-1 of the
+//                       batch (default the first): FinalizeUploads answers those items with it and finalises the
+//                       others; CreateUploads, all or nothing, fails whole with it and creates nothing.
+//   POST /__dev/pace    {"method": "...", "holdMs": n, "answerDelayMs": m}: every call of that method waits n ms before
+//                       it is carried out, whether or not its caller is still there (a service whose call takes that
+//                       long, such as a deletion of stored bytes), and its answer m ms more after it was carried out
+//                       (a slow way back), besides any script; 0 for both ends it.
+//   GET  /__dev/busy    what the service has taken and not yet carried out and answered: {"calls": [{method, since}],
+//                       "puts": n} (calls held or answered late by a script or a pace, or still at work; PUTs the upload
+//                       store holds), so that a test can let the service finish what it holds before it reads the state.
 import { createHash, randomBytes, randomUUID } from "node:crypto";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import http from "node:http";
@@ -77,6 +91,8 @@ if (!descriptorSetPath || descriptorSetPath.startsWith("--")) {
   console.error("usage: dev-service.mjs <descriptor set> [--blob-dir DIR] [--api-key KEY] [--port N]");
   process.exit(2);
 }
+// The methods whose batches a script can fail item by item.
+const itemErrorMethods = ["zizeva.resources.v1.ResourcesService/FinalizeUploads", "zizeva.resources.v1.ResourcesService/CreateUploads"];
 const registry = createFileRegistry(fromBinary(FileDescriptorSetSchema, readFileSync(descriptorSetPath)));
 const ErrorDetails = registry.getMessage("zizeva.common.v1.ErrorDetails");
 
@@ -86,7 +102,12 @@ const resetHooks = [];
 const publishers = [];
 const upgradeRoutes = [];
 const calls = [];
+// The scripts of each method, in the order they take calls; the first that is not spent is the one in force.
 const scripts = new Map();
+// The hold and the late answer of every call of a method (POST /__dev/pace).
+const paces = new Map();
+// What the service has taken and not yet carried out and answered (GET /__dev/busy).
+const busy = new Set();
 
 // A blob folder made here is removed again when the service stops; one that was given is left alone.
 const givenBlobDir = option("--blob-dir", null);
@@ -127,6 +148,13 @@ const service = {
   },
   onReset(fn) {
     resetHooks.push(fn);
+  },
+  // Notes that the service holds something it has not yet carried out and answered (what, e.g. "PUT res_..."); the
+  // function it returns ends the note.
+  holding(what) {
+    const entry = { what, since: new Date().toISOString() };
+    busy.add(entry);
+    return () => busy.delete(entry);
   },
   onPublish(fn) {
     publishers.push(fn);
@@ -184,13 +212,26 @@ seed();
 
 function handlerFor(serviceName, method) {
   const key = `${serviceName}/${method.name}`;
-  return async (request, ctx) => {
-    const script = scripts.get(key);
-    if (script && script.forMs > 0 && script.skip === 0) {
-      // A spell: it begins with the first call it takes, and then holds for every call until it is over.
-      script.spellEndsAt ??= Date.now() + script.forMs;
-      script.times = Date.now() < script.spellEndsAt ? Infinity : 0;
+  // The script in force for this call: the first of the method's that is not spent.
+  function scriptInForce() {
+    const queue = scripts.get(key) ?? [];
+    while (queue.length > 0) {
+      const script = queue[0];
+      if (script.forMs > 0 && script.skip === 0) {
+        // A spell: it begins with the first call it takes, and then holds for every call until it is over.
+        script.spellEndsAt ??= Date.now() + script.forMs;
+        script.times = Date.now() < script.spellEndsAt ? Infinity : 0;
+      }
+      if (script.skip > 0 || script.times > 0) {
+        return script;
+      }
+      queue.shift();
     }
+    return undefined;
+  }
+
+  async function handle(request, ctx) {
+    const script = scriptInForce();
     const scripted = script && script.skip === 0 && script.times > 0;
     if (scripted && script.forgetTokens) {
       service.state.tokens.clear();
@@ -217,17 +258,32 @@ function handlerFor(serviceName, method) {
         return fromJson(method.output, script.answer, { registry });
       }
     }
+    const pace = paces.get(key);
+    if (pace?.holdMs > 0) {
+      await new Promise((resolve) => setTimeout(resolve, pace.holdMs));
+    }
+    lateAnswerMs += pace?.answerDelayMs ?? 0;
 
     const fn = implementations.get(key);
     if (!fn) {
       throw new ConnectError(`${key} is not served by the dev service`, Code.Unimplemented);
     }
-    const call = { ctx, user, userId: user?.id ?? null, header: (name) => ctx.requestHeader.get(name) };
+    const call = { ctx, user, userId: user?.id ?? null, header: (name) => ctx.requestHeader.get(name), itemError: scripted ? script.itemError : undefined };
     const result = await fn(request, call);
     if (lateAnswerMs > 0) {
       await new Promise((resolve) => setTimeout(resolve, lateAnswerMs));
     }
     return isMessage(result) ? result : create(method.output, result ?? {});
+  }
+
+  // The call is the service's from the moment it arrives until it is carried out and answered.
+  return async (request, ctx) => {
+    const done = service.holding(key);
+    try {
+      return await handle(request, ctx);
+    } finally {
+      done();
+    }
   };
 }
 
@@ -304,6 +360,7 @@ async function control(req, res) {
     service.state.tokens = new Map();
     calls.length = 0;
     scripts.clear();
+    paces.clear();
     seed();
     for (const fn of resetHooks) {
       fn();
@@ -315,8 +372,15 @@ async function control(req, res) {
     if (!entry.method) {
       return reply(400, JSON.stringify({ error: "method is required" }));
     }
-    scripts.set(entry.method, {
+    if (entry.itemError && !itemErrorMethods.includes(entry.method)) {
+      return reply(400, JSON.stringify({ error: `itemError is for ${itemErrorMethods.join(" and ")}` }));
+    }
+    if (entry.queue !== true || !scripts.has(entry.method)) {
+      scripts.set(entry.method, []);
+    }
+    scripts.get(entry.method).push({
       fail: entry.fail,
+      itemError: entry.itemError,
       answer: entry.answer,
       delayMs: Number(entry.delayMs ?? 0),
       answerDelayMs: Number(entry.answerDelayMs ?? 0),
@@ -327,6 +391,21 @@ async function control(req, res) {
       forMs: Number(entry.forMs ?? 0),
     });
     return reply(200, "{}");
+  }
+  if (req.method === "POST" && url.pathname === "/__dev/pace") {
+    const entry = JSON.parse((await readBody(req)).toString("utf8") || "{}");
+    if (!entry.method) {
+      return reply(400, JSON.stringify({ error: "method is required" }));
+    }
+    paces.set(entry.method, { holdMs: Number(entry.holdMs ?? 0), answerDelayMs: Number(entry.answerDelayMs ?? 0) });
+    return reply(200, "{}");
+  }
+  if (req.method === "GET" && url.pathname === "/__dev/busy") {
+    const held = [...busy];
+    return reply(200, JSON.stringify({
+      calls: held.filter((entry) => !entry.what.startsWith("PUT ")).map((entry) => ({ method: entry.what, since: entry.since })),
+      puts: held.filter((entry) => entry.what.startsWith("PUT ")).length,
+    }));
   }
   return reply(404, JSON.stringify({ error: "no such control route" }));
 }

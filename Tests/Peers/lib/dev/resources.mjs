@@ -11,7 +11,8 @@
 //                      plugin header, or whose bytes differ from the declared size or hash; stores the bytes
 //                      and marks the resource "uploaded".
 //   FinalizeUpload(s)  turns an uploaded resource into a ready one (checks the storage quota); each item of
-//                      FinalizeUploads succeeds or fails on its own, failures as UploadItemError.
+//                      FinalizeUploads succeeds or fails on its own, failures as UploadItemError (a script's
+//                      itemError, dev-service.mjs, fails the items it names so; it fails a CreateUploads whole).
 //   DeleteResource     removes the resource and its bytes.
 //   GetResource        the resource's reference.
 //
@@ -21,8 +22,10 @@
 //                        "drop": true each is read whole and its connection closed without an answer instead (a
 //                        kept-alive connection that dies as the PUT reaches the sink); with "cut": true each is
 //                        read whole and answered that status with a text/html page of 200 bytes, its connection
-//                        closed after the first 13 of them (a front's page cut short); with "forMs": n every PUT
-//                        from the first one it takes until n ms later, whatever `times` says (a spell)
+//                        closed after the first 13 of them (a front's page cut short); with "answerDelayMs": n each
+//                        is stored at once and answered n ms later, whether or not its caller is still there (a store
+//                        slow on the way back); with "forMs": n every PUT from the first one it takes until n ms later,
+//                        whatever `times` says (a spell)
 //   /upload-sink/quota   {"bytes": n}: the storage quota of every user (0 or absent: none)
 //   /upload-sink/answers {"dropCreateItems": n, "omitPutUrl": true, "dropFinalizeItems": n,
 //                         "contentTypeHeader": {"name": "content-type", "value": "image/png"}}: malformed
@@ -32,6 +35,8 @@
 //                        create answer names the PUT's content type under that header name, and the service
 //                        pins that type instead of the requested one
 //   /upload-sink/reset   drops the scripts, the malformed answers and the quota
+//
+// A PUT the sink holds (delayMs, answerDelayMs) is noted as held (service.holding) until its answer went.
 //
 // state.uploads counts what arrived: puts [{resourceId, status, headers}] (a dropped one says whether its connection
 // had carried an earlier request: reused), deletes [resource ids].
@@ -172,12 +177,28 @@ export function install(service) {
     return answer;
   });
 
+  // The items of a batch that a script's itemError names (dev-service.mjs: "item" and "count").
+  function itemsOfError(itemError, length) {
+    const from = Number(itemError.item ?? 0);
+    const count = Number(itemError.count ?? 1);
+    return (index) => index >= from && index < from + count && index < length;
+  }
+
   service.implement(RESOURCES, "CreateUploads", async (request, call) => {
     const user = service.requireUser(call);
     if (request.items.length < 1 || request.items.length > MaxBatchItems) {
       service.fail(Code.InvalidArgument, `a batch takes 1 to ${MaxBatchItems} items, not ${request.items.length}`, "INVALID_BATCH");
     }
     request.items.forEach(validate);
+    if (call.itemError) {
+      // All or nothing: an item the service cannot take fails the batch.
+      const named = itemsOfError(call.itemError, request.items.length);
+      const index = request.items.findIndex((item, at) => named(at));
+      if (index >= 0) {
+        const { code, message, reason, context } = call.itemError;
+        service.fail(code ?? "resource_exhausted", `items[${index}]: ${message ?? "scripted item failure"}`, reason, { item: String(index), ...(context ?? {}) });
+      }
+    }
     const items = request.items.map((item) => createOne(item, user));
     delete faults.omitPutUrl;
     const drop = Number(faults.dropCreateItems ?? 0);
@@ -198,8 +219,13 @@ export function install(service) {
     const drop = Number(faults.dropFinalizeItems ?? 0);
     delete faults.dropFinalizeItems;
     const answered = request.resourceIds.slice(0, Math.max(0, request.resourceIds.length - drop));
-    const items = answered.map((id) => {
+    const named = call.itemError ? itemsOfError(call.itemError, answered.length) : () => false;
+    const items = answered.map((id, index) => {
       try {
+        if (named(index)) {
+          const { code, message, reason, context } = call.itemError;
+          service.fail(code ?? "resource_exhausted", message ?? "scripted item failure", reason, context);
+        }
         return { result: { case: "resource", value: finalizeOne(id, user) } };
       } catch (error) {
         const detail = error.details?.[0];
@@ -253,6 +279,10 @@ export function install(service) {
       }
     }
     const script = sinkScripts[0];
+    if (script?.delayMs > 0 || script?.answerDelayMs > 0) {
+      const done = service.holding(`PUT ${id}`);
+      res.on("close", done);
+    }
     if (script) {
       script.times -= script.forMs > 0 ? 0 : 1;
       if (script.times <= 0) {
@@ -314,13 +344,16 @@ export function install(service) {
     if (!record.sha256) {
       record.sha256 = sha256;
     }
+    if (script?.answerDelayMs > 0) {
+      await new Promise((resolve) => setTimeout(resolve, script.answerDelayMs));
+    }
     return answer(script ? script.status : 200, "");
   });
 
   service.jsonRoute("/upload-sink/", async (req, input, reply) => {
     if (req.url === "/upload-sink/script") {
       sinkScripts.push({ status: Number(input.status ?? 200), times: Number(input.times ?? 1), delayMs: Number(input.delayMs ?? 0), drop: input.drop === true, cut: input.cut === true,
-        forMs: Number(input.forMs ?? 0) });
+        answerDelayMs: Number(input.answerDelayMs ?? 0), forMs: Number(input.forMs ?? 0) });
       return reply(200, {});
     }
     if (req.url === "/upload-sink/quota") {

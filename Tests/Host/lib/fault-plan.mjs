@@ -1,0 +1,393 @@
+// What the fault search does for one seed, drawn from the seed alone: the sequence the host links, the faults the dev
+// service, its upload store and the front before it are set to, the stop signals, and the runs (a state folder or not, a
+// second run into another project at the same time, the next run with the same state folder). The same seed draws the
+// same plan on every machine; only the timing of the machine differs between replays.
+//
+// The draws keep within the run's own bounds where an invariant depends on them (see assumedBounds): a service that
+// holds a call for ever, or a line that never comes back, is not a fault of the run's.
+
+// The bounds the search assumes of the run and the service (docs/host.md), in seconds.
+export const assumedBounds = {
+  // The client's deadline of a call; holds and late answers are drawn on both sides of it.
+  callDeadline: 30,
+  // The longest a call is held or its answer kept back: past the client's deadline, within the time the docs give a
+  // finalisation the service took to land (after that the run may take it as never landing).
+  longestHold: 35,
+  // The longest spell of a scripted answer, a break in the line or a black hole.
+  longestSpell: 30,
+  // The sign-off's wait for the calls on their way, then the editor exit's for the clears.
+  signOffWait: 5,
+  exitWait: 2,
+  // A second stop signal within this of the first is the same stop.
+  sameStop: 0.25,
+};
+
+// A small, fast generator (mulberry32) seeded through splitmix32, so that neighbouring seeds draw apart.
+export function randomOf(seed) {
+  let state = Number(seed) >>> 0;
+  state = (state + 0x9e3779b9) >>> 0;
+  state = Math.imul(state ^ (state >>> 16), 0x85ebca6b) >>> 0;
+  state = Math.imul(state ^ (state >>> 13), 0xc2b2ae35) >>> 0;
+  state = (state ^ (state >>> 16)) >>> 0;
+  const next = () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+  const random = {
+    next,
+    chance: (p) => next() < p,
+    int: (low, high) => low + Math.floor(next() * (high - low + 1)),
+    ms: (lowSeconds, highSeconds) => Math.round((lowSeconds + next() * (highSeconds - lowSeconds)) * 1000),
+    pick: (items) => items[Math.floor(next() * items.length)],
+    // items: [[weight, value], ...]
+    weighted: (items) => {
+      const total = items.reduce((sum, [weight]) => sum + weight, 0);
+      let at = next() * total;
+      for (const [weight, value] of items) {
+        at -= weight;
+        if (at < 0) {
+          return value;
+        }
+      }
+      return items[items.length - 1][1];
+    },
+    hex: (digits) => Array.from({ length: digits }, () => "0123456789ABCDEF"[Math.floor(next() * 16)]).join(""),
+  };
+  random.guid = () => `${random.hex(8)}-${random.hex(4)}-4${random.hex(3)}-8${random.hex(3)}-${random.hex(12)}`;
+  return random;
+}
+
+const RESOURCES = "zizeva.resources.v1.ResourcesService";
+const SYNC = "zizeva.unreal.v1.SequencerSyncService";
+const PRESENCE = "zizeva.projects.v1.PresenceService";
+const HOSTS = "zizeva.hosts.v1.HostCommandService";
+const PROJECTS = "zizeva.projects.v1.ProjectsService";
+
+// The call kinds, by the methods that carry them, with how many calls of each a run makes at least (the index of a
+// call a fault is drawn at stays below it, so that most drawn faults meet a call).
+export const methods = {
+  CreateUploads: { name: `${RESOURCES}/CreateUploads`, calls: 2 },
+  FinalizeUploads: { name: `${RESOURCES}/FinalizeUploads`, calls: 2 },
+  GetResource: { name: `${RESOURCES}/GetResource`, calls: 1 },
+  DeleteResource: { name: `${RESOURCES}/DeleteResource`, calls: 1 },
+  SyncMarkers: { name: `${SYNC}/SyncMarkers`, calls: 3 },
+  GetLinkState: { name: `${SYNC}/GetLinkState`, calls: 1 },
+  LinkProject: { name: `${SYNC}/LinkProject`, calls: 1 },
+  UpdatePresence: { name: `${PRESENCE}/UpdatePresence`, calls: 1 },
+  UpdateHostSession: { name: `${HOSTS}/UpdateHostSession`, calls: 2 },
+  ClaimSequence: { name: `${SYNC}/ClaimSequence`, calls: 1 },
+  ClearPresence: { name: `${PRESENCE}/ClearPresence`, calls: 1 },
+  ClearHostSession: { name: `${HOSTS}/ClearHostSession`, calls: 1 },
+  ReleaseSequence: { name: `${SYNC}/ReleaseSequence`, calls: 1 },
+  RealtimeToken: { name: "zizeva.auth.v1.AuthService/RealtimeToken", calls: 1 },
+  CreateProject: { name: `${PROJECTS}/CreateProject`, calls: 1 },
+  ListProjects: { name: `${PROJECTS}/ListProjects`, calls: 1 },
+};
+
+// The calls of the uploads and their releases, of the announces and the lease, and of the clears.
+const uploadCalls = ["CreateUploads", "FinalizeUploads", "GetResource", "DeleteResource"];
+const announceCalls = ["UpdatePresence", "UpdateHostSession", "ClaimSequence"];
+const clearCalls = ["ClearPresence", "ClearHostSession", "ReleaseSequence"];
+const everyCall = Object.keys(methods);
+
+// The sequence: a few to a few hundred markers of 3 to 10 s (now and then one the service does not take), some of them
+// twins of an earlier one (the same camera, span and keys), whose stills are byte-identical.
+function drawSequence(random) {
+  const count = random.weighted([[40, () => random.int(1, 5)], [30, () => random.int(6, 20)], [20, () => random.int(21, 80)], [10, () => random.int(81, 300)]])();
+  const ticksPerSecond = 24000;
+  const markers = [];
+  let start = 0;
+  // Now and then one marker's span is one the service does not take (the run then ends INCOMPLETE).
+  const untaken = random.chance(0.08) ? random.int(0, count - 1) : -1;
+  const pose = () => [random.int(-1200, -300), random.int(-400, 400), random.int(100, 500)];
+  const angle = () => [random.int(-20, 5), random.int(-40, 40), 0];
+  for (let index = 0; index < count; index++) {
+    const twin = markers.length > 0 && random.chance(0.3) ? random.pick(markers) : null;
+    const seconds = index === untaken ? random.pick([1, 2, 12]) : twin ? (twin.end - twin.start) / ticksPerSecond : random.int(3, 10);
+    const length = seconds * ticksPerSecond;
+    let camera;
+    let keyOffsets;
+    if (twin) {
+      camera = { ...twin.camera, name: `Cam_${index}` };
+      keyOffsets = twin.keys.map((key) => ({ offset: key.frame - twin.start, still: key.still }));
+    } else {
+      const location = pose();
+      const still = random.chance(0.5);
+      camera = {
+        name: `Cam_${index}`,
+        focalLength: random.pick([18, 24, 35, 50, 85]),
+        location,
+        rotation: angle(),
+        ...(still ? {} : { endLocation: pose(), endRotation: angle() }),
+      };
+      if (still) {
+        camera.endLocation = camera.location;
+        camera.endRotation = camera.rotation;
+      }
+      const keyCount = Math.min(seconds, random.weighted([[50, 0], [35, 1], [15, 2]]));
+      const offsets = new Set();
+      while (offsets.size < keyCount) {
+        offsets.add(random.int(0, seconds - 1) * ticksPerSecond);
+      }
+      const stillAt = keyCount > 0 ? random.int(0, keyCount - 1) : -1;
+      keyOffsets = [...offsets].sort((a, b) => a - b).map((offset, at) => ({ offset, still: at === stillAt }));
+    }
+    markers.push({
+      id: random.guid(),
+      name: `Marker ${index + 1}${twin ? ` (as ${twin.name})` : ""}`,
+      start,
+      end: start + length,
+      keys: keyOffsets.map(({ offset, still }) => ({ id: random.guid(), frame: start + offset, still })),
+      camera,
+      twinOf: twin?.name,
+    });
+    start += length;
+  }
+  const width = random.int(32, 160);
+  return {
+    name: "Fault_Search_Seq",
+    path: "/Game/FaultSearch/Fault_Search_Seq.Fault_Search_Seq",
+    guid: random.guid(),
+    tickResolution: `${ticksPerSecond}/1`,
+    displayRate: "24/1",
+    still: { width, height: Math.max(16, Math.round((width * 9) / 16)) },
+    markers,
+  };
+}
+
+// How a scripted fault takes its calls: the call at an index (after that many others of its method), a few in a row, or
+// a spell of time from that call on.
+function drawTake(random, method) {
+  const skip = random.int(0, Math.max(0, methods[method].calls - 1));
+  return random.weighted([
+    [45, { skip, times: 1 }],
+    [20, { skip, times: random.int(2, 6) }],
+    [35, { skip, forMs: random.pick([1000, 4000, random.ms(1, assumedBounds.longestSpell), assumedBounds.longestSpell * 1000]) }],
+  ]);
+}
+const describeTake = (take) => (take.forMs ? `for ${(take.forMs / 1000).toFixed(1)} s` : take.times === 1 ? "once" : `${take.times} times`) + (take.skip ? ` after ${take.skip} call(s)` : "");
+
+// A hold (carried out late), a late answer (carried out at once, answered late), or an error of the service's own.
+function drawServiceFault(random, method, flavour) {
+  const take = drawTake(random, method);
+  const kind = flavour ?? random.weighted([[30, "hold"], [20, "late"], [40, "error"], ...(method === "FinalizeUploads" || method === "CreateUploads" ? [[15, "item"]] : [])]);
+  // On either side of the client's deadline, or short.
+  const longish = () => random.weighted([[55, random.ms(0.2, 8)], [25, random.ms(8, assumedBounds.callDeadline - 1)], [20, random.ms(assumedBounds.callDeadline, assumedBounds.longestHold)]]);
+  if (kind === "hold") {
+    const holdMs = longish();
+    return { kind: "service", method, script: { holdMs, ...take }, text: `${method} held ${(holdMs / 1000).toFixed(1)} s ${describeTake(take)}` };
+  }
+  if (kind === "late") {
+    const answerDelayMs = longish();
+    return { kind: "service", method, script: { answerDelayMs, ...take }, text: `${method} answered ${(answerDelayMs / 1000).toFixed(1)} s late ${describeTake(take)}` };
+  }
+  const code = random.weighted([[40, "resource_exhausted"], [35, "unavailable"], [25, "internal"]]);
+  if (kind === "item") {
+    const itemError = { code, message: `item ${code} (fault search)`, item: random.int(0, 3), count: random.int(1, 4) };
+    return { kind: "service", method, script: { itemError, ...take }, text: `${method} items ${itemError.item}-${itemError.item + itemError.count - 1} ${code} ${describeTake(take)}` };
+  }
+  return { kind: "service", method, script: { fail: { code, message: `${code} (fault search)` }, ...take }, text: `${method} ${code} ${describeTake(take)}` };
+}
+
+// A break in the line at a call: its connections refused, black-holed, or cut after the request went.
+function drawLineFault(random, method) {
+  const index = random.int(0, Math.max(0, methods[method].calls - 1));
+  const how = random.weighted([[35, "refuse"], [25, "blackhole"], [40, "cut"]]);
+  const when = random.pick(["request", "answer"]);
+  const afterMs = when === "request" ? random.weighted([[60, 0], [40, random.int(50, 1500)]]) : 0;
+  const ms = random.weighted([[40, random.ms(0.5, 3)], [35, random.ms(3, 12)], [25, random.ms(12, assumedBounds.longestSpell)]]);
+  return { kind: "line", method, index, how, when, afterMs, ms,
+    text: `line ${how === "refuse" ? "refused" : how === "blackhole" ? "black-holed" : "cut"} ${(ms / 1000).toFixed(1)} s at ${method} #${index + 1}'s ${when === "request" ? `request${afterMs ? ` +${afterMs} ms` : ""}` : "answer"}` };
+}
+
+// A gateway's 502 or 504 to a method's calls: passed on and carried out, not passed on, or given up on after a while
+// while the service carries the call out.
+function drawGateway(random, method) {
+  const status = random.pick([502, 504]);
+  const how = random.weighted([[45, "forwarded"], [25, "notForwarded"], [30, "gaveUp"]]);
+  const skip = random.int(0, Math.max(0, methods[method].calls - 1));
+  const count = random.weighted([[60, { times: random.int(1, 3) }], [40, { windowMs: random.ms(1, assumedBounds.longestSpell) }]]);
+  const answer = { status, contentType: "text/html", body: `<html><body><h1>${status} ${status === 502 ? "Bad Gateway" : "Gateway Time-out"}</h1></body></html>`, skip, ...count,
+    ...(how === "notForwarded" ? { notForwarded: true } : how === "gaveUp" ? { afterMs: random.ms(1, 15) } : {}) };
+  return { kind: "gateway", method, answer,
+    text: `gateway ${status} to ${method} ${count.times ? `${count.times} call(s)` : `for ${(count.windowMs / 1000).toFixed(1)} s`}${skip ? ` after ${skip}` : ""}, ${how === "gaveUp" ? `giving up after ${(answer.afterMs / 1000).toFixed(1)} s` : how === "notForwarded" ? "not passed on" : "passed on"}` };
+}
+
+// The upload store's PUTs: an error, a front's 5xx, a dropped or cut connection, a hold, or a late answer.
+function drawStoreFault(random) {
+  const how = random.weighted([[30, { status: random.pick([500, 503, 429]) }], [20, { status: random.pick([502, 504]) }], [15, { status: 200, drop: true }], [15, { status: 502, cut: true }],
+    [12, { status: 200, delayMs: random.ms(1, 20) }], [8, { status: 200, answerDelayMs: random.ms(1, 20) }]]);
+  const count = random.weighted([[60, { times: random.int(1, 8) }], [40, { forMs: random.ms(1, assumedBounds.longestSpell) }]]);
+  const text = how.drop ? "dropped" : how.cut ? "cut short" : how.delayMs ? `held ${(how.delayMs / 1000).toFixed(1)} s` : how.answerDelayMs ? `stored and answered ${(how.answerDelayMs / 1000).toFixed(1)} s late`
+    : `answered ${how.status}`;
+  return { kind: "store", script: { ...how, ...count }, text: `upload PUTs ${text} ${count.times ? `${count.times} time(s)` : `for ${(count.forMs / 1000).toFixed(1)} s`}` };
+}
+
+// A stop: SIGINT or SIGTERM as a report line comes, as a call arrives, or at a time, and sometimes a second one.
+function drawSignal(random, duringUploads) {
+  const name = random.pick(["SIGINT", "SIGTERM"]);
+  const at = random.weighted([
+    [duringUploads ? 15 : 40, () => ({ line: random.pick(["Linked ", "Edit lease", "Syncing ", "  still captured", "Markers synced", "The service's view", "Host commands:"]), afterMs: random.int(0, 2000) })],
+    [duringUploads ? 75 : 45, () => ({ call: random.pick(duringUploads ? ["FinalizeUploads", "FinalizeUploads", "CreateUploads", "DeleteResource", "GetResource"]
+      : ["FinalizeUploads", "FinalizeUploads", "CreateUploads", "SyncMarkers", "DeleteResource", "GetResource", "UpdatePresence", "ClaimSequence", "ClearPresence"]), index: random.int(0, 1), afterMs: random.int(0, 3000) })],
+    [10, () => ({ afterMs: random.ms(0.3, 8) })],
+  ])();
+  const second = random.weighted([[70, null], [12, { name, afterMs: random.int(0, 200) }], [18, { name: random.pick(["SIGINT", "SIGTERM"]), afterMs: random.ms(0.4, 6) }]]);
+  const where = at.line ? `as "${at.line.trim()}" is said` : at.call ? `at ${at.call} #${at.index + 1}` : "after the start";
+  return { name, at, second, text: `${name} ${at.afterMs} ms ${where}${second ? `, then ${second.name} ${second.afterMs} ms later` : ""}` };
+}
+
+// The seed's plan. Each seed takes one or two themes, so that faults that meet each other are drawn together often
+// enough: a slow service (late and held calls, slow deletions), a busy one (its own errors), a broken line, a broken
+// upload store, stops.
+export function planOf(seed) {
+  const random = randomOf(seed);
+  const sequence = drawSequence(random);
+  const faults = [];
+  const themes = new Set([random.weighted([[30, "slow"], [25, "busy"], [25, "line"], [10, "store"], [10, "mixed"]])]);
+  if (random.chance(0.35)) {
+    themes.add(random.pick(["slow", "busy", "line", "store"]));
+  }
+  if (themes.has("slow")) {
+    // A slow service: the calls of the uploads and their releases take their time, one way or the other, and a
+    // finalisation may be held past the client's deadline.
+    if (random.chance(0.8)) {
+      const holdMs = random.chance(0.4) ? random.ms(assumedBounds.callDeadline, assumedBounds.longestHold) : random.ms(1, 10);
+      const take = random.weighted([[60, { skip: random.int(0, 1), times: 1 }], [25, { skip: 0, times: random.int(2, 4) }], [15, { skip: 0, forMs: random.ms(1, 10) }]]);
+      faults.push({ kind: "service", method: "FinalizeUploads", script: { holdMs, ...take }, text: `FinalizeUploads held ${(holdMs / 1000).toFixed(1)} s ${describeTake(take)}` });
+    }
+    if (random.chance(0.8)) {
+      const holdMs = random.weighted([[35, random.ms(0.3, 2)], [35, random.ms(2, 6)], [30, random.ms(6, 10)]]);
+      faults.push({ kind: "pace", method: "DeleteResource", pace: { holdMs }, text: `DeleteResource takes ${(holdMs / 1000).toFixed(1)} s` });
+    }
+    if (random.chance(0.7)) {
+      const answerDelayMs = random.ms(0.5, 4);
+      faults.push({ kind: "pace", method: "CreateUploads", pace: { answerDelayMs }, text: `CreateUploads answers ${(answerDelayMs / 1000).toFixed(1)} s after it is carried out` });
+    }
+    if (random.chance(0.3)) {
+      const holdMs = random.ms(0.2, 3);
+      faults.push({ kind: "pace", method: "GetResource", pace: { holdMs }, text: `GetResource takes ${(holdMs / 1000).toFixed(1)} s` });
+    }
+    if (random.chance(0.3)) {
+      faults.push(drawServiceFault(random, random.pick([...announceCalls, ...clearCalls, "SyncMarkers"]), random.pick(["hold", "late"])));
+    }
+  }
+  if (themes.has("busy")) {
+    const count = random.int(1, 3);
+    for (let index = 0; index < count; index++) {
+      const method = random.pick([...uploadCalls, ...announceCalls, ...clearCalls, "SyncMarkers", "RealtimeToken", "GetLinkState"]);
+      faults.push(drawServiceFault(random, method, random.weighted([[75, "error"], [25, method === "FinalizeUploads" || method === "CreateUploads" ? "item" : "error"]])));
+    }
+    // A batch whose items fail apart: some finalised, some not.
+    if (random.chance(0.35)) {
+      faults.push(drawServiceFault(random, random.pick(["FinalizeUploads", "FinalizeUploads", "CreateUploads"]), "item"));
+    }
+  }
+  if (themes.has("line")) {
+    const count = random.int(1, 2);
+    for (let index = 0; index < count; index++) {
+      const method = random.pick([...uploadCalls, ...uploadCalls, ...announceCalls, ...clearCalls, "SyncMarkers", "SyncMarkers", "CreateProject", "LinkProject"]);
+      faults.push(random.chance(0.7) ? drawLineFault(random, method) : drawGateway(random, method));
+    }
+    if (random.chance(0.15)) {
+      const ms = random.ms(0.5, 10);
+      faults.push({ kind: "realtime", afterMs: random.ms(0.5, 6), ms, text: `realtime line cut ${(ms / 1000).toFixed(1)} s` });
+    }
+  }
+  if (themes.has("store")) {
+    faults.push(drawStoreFault(random));
+    if (random.chance(0.3)) {
+      faults.push(drawStoreFault(random));
+    }
+  }
+  if (themes.has("mixed")) {
+    const count = random.int(1, 4);
+    for (let index = 0; index < count; index++) {
+      const method = random.pick(everyCall);
+      faults.push(random.weighted([[50, () => drawServiceFault(random, method)], [30, () => drawLineFault(random, method)], [20, () => drawGateway(random, method)]])());
+    }
+  }
+  // A slow service meets stops during the uploads and a second run of the same pictures more often.
+  const slow = themes.has("slow");
+  const signal = random.chance(slow ? 0.5 : 0.4) ? drawSignal(random, slow) : null;
+  const stateDir = random.chance(0.6);
+  const second = random.chance(slow ? 0.5 : 0.2)
+    ? { stateDir: random.chance(0.5), at: random.weighted([[slow ? 40 : 50, { afterMs: random.ms(0, 5) }], [slow ? 60 : 50, { call: "FinalizeUploads", index: 0, afterMs: random.ms(2, 7) }]]) }
+    : null;
+  const commandWait = random.weighted([[80, 0], [20, random.int(1, 3)]]);
+  const timeout = random.pick([60, 90, 120]);
+  return {
+    seed,
+    themes: [...themes],
+    sequence,
+    faults,
+    signal,
+    stateDir,
+    second,
+    next: stateDir,
+    commandWait,
+    timeout,
+  };
+}
+
+// The plan in one line: what the seed drew.
+export function describePlan(plan) {
+  const twins = plan.sequence.markers.filter((marker) => marker.twinOf).length;
+  const runs = [plan.stateDir ? "state folder" : "no state folder", plan.second ? `a second run ${plan.second.at.call ? `${(plan.second.at.afterMs / 1000).toFixed(1)} s after the first FinalizeUploads` : `${(plan.second.at.afterMs / 1000).toFixed(1)} s in`}` : null,
+    plan.next ? "then the next run" : null].filter(Boolean).join(", ");
+  const faults = [...plan.faults.map((fault) => fault.text), ...(plan.signal ? [plan.signal.text] : [])];
+  return `${plan.sequence.markers.length} marker(s)${twins ? ` (${twins} twin(s))` : ""}, ${plan.sequence.still.width}x${plan.sequence.still.height}; ${runs}; --timeout ${plan.timeout}${plan.commandWait ? ` --command-wait ${plan.commandWait}` : ""}; faults: ${faults.length ? faults.join("; ") : "none"}`;
+}
+
+
+// Whether the docs say a run rides the fault out (docs/host.md, "What a run does"): the service away or too busy (its own
+// unavailable or resource_exhausted, a gateway's 502 or 504, no answer, a break in the line), a call held or answered
+// late within the longest hold, the upload store away or too busy. The service's other errors are the call's own, and
+// may end a step at once; a realtime line that is down when the wait for commands ends fails the run.
+export function ridesOut(fault) {
+  const busy = (code) => code === "unavailable" || code === "resource_exhausted";
+  switch (fault.kind) {
+    case "service":
+      return fault.script.fail ? busy(fault.script.fail.code) : fault.script.itemError ? busy(fault.script.itemError.code) : true;
+    case "gateway":
+    case "line":
+      return true;
+    case "store":
+      return fault.script.status !== 500;
+    default:
+      return false;
+  }
+}
+
+// About how long a fault keeps a run from its work, in seconds: a spell and the holds in it, or each call it takes.
+export function faultSeconds(fault) {
+  const each = (fault.script?.holdMs ?? fault.script?.answerDelayMs ?? 1000) / 1000;
+  if (fault.kind === "service") {
+    return fault.script.forMs ? fault.script.forMs / 1000 + each : (fault.script.times ?? 1) * each;
+  }
+  if (fault.kind === "gateway") {
+    return fault.answer.windowMs ? fault.answer.windowMs / 1000 + 15 : (fault.answer.times ?? 1) * ((fault.answer.afterMs ?? 0) / 1000 + 1);
+  }
+  if (fault.kind === "line") {
+    // A call that the break left without an answer waits out the client's deadline.
+    return fault.ms / 1000 + assumedBounds.callDeadline;
+  }
+  if (fault.kind === "store") {
+    return fault.script.forMs ? fault.script.forMs / 1000 + 30 : (fault.script.times ?? 1) * (((fault.script.delayMs ?? 0) + (fault.script.answerDelayMs ?? 0)) / 1000 + 2);
+  }
+  return Infinity;
+}
+
+// Whether the plan's first run must end Done: it meets only faults the docs say it rides out, with room in its --timeout
+// for all of them and the run's own work, no stop, no second run, and every span one the service takes.
+export function mustEndDone(plan) {
+  const taken = plan.sequence.markers.every((marker) => {
+    const seconds = (marker.end - marker.start) / 24000;
+    return seconds >= 3 && seconds <= 10;
+  });
+  const busy = plan.faults.reduce((sum, fault) => sum + faultSeconds(fault), 0);
+  return taken && !plan.signal && !plan.second && plan.faults.every(ridesOut) && busy + 45 <= plan.timeout;
+}
