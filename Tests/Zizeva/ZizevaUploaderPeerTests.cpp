@@ -535,9 +535,8 @@ TEST_F(ZizevaUploaderEndToEnd, FinalisationFailuresCarryTheServiceReason)
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 1; }, 10.0));
 
 	// A failed FinalizeUploads call fails every item sent for finalisation. The service's internal error leaves open
-	// whether it finalised them: each is deleted once its lookup finds it unfinished after the finalisation can no longer
-	// land.
-	const ZizevaTest::FScopedVirtualClock Clock;
+	// whether it finalised them: each is deleted once its lookup finds it unfinished (the service answered the
+	// finalisation, which cannot land later).
 	ASSERT_EQ(Dev(TEXT("POST"), TEXT("/upload-sink/quota"), TEXT("{\"bytes\": 0}")).Status, 200);
 	ScriptRpc(TEXT("FinalizeUploads"), TEXT("internal"));
 	const FZizevaBatchUploadResult CallFailed = RunBatch(MakeItems(2, 300));
@@ -547,7 +546,19 @@ TEST_F(ZizevaUploaderEndToEnd, FinalisationFailuresCarryTheServiceReason)
 		EXPECT_EQ(Result.Error.RawCode, 13);
 		EXPECT_EQ(Result.Error.Message, TEXT("scripted"));
 	}
-	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([] { return Resources()->Values.Num() == 1; }, FZizevaResourceReleases::FinalisationLandsWithinSeconds + 10.0, 0.5));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 1; }, 10.0));
+
+	// One without the service's word (no answer within the client's deadline, the service holding it): the finalisation
+	// may still land, so each resource is deleted only once its lookup, after it can no longer land, finds it unfinished.
+	const ZizevaTest::FScopedVirtualClock Clock;
+	const int32 DeletesBefore = CallCount(TEXT("DeleteResource"));
+	ScriptRpc(TEXT("FinalizeUploads"), TEXT(""), TEXT(""), 1, 60000);
+	bool bDone = false;
+	Rig->Uploader->UploadBatch(TEXT("proj-1"), MakeItems(2, 300), [&bDone](const FZizevaBatchUploadResult&) { bDone = true; });
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&bDone] { return bDone; }, FZizevaApi::DefaultDeadline().GetTotalSeconds() + 5.0, 0.5));
+	ZizevaTest::StepVirtual(FZizevaResourceReleases::FinalisationLandsWithinSeconds - 10.0, 1.0);
+	EXPECT_EQ(CallCount(TEXT("DeleteResource")), DeletesBefore) << "deleted while its finalisation could still land";
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([] { return Resources()->Values.Num() == 1; }, 20.0, 0.5));
 }
 
 TEST_F(ZizevaUploaderEndToEnd, MalformedAnswersGetTheirOwnFailureTexts)
@@ -570,20 +581,15 @@ TEST_F(ZizevaUploaderEndToEnd, MalformedAnswersGetTheirOwnFailureTexts)
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 3 && Resources()->Values.Num() == 1; }, 10.0));
 
 	// A finalisation answer without the second item: that item fails, and its resource, which the service may have
-	// finalised all the same, is looked up and deleted only once the finalisation can no longer land.
-	{
-		const ZizevaTest::FScopedVirtualClock Clock;
-		ScriptAnswers(TEXT("{\"dropFinalizeItems\": 1}"));
-		const TArray<FZizevaUploadItem> Pair = MakeItems(2, 700);
-		const FZizevaBatchUploadResult Missing = RunBatch(Pair);
-		ExpectStored(Missing.Results[0], Pair[0].Bytes);
-		ExpectLocal(Missing.Results[1], TEXT("FinalizeUploads returned no result for the item"));
-		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("GetResource")) == 1; }, 10.0));
-		ZizevaTest::StepVirtual(FZizevaResourceReleases::FinalisationLandsWithinSeconds - 5.0, 1.0);
-		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 3) << "deleted while its finalisation could still land";
-		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([] { return CallCount(TEXT("DeleteResource")) == 4 && Resources()->Values.Num() == 2; }, 10.0, 0.5));
-		EXPECT_EQ(CallCount(TEXT("GetResource")), 2) << "not looked up again before its deletion";
-	}
+	// finalised all the same, is looked up and deleted while unfinished. The service answered the finalisation: it cannot
+	// land later.
+	ScriptAnswers(TEXT("{\"dropFinalizeItems\": 1}"));
+	const TArray<FZizevaUploadItem> Pair = MakeItems(2, 700);
+	const FZizevaBatchUploadResult Missing = RunBatch(Pair);
+	ExpectStored(Missing.Results[0], Pair[0].Bytes);
+	ExpectLocal(Missing.Results[1], TEXT("FinalizeUploads returned no result for the item"));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 4 && Resources()->Values.Num() == 2; }, 10.0));
+	EXPECT_EQ(CallCount(TEXT("GetResource")), 1);
 
 	// The service names the PUT's content type in a lower-case header: it goes out as given, instead of the item's.
 	ScriptAnswers(TEXT("{\"contentTypeHeader\": {\"name\": \"content-type\", \"value\": \"image/png\"}}"));

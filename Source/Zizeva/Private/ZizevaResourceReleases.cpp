@@ -178,7 +178,7 @@ void FZizevaResourceReleases::ReleaseUnlessFinished(const TSharedRef<FZizevaReso
 	if (Finalisation.IsValid())
 	{
 		Entry.Finalisation = Finalisation;
-		Entry.MayFinishUntilSeconds = FMath::Max(Entry.MayFinishUntilSeconds, MayFinishUntil(Entry));
+		Entry.MayFinishUntilSeconds = MayFinishUntil(Entry);
 	}
 	else
 	{
@@ -195,9 +195,14 @@ double FZizevaResourceReleases::MayFinishUntil(const FEntry& Entry)
 	{
 		return Entry.MayFinishUntilSeconds;
 	}
-	// One still unfinished may be sent again yet (after a new sign-in): it may go as late as now.
-	const double LastSend = Finalisation->IsFinished() ? Finalisation->GetLatestSendSeconds() : FMath::Max(Finalisation->GetLatestSendSeconds(), FPlatformTime::Seconds());
-	return FMath::Max(Entry.MayFinishUntilSeconds, LastSend + FinalisationLandsWithinSeconds);
+	if (!Finalisation->IsFinished())
+	{
+		// Still on its way, or to be sent again (after a new sign-in): it may land as late as the bound after now.
+		return FMath::Max(Finalisation->GetLatestSendSeconds(), FPlatformTime::Seconds()) + FinalisationLandsWithinSeconds;
+	}
+	// One the service answered itself is done with: what it did shows in a lookup now. One that ended without its word
+	// after something of it went may still be carried out, until the bound after its last send.
+	return Finalisation->MayLandLate() ? Finalisation->GetLatestSendSeconds() + FinalisationLandsWithinSeconds : 0.0;
 }
 
 void FZizevaResourceReleases::StartLookup(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
@@ -333,6 +338,27 @@ bool FZizevaResourceReleases::NoteFinished(const FString& ResourceId, bool bInUs
 		Call->Cancel();
 	}
 	return true;
+}
+
+void FZizevaResourceReleases::NoteFinalisationEnded(const FString& ResourceId)
+{
+	FEntry* const Entry = Entries.Find(ResourceId);
+	if (Entry == nullptr || Entry->Stage != EStage::Waiting || !Entry->Client.IsValid())
+	{
+		return;
+	}
+	// How long it may still land is read off its end: at once when the service answered it itself.
+	const TSharedRef<FZizevaResourcesV1ResourcesServiceClient> Client = Entry->Client.ToSharedRef();
+	StopWait(*Entry);
+	Entry->MayFinishUntilSeconds = MayFinishUntil(*Entry);
+	if (FPlatformTime::Seconds() >= Entry->MayFinishUntilSeconds)
+	{
+		StartLookup(Client, ResourceId);
+	}
+	else
+	{
+		DeleteOnceUnfinishing(Client, ResourceId);
+	}
 }
 
 void FZizevaResourceReleases::NoteUnreleased(const FString& ResourceId)

@@ -430,6 +430,11 @@ void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, co
 				{
 					This->ReleaseAfterFinalisation(ResourceId, R.Error(), R.Headers.Num() > 0, WeakCall.Pin());
 				}
+				else if (!bHeld)
+				{
+					// Its cancel's release waits for this finalisation to run out.
+					Releases->NoteFinalisationEnded(ResourceId);
+				}
 				if (!Handle->IsCancelled())
 				{
 					Report(OnDone, CallFailure(R.Error()));
@@ -759,6 +764,7 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 			{
 				Held.Add(Handle->EndFinalising(Batch->ResourceIds[Index]));
 			}
+
 			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
 			Batch->Result.FinalizeMs = (FPlatformTime::Seconds() - StartSeconds) * 1000.0;
 
@@ -793,7 +799,12 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 				{
 					Batch->Result.Results[Index] = CallFailure(R.Error());
 				}
-				if (This.IsValid() && Held[Position])
+				if (!Held[Position])
+				{
+					// Its cancel's release waits for this finalisation to run out.
+					Releases->NoteFinalisationEnded(ResourceId);
+				}
+				else if (This.IsValid())
 				{
 					// An item the answer leaves out may have been finalised all the same; one whose own error is the
 					// service's refusal, or its word that it is busy, was not.

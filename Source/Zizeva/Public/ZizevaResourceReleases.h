@@ -41,8 +41,8 @@ struct FZizevaUnsettledResource
  * bytes (CreateUpload's existing). So a release deletes only what is known unfinished: a resource no finalisation of
  * which can have reached the service is deleted at once (Release); one whose finalisation may have reached it is looked
  * up first (GetResource) and deleted only while the service holds it unfinished once that finalisation can no longer be
- * carried out (ReleaseUnlessFinished): FinalisationLandsWithinSeconds after its last send. One the service finished is
- * kept. Each call goes again while it finds the service away or busy (FZizevaUploader::ReleaseSeconds). Game thread.
+ * carried out (ReleaseUnlessFinished): at once when the service answered it itself, else FinalisationLandsWithinSeconds
+ * after its last send. One the service finished is kept. Each call goes again while it finds the service away or busy (FZizevaUploader::ReleaseSeconds). Game thread.
  */
 class ZIZEVA_API FZizevaResourceReleases : public TSharedFromThis<FZizevaResourceReleases>
 {
@@ -65,7 +65,8 @@ public:
 	/**
 	 * A resource that a finalisation may have reached (Finalisation, the call that sent it; null when it is not known):
 	 * looked up first, and deleted only while the service holds it unfinished (IsUnfinished) once that finalisation can no
-	 * longer be carried out; until then it waits, and is looked up again then. One the service finished is kept
+	 * longer be carried out (one on its way, or one that ended without the service's word, may land until
+	 * FinalisationLandsWithinSeconds after its last send); until then it waits, and is looked up again then. One the service finished is kept
 	 * (GetKeptResources), and one it no longer holds is released. Nothing happens for one whose release is under way or
 	 * done, or that is known finished.
 	 */
@@ -88,6 +89,10 @@ public:
 	 * long, or holds it no more, and it must not be used.
 	 */
 	bool NoteFinished(const FString& ResourceId, bool bInUse);
+
+	/** The finalisation a release of the resource waits for has ended without finishing it (a cancelled upload's): one the
+	 *  service answered itself can no longer land, and the resource is looked up again at once. */
+	void NoteFinalisationEnded(const FString& ResourceId);
 
 	/** A release that could not be sent at all (the API holder shut down): the resource may still be on the service. */
 	void NoteUnreleased(const FString& ResourceId);
