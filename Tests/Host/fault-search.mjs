@@ -150,7 +150,7 @@ async function getJson(url) {
 
 // Sets the dev service, its upload store and the front as the plan says. A method's second and later scripts go after
 // its first, in turn.
-async function arm(plan, baseUrl, front, answers, runs) {
+async function arm(plan, baseUrl, front, answers, armed) {
   const scripted = new Set();
   for (const fault of plan.faults) {
     if (fault.kind === "service") {
@@ -172,12 +172,12 @@ async function arm(plan, baseUrl, front, answers, runs) {
             } else if (fault.how === "refuse") {
               // The connection the call went on is lost with its answer, and the line refuses connections meanwhile.
               entry.cutOff();
-              front.refuse(fault.ms).catch((error) => runs.errors.push(`the front's break failed: ${error.message}`));
+              front.refuse(fault.ms).catch((error) => armed.errors.push(`the front's break failed: ${error.message}`));
             } else {
               front.cut(fault.ms);
             }
           } catch (error) {
-            runs.errors.push(`the front's ${fault.how} failed: ${error.message}`);
+            armed.errors.push(`the front's ${fault.how} failed: ${error.message}`);
           }
         };
         if (fault.afterMs > 0) {
@@ -187,7 +187,7 @@ async function arm(plan, baseUrl, front, answers, runs) {
         }
       });
     } else if (fault.kind === "realtime") {
-      runs.timers.push(setTimeout(() => front.cutRealtime(fault.ms), fault.afterMs));
+      armed.timers.push(setTimeout(() => front.cutRealtime(fault.ms), fault.afterMs));
     }
   }
   return scripted;
