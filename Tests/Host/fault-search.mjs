@@ -337,8 +337,9 @@ const invariantNames = {
 };
 
 // The invariants of the runs against what the service holds once it has finished what it held.
-// runs are the runs judged now; earlier, those of the seed judged before them (whose projects and sessions are theirs).
-function judge(runs, earlier, service, front, sequence, problems) {
+// runs are the runs judged now; earlier, those of the seed judged before them (whose projects and sessions are theirs);
+// flagged, the projects whose scene references were found wanting already (said once).
+function judge(runs, earlier, service, front, sequence, problems, flagged) {
   const { state, at: now } = service;
   const add = (invariant, text) => problems.push({ invariant, text });
 
@@ -350,7 +351,8 @@ function judge(runs, earlier, service, front, sequence, problems) {
     const refs = scenes.filter((scene) => scene.projectId === projectId)
       .flatMap((scene) => [scene.binding?.stillResourceId, ...Object.values(scene.binding?.passes ?? {})]).filter((id) => id);
     const missing = refs.filter((id) => resources[id]?.status !== "ready");
-    if (missing.length > 0) {
+    if (missing.length > 0 && !flagged.has(projectId)) {
+      flagged.add(projectId);
       const shown = [...new Set(missing)].slice(0, 4).map((id) => `${id} ${resources[id]?.status ?? "gone"}`);
       const label = labelOf(projectId);
       add(1, `${missing.length} of the ${refs.length} scene references of ${label ? `the ${label} run's project` : `project ${projectId}`} name resources the service does not hold finished (${shown.join(", ")})${runs.length === 1 && earlier.length > 0 ? `, after the ${runs[0].label} run` : ""}`);
@@ -546,7 +548,8 @@ async function runSeed(plan) {
     for (const run of runs) {
       readRun(run, service.state);
     }
-    judge(runs, [], service, front, plan.sequence, problems);
+    const flagged = new Set();
+    judge(runs, [], service, front, plan.sequence, problems, flagged);
     problems.push(...armed.errors.map((text) => ({ invariant: 0, text })));
 
     if (plan.next && first.stateDir && !first.guardKilled) {
@@ -562,7 +565,7 @@ async function runSeed(plan) {
       }
       service = { state: await getJson(`${baseUrl}/__dev/state`), at: Date.now() };
       readRun(next, service.state);
-      judge([next], runs.filter((run) => run !== next), service, front, plan.sequence, problems);
+      judge([next], runs.filter((run) => run !== next), service, front, plan.sequence, problems, flagged);
       judgeNext(first, next, service, problems);
     }
   } catch (error) {
