@@ -136,6 +136,8 @@ try {
 useHost(options.host);
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// The dev stacks and host runs under way, stopped if the search itself fails.
+const live = { stacks: new Set(), runs: new Set() };
 const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
 const signalNumbers = { SIGINT: 2, SIGTERM: 15 };
 const createUploads = methods.CreateUploads.name;
@@ -251,12 +253,14 @@ function startRun(label, plan, context, { stateDir, signal }) {
     return undefined;
   }, { cwd: context.work, killAfter: plan.timeout + 60 * timeScale });
   run.kill = (name) => running.kill(name);
+  live.runs.add(run);
   if (signal?.at.call) {
     context.front.at(methods[signal.at.call].name, signal.at.index, "request", () => run.timers.push(setTimeout(fire, signal.at.afterMs)));
   } else if (signal && !signal.at.line) {
     run.timers.push(setTimeout(fire, signal.at.afterMs));
   }
   run.done = running.then((result) => {
+    live.runs.delete(run);
     run.endedAt = Date.now();
     run.result = result;
     for (const timer of run.timers) {
@@ -507,6 +511,7 @@ async function runSeed(plan) {
   const armed = { timers: [], errors: [] };
   try {
     stack = await startPeer(options.devStack, [options.descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    live.stacks.add(stack);
     const baseUrl = `http://127.0.0.1:${stack.port}`;
     const answers = {};
     front = await startFront(stack.port, answers, { keepAnswersOf: [createUploads] });
@@ -580,6 +585,7 @@ async function runSeed(plan) {
     }
     await front?.stop();
     await stack?.stop();
+    live.stacks.delete(stack);
     if (options.keep) {
       for (const run of runs) {
         fs.writeFileSync(path.join(work, `${run.label}-report.txt`), `${(run.result?.out ?? []).join("\n")}\n`);
@@ -605,7 +611,10 @@ async function main() {
   const underWay = new Set();
   const crashed = (error) => {
     console.log(`fault-search: the search itself failed with seed(s) ${[...underWay].join(", ") || "none"} under way: ${String(error?.stack ?? error)}`);
-    process.exit(1);
+    for (const run of live.runs) {
+      run.kill("SIGKILL");
+    }
+    Promise.all([...live.stacks].map((stack) => stack.stop())).finally(() => process.exit(1));
   };
   process.on("uncaughtException", crashed);
   process.on("unhandledRejection", crashed);
