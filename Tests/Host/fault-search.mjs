@@ -136,6 +136,8 @@ try {
 useHost(options.host);
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// The dev stacks and host runs under way, stopped if the search itself fails.
+const live = { stacks: new Set(), runs: new Set() };
 const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
 const signalNumbers = { SIGINT: 2, SIGTERM: 15 };
 const createUploads = methods.CreateUploads.name;
@@ -150,7 +152,7 @@ async function getJson(url) {
 
 // Sets the dev service, its upload store and the front as the plan says. A method's second and later scripts go after
 // its first, in turn.
-async function arm(plan, baseUrl, front, answers, runs) {
+async function arm(plan, baseUrl, front, answers, armed) {
   const scripted = new Set();
   for (const fault of plan.faults) {
     if (fault.kind === "service") {
@@ -172,12 +174,12 @@ async function arm(plan, baseUrl, front, answers, runs) {
             } else if (fault.how === "refuse") {
               // The connection the call went on is lost with its answer, and the line refuses connections meanwhile.
               entry.cutOff();
-              front.refuse(fault.ms).catch((error) => runs.errors.push(`the front's break failed: ${error.message}`));
+              front.refuse(fault.ms).catch((error) => armed.errors.push(`the front's break failed: ${error.message}`));
             } else {
               front.cut(fault.ms);
             }
           } catch (error) {
-            runs.errors.push(`the front's ${fault.how} failed: ${error.message}`);
+            armed.errors.push(`the front's ${fault.how} failed: ${error.message}`);
           }
         };
         if (fault.afterMs > 0) {
@@ -187,7 +189,7 @@ async function arm(plan, baseUrl, front, answers, runs) {
         }
       });
     } else if (fault.kind === "realtime") {
-      runs.timers.push(setTimeout(() => front.cutRealtime(fault.ms), fault.afterMs));
+      armed.timers.push(setTimeout(() => front.cutRealtime(fault.ms), fault.afterMs));
     }
   }
   return scripted;
@@ -251,12 +253,14 @@ function startRun(label, plan, context, { stateDir, signal }) {
     return undefined;
   }, { cwd: context.work, killAfter: plan.timeout + 60 * timeScale });
   run.kill = (name) => running.kill(name);
+  live.runs.add(run);
   if (signal?.at.call) {
     context.front.at(methods[signal.at.call].name, signal.at.index, "request", () => run.timers.push(setTimeout(fire, signal.at.afterMs)));
   } else if (signal && !signal.at.line) {
     run.timers.push(setTimeout(fire, signal.at.afterMs));
   }
   run.done = running.then((result) => {
+    live.runs.delete(run);
     run.endedAt = Date.now();
     run.result = result;
     for (const timer of run.timers) {
@@ -337,8 +341,9 @@ const invariantNames = {
 };
 
 // The invariants of the runs against what the service holds once it has finished what it held.
-// runs are the runs judged now; earlier, those of the seed judged before them (whose projects and sessions are theirs).
-function judge(runs, earlier, service, front, sequence, problems) {
+// runs are the runs judged now; earlier, those of the seed judged before them (whose projects and sessions are theirs);
+// flagged, the projects whose scene references were found wanting already (said once).
+function judge(runs, earlier, service, front, sequence, problems, flagged) {
   const { state, at: now } = service;
   const add = (invariant, text) => problems.push({ invariant, text });
 
@@ -350,7 +355,8 @@ function judge(runs, earlier, service, front, sequence, problems) {
     const refs = scenes.filter((scene) => scene.projectId === projectId)
       .flatMap((scene) => [scene.binding?.stillResourceId, ...Object.values(scene.binding?.passes ?? {})]).filter((id) => id);
     const missing = refs.filter((id) => resources[id]?.status !== "ready");
-    if (missing.length > 0) {
+    if (missing.length > 0 && !flagged.has(projectId)) {
+      flagged.add(projectId);
       const shown = [...new Set(missing)].slice(0, 4).map((id) => `${id} ${resources[id]?.status ?? "gone"}`);
       const label = labelOf(projectId);
       add(1, `${missing.length} of the ${refs.length} scene references of ${label ? `the ${label} run's project` : `project ${projectId}`} name resources the service does not hold finished (${shown.join(", ")})${runs.length === 1 && earlier.length > 0 ? `, after the ${runs[0].label} run` : ""}`);
@@ -505,6 +511,7 @@ async function runSeed(plan) {
   const armed = { timers: [], errors: [] };
   try {
     stack = await startPeer(options.devStack, [options.descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    live.stacks.add(stack);
     const baseUrl = `http://127.0.0.1:${stack.port}`;
     const answers = {};
     front = await startFront(stack.port, answers, { keepAnswersOf: [createUploads] });
@@ -546,7 +553,8 @@ async function runSeed(plan) {
     for (const run of runs) {
       readRun(run, service.state);
     }
-    judge(runs, [], service, front, plan.sequence, problems);
+    const flagged = new Set();
+    judge(runs, [], service, front, plan.sequence, problems, flagged);
     problems.push(...armed.errors.map((text) => ({ invariant: 0, text })));
 
     if (plan.next && first.stateDir && !first.guardKilled) {
@@ -562,7 +570,7 @@ async function runSeed(plan) {
       }
       service = { state: await getJson(`${baseUrl}/__dev/state`), at: Date.now() };
       readRun(next, service.state);
-      judge([next], runs.filter((run) => run !== next), service, front, plan.sequence, problems);
+      judge([next], runs.filter((run) => run !== next), service, front, plan.sequence, problems, flagged);
       judgeNext(first, next, service, problems);
     }
   } catch (error) {
@@ -577,6 +585,7 @@ async function runSeed(plan) {
     }
     await front?.stop();
     await stack?.stop();
+    live.stacks.delete(stack);
     if (options.keep) {
       for (const run of runs) {
         fs.writeFileSync(path.join(work, `${run.label}-report.txt`), `${(run.result?.out ?? []).join("\n")}\n`);
@@ -602,7 +611,10 @@ async function main() {
   const underWay = new Set();
   const crashed = (error) => {
     console.log(`fault-search: the search itself failed with seed(s) ${[...underWay].join(", ") || "none"} under way: ${String(error?.stack ?? error)}`);
-    process.exit(1);
+    for (const run of live.runs) {
+      run.kill("SIGKILL");
+    }
+    Promise.all([...live.stacks].map((stack) => stack.stop())).finally(() => process.exit(1));
   };
   process.on("uncaughtException", crashed);
   process.on("unhandledRejection", crashed);

@@ -1,4 +1,4 @@
-// The pieces of the host's end-to-end checks that more than one check program uses: the dev stack and other peers
+// What more than one of the host's end-to-end check programs uses: the dev stack and other peers
 // started by script, the host run with its report read as it comes, a front before the dev service that breaks the
 // line and answers for it, and readings of what the dev service holds afterwards.
 import { spawn } from "node:child_process";
