@@ -50,7 +50,9 @@ void FHostJob::SignOff()
 		[this, WeakLease]()
 		{
 			const TSharedPtr<FZizevaSequenceLease> Lease = WeakLease.Pin();
-			bHadLease = Lease && (Lease->GetState() == EZizevaLeaseState::Holder || Lease->GetState() == EZizevaLeaseState::Requested);
+			// A claim still on its way may be granted after this: the lease counts as held.
+			bHadLease = Lease
+				&& (Lease->GetState() == EZizevaLeaseState::Holder || Lease->GetState() == EZizevaLeaseState::Requested || Watcher->InFlight(HostJobCalls::ClaimSequence) > 0);
 			bFinished = true;
 			UpdateSignOffNote();
 		},
@@ -162,12 +164,13 @@ TArray<FHostSignOffPart> FHostJob::SignOffParts() const
 	{
 		Parts.Add(PartOf(TEXT("host session"), HostJobCalls::ClearHostSession));
 	}
-	// Until the job's own sign-off step has seen it, the lease counts as it stands. A release sent counts too when a claim
-	// of the lease may have reached the service: the lease releases after a claim still on its way, which the service may
-	// have granted.
+	// Until the job's own sign-off step has seen it, the lease counts as it stands, a claim still on its way as held (the
+	// service may grant it). A release sent counts too when a claim of the lease may have reached the service: the lease
+	// releases after a claim still on its way, which the service may have granted.
 	const TSharedPtr<FZizevaSequenceLease> Lease = Services->Lease;
 	const bool bLease = bHadLease || (Watcher->Sent(HostJobCalls::ReleaseSequence) && Lease && Lease->MayHaveBeenClaimed())
-		|| (!bFinished && Lease && (Lease->GetState() == EZizevaLeaseState::Holder || Lease->GetState() == EZizevaLeaseState::Requested));
+		|| (!bFinished && Lease
+			&& (Lease->GetState() == EZizevaLeaseState::Holder || Lease->GetState() == EZizevaLeaseState::Requested || Watcher->InFlight(HostJobCalls::ClaimSequence) > 0));
 	if (bLease)
 	{
 		Parts.Add(PartOf(TEXT("lease"), HostJobCalls::ReleaseSequence));

@@ -589,6 +589,17 @@ TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconf
 			HeldBehindEarlier.Add(Context.bHeldBehindEarlier);
 		}
 	};
+	// What the record says while the announce's answer is read (a watcher's response hook, as the host's), before the
+	// announce's end is noted.
+	struct FRecordRead final : IConnectInterceptor
+	{
+		const FConnectAnnounceCalls* Announces = nullptr;
+		TArray<bool> MayHaveSet;
+		virtual void OnResponse(FConnectResponseContext& Context) override
+		{
+			MayHaveSet.Add(Announces->MayHaveSet(TEXT("presence p1")));
+		}
+	};
 	FZizevaConnectMetadata Headers;
 	Headers.Add(TEXT("content-type"), TEXT("application/json"));
 	for (const FRow& Row : Rows)
@@ -601,6 +612,9 @@ TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconf
 			TArray<TProtoResult<FResp>> Withdrawn;
 			const TSharedRef<FCall> Announce = MakeCall();
 			Collect(Announce, Ignored);
+			const TSharedRef<FRecordRead> Read = MakeShared<FRecordRead>();
+			Read->Announces = &Announces;
+			Announce->Interceptors.Add(Read);
 			Announces.Announce(TEXT("presence p1"), Announce);
 			Announce->Start();
 			const TSharedRef<FCall> Withdrawal = MakeCall();
@@ -647,6 +661,7 @@ TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconf
 				break;
 			}
 			EXPECT_EQ(Announce->MayLandLate(), Row.bLate);
+			EXPECT_EQ(Read->MayHaveSet, TArray<bool>{Row.End != EEnd::CouldNotConnect}) << "the record, read as the announce's answer was";
 			// Let the ended announce go: only what was noted of it is left.
 			StepVirtual(0.1, 0.05);
 			if (!bWithdrawFirst)

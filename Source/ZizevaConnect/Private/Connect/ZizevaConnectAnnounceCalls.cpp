@@ -11,6 +11,14 @@ namespace
 		const TSharedPtr<FConnectCallCore> Call = Weak.Pin();
 		return !Call.IsValid() || Call->IsFinished();
 	}
+
+	/** An announce in the list may have set its thing: it is on its way, or it has ended after reaching the service and
+	 *  its end may not be noted yet (its answer is still being read, before its OnFinished). */
+	bool MayHaveSetBy(const TWeakPtr<FConnectCallCore>& Weak)
+	{
+		const TSharedPtr<FConnectCallCore> Call = Weak.Pin();
+		return Call.IsValid() && (!Call->IsFinished() || Call->MayHaveReachedService());
+	}
 }
 
 FConnectAnnounceCalls::FConnectAnnounceCalls()
@@ -75,13 +83,13 @@ bool FConnectAnnounceCalls::MayHaveSet(const FString& Key) const
 {
 	return State->MaySet.Contains(Key) || State->Calls.ContainsByPredicate([&Key](const FEntry& Entry)
 		{
-			return !Entry.bWithdrawal && !IsOver(Entry.Call) && Entry.Key.Equals(Key, ESearchCase::IgnoreCase);
+			return !Entry.bWithdrawal && MayHaveSetBy(Entry.Call) && Entry.Key.Equals(Key, ESearchCase::IgnoreCase);
 		});
 }
 
 bool FConnectAnnounceCalls::MayHaveSetAny() const
 {
-	return State->MaySet.Num() > 0 || State->Calls.ContainsByPredicate([](const FEntry& Entry) { return !Entry.bWithdrawal && !IsOver(Entry.Call); });
+	return State->MaySet.Num() > 0 || State->Calls.ContainsByPredicate([](const FEntry& Entry) { return !Entry.bWithdrawal && MayHaveSetBy(Entry.Call); });
 }
 
 FString FConnectAnnounceCalls::DescribeWithdrawal(const FString& Key, const FConnectCallCore& Call, bool bOk, const FZizevaProtoError& Error, bool bAnswered, const TCHAR* What,
