@@ -49,6 +49,8 @@
 //                       that acted on a call whose answer came too late). With holdMs the call waits that long before
 //                       it is done, and is then done and answered whether or not its caller is still there (a service
 //                       that carries out what it took, however late; delayMs gives up when the caller goes).
+//                       With "failAfter": true the call is carried out first and then answered with the failure (a
+//                       service whose own error leaves open what it did, such as an `unknown` or `internal`).
 //                       With "forgetTokens": true the service
 //                       forgets every token it gave just before it takes the scripted call (a service that restarted
 //                       with its data but not its sessions): that call and every later one with such a token are refused.
@@ -251,7 +253,7 @@ function handlerFor(serviceName, method) {
       if (script.holdMs > 0) {
         await new Promise((resolve) => setTimeout(resolve, script.holdMs));
       }
-      if (script.fail) {
+      if (script.fail && !script.failAfter) {
         service.fail(script.fail.code ?? "unavailable", script.fail.message ?? "scripted failure", script.fail.reason, script.fail.context);
       }
       if (script.answer) {
@@ -270,6 +272,9 @@ function handlerFor(serviceName, method) {
     }
     const call = { ctx, user, userId: user?.id ?? null, header: (name) => ctx.requestHeader.get(name), itemError: scripted ? script.itemError : undefined };
     const result = await fn(request, call);
+    if (scripted && script.fail && script.failAfter) {
+      service.fail(script.fail.code ?? "unavailable", script.fail.message ?? "scripted failure", script.fail.reason, script.fail.context);
+    }
     if (lateAnswerMs > 0) {
       await new Promise((resolve) => setTimeout(resolve, lateAnswerMs));
     }
@@ -388,6 +393,7 @@ async function control(req, res) {
       times: Number(entry.times ?? 1),
       skip: Number(entry.skip ?? 0),
       forgetTokens: entry.forgetTokens === true,
+      failAfter: entry.failAfter === true,
       forMs: Number(entry.forMs ?? 0),
     });
     return reply(200, "{}");

@@ -512,6 +512,7 @@ FZizevaUploadResult FZizevaUploader::ExistingResult(const FString& ResourceId, c
 	{
 		FZizevaUploadResult Result = LocalFailure(ExistingBeingReleased);
 		Result.Error.RawCode = static_cast<int32>(EZizevaConnectCode::Unavailable);
+		Result.bExistingBeingReleased = true;
 		return Result;
 	}
 	FZizevaUploadResult Result = Success(ResourceId, Url);

@@ -62,6 +62,9 @@ struct ZIZEVA_API FZizevaUploadResult
 	/** When bOk: the service answered with a finished resource of the caller's that has the same bytes (no PUT went). It
 	 *  is not this upload's own, and other uploads may use it too: no one deletes it for this upload. */
 	bool bExisting = false;
+	/** When not bOk: the service answered with a finished resource of the same bytes whose deletion may have reached it
+	 *  (FZizevaResourceReleases::NoteFinished), so it was not used. The same bytes upload anew once that deletion is through. */
+	bool bExistingBeingReleased = false;
 
 	/** False when the error can only repeat (storage quota exceeded, or a permanent reason or code); reads Error alone. */
 	bool CanRetry() const;

@@ -169,6 +169,37 @@ protected:
 		return Service->TryGetObjectField(TEXT("uploads"), Uploads) ? ArrayOf((*Uploads).ToSharedRef(), TEXT("deletes")) : TArray<TSharedPtr<FJsonValue>>();
 	}
 
+	/** Makes the next placement fail with the code; bCarriedOut: after the service placed the pictures. */
+	void ScriptPlacement(const TCHAR* Code, bool bCarriedOut, int32 ForMs = 0)
+	{
+		Dev(TEXT("POST"), TEXT("/__dev/script"),
+			FString::Printf(TEXT("{\"method\": \"zizeva.documents.v1.DocumentsService/PlaceHostImages\", \"failAfter\": %s, \"forMs\": %d, \"fail\": {\"code\": \"%s\", \"message\": \"scripted %s\"}}"),
+				bCarriedOut ? TEXT("true") : TEXT("false"), ForMs, Code, Code));
+	}
+
+	/** How often the document holds the picture, by what the service placed. */
+	int32 PlacedOnDocument(const TCHAR* DocumentId, const FString& ResourceId)
+	{
+		const TSharedPtr<FJsonObject> Document = State()->GetObjectField(TEXT("sync"))->GetObjectField(TEXT("documents"))->GetObjectField(DocumentId);
+		int32 Count = 0;
+		for (const TSharedPtr<FJsonValue>& Item : ArrayOf(Document.ToSharedRef(), TEXT("items")))
+		{
+			Count += Item->AsObject()->GetStringField(TEXT("resourceId")) == ResourceId ? 1 : 0;
+		}
+		return Count;
+	}
+
+	/** The operation ids of the placement requests, in the order they came. */
+	TArray<FString> PlacementOpIds()
+	{
+		TArray<FString> OpIds;
+		for (const TSharedPtr<FJsonValue>& Placed : Placements())
+		{
+			OpIds.Add(Placed->AsObject()->GetStringField(TEXT("clientOpId")));
+		}
+		return OpIds;
+	}
+
 	int32 CountCalls(const TCHAR* Method)
 	{
 		return CalledMethods().FilterByPredicate([Method](const FString& Name) { return Name == Method; }).Num();
@@ -351,7 +382,8 @@ TEST_F(FZizevaSendPeerTest, EachKindOfTargetIsPlacedItsOwnWay)
 	ASSERT_EQ(Failed.size(), 1u);
 	EXPECT_TRUE(Failed[0].bFailure);
 	EXPECT_EQ(Failed[0].Text.rfind("Send to Gone failed: ", 0), 0u) << Failed[0].Text;
-	EXPECT_NE(Failed[0].Text.find("doc-gone not found"), std::string::npos) << Failed[0].Text;
+	EXPECT_NE(Failed[0].Text.find("doc-gone not found. The uploaded picture stays in the project's gallery."), std::string::npos) << Failed[0].Text;
+	EXPECT_EQ(CountCalls(TEXT("PlaceHostImages")), 2) << "a refusal goes no further";
 	EXPECT_EQ(Send->GetLastTarget(), Storyboard);
 }
 
@@ -457,10 +489,12 @@ TEST_F(FZizevaSendPeerTest, SendsThatCannotGoAnywhereSayWhyAndUploadNothing)
 	const std::vector<FToast> Failed = WaitForToast();
 	ASSERT_EQ(Failed.size(), 1u);
 	EXPECT_TRUE(Failed[0].bFailure);
-	EXPECT_EQ(Failed[0].Text.rfind("Send to Moodboard failed: ", 0), 0u) << Failed[0].Text;
+	EXPECT_EQ(Failed[0].Text, "Send to Moodboard failed: scripted invalid_argument. The uploaded picture stays in the project's gallery.");
 	ZizevaTest::PumpFor(0.2);
 	EXPECT_EQ(CountCalls(TEXT("CreateUpload")), 2);
-	EXPECT_EQ(Resources().Num(), 1);
+	ASSERT_EQ(Resources().Num(), 1);
+	EXPECT_EQ(Str(Resources()[0]->GetStringField(TEXT("status"))), "ready");
+	EXPECT_TRUE(Deletes().IsEmpty());
 	EXPECT_EQ(CountCalls(TEXT("PlaceHostImages")), 0);
 	EXPECT_EQ(Send->GetLastTarget().Kind, EZizevaSendTargetKind::None);
 }
@@ -610,6 +644,131 @@ TEST_F(FZizevaSendPeerTest, AViewportSendWithMorePassesThanBeautyGoesThroughTheC
 	}
 	EXPECT_EQ(Uploaded[1]->GetObjectField(TEXT("metadata"))->GetStringField(TEXT("parent_resource_id")), Uploaded[0]->GetStringField(TEXT("id")));
 	EXPECT_EQ(CountCalls(TEXT("PlaceHostImages")), 0);
+}
+
+// A placement the service was too busy for, or answered without its word on what it did, goes again within the send's
+// time as the same request: the picture is placed once, and the send says so.
+TEST_F(FZizevaSendPeerTest, APlacementTheServiceWasBusyForOrLeftOpenGoesAgainAndPlacesThePictureOnce)
+{
+	SeedBoards();
+	const struct
+	{
+		const char* Name;
+		const TCHAR* Code;
+		bool bCarriedOut;
+	} Cases[] = {
+		{"the service unavailable", TEXT("unavailable"), false},
+		{"the service too busy", TEXT("resource_exhausted"), false},
+		{"the service's unknown after it placed the picture", TEXT("unknown"), true},
+	};
+	uint8 Shade = 40;
+	for (const auto& Case : Cases)
+	{
+		FStandInNotifications::Reset();
+		ScriptPlacement(Case.Code, Case.bCarriedOut);
+		const int32 CallsBefore = CountCalls(TEXT("PlaceHostImages"));
+		const int32 Before = Placements().Num();
+		Send->SendPictures({MakePicture(TEXT("beauty"), FColor(Shade, 20, 20))}, nullptr, Whiteboard(), TEXT("A"), TEXT("send"));
+		Shade += 60;
+		EXPECT_EQ(WaitForToast(), (std::vector<FToast>{{"Sent to Moodboard.", false}})) << Case.Name;
+		EXPECT_EQ(PlacedOnDocument(TEXT("doc-wb"), Resources().Last()->GetStringField(TEXT("id"))), 1) << Case.Name;
+		EXPECT_EQ(CountCalls(TEXT("PlaceHostImages")), CallsBefore + 2) << Case.Name;
+		// The service records a placement it took up: one it carried out and then answered without its word, then the send again.
+		const TArray<FString> OpIds = PlacementOpIds();
+		ASSERT_EQ(OpIds.Num(), Before + (Case.bCarriedOut ? 2 : 1)) << Case.Name;
+		EXPECT_EQ(OpIds[Before], OpIds.Last()) << Case.Name;
+	}
+
+	// A scene's image goes again the same way.
+	FZizevaProjectsV1CreateSceneRequest SceneRequest;
+	SceneRequest.ProjectId = ProjectId;
+	SceneRequest.Name = TEXT("Opening");
+	FString SceneId;
+	Api->Scenes()->CreateScene(SceneRequest, [&SceneId](const TProtoResult<FZizevaProjectsV1CreateSceneResponse>& Result) { SceneId = Result.bOk ? Result.Value().SceneId : TEXT("failed"); });
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return !SceneId.IsEmpty(); }));
+	ASSERT_NE(SceneId, TEXT("failed"));
+	FStandInNotifications::Reset();
+	ScriptFailure(TEXT("zizeva.projects.v1.ScenesService/UpdateScene"), TEXT("unavailable"), TEXT(""));
+	FZizevaSendTarget Scene;
+	Scene.Kind = EZizevaSendTargetKind::Scene;
+	Scene.SceneId = SceneId;
+	Scene.Label = TEXT("Scene 1");
+	Send->SendPictures({MakePicture(TEXT("beauty"), FColor(30, 30, 200))}, nullptr, Scene, TEXT("B"), TEXT("send"));
+	EXPECT_EQ(WaitForToast(), (std::vector<FToast>{{"Sent to Scene 1.", false}}));
+	EXPECT_EQ(CountCalls(TEXT("UpdateScene")), 2);
+	EXPECT_EQ(State()->GetObjectField(TEXT("sync"))->GetObjectField(TEXT("scenes"))->GetObjectField(SceneId)->GetStringField(TEXT("resourceId")),
+		Resources().Last()->GetStringField(TEXT("id")));
+}
+
+// A placement that never had the service's word within the send's time may have been placed: the send says it is not
+// confirmed, and a send of the same picture to the same place carries the same operation id, which the service knows.
+TEST_F(FZizevaSendPeerTest, APlacementLeftWithoutTheServicesWordIsNotConfirmedAndSentAgainPlacesThePictureOnce)
+{
+	SeedBoards();
+	ZizevaTest::FScopedVirtualClock Clock;
+	// Every placement is carried out and answered with the service's unknown, for longer than the send's time.
+	ScriptPlacement(TEXT("unknown"), true, 600000);
+	const FZizevaSendPicture Picture = MakePicture(TEXT("beauty"), FColor(90, 140, 20));
+	Send->SendPictures({Picture}, nullptr, Whiteboard(), TEXT("Shot"), TEXT("send"));
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([]() { return !Toasts().empty(); }, 60.0, 0.05));
+	const std::vector<FToast> Open = Toasts();
+	ASSERT_EQ(Open.size(), 1u);
+	EXPECT_TRUE(Open[0].bFailure);
+	EXPECT_EQ(Open[0].Text.rfind("Send to Moodboard is not confirmed: ", 0), 0u) << Open[0].Text;
+	EXPECT_NE(Open[0].Text.find("The picture may be there already; sending it there again does not place it twice."), std::string::npos) << Open[0].Text;
+	EXPECT_EQ(Send->GetLastTarget().Kind, EZizevaSendTargetKind::None);
+	ASSERT_EQ(Resources().Num(), 1);
+	const FString ResourceId = Resources()[0]->GetStringField(TEXT("id"));
+	EXPECT_EQ(PlacedOnDocument(TEXT("doc-wb"), ResourceId), 1);
+	const TArray<FString> OpIds = PlacementOpIds();
+	ASSERT_GE(OpIds.Num(), 2) << "the placement did not go again";
+	EXPECT_EQ(OpIds.FilterByPredicate([&OpIds](const FString& OpId) { return OpId == OpIds[0]; }).Num(), OpIds.Num());
+
+	// The service answers again: the same picture sent to the same place is known, and placed nothing more.
+	Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.documents.v1.DocumentsService/PlaceHostImages\", \"times\": 0}"));
+	FStandInNotifications::Reset();
+	Send->SendPictures({Picture}, nullptr, Whiteboard(), TEXT("Shot"), TEXT("send"));
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([]() { return !Toasts().empty(); }, 20.0, 0.05));
+	EXPECT_EQ(Toasts(), (std::vector<FToast>{{"Sent to Moodboard.", false}}));
+	EXPECT_EQ(PlacementOpIds().Last(), OpIds[0]);
+	EXPECT_EQ(Resources().Num(), 1);
+	EXPECT_EQ(PlacedOnDocument(TEXT("doc-wb"), ResourceId), 1);
+
+	// Once confirmed, the same picture sent there again is another placement.
+	FStandInNotifications::Reset();
+	Send->SendPictures({Picture}, nullptr, Whiteboard(), TEXT("Shot"), TEXT("send"));
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([]() { return !Toasts().empty(); }, 20.0, 0.05));
+	EXPECT_EQ(Toasts(), (std::vector<FToast>{{"Sent to Moodboard.", false}}));
+	EXPECT_NE(PlacementOpIds().Last(), OpIds[0]);
+	EXPECT_EQ(PlacedOnDocument(TEXT("doc-wb"), ResourceId), 2);
+}
+
+// The same picture sent while its deletion is on its way is not used, and the send tells the user what to do.
+TEST_F(FZizevaSendPeerTest, ASendOfAPictureWhoseDeletionIsOnItsWaySaysToSendItAgainInAMoment)
+{
+	SeedBoards();
+	const FZizevaSendPicture Picture = MakePicture(TEXT("beauty"), FColor(10, 120, 200));
+	Send->SendPictures({Picture}, nullptr, ZizevaSend::MakeGalleryTarget(), TEXT("A"), TEXT("send"));
+	EXPECT_EQ(WaitForToast(), (std::vector<FToast>{{"Sent to Gallery.", false}}));
+	const FString FirstId = Resources().Last()->GetStringField(TEXT("id"));
+	// The service takes its time over deleting the stored bytes.
+	Dev(TEXT("POST"), TEXT("/__dev/pace"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/DeleteResource\", \"holdMs\": 1500}"));
+	Send->DeleteUpload(FirstId);
+	ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return CountCalls(TEXT("DeleteResource")) == 1; }));
+
+	FStandInNotifications::Reset();
+	Send->SendPictures({Picture}, nullptr, Whiteboard(), TEXT("A"), TEXT("send"));
+	EXPECT_EQ(WaitForToast(), (std::vector<FToast>{{"Send to Moodboard failed: The same picture was being deleted from Zizeva as it was sent. Send it again in a moment.", true}}));
+	EXPECT_EQ(CountCalls(TEXT("PlaceHostImages")), 0);
+
+	// Once the deletion is through, the picture goes up anew and is placed.
+	ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return Deletes().Num() == 1; }));
+	FStandInNotifications::Reset();
+	Send->SendPictures({Picture}, nullptr, Whiteboard(), TEXT("A"), TEXT("send"));
+	EXPECT_EQ(WaitForToast(), (std::vector<FToast>{{"Sent to Moodboard.", false}}));
+	const FString SecondId = Resources().Last()->GetStringField(TEXT("id"));
+	EXPECT_NE(SecondId, FirstId);
+	EXPECT_EQ(PlacedOnDocument(TEXT("doc-wb"), SecondId), 1);
 }
 
 class FZizevaSendPeekTest : public FZizevaSendPeerTest

@@ -242,6 +242,10 @@ private:
 	/** The target of the last successful send; never a scene. */
 	FZizevaSendTarget LastTarget;
 
+	/** The operation ids of the placements that ended without the service's word, by picture and place: a send of the
+	 *  same picture to the same place carries the same one again. */
+	TMap<FString, FString> UnconfirmedOpIds;
+
 	FTSTicker::FDelegateHandle PeekTicker;
 	FString PeekUrl;
 	FString PeekResourceId;

@@ -3,6 +3,9 @@
 // the uploads as they are). The outcome is one toast.
 #include "Send/ZizevaSend.h"
 
+#include "Connect/ZizevaConnectAnswers.h"
+#include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectInterceptor.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "GameFramework/Actor.h"
@@ -50,6 +53,126 @@ namespace
 	void ShowNoTarget()
 	{
 		ZizevaNotifications::ShowError(LOCTEXT("NoTarget", "Open a whiteboard, storyboard or scene in Zizeva first."));
+	}
+
+	/** A placement's longest wait between two of its sends, and a bound on its sends that its deadline meets first. */
+	constexpr double PlacementMaxBackoffSeconds = 4.0;
+	constexpr int32 PlacementAttempts = 12;
+
+	/** Notes whether an attempt of a placement ended without the service's word on it, so that it may have been carried out. */
+	class FPlacementAttempts : public IConnectInterceptor
+	{
+	public:
+		virtual void OnResponse(FConnectResponseContext& Context) override
+		{
+			if (!Context.bOk && Context.Error != nullptr && !Context.Error->bNeverReachedService
+				&& FConnectAnswers::Read(false, *Context.Error, Context.Headers != nullptr && Context.Headers->Num() > 0) == EConnectAnswer::NoWord)
+			{
+				bMayHaveLanded = true;
+			}
+		}
+
+		bool bMayHaveLanded = false;
+	};
+
+	/**
+	 * A placement goes again while it finds the service away or too busy for it, within the API holder's deadline for the
+	 * whole call: every send is the same request, the same operation id among it, so that a service that carried out an
+	 * earlier one knows it again. The policy the API holder gave the call (a new sign-in for a token the service no longer
+	 * knows) stays.
+	 */
+	TSharedRef<FPlacementAttempts> SetUpPlacement(FConnectCallCore& Call)
+	{
+		Call.RetrySource = EConnectRetrySource::CallPolicy;
+		Call.RetryPolicy.MaxAttempts = PlacementAttempts;
+		Call.RetryPolicy.InitialBackoff = FTimespan::FromSeconds(1.0);
+		Call.RetryPolicy.Multiplier = 2.0;
+		Call.RetryPolicy.MaxBackoff = FTimespan::FromSeconds(PlacementMaxBackoffSeconds);
+		Call.RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::DeadlineExceeded));
+		Call.RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::ResourceExhausted));
+		Call.RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::Internal));
+		Call.Timeout = FZizevaApi::DefaultDeadline();
+		const TSharedRef<FPlacementAttempts> Attempts = MakeShared<FPlacementAttempts>();
+		Call.Interceptors.Add(Attempts);
+		return Attempts;
+	}
+
+	/** How a placement ended. */
+	enum class EPlacementEnd : uint8
+	{
+		Placed,
+		/** The service said it did not carry it out. */
+		NotPlaced,
+		/** Without the service's word on one of its sends: it may have been carried out. */
+		NotConfirmed,
+	};
+
+	template <typename Resp>
+	EPlacementEnd ReadPlacementEnd(const TProtoResult<Resp>& Result, const FPlacementAttempts& Attempts, const TWeakPtr<FConnectCallCore>& WeakCall)
+	{
+		if (Result.bOk)
+		{
+			return EPlacementEnd::Placed;
+		}
+		const TSharedPtr<FConnectCallCore> Call = WeakCall.Pin();
+		const bool bMayHaveLanded = Attempts.bMayHaveLanded || (Call.IsValid() && Call->MayLandLate())
+			|| (FConnectAnswers::Read(Result) == EConnectAnswer::NoWord && !Result.Error().bNeverReachedService);
+		return bMayHaveLanded ? EPlacementEnd::NotConfirmed : EPlacementEnd::NotPlaced;
+	}
+
+	/** A followed by B, A ending as a sentence does. */
+	FString JoinSentences(const FString& A, const FString& B)
+	{
+		if (B.IsEmpty())
+		{
+			return A;
+		}
+		if (A.IsEmpty())
+		{
+			return B;
+		}
+		return A + (A.EndsWith(TEXT(".")) || A.EndsWith(TEXT("!")) || A.EndsWith(TEXT("?")) ? TEXT(" ") : TEXT(". ")) + B;
+	}
+
+	/** What the user is told of the pictures a failed send uploaded: they stay in the project's gallery. */
+	FString StayText(int32 Uploaded)
+	{
+		return Uploaded > 0
+			? FText::Format(LOCTEXT("UploadsStay", "The uploaded {0}|plural(one=picture stays,other=pictures stay) in the project's gallery."), Uploaded).ToString()
+			: FString();
+	}
+
+	/** Why a send's upload failed, and what became of the pictures the send uploaded before it. */
+	FString UploadFailureText(const FZizevaUploadResult& Result, int32 UploadedBefore)
+	{
+		const FString Why = Result.bExistingBeingReleased
+			? LOCTEXT("PictureBeingDeleted", "The same picture was being deleted from Zizeva as it was sent. Send it again in a moment.").ToString()
+			: Result.Error.Message;
+		return JoinSentences(Why, StayText(UploadedBefore));
+	}
+
+	/** The toast of a placement's end; Uploaded pictures of the send stay in the project's gallery when it was not placed. */
+	void ReportPlacement(FZizevaSend& Send, EPlacementEnd End, const FString& Error, int32 Uploaded, const FZizevaSendTarget& Target)
+	{
+		switch (End)
+		{
+		case EPlacementEnd::Placed:
+			Send.ReportSendResult(true, FString(), Target);
+			return;
+		case EPlacementEnd::NotPlaced:
+			Send.ReportSendResult(false, JoinSentences(Error, StayText(Uploaded)), Target);
+			return;
+		case EPlacementEnd::NotConfirmed:
+			ZizevaNotifications::ShowError(FText::Format(LOCTEXT("SendNotConfirmed", "Send to {0} is not confirmed: {1}"), FText::FromString(Target.Label),
+				FText::FromString(JoinSentences(Error, LOCTEXT("MayBePlaced", "The picture may be there already; sending it there again does not place it twice.").ToString()))));
+			return;
+		}
+	}
+
+	/** One placement of a picture on one place, whatever its position and label. */
+	FString PlacementKey(const FZizevaSendTarget& Target, const FString& ResourceId)
+	{
+		return FString::Printf(TEXT("%d|%s|%s|%s|%s"), static_cast<int32>(Target.Kind), *Target.DocumentId.ToLower(), *Target.PanelId.ToLower(), *Target.SceneId.ToLower(), *ResourceId);
 	}
 }
 
@@ -126,7 +249,7 @@ void FZizevaSend::SendViewport(const FZizevaSendTarget& Target)
 			}
 			if (!Result.bOk)
 			{
-				This->ReportSendResult(false, Result.Error.Message, Target);
+				This->ReportSendResult(false, UploadFailureText(Result, 0), Target);
 				return;
 			}
 			This->PlaceOnTarget(Target, {FZizevaSendImage{Result.ResourceId, Label, Facts}});
@@ -272,7 +395,7 @@ void FZizevaSend::RunStep(const TSharedRef<FSendRun>& Run)
 			}
 			if (!Result.bOk)
 			{
-				This->ReportSendResult(false, Result.Error.Message, Run->Target);
+				This->ReportSendResult(false, UploadFailureText(Result, Run->Images.Num()), Run->Target);
 				return;
 			}
 			Run->Images.Add({Result.ResourceId, Run->Label, Run->Facts});
@@ -312,21 +435,27 @@ void FZizevaSend::PlaceOnTarget(const FZizevaSendTarget& Target, const TArray<FZ
 		return;
 	}
 	const FZizevaSendImage& Image = Images[0];
+	const int32 Uploaded = Images.Num();
 	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
 	if (Target.Kind == EZizevaSendTargetKind::Scene)
 	{
+		// Setting the scene's image again sets the same image: a send of it after one without the service's word is safe.
 		FZizevaProjectsV1UpdateSceneRequest Request;
 		Request.ProjectId = ProjectId;
 		Request.SceneId = Target.SceneId;
 		Request.SetResourceId(Image.ResourceId);
 		Request.SetResourceType(EZizevaProjectsV1ResourceType::RESOURCETYPEIMAGE);
-		Services->Api->Scenes()->UpdateScene(Request, [WeakSend, Target](const TProtoResult<FZizevaProjectsV1UpdateSceneResponse>& Result)
+		const auto Call = Services->Api->Scenes()->UpdateScene(Request);
+		const TSharedRef<FPlacementAttempts> Attempts = SetUpPlacement(*Call);
+		const TWeakPtr<FConnectCallCore> WeakCall = Call;
+		Call->OnComplete.AddLambda([WeakSend, Target, Attempts, WeakCall, Uploaded](const TProtoResult<FZizevaProjectsV1UpdateSceneResponse>& Result)
 			{
 				if (const TSharedPtr<FZizevaSend> This = WeakSend.Pin())
 				{
-					This->ReportSendResult(Result.bOk, Result.bOk ? FString() : Result.Error().Message, Target);
+					ReportPlacement(*This, ReadPlacementEnd(Result, *Attempts, WeakCall), Result.bOk ? FString() : Result.Error().Message, Uploaded, Target);
 				}
 			});
+		Call->Start();
 		return;
 	}
 
@@ -342,7 +471,11 @@ void FZizevaSend::PlaceOnTarget(const FZizevaSendTarget& Target, const TArray<FZ
 	{
 		Placed.SetFacts(ZizevaJsonToStruct(Image.Facts));
 	}
-	Request.ClientOpId = FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphensLower);
+	// A placement of this picture here that ended without the service's word may have been carried out: sent again, it
+	// carries the same operation id, so that the service places the picture once.
+	const FString Key = PlacementKey(Target, Image.ResourceId);
+	const FString* const Unconfirmed = UnconfirmedOpIds.Find(Key);
+	Request.ClientOpId = Unconfirmed != nullptr ? *Unconfirmed : FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphensLower);
 	if (Target.bHasViewCentre)
 	{
 		Request.SetX(Target.ViewCentre.X);
@@ -354,21 +487,36 @@ void FZizevaSend::PlaceOnTarget(const FZizevaSendTarget& Target, const TArray<FZ
 		Request.SetX(ViewCentre.X);
 		Request.SetY(ViewCentre.Y);
 	}
-	Services->Api->Documents()->PlaceHostImages(Request, [WeakSend, Target](const TProtoResult<FZizevaDocumentsV1PlaceHostImagesResponse>& Result)
+	const FString OpId = Request.ClientOpId;
+	const auto Call = Services->Api->Documents()->PlaceHostImages(MoveTemp(Request));
+	const TSharedRef<FPlacementAttempts> Attempts = SetUpPlacement(*Call);
+	const TWeakPtr<FConnectCallCore> WeakCall = Call;
+	Call->OnComplete.AddLambda([WeakSend, Target, Attempts, WeakCall, Uploaded, Key, OpId](const TProtoResult<FZizevaDocumentsV1PlaceHostImagesResponse>& Result)
 		{
 			const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
 			if (!This)
 			{
 				return;
 			}
+			const EPlacementEnd End = ReadPlacementEnd(Result, *Attempts, WeakCall);
+			if (End == EPlacementEnd::NotConfirmed)
+			{
+				This->UnconfirmedOpIds.Add(Key, OpId);
+			}
+			else
+			{
+				This->UnconfirmedOpIds.Remove(Key);
+			}
 			FZizevaSendTarget PlacedOn = Target;
 			if (Result.bOk && PlacedOn.DocumentId.IsEmpty() && Result.Value().bHasDocument)
 			{
 				PlacedOn.DocumentId = Result.Value().Document.Id;
 			}
-			This->ReportSendResult(Result.bOk, Result.bOk ? FString() : Result.Error().Message, PlacedOn);
+			ReportPlacement(*This, End, Result.bOk ? FString() : Result.Error().Message, Uploaded, PlacedOn);
 		});
+	Call->Start();
 }
+
 
 void FZizevaSend::ReportSendResult(bool bOk, const FString& Error, const FZizevaSendTarget& Target)
 {

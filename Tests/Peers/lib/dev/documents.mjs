@@ -6,7 +6,9 @@
 //   PlaceHostImages    places the images on a whiteboard or storyboard of the project; an empty document id
 //                      takes the project's newest whiteboard, and makes one when there is none. Every request
 //                      is recorded, as it arrived, in state.documentPlacements; the answer is the document and
-//                      one new item id per image.
+//                      one new item id per image, each also kept on the document's items ({id, resourceId, opId}).
+//                      A request whose client op id the project's placements already carry is the same placement
+//                      sent again: it is answered as that one was and places nothing more.
 //
 // Test control route (POST, JSON body):
 //   /__dev/documents   {"projectId": "...", "documents": [{"id": "...", "kind": "whiteboard", "title": "...",
@@ -28,6 +30,12 @@ export function install(service) {
   function placements() {
     service.state.documentPlacements ??= [];
     return service.state.documentPlacements;
+  }
+
+  // Project id and client op id of each placement carried out, to its answer.
+  function placedOps() {
+    service.state.documentPlacedOps ??= new Map();
+    return service.state.documentPlacedOps;
   }
 
   function summaryOf(document) {
@@ -95,7 +103,18 @@ export function install(service) {
         documents().set(document.id, document);
       }
     }
+    const opKey = request.clientOpId ? `${request.projectId}/${request.clientOpId}` : "";
+    if (opKey && placedOps().has(opKey)) {
+      return placedOps().get(opKey);
+    }
     document.version = (document.version ?? 0) + 1;
-    return { document: messageOf(document), itemIds: request.images.map(() => randomUUID()) };
+    const itemIds = request.images.map(() => randomUUID());
+    document.items ??= [];
+    request.images.forEach((image, index) => document.items.push({ id: itemIds[index], resourceId: image.resourceId, opId: request.clientOpId }));
+    const answer = { document: messageOf(document), itemIds };
+    if (opKey) {
+      placedOps().set(opKey, answer);
+    }
+    return answer;
   });
 }
