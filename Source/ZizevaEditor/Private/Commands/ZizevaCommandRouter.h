@@ -67,20 +67,6 @@ public:
 		ZizevaSpanMath::FZizevaRational TickResolution;
 	};
 
-	/**
-	 * A command's result as it goes to the service, or went. The result goes again while the service is away or too
-	 * busy for it, for ReportSeconds from its send, until the service takes it (its result, or a refusal of its own). It
-	 * is kept, so that the command sent again is answered with it rather than run again.
-	 */
-	struct FCommandReport
-	{
-		FString CommandId;
-		/** Empty when the result has nowhere to go (no project). */
-		FZizevaHostsV1ReportCommandResultRequest Request;
-		/** A call carries it now: the command sent again meanwhile gets no second one. */
-		bool bGoing = false;
-	};
-
 	/** How many results of commands are remembered, so that a command delivered again is not run twice. */
 	static constexpr int32 MaxReportedIds = 256;
 
@@ -225,6 +211,20 @@ private:
 		bool bNextTick;
 		/** Null while this editor has no handler for the command. */
 		FHandler Handler;
+	};
+
+	/**
+	 * A command's result as it goes to the service, or went. The result goes again while the service is away or too
+	 * busy for it, for ReportSeconds from its send, until the service takes it (its result, or a refusal of its own). It
+	 * is kept, so that the command sent again is answered with it rather than run again.
+	 */
+	struct FCommandReport
+	{
+		FString CommandId;
+		/** Empty when the result has nowhere to go (no project). */
+		FZizevaHostsV1ReportCommandResultRequest Request;
+		/** A call carries it now: the command sent again meanwhile gets no second one. */
+		bool bGoing = false;
 	};
 
 	FZizevaCommandRouter() = default;
