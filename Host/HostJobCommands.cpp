@@ -152,7 +152,12 @@ void FHostJob::NoteCommandResult(const FZizevaHostsV1CommandResult& Result)
 {
 	NoteCommandActivity();
 	const int32* Index = CommandIndex.Find(Result.CommandId);
-	FServedCommand* Served = Index != nullptr && !Commands[*Index].bAnswered ? &Commands[*Index] : nullptr;
+	if (Index != nullptr && Commands[*Index].bAnswered)
+	{
+		// The result it had, sent again for the command the service sent again.
+		return;
+	}
+	FServedCommand* Served = Index != nullptr ? &Commands[*Index] : nullptr;
 	if (Served == nullptr)
 	{
 		// The router may answer before the job hears of the command; the line waits for it.
@@ -379,7 +384,8 @@ bool FHostJob::CommandsServed() const
 	{
 		return bWaitOver;
 	}
-	if (CommandsUnanswered > 0)
+	// A result the router sends again while the service is away or too busy for it has not reached the service yet.
+	if (CommandsUnanswered > 0 || (Watcher.IsValid() && Watcher->InFlight(HostJobCalls::ReportCommandResult) > 0))
 	{
 		return false;
 	}

@@ -294,15 +294,17 @@ function checkCommands(sent) {
       problems.push(`${label} has no result`);
       continue;
     }
+    // A command delivered again is not run again: the service gets the result it had once more.
+    const deliveries = sent.commands.filter((each) => each.command_id === command.command_id && !each.otherSession).length;
     if (command.repeat) {
       console.log(`    ${label} (delivered again): ${result.reports} report(s)`);
-      if (result.reports !== 1) {
-        problems.push(`${label} delivered twice was reported ${result.reports} times`);
+      if (result.reports !== deliveries) {
+        problems.push(`${label} delivered ${deliveries} times was reported ${result.reports} times`);
       }
       continue;
     }
     console.log(`    ${label}: ${result.ok ? `ok ${JSON.stringify(result.result ?? {})}` : `${result.errorCode}: ${result.error}`}`);
-    if (result.reports !== 1) {
+    if (result.reports !== deliveries) {
       problems.push(`${label} was reported ${result.reports} times`);
     }
     const problem = expectations[command.name]?.(result, command) ?? null;

@@ -11,8 +11,8 @@
 // the sequence's markers and keys one command at a time on the project channel, each after the dev service
 // received the previous one's result, and prints what it sent. A command the sequence cannot
 // take (a key that is not a still, a marker besides the one whose still changes) is left out with one line
-// saying why. The last two commands get no result by design (the first command's id delivered again, and a
-// command for another session); they go out together. What it sent goes to <sent.json> for demo-check.mjs.
+// saying why. The last two commands are not run by design (the first command's id delivered again, answered with
+// the result it had, and a command for another session, which gets none); they go out together. What it sent goes to <sent.json> for demo-check.mjs.
 // Exits 1 when the host never shows up or never reaches its serving step, or a command gets no result in time; on
 // SIGTERM (the demo stops it once the host has ended) it exits 1 at once, saying what it was waiting for.
 import { randomUUID } from "node:crypto";

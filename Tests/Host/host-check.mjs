@@ -183,7 +183,7 @@ const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "opt
 // hosts cut at once.
 const cutGroups = ["own", "steps", "limits", "gateways", "forgotten", "away", "apart"];
 // The groups of the busy mode's cases: the callers the service is too busy for.
-const busyGroups = ["release", "announce", "sync", "steps", "cleanup", "signoff"];
+const busyGroups = ["release", "announce", "sync", "steps", "cleanup", "signoff", "results"];
 const [mode, group] = String(modeGiven ?? "").split(":");
 const cutGroup = mode === "cut" ? group : undefined;
 const groupsOf = { cut: cutGroups, busy: busyGroups };
@@ -3515,6 +3515,40 @@ async function checkKept() {
   await Promise.all([withinARun(), acrossRuns(), heldPastItsDeadline(), twoProjects()]);
 }
 
+// A host command's result the service is too busy for (its own resource_exhausted or unavailable) for 1 and 4 s, from the
+// first report of it: the command router sends it again, and the serving step waits for it rather than end once its quiet
+// time is up; the service holds the one result, and the run is done.
+async function checkBusyCommandResults() {
+  const reportMethod = "zizeva.hosts.v1.HostCommandService/ReportCommandResult";
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  await Promise.all([["resource_exhausted", 1000], ["unavailable", 4000]].map(async ([code, spell]) => {
+    const name = `a command's result met by ${code} for ${spell / 1000} s`;
+    const commandId = `cmd-busy-${code}`;
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    try {
+      const lines = followedReport();
+      const running = runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", String(workSeconds(60))],
+        { ZIZEVA_API_KEY: apiKey, ZIZEVA_HOST_TEST_COMMAND_QUIET_SECONDS: "1" }, lines.onLine, { killAfter: workSeconds(150) });
+      let sent = false;
+      if (await lineOf(lines, running, (line) => line === "Host commands:")) {
+        await post(`${baseUrl}/__dev/script`, { method: reportMethod, fail: { code, message: "shedding" }, forMs: spell });
+        await sendHostCommand(baseUrl, commandId);
+        sent = true;
+      }
+      const run = await running;
+      expect(sent, `${name}: the run never reached its serving step (the check needs it):${report(run)}`);
+      expect(run.code === 0 && last(run).startsWith("Done: "), `${name}: the run is not done (${run.code ?? run.signal}):${report(run)}`);
+      const calls = (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((call) => call.method === reportMethod);
+      expect(calls.length >= 2, `${name}: the result was sent ${calls.length} time(s), not again after the service's answer that it was busy:${report(run)}`);
+      const held = (await (await fetch(`${baseUrl}/__dev/state`)).json()).hosts?.results?.[commandId];
+      expect(held?.ok === true && held.reports === 1, `${name}: the service holds ${held ? `${held.reports} report(s), ok ${held.ok}` : "no result"} for the command:${report(run)}`);
+    } finally {
+      await stack.stop();
+    }
+  }));
+}
+
 // The service too busy (its own resource_exhausted) for a spell of 1, 4 and 30 s, for each caller: a release, the
 // announces, the sync, the upload store (its 429), the host's own steps, its clean-up of an earlier run, and the sign-off's
 // clears. Busy is no refusal: each caller rides it out on its own schedule within its step's limit (a host step sends
@@ -3522,6 +3556,12 @@ async function checkKept() {
 // without an answer is, for the next run with the state folder to finish. No run fails for a spell within its limits,
 // and nothing is left on the service once the next run is done. busy:GROUP runs one caller's cases.
 async function checkBusy(group) {
+  if (group === "results" || group === undefined) {
+    await checkBusyCommandResults();
+    if (group === "results") {
+      return;
+    }
+  }
   const env = { ZIZEVA_API_KEY: apiKey };
   const report = (run) => `\n  ${run.out.join("\n  ")}`;
   const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

@@ -246,3 +246,69 @@ TEST_F(FZizevaCommandRouterEndToEndTest, TheServiceHoldsOneResultPerCommand)
 		EXPECT_EQ(static_cast<int32>(ResultOf(Id)->GetNumberField(TEXT("reports"))), 1) << Str(Id);
 	}
 }
+
+TEST_F(FZizevaCommandRouterEndToEndTest, AResultGoesAgainUntilTheServiceTakesIt)
+{
+	const TCHAR* const Report = TEXT("ReportCommandResult");
+	const auto Script = [this](const FString& Rest)
+	{
+		EXPECT_EQ(Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"), FString::Printf(TEXT("{\"method\":\"zizeva.hosts.v1.HostCommandService/ReportCommandResult\",%s}"), *Rest)).Status, 200);
+	};
+	const auto Playhead = [this]() { return Services->Sequencer.Pin()->GetLocalTime().Time.FrameNumber.Value; };
+	TSharedRef<FJsonObject> SeekArgs = MakeShared<FJsonObject>();
+	SeekArgs->SetStringField(TEXT("marker_id"), MarkerId);
+
+	// The service away or too busy for the result: it goes again and lands. Its own refusal settles it: sent once.
+	struct FCase
+	{
+		const TCHAR* Code;
+		int32 Sends;
+		const char* Held;
+	};
+	const FCase Cases[] = {
+		{TEXT("unavailable"), 2, "ok"},
+		{TEXT("resource_exhausted"), 2, "ok"},
+		{TEXT("invalid_argument"), 1, "none"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FString Id = FString::Printf(TEXT("cmd_%s"), Case.Code);
+		const int32 Before = CountCalls(BaseUrl, Report);
+		Script(FString::Printf(TEXT("\"fail\":{\"code\":\"%s\"},\"times\":1"), Case.Code));
+		Publish(TEXT("project"), Id, TEXT("sequence.seek"), SeekArgs);
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return CountCalls(BaseUrl, Report) - Before >= Case.Sends; }, 20.0)) << Str(Case.Code);
+		EXPECT_EQ(AwaitResult(Id, Case.Sends > 1 ? 10.0 : 3.0), Case.Held) << Str(Case.Code);
+		EXPECT_EQ(CountCalls(BaseUrl, Report) - Before, Case.Sends) << Str(Case.Code);
+		EXPECT_EQ(Playhead(), 48000) << Str(Case.Code);
+	}
+
+	// The command sent again after its result landed is not run again: the service gets the result it had.
+	const TSharedPtr<FJsonObject> Landed = ResultOf(TEXT("cmd_unavailable"));
+	Services->Sequencer.Pin()->SetLocalTime(FFrameTime(FFrameNumber(0)));
+	Publish(TEXT("user"), TEXT("cmd_unavailable"), TEXT("sequence.seek"), SeekArgs);
+	EXPECT_TRUE(ZizevaTest::PumpUntil([&]() { return static_cast<int32>(ResultOf(TEXT("cmd_unavailable"))->GetNumberField(TEXT("reports"))) == 2; }, 10.0));
+	EXPECT_EQ(ResultOf(TEXT("cmd_unavailable"))->GetNumberField(TEXT("completedAt")), Landed->GetNumberField(TEXT("completedAt")));
+	EXPECT_EQ(ResultOf(TEXT("cmd_unavailable"))->GetObjectField(TEXT("result"))->GetNumberField(TEXT("frame")), 48000.0);
+	EXPECT_EQ(Playhead(), 0);
+
+	// Sent again while its result is on its way (the service holds the report): neither run nor reported again.
+	int32 Deliveries = 0;
+	const FDelegateHandle Counting = Services->Realtime->OnHostCommand.AddLambda([&Deliveries](const FZizevaHostCommand& Command)
+		{
+			Deliveries += Command.CommandId == TEXT("cmd_held") ? 1 : 0;
+		});
+	const int32 Before = CountCalls(BaseUrl, Report);
+	Script(TEXT("\"holdMs\":5000,\"times\":1"));
+	Publish(TEXT("project"), TEXT("cmd_held"), TEXT("sequence.seek"), SeekArgs);
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return CountCalls(BaseUrl, Report) > Before; }, 10.0));
+	Services->Sequencer.Pin()->SetLocalTime(FFrameTime(FFrameNumber(0)));
+	Publish(TEXT("user"), TEXT("cmd_held"), TEXT("sequence.seek"), SeekArgs);
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return Deliveries == 2; }, 10.0));
+	Services->Realtime->OnHostCommand.Remove(Counting);
+	ASSERT_FALSE(ResultOf(TEXT("cmd_held")).IsValid()) << "delivered again while the service still held the report";
+	EXPECT_EQ(AwaitResult(TEXT("cmd_held")), "ok");
+	ZizevaTest::PumpFor(1.0);
+	EXPECT_EQ(CountCalls(BaseUrl, Report) - Before, 1);
+	EXPECT_EQ(static_cast<int32>(ResultOf(TEXT("cmd_held"))->GetNumberField(TEXT("reports"))), 1);
+	EXPECT_EQ(Playhead(), 0);
+}

@@ -238,25 +238,32 @@ TEST_F(FZizevaCommandRouterTest, RepeatsRunOnce)
 	ZizevaTest::StepVirtual(1.0, 0.1);
 	EXPECT_EQ(Outcome(Id), "TIMEOUT: The command did not finish in time.");
 
-	// Once reported, a replayed delivery is dropped too: nothing runs, nothing is reported.
+	// Once reported, a replayed delivery runs nothing: the service, which asks again, gets the result the command had.
 	Send(Again);
 	ZizevaTest::StepVirtual(2.0, 0.1);
 	EXPECT_EQ(FStandInAssetEditors::GetOpenRequests().Num(), 1);
-	EXPECT_EQ(ReportsFor(Id).Num(), 1);
+	const TArray<FZizevaHostsV1CommandResult> Twice = ReportsFor(Id);
+	ASSERT_EQ(Twice.Num(), 2);
+	EXPECT_EQ(Str(Twice[1].ErrorCode), "TIMEOUT");
+	EXPECT_EQ(Twice[1].CompletedAt, Twice[0].CompletedAt);
 
 	const FString Unknown = Send(Command(TEXT("scene.render")));
 	const int32 Toasts = ZizevaShellTest::ToastTexts().Num();
 	Send(Command(TEXT("sequence.seek"), nullptr, Unknown));
-	EXPECT_EQ(Outcome(Unknown), "UNSUPPORTED_COMMAND: Unreal does not handle 'scene.render'.");
+	const TArray<FZizevaHostsV1CommandResult> Unsupported = ReportsFor(Unknown);
+	ASSERT_EQ(Unsupported.Num(), 2);
+	EXPECT_EQ(Str(Unsupported[1].ErrorCode + TEXT(": ") + Unsupported[1].Error), "UNSUPPORTED_COMMAND: Unreal does not handle 'scene.render'.");
 	EXPECT_EQ(ZizevaShellTest::ToastTexts().Num(), Toasts);
 
-	// The record is bounded: the oldest ids fall out of it.
+	// The record is bounded: the oldest ids fall out of it, and such a command runs again.
 	for (int32 Index = 0; Index < FZizevaCommandRouter::MaxReportedIds; ++Index)
 	{
 		Send(Command(TEXT("scene.render")));
 	}
+	const int32 ToastsBefore = ZizevaShellTest::ToastTexts().Num();
 	Send(Command(TEXT("scene.render"), nullptr, Unknown));
-	EXPECT_EQ(ReportsFor(Unknown).Num(), 2);
+	EXPECT_EQ(ReportsFor(Unknown).Num(), 3);
+	EXPECT_EQ(ZizevaShellTest::ToastTexts().Num(), ToastsBefore + 1);
 }
 
 TEST_F(FZizevaCommandRouterTest, CommandsForAnotherHostOrSessionAreDropped)

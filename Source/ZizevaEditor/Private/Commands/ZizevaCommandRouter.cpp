@@ -1,5 +1,7 @@
 #include "Commands/ZizevaCommandRouter.h"
 
+#include "Connect/ZizevaConnectAnswers.h"
+#include "Connect/ZizevaConnectCall.h"
 #include "Dom/JsonObject.h"
 #include "Misc/DateTime.h"
 #include "ZizevaApi.h"
@@ -21,6 +23,10 @@ namespace
 {
 	constexpr int32 DefaultTimeoutSeconds = 60;
 	constexpr int32 MaxTimeoutSeconds = 600;
+	/** A result's longest wait between two of its sends, so that it goes within seconds of the service's return, and a
+	 *  bound on its sends that its time meets first. */
+	constexpr double ReportMaxBackoffSeconds = 4.0;
+	constexpr int32 ReportAttempts = 20;
 }
 
 const FZizevaCommandRouter::FCommandRow* FZizevaCommandRouter::FindCommand(const FString& Name)
@@ -101,6 +107,7 @@ void FZizevaCommandRouter::Shutdown()
 		}
 	}
 	Pending.Empty();
+	Reports.Empty();
 	// Capture passes this router put into the holder would otherwise outlive every command that asked for them.
 	if (PassCommandsRunning > 0 && Services.IsValid())
 	{
@@ -117,18 +124,20 @@ bool FZizevaCommandRouter::IsPending(const FString& CommandId) const
 	return Pending.Contains(CommandId);
 }
 
-bool FZizevaCommandRouter::WasReported(const FString& CommandId) const
+TSharedPtr<FZizevaCommandRouter::FCommandReport> FZizevaCommandRouter::FindReport(const FString& CommandId) const
 {
-	return ReportedIds.ContainsByPredicate([&CommandId](const FString& Id) { return Id.Equals(CommandId, ESearchCase::IgnoreCase); });
+	const TSharedRef<FCommandReport>* Found = Reports.FindByPredicate([&CommandId](const TSharedRef<FCommandReport>& Report) { return Report->CommandId.Equals(CommandId, ESearchCase::IgnoreCase); });
+	return Found != nullptr ? TSharedPtr<FCommandReport>(*Found) : nullptr;
 }
 
-void FZizevaCommandRouter::NoteReported(const FString& CommandId)
+void FZizevaCommandRouter::KeepReport(const TSharedRef<FCommandReport>& Report)
 {
-	if (ReportedIds.Num() >= MaxReportedIds)
+	// One still going when it falls out goes on to its end; only its command sent again would find it no more.
+	if (Reports.Num() >= MaxReportedIds)
 	{
-		ReportedIds.RemoveAt(0);
+		Reports.RemoveAt(0);
 	}
-	ReportedIds.Add(CommandId);
+	Reports.Add(Report);
 }
 
 void FZizevaCommandRouter::Dispatch(const FZizevaHostCommand& Command)
@@ -149,9 +158,18 @@ void FZizevaCommandRouter::Dispatch(const FZizevaHostCommand& Command)
 		return;
 	}
 	// A command comes on the project and the user channel, and a recovered subscription replays what it
-	// missed: a delivery of a command that is running, or that ran, is not run again.
-	if (Pending.Contains(Command.CommandId) || WasReported(Command.CommandId))
+	// missed: a delivery of a command that is running, or that ran, is not run again. The service sending one
+	// that ran again has not got its result, or lost it: it gets the result it had, unless that is on its way.
+	if (Pending.Contains(Command.CommandId))
 	{
+		return;
+	}
+	if (const TSharedPtr<FCommandReport> Report = FindReport(Command.CommandId))
+	{
+		if (!Report->bGoing)
+		{
+			SendReport(Report.ToSharedRef());
+		}
 		return;
 	}
 
@@ -295,14 +313,16 @@ void FZizevaCommandRouter::ReportResult(const FString& CommandId, bool bOk, cons
 	const FString ProjectId = Entry->ProjectId;
 	const FString Warning = Entry->Warning;
 	Pending.Remove(CommandId);
-	NoteReported(Entry->CommandId);
 
 	if (!bOk)
 	{
 		ZizevaNotifications::ShowError(FText::Format(LOCTEXT("CommandFailed", "Zizeva command failed ({0}): {1}"), FText::FromString(ErrorCode), FText::FromString(Message)));
 	}
 
-	if (!Services.IsValid() || !Services->Api.IsValid() || Services->Api->IsShutDown() || ProjectId.IsEmpty())
+	const TSharedRef<FCommandReport> Report = MakeShared<FCommandReport>();
+	Report->CommandId = Entry->CommandId;
+	KeepReport(Report);
+	if (ProjectId.IsEmpty())
 	{
 		return;
 	}
@@ -328,17 +348,45 @@ void FZizevaCommandRouter::ReportResult(const FString& CommandId, bool bOk, cons
 		CommandResult.SetResult(ZizevaJsonToStruct(ResultObject));
 	}
 
-	FZizevaHostsV1ReportCommandResultRequest Request;
-	Request.ProjectId = ProjectId;
-	Request.SetResult(CommandResult);
-	const FString ReportedId = Entry->CommandId;
-	Services->Api->Hosts()->ReportCommandResult(Request, [ReportedId](const TProtoResult<FZizevaHostsV1ReportCommandResultResponse>& Answer)
+	Report->Request.ProjectId = ProjectId;
+	Report->Request.SetResult(CommandResult);
+	SendReport(Report);
+}
+
+void FZizevaCommandRouter::SendReport(const TSharedRef<FCommandReport>& Report)
+{
+	if (Report->Request.ProjectId.IsEmpty() || !Services.IsValid() || !Services->Api.IsValid() || Services->Api->IsShutDown())
+	{
+		return;
+	}
+	const auto Call = Services->Api->Hosts()->ReportCommandResult(Report->Request);
+	// A result is safe to send again (the service keeps one per command), so one that finds the service away or too
+	// busy for it goes again on its own schedule for ReportSeconds, and as soon as the line is back; the policy the API
+	// holder gave the call (a new sign-in for a token the service no longer knows) stays.
+	Call->RetrySource = EConnectRetrySource::CallPolicy;
+	Call->RetryPolicy.MaxAttempts = ReportAttempts;
+	Call->RetryPolicy.InitialBackoff = FTimespan::FromSeconds(1.0);
+	Call->RetryPolicy.Multiplier = 2.0;
+	Call->RetryPolicy.MaxBackoff = FTimespan::FromSeconds(ReportMaxBackoffSeconds);
+	Call->RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::DeadlineExceeded));
+	Call->RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::ResourceExhausted));
+	Call->Timeout = FTimespan::FromSeconds(ReportSeconds);
+	Call->bGoesWhenLineBack = true;
+	Report->bGoing = true;
+	Call->OnComplete.AddLambda([Report](const TProtoResult<FZizevaHostsV1ReportCommandResultResponse>& Answer)
 		{
-			if (!Answer.bOk)
+			Report->bGoing = false;
+			const EConnectAnswer Read = FConnectAnswers::Read(Answer);
+			if (Read == EConnectAnswer::Result)
 			{
-				UE_LOG(LogZizevaCommand, Warning, TEXT("reporting %s failed: %s"), *ZizevaOutsideText::OneLine(ReportedId), *ZizevaOutsideText::OneLine(Answer.Error().ToString()));
+				return;
 			}
+			// A refusal of the service's settles the result: sending it again gets the same answer. Without the service's
+			// word, or with the service still too busy to the end, it may not have arrived; the command sent again gets it.
+			UE_LOG(LogZizevaCommand, Warning, TEXT("reporting %s failed: %s%s"), *ZizevaOutsideText::OneLine(Report->CommandId), *ZizevaOutsideText::OneLine(Answer.Error().ToString()),
+				Read == EConnectAnswer::Refusal ? TEXT("") : Read == EConnectAnswer::Busy ? TEXT(" (the service was too busy for it to the end)") : TEXT(" (the service may not have it)"));
 		});
+	Call->Start();
 }
 
 #undef LOCTEXT_NAMESPACE

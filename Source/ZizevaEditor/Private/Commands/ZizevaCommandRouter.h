@@ -1,6 +1,6 @@
 // The host command router: runs the commands the service sends this editor over the realtime channel and
-// reports exactly one result per command back through the host command service. It keeps the accepted
-// commands until they are reported, arms a timeout for each, lets a command run only in the editor session it
+// reports exactly one result per command back through the host command service, and that result again when the
+// service sends the command again. It keeps the accepted commands until they are reported, arms a timeout for each, lets a command run only in the editor session it
 // is meant for and, where it needs one, on the linked sequence, and hands it to the handler of its name. The
 // argument readers and the operations that open sequences and levels and move the playhead are shared with
 // the sequence switcher and the scripting library. Game thread only; every asynchronous callback holds the
@@ -14,6 +14,7 @@
 #include "UObject/WeakObjectPtrTemplates.h"
 #include "ZizevaSpanMath.h"
 #include "ZizevaSyncTypes.h"
+#include "zizeva/hosts/v1/ZizevaHostsV1Commands.h"
 
 class AActor;
 class FJsonObject;
@@ -66,8 +67,15 @@ public:
 		ZizevaSpanMath::FZizevaRational TickResolution;
 	};
 
-	/** How many reported command ids are remembered, so that a command delivered again is not run twice. */
+	/** How many results of commands are remembered, so that a command delivered again is not run twice. */
 	static constexpr int32 MaxReportedIds = 256;
+
+	/**
+	 * How long one send of a result goes on while the service is away or too busy for it (again after 1 s, then 2 s, then
+	 * every 4 s at most, and as soon as the line is back): the time a command has by default. A result that has not reached
+	 * the service by then is logged and kept; the command sent again is answered with it.
+	 */
+	static constexpr double ReportSeconds = 60.0;
 
 	// What a command may carry. No editor session sends more; a command past a bound is refused with
 	// INVALID_ARGS before its handler runs (a command id past MaxTextChars is dropped with a warning).
@@ -91,7 +99,8 @@ public:
 
 	/**
 	 * Reports the result of a pending command once: the entry and its timeout go, a failure is toasted, and the
-	 * result is sent to the service when the command has a project. Nothing for a command no longer pending.
+	 * result is kept and sent to the service when the command has a project (again while the service is away or too
+	 * busy for it, ReportSeconds). Nothing for a command no longer pending.
 	 */
 	void ReportResult(const FString& CommandId, bool bOk, const FString& ErrorCode, const FString& Message, const TSharedPtr<FJsonObject>& Result);
 
@@ -204,6 +213,20 @@ private:
 		FHandler Handler;
 	};
 
+	/**
+	 * A command's result as it goes to the service, or went. The result goes again while the service is away or too
+	 * busy for it, for ReportSeconds from its send, until the service takes it (its result, or a refusal of its own). It
+	 * is kept, so that the command sent again is answered with it rather than run again.
+	 */
+	struct FCommandReport
+	{
+		FString CommandId;
+		/** Empty when the result has nowhere to go (no project). */
+		FZizevaHostsV1ReportCommandResultRequest Request;
+		/** A call carries it now: the command sent again meanwhile gets no second one. */
+		bool bGoing = false;
+	};
+
 	FZizevaCommandRouter() = default;
 
 	static const FCommandRow* FindCommand(const FString& Name);
@@ -220,8 +243,12 @@ private:
 	static void CompleteSequenceOpen(const TWeakPtr<FZizevaCommandRouter>& WeakRouter, const FString& CommandId, const TSharedPtr<FJsonObject>& Args, bool bFocused);
 	void AwaitOpenedSequence(const FString& CommandId, TWeakObjectPtr<UMovieSceneSequence> Sequence, const TSharedPtr<FJsonObject>& Args);
 
-	bool WasReported(const FString& CommandId) const;
-	void NoteReported(const FString& CommandId);
+	/** The result kept for the command id (ignoring case); null when there is none. */
+	TSharedPtr<FCommandReport> FindReport(const FString& CommandId) const;
+	/** Keeps the result of a command that has just ended, dropping the oldest past MaxReportedIds. */
+	void KeepReport(const TSharedRef<FCommandReport>& Report);
+	/** Sends the kept result to its project, unless it has none or the API is gone. */
+	void SendReport(const TSharedRef<FCommandReport>& Report);
 
 	// Handlers: each reports its command's result itself.
 	void HandleSequenceSeek(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
@@ -265,8 +292,8 @@ private:
 	/** Keyed by command id, ignoring case. */
 	TMap<FString, TSharedPtr<FPendingCommand>> Pending;
 	FDelegateHandle HostCommandHandle;
-	/** The ids reported last, oldest first, at most MaxReportedIds. */
-	TArray<FString> ReportedIds;
+	/** The results of the commands that ended last, oldest first, at most MaxReportedIds. */
+	TArray<TSharedRef<FCommandReport>> Reports;
 	/** The capture passes the running capture commands put into the holder, and how many such commands run. */
 	TArray<FString> CommandPasses;
 	int32 PassCommandsRunning = 0;
