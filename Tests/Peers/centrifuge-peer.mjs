@@ -7,6 +7,8 @@
 //   split=1             every message the peer sends is cut in two inside its first frame
 //   silent=1            the socket is accepted, commands are read and logged, nothing is ever answered
 //   oversize=1          after the connect reply, a frame that declares 67,108,865 bytes
+//   drop=<code>         right after the connect reply, the connection is closed with that code (a server that
+//                       accepts each connection and drops it at once)
 //
 // Tokens (connection and subscription) are plain test texts, not credentials:
 //   connection: "" (anonymous, unless --require-token), "ok:<user>" or "ok:<user>:<ttl seconds>";
@@ -122,6 +124,7 @@ class Connection {
     this.split = query.get("split") === "1";
     this.silent = query.get("silent") === "1";
     this.oversize = query.get("oversize") === "1";
+    this.dropCode = query.has("drop") ? Number(query.get("drop")) : 0;
     this.ping = query.has("ping") ? Number(query.get("ping")) : defaultPing;
     this.pong = query.get("pong") !== "0";
     this.pongsSincePing = 0;
@@ -280,6 +283,9 @@ class Connection {
         if (this.oversize) {
           // A frame length above the client's 64 MiB limit, and a few bytes of the frame.
           after.push(() => this.ws.send(Buffer.concat([varint(64 * 1024 * 1024 + 1), Buffer.from([0x08, 0x01])]), { binary: true }));
+        }
+        if (this.dropCode > 0) {
+          after.push(() => this.close(this.dropCode, "dropped"));
         }
         return true;
       }

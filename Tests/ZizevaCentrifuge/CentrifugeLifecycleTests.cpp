@@ -189,8 +189,10 @@ TEST_F(FCentrifugeClientTest, AReconnectHastenedWhenTheNetworkIsBackComesAfterTh
 	EXPECT_GT(*std::max_element(Backs.begin(), Backs.end()) - *std::min_element(Backs.begin(), Backs.end()), 0.05);
 	EXPECT_GT(NextSocketAfter(false), 1.0);
 
-	// A wait of its own that ends before a drawn one would stands: 0.1 s are left of the first attempt's wait.
+	// A wait of its own that ends before a drawn one would stands: 0.1 s are left of the first attempt's wait (the
+	// connection had the server's ping, which starts the backoff over).
 	ConnectFully();
+	Socket().ServerMessage(ReplyFrame(""));
 	FMath::RandInit(17);
 	const double Own = Client->ComputeReconnectDelay(0);
 	FMath::RandInit(17);
@@ -206,31 +208,66 @@ TEST_F(FCentrifugeClientTest, AReconnectHastenedWhenTheNetworkIsBackComesAfterTh
 	EXPECT_NEAR(NextSocketAfter(false), 0.1, 0.006);
 }
 
-TEST_F(FCentrifugeClientTest, SuccessiveDropsBackOffUntilAConnectReplyStartsOver)
+TEST_F(FCentrifugeClientTest, SuccessiveDropsBackOffUntilAConnectionStaysUp)
 {
+	// The server answers the connect of every other attempt and drops the connection before it has stayed up (no ping,
+	// a moment short of the stable time): an accepted connection that ends so soon is a failed attempt as a refused one.
+	const auto Accept = [this]()
+	{
+		Socket().ServerOpen();
+		Tick();
+		const std::vector<FSentCommand> Sent = TakeSent();
+		ASSERT_EQ(Sent.size(), 1u);
+		Reply("id: " + std::to_string(Sent[0].Id) + " connect {}");
+		ASSERT_EQ(Client->GetState(), ECentrifugeState::Connected);
+	};
 	ConnectFully();
 	const double Bases[] = { 0.5, 1, 2, 4, 8, 16, 20, 20 };
-	for (const double Base : Bases)
+	for (int32 Drop = 0; Drop < 8; ++Drop)
 	{
-		SCOPED_TRACE(Base);
+		SCOPED_TRACE(Drop);
+		const double Base = Bases[Drop];
 		const int32 Made = Sockets.Num();
-		Socket().ServerClose(1006, TEXT(""), false);
+		Socket().ServerClose(Drop % 2 == 0 ? 3001 : 1006, TEXT(""), false);
 		ASSERT_TRUE(Client->IsReconnectPending());
 		Tick((float)(Base * 0.5 - 0.01));
 		EXPECT_EQ(Sockets.Num(), Made);
 		Tick((float)(Base + 0.02));
 		ASSERT_EQ(Sockets.Num(), Made + 1) << "reconnected within 1.5 times the base";
 		EXPECT_EQ(Client->GetState(), ECentrifugeState::Connecting);
+		if (Drop % 2 == 0)
+		{
+			Accept();
+			Tick((float)(Client->StableConnectionSeconds - 0.1));
+		}
 	}
-	Socket().ServerOpen();
-	Tick();
-	const std::vector<FSentCommand> Sent = TakeSent();
-	ASSERT_EQ(Sent.size(), 1u);
-	Reply("id: " + std::to_string(Sent[0].Id) + " connect {}");
-	const int32 Made = Sockets.Num();
-	Socket().ServerClose(1006, TEXT(""), false);
-	Tick(0.76f);
-	EXPECT_EQ(Sockets.Num(), Made + 1);
+
+	// A connection that stayed up for the stable time, or had the server's first ping, starts the backoff over.
+	for (const bool bPing : { false, true })
+	{
+		SCOPED_TRACE(bPing);
+		Accept();
+		if (bPing)
+		{
+			Tick(0.1f);
+			Socket().ServerMessage(ReplyFrame(""));
+		}
+		else
+		{
+			Tick((float)(Client->StableConnectionSeconds + 0.01));
+		}
+		const int32 Made = Sockets.Num();
+		Socket().ServerClose(3001, TEXT(""), false);
+		Tick(0.76f);
+		ASSERT_EQ(Sockets.Num(), Made + 1) << "the first attempt's backoff";
+		// The next connection ends before either: the one after waits for the second attempt's backoff.
+		Accept();
+		Socket().ServerClose(3001, TEXT(""), false);
+		Tick(0.49f);
+		EXPECT_EQ(Sockets.Num(), Made + 1);
+		Tick(1.02f);
+		ASSERT_EQ(Sockets.Num(), Made + 2);
+	}
 }
 
 TEST_F(FCentrifugeClientTest, CloseCodesDecideWhetherTheClientReconnects)

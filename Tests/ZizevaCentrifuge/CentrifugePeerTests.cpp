@@ -372,6 +372,34 @@ TEST_F(FCentrifugePeerTest, AnOversizedFrameDropsTheConnectionAndTheClientComesB
 	EXPECT_EQ(Client.Events[2], "disconnected 1000 ");
 }
 
+TEST_F(FCentrifugePeerTest, AServerThatDropsEachConnectionItAcceptsIsReconnectedToOnTheBackoff)
+{
+	// Closed with a code that asks for a reconnect right after the connect reply, or by a frame over the limit: each
+	// connection ends before it has stayed up, so each reconnect waits at least half of the next backoff step.
+	for (const char* Query : { "?drop=3001", "?oversize=1" })
+	{
+		SCOPED_TRACE(Query);
+		const int ConnectsBefore = PeerApi(Port, "/api/stats")["connects"].get<int>();
+		FPeerClient Client(Url(Query));
+		Client.SetToken(TEXT("ok:dora"));
+		Client.Client->ReconnectBaseDelay = 0.1;
+		std::vector<double> DroppedAt;
+		std::vector<double> ConnectedAt;
+		Client.Client->OnDisconnected.AddLambda([&DroppedAt](int32, const FString&) { DroppedAt.push_back(FPlatformTime::Seconds()); });
+		Client.Client->OnConnected.AddLambda([&ConnectedAt]() { ConnectedAt.push_back(FPlatformTime::Seconds()); });
+		Client.Client->Connect();
+		ASSERT_TRUE(PumpUntil([&] { return ConnectedAt.size() >= 6; }, 30.0));
+		Client.Client->Disconnect();
+		for (size_t Drop = 0; Drop + 1 < ConnectedAt.size() && Drop < DroppedAt.size(); ++Drop)
+		{
+			const double LeastWait = Client.Client->ReconnectBaseDelay * double(1u << Drop) * 0.5;
+			EXPECT_GE(ConnectedAt[Drop + 1] - DroppedAt[Drop], LeastWait) << "reconnect " << Drop + 1 << " came before its backoff";
+		}
+		// The peer took as many connects as the client saw answered: none went between the drops and the backoff.
+		EXPECT_EQ(PeerApi(Port, "/api/stats")["connects"].get<int>() - ConnectsBefore, int(ConnectedAt.size()));
+	}
+}
+
 TEST_F(FCentrifugePeerTest, APublicationOverTheFrameLimitIsSkippedOnceAndTheChannelGoesOn)
 {
 	FPeerClient Client(Url());

@@ -617,6 +617,7 @@ TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconf
 			Announce->Interceptors.Add(Read);
 			Announces.Announce(TEXT("presence p1"), Announce);
 			Announce->Start();
+			const double AnnouncedAt = FPlatformTime::Seconds();
 			const TSharedRef<FCall> Withdrawal = MakeCall();
 			const TSharedRef<FContextSeen> Seen = MakeShared<FContextSeen>();
 			Withdrawal->Interceptors.Add(Seen);
@@ -684,6 +685,9 @@ TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconf
 			Withdrawal->Answer(true, FResp(), FZizevaProtoError(), Headers);
 			ASSERT_EQ(Withdrawn.Num(), 1);
 			EXPECT_EQ(Withdrawal->bMayBeUndone, Row.bLate);
+			// Undone, if at all, until the service can no longer carry out the announce.
+			EXPECT_DOUBLE_EQ(Withdrawal->MayBeUndoneUntilSeconds, Row.bLate ? AnnouncedAt + FConnectCallCore::MayLandWithinSeconds : 0.0);
+			EXPECT_TRUE(Announces.IsLastWord(TEXT("Presence P1"), *Withdrawal));
 			EXPECT_EQ(Seen->MayBeUndone, TArray<bool>{Row.bLate});
 			EXPECT_EQ(Seen->HeldBehindEarlier, TArray<bool>{false});
 			EXPECT_EQ(Announces.MayHaveSet(TEXT("Presence P1")), Row.End != EEnd::CouldNotConnect);
@@ -699,6 +703,10 @@ TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconf
 			ASSERT_EQ(Next->Sent.Num(), 1);
 			Next->Answer(true, FResp(), FZizevaProtoError(), Headers);
 			EXPECT_FALSE(Next->bMayBeUndone);
+			EXPECT_FALSE(Announces.IsLastWord(TEXT("presence p1"), *Withdrawal)) << "a later withdrawal is the last word";
+			const TSharedRef<FCall> Again = MakeCall();
+			Announces.Announce(TEXT("presence p1"), Again);
+			EXPECT_FALSE(Announces.IsLastWord(TEXT("presence p1"), *Next)) << "so is a later announce";
 			FConnectPendingRequests::CancelAll();
 		}
 	}

@@ -290,6 +290,9 @@ void FZizevaEditorModule::ShutdownModule()
 		ClearPresence();
 		ClearHostSession();
 	}
+	// No clear goes again after the exit's: the exit has had the last word it can have.
+	RemoveTicker(PresenceClearAgainTicker);
+	RemoveTicker(HostSessionClearAgainTicker);
 
 	if (ISequencerModule* SequencerModule = FModuleManager::GetModulePtr<ISequencerModule>(SequencerModuleName))
 	{

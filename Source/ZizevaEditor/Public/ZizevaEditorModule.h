@@ -190,6 +190,9 @@ private:
 	FDelegateHandle TrackEditorHandle;
 	FTSTicker::FDelegateHandle HeartbeatTicker;
 	FTSTicker::FDelegateHandle HostSessionTicker;
+	/** The second clear of the presence and of the host session, once an update sent before the first can no longer land. */
+	FTSTicker::FDelegateHandle PresenceClearAgainTicker;
+	FTSTicker::FDelegateHandle HostSessionClearAgainTicker;
 	/** Key of the last presence sent. */
 	FString LastPresenceKey;
 	/** Level of the last host-session update. */

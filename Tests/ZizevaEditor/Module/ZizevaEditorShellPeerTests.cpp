@@ -1,6 +1,8 @@
 // The editor module against the dev service: with ZIZEVA_API_KEY set, the services it composes sign in on the
 // first tick, once, with the editor-run's own clients; signed in, the editor announces its host session (whose
-// answer may call for an update), keeps its presence on the linked project and withdraws both when it closes.
+// answer may call for an update), keeps its presence on the linked project and withdraws both when it closes, or
+// when the user signs out, also after an update that the service held past the clear.
+#include "Connect/ZizevaConnectCall.h"
 #include "Dom/JsonObject.h"
 #include "HttpModule.h"
 #include "Interfaces/IHttpRequest.h"
@@ -21,6 +23,8 @@
 #include "ZizevaSession.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaSessionTestSupport.h"
+#include "ZizevaTestHttpConfig.h"
+#include "ZizevaTestPump.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +147,112 @@ TEST(ZizevaEditorShellService, TheEditorAnnouncesItselfAndWithdrawsWhenItCloses)
 			return !HasPresence() && !State()->GetObjectField(TEXT("hosts"))->GetObjectField(TEXT("sessions"))->HasField(SessionKey);
 		}, 10.0));
 	FStandInNotifications::Reset();
+	FStandInSlate::Shutdown();
+	Peer.Stop();
+}
+
+// The service holds the last heartbeat's updates past the HTTP module's activity timeout, and the user signs out
+// meanwhile: the clears go once the updates ended without the service's answer and are answered, then the held updates
+// land and set both again. Each clear goes once more, with the sign-in it first went with, once the update it followed
+// can no longer land; unless the user signed in again meanwhile, whose presence and host session stay.
+TEST(ZizevaEditorShellService, ASignOutsClearThatAHeldUpdateUndidGoesAgainOnceTheUpdateCanNoLongerLand)
+{
+	ZizevaTest::FNodePeer Peer;
+	ASSERT_TRUE(Peer.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET})) << Peer.GetError();
+	const FString BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), Peer.GetPort());
+	const auto State = [&BaseUrl]() { return ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/state")).Body); };
+	const auto Count = [&BaseUrl](const TCHAR* Method)
+	{
+		return CalledMethods(BaseUrl).FilterByPredicate([Method](const FString& Each) { return Each.EndsWith(FString(TEXT("/")) + Method); }).Num();
+	};
+	const auto Hold = [&BaseUrl](const TCHAR* Method, int32 HoldMs)
+	{
+		ASSERT_EQ(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"), FString::Printf(TEXT("{\"method\": \"%s\", \"holdMs\": %d}"), Method, HoldMs)).Status, 200);
+	};
+	ZizevaSessionTest::FScopedStateDir StateDir;
+	ZizevaSessionTest::FScopedEnv NoApiKey("ZIZEVA_API_KEY", nullptr);
+	ZizevaSessionTest::FScopedEnvironment Environment(BaseUrl);
+	// A held request ends within moments, as one whose line went quiet, rather than after the engine's 30 s.
+	const double QuietSeconds = ZizevaTest::WorkSeconds(2.0);
+	const ZizevaTest::FScopedHttpConfig Quiet({{TEXT("HttpActivityTimeout"), QuietSeconds}});
+	FStandInSlate::Initialize();
+
+	FZizevaEditorModule* const Module = static_cast<FZizevaEditorModule*>(FModuleManager::Get().LoadModule(EditorModuleName));
+	ASSERT_NE(Module, nullptr);
+	const TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
+	ASSERT_TRUE(Services.IsValid());
+	const auto SignIn = [&BaseUrl, &Services]()
+	{
+		const TSharedRef<FJsonObject> Pair = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}")).Body);
+		Services->Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+	};
+	SignIn();
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&Services]() { return !Services->UserId.IsEmpty(); }));
+	const FString ProjectId = ZizevaDevServiceTest::LinkNewProject(*Services->Api, *Services->Sync, TEXT("Previs"));
+	ASSERT_FALSE(ProjectId.IsEmpty());
+	const FString PresenceKey = FString::Printf(TEXT("user_dev/%s"), *Services->SessionId);
+	const FString SessionKey = FString::Printf(TEXT("user_dev/unreal/%s"), *Services->SessionId);
+	const auto Left = [&State, &ProjectId, &PresenceKey, &SessionKey]()
+	{
+		const TSharedRef<FJsonObject> Now = State();
+		const TSharedPtr<FJsonObject>* Presence = nullptr;
+		const TSharedPtr<FJsonObject>* Entries = nullptr;
+		std::string Text = Now->TryGetObjectField(TEXT("presence"), Presence) && (*Presence)->TryGetObjectField(ProjectId, Entries) && (*Entries)->HasField(PresenceKey)
+			? "presence" : "";
+		if (Now->GetObjectField(TEXT("hosts"))->GetObjectField(TEXT("sessions"))->HasField(SessionKey))
+		{
+			Text += Text.empty() ? "host session" : ", host session";
+		}
+		return Text;
+	};
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&Left]() { return Left() == "presence, host session"; }, 10.0));
+
+	const ZizevaTest::FScopedVirtualClock Clock;
+	for (const bool bSignInAgain : {false, true})
+	{
+		SCOPED_TRACE(bSignInAgain ? "signed in again before the second clear" : "signed out");
+		// The heartbeat's updates, held by the service well past the activity timeout; the sign-out a moment later.
+		const int32 ClearsBefore = Count(TEXT("ClearPresence"));
+		const int32 HostClearsBefore = Count(TEXT("ClearHostSession"));
+		const int32 UpdatesBefore = Count(TEXT("UpdatePresence"));
+		const int32 HeldMs = int32(QuietSeconds * 1000.0) + int32(ZizevaTest::WorkSeconds(3.0) * 1000.0);
+		Hold(TEXT("zizeva.projects.v1.PresenceService/UpdatePresence"), HeldMs);
+		Hold(TEXT("zizeva.hosts.v1.HostCommandService/UpdateHostSession"), HeldMs);
+		Module->SendHeartbeat();
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&Count, UpdatesBefore]() { return Count(TEXT("UpdatePresence")) > UpdatesBefore; }, 10.0));
+		Services->Session->SignOut();
+
+		// The clears are answered, and the held updates land after them.
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&Count, ClearsBefore, HostClearsBefore]()
+			{
+				return Count(TEXT("ClearPresence")) > ClearsBefore && Count(TEXT("ClearHostSession")) > HostClearsBefore;
+			}, 20.0));
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&Left]() { return Left() == "presence, host session"; }, 20.0)) << "the held updates never landed";
+
+		if (bSignInAgain)
+		{
+			// Announced again by the new sign-in: the second clears would withdraw what this editor says now.
+			SignIn();
+			ZizevaTest::StepVirtual(FConnectCallCore::MayLandWithinSeconds + 10.0, 0.5);
+			EXPECT_EQ(Count(TEXT("ClearPresence")), ClearsBefore + 1);
+			EXPECT_EQ(Count(TEXT("ClearHostSession")), HostClearsBefore + 1);
+			EXPECT_EQ(Left(), "presence, host session");
+		}
+		else
+		{
+			// Not before the updates could no longer land: a clear then could be undone again.
+			ZizevaTest::StepVirtual(FConnectCallCore::MayLandWithinSeconds - 20.0, 0.5);
+			EXPECT_EQ(Count(TEXT("ClearPresence")), ClearsBefore + 1);
+			// The second clears carry the sign-in the first went with: the service knows whose they are, and clears them.
+			EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&Left]() { return Left().empty(); }, 30.0, 0.5)) << Left();
+			EXPECT_EQ(Count(TEXT("ClearPresence")), ClearsBefore + 2);
+			EXPECT_EQ(Count(TEXT("ClearHostSession")), HostClearsBefore + 2);
+			SignIn();
+			ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&Left]() { return Left() == "presence, host session"; }, 30.0, 0.5));
+		}
+	}
+
+	FModuleManager::Get().UnloadModule(EditorModuleName);
 	FStandInSlate::Shutdown();
 	Peer.Stop();
 }

@@ -79,6 +79,7 @@ FCentrifugeClient::~FCentrifugeClient()
 	ClearConnectionRefresh();
 	ClearPingWatchdog();
 	ClearConnectTimeout();
+	ClearStableTimer();
 	FTSTicker::RemoveTicker(FlushTickerHandle);
 	for (TPair<FString, TSharedPtr<FCentrifugeSubscription>>& Entry : Subscriptions)
 	{
@@ -196,7 +197,20 @@ void FCentrifugeClient::OnReplyConnect(uint32 Id, TArray<uint8> Result)
 	}
 	ClearConnectTimeout();
 	State = ECentrifugeState::Connected;
-	ReconnectAttempt = 0;
+	// The backoff starts over only once this connection has stayed up: one the server drops at once is a failed attempt.
+	ClearStableTimer();
+	if (StableConnectionSeconds > 0.0)
+	{
+		StableTimerHandle = ArmTimer(StableConnectionSeconds, [](FCentrifugeClient& Client)
+		{
+			Client.StableTimerHandle.Reset();
+			Client.NoteConnectionStable();
+		});
+	}
+	else
+	{
+		ReconnectAttempt = 0;
+	}
 	ServerPingInterval = Connected.Ping;
 	ArmPingWatchdog();
 	bUnauthorized = false;
@@ -240,6 +254,28 @@ void FCentrifugeClient::ClearPingWatchdog()
 {
 	FTSTicker::RemoveTicker(PingWatchdogHandle);
 	PingWatchdogHandle.Reset();
+}
+
+void FCentrifugeClient::OnServerPing()
+{
+	ArmPingWatchdog();
+	SendPongIfNeeded();
+	if (State == ECentrifugeState::Connected)
+	{
+		NoteConnectionStable();
+	}
+}
+
+void FCentrifugeClient::NoteConnectionStable()
+{
+	ClearStableTimer();
+	ReconnectAttempt = 0;
+}
+
+void FCentrifugeClient::ClearStableTimer()
+{
+	FTSTicker::RemoveTicker(StableTimerHandle);
+	StableTimerHandle.Reset();
 }
 
 void FCentrifugeClient::OnPingWatchdogExpired()
@@ -306,6 +342,8 @@ void FCentrifugeClient::HandleWsClose(int32 Code, const FString& Reason, bool bW
 	ClearConnectionRefresh();
 	ClearPingWatchdog();
 	ClearConnectTimeout();
+	// Ended before it stayed up: the reconnect's backoff goes on from the attempts before it.
+	ClearStableTimer();
 
 	if (bClosingByUser && bReconnectAfterClose)
 	{
@@ -457,6 +495,7 @@ void FCentrifugeClient::Disconnect()
 	ClearConnectionRefresh();
 	ClearPingWatchdog();
 	ClearConnectTimeout();
+	ClearStableTimer();
 	ResetSubscriptionStatesForReconnect();
 	for (TPair<FString, TSharedPtr<FCentrifugeSubscription>>& Entry : Subscriptions)
 	{

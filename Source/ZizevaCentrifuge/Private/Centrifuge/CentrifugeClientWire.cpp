@@ -518,8 +518,7 @@ void FCentrifugeClient::DispatchReply(TArrayView<const uint8> Frame)
 	if (Frame.Num() == 0)
 	{
 		// The server's ping.
-		ArmPingWatchdog();
-		SendPongIfNeeded();
+		OnServerPing();
 		return;
 	}
 
@@ -537,8 +536,7 @@ void FCentrifugeClient::DispatchReply(TArrayView<const uint8> Frame)
 	}
 	if (Reply.Id == 0 && !Reply.HasAnyResult())
 	{
-		ArmPingWatchdog();
-		SendPongIfNeeded();
+		OnServerPing();
 		return;
 	}
 

@@ -82,6 +82,12 @@ public:
 	/** Added to the server's ping interval for the ping watchdog, in seconds. */
 	double PingGraceSeconds = 5.0;
 	/**
+	 * Seconds a connection stays up after its connect reply before the reconnect backoff starts over; the server's first
+	 * ping on it starts it over sooner. A connection that ends before either counts as a failed attempt: a server that
+	 * accepts each connection and drops it at once is reconnected to on the backoff, as one that refuses them.
+	 */
+	double StableConnectionSeconds = 10.0;
+	/**
 	 * Seconds from Connect until the connect reply; a connection that takes longer is dropped and follows
 	 * the reconnect rules. 0 or less: no limit.
 	 */
@@ -233,6 +239,11 @@ private:
 	void ArmPingWatchdog();
 	void ClearPingWatchdog();
 	void OnPingWatchdogExpired();
+	/** The server's ping: the watchdog starts over, the pong goes when asked for, and the connection has proved itself. */
+	void OnServerPing();
+	/** The connection has stayed up (StableConnectionSeconds, or a ping came): the backoff starts over. */
+	void NoteConnectionStable();
+	void ClearStableTimer();
 	void ArmConnectTimeout();
 	void ClearConnectTimeout();
 	void OnConnectTimeout();
@@ -335,7 +346,10 @@ private:
 	/** The current socket raised OnConnected: only then does closing it raise OnClosed. */
 	bool bWebSocketOpened = false;
 	bool bReconnectAllowed = true;
+	/** The failed attempts since the last connection that stayed up: the next reconnect's backoff step. */
 	int32 ReconnectAttempt = 0;
+	/** Until the connection has stayed up for StableConnectionSeconds; unset before the connect reply and once it has. */
+	FTSTicker::FDelegateHandle StableTimerHandle;
 	FTSTicker::FDelegateHandle ReconnectTickerHandle;
 	/** When the waiting reconnect is due (FPlatformTime::Seconds), and whether ReconnectSoonIfPending moved it. */
 	double ReconnectDueAt = 0.0;

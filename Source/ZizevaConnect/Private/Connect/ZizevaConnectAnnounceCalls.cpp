@@ -49,7 +49,8 @@ void FConnectAnnounceCalls::Announce(const FString& Key, const TSharedRef<FConne
 			const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
 			if (Kept.IsValid() && Ended.IsValid() && Ended->MayLandLate() && !*TakenOver)
 			{
-				Kept->MayLandLate.Add(Key);
+				double& Until = Kept->MayLandLate.FindOrAdd(Key, 0.0);
+				Until = FMath::Max(Until, Ended->GetLatestSendSeconds() + FConnectCallCore::MayLandWithinSeconds);
 			}
 			if (Kept.IsValid() && (!Ended.IsValid() || Ended->MayHaveReachedService()))
 			{
@@ -57,6 +58,7 @@ void FConnectAnnounceCalls::Announce(const FString& Key, const TSharedRef<FConne
 			}
 		});
 	State->Calls.Add(MoveTemp(Entry));
+	State->LastAsked.Add(Key, Call);
 }
 
 void FConnectAnnounceCalls::Withdraw(const FString& Key, const TSharedRef<FConnectCallCore>& Call)
@@ -72,11 +74,20 @@ void FConnectAnnounceCalls::Withdraw(const FString& Key, const TSharedRef<FConne
 	}
 	// An announce that ended before it and may still land can undo it; the withdrawal says so, and the next one of the
 	// same thing only if another such announce comes between.
-	if (State->MayLandLate.Remove(Key) > 0)
+	if (const double* Until = State->MayLandLate.Find(Key))
 	{
 		Call->bMayBeUndone = true;
+		Call->MayBeUndoneUntilSeconds = FMath::Max(Call->MayBeUndoneUntilSeconds, *Until);
+		State->MayLandLate.Remove(Key);
 	}
 	State->Calls.Add(FEntry{Key, Call, true});
+	State->LastAsked.Add(Key, Call);
+}
+
+bool FConnectAnnounceCalls::IsLastWord(const FString& Key, const FConnectCallCore& Withdrawal) const
+{
+	const TWeakPtr<FConnectCallCore>* Last = State->LastAsked.Find(Key);
+	return Last && Last->Pin().Get() == &Withdrawal;
 }
 
 bool FConnectAnnounceCalls::MayHaveSet(const FString& Key) const

@@ -311,8 +311,13 @@ bool FConnectCallCore::WaitForSuperseded()
 	for (int32 Index = Supersedes.Num() - 1; Index >= 0; --Index)
 	{
 		const TSharedPtr<FConnectCallCore> Earlier = Supersedes[Index].Pin();
-		// One whose attempt went unanswered by the service may be carried out after this call, whatever its answer.
-		bMayBeUndone = bMayBeUndone || (Earlier.IsValid() && Earlier->bMayLandLate);
+		// One whose attempt went unanswered by the service may be carried out after this call, whatever its answer, until
+		// the service can no longer carry it out.
+		if (Earlier.IsValid() && Earlier->bMayLandLate)
+		{
+			bMayBeUndone = true;
+			MayBeUndoneUntilSeconds = FMath::Max(MayBeUndoneUntilSeconds, Earlier->AttemptSentSeconds + MayLandWithinSeconds);
+		}
 		if (Earlier.IsValid() && !Earlier->bFinished && Earlier->IsOnItsWay())
 		{
 			// Two requests on two connections reach the service in either order: this one goes once that one is answered.

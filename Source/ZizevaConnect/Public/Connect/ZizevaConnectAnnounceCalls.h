@@ -14,9 +14,10 @@ struct FZizevaProtoError;
  * reach the service, and is then the last word the service takes. An announce asked after a withdrawal of the same thing
  * goes after it (FConnectCallCore::GoesAfter), once it has ended. An announce that may land late
  * (FConnectCallCore::MayLandLate) is remembered, once it has ended too, until the next withdrawal of its thing, which then
- * may be undone (FConnectCallCore::bMayBeUndone). And the one record of what the announces may have left on the service:
- * a thing none of whose announces reached it (FConnectCallCore::MayHaveReachedService, over all of each one's attempts)
- * has nothing on the service to withdraw, whatever the withdrawal's own end. Game thread.
+ * may be undone (FConnectCallCore::bMayBeUndone) until that announce can no longer land
+ * (FConnectCallCore::MayBeUndoneUntilSeconds). And the one record of what the announces may have left on the service: a
+ * thing none of whose announces reached it (FConnectCallCore::MayHaveReachedService, over all of each one's attempts) has
+ * nothing on the service to withdraw, whatever the withdrawal's own end. Game thread.
  */
 class ZIZEVACONNECT_API FConnectAnnounceCalls
 {
@@ -39,6 +40,9 @@ public:
 
 	/** MayHaveSet for any key. */
 	bool MayHaveSetAny() const;
+
+	/** Whether Withdrawal, asked for Key, is the last that was asked of Key: no announce or withdrawal of it came since. */
+	bool IsLastWord(const FString& Key, const FConnectCallCore& Withdrawal) const;
 
 	/**
 	 * How the withdrawal Call of Key ended, in the words a log gives it, saying only what is known: "presence: nothing to
@@ -65,8 +69,11 @@ private:
 	struct FState
 	{
 		TArray<FEntry> Calls;
-		/** The things an announce that may land late was about, since their last withdrawal. */
-		TSet<FString> MayLandLate;
+		/** The things an announce that may land late was about, since their last withdrawal, and until when one may land
+		 *  (FConnectCallCore::MayBeUndoneUntilSeconds). */
+		TMap<FString, double> MayLandLate;
+		/** Of each thing, the call asked last (an announce or a withdrawal). */
+		TMap<FString, TWeakPtr<FConnectCallCore>> LastAsked;
 		/** The things an announce that ended may have set on the service. */
 		TSet<FString> MaySet;
 	};

@@ -169,6 +169,16 @@ public:
 	 */
 	bool bMayBeUndone = false;
 	/**
+	 * Until when (FPlatformTime::Seconds) such an earlier call may still be carried out: the latest send of those that may
+	 * land late plus MayLandWithinSeconds. 0 while bMayBeUndone is false.
+	 */
+	double MayBeUndoneUntilSeconds = 0.0;
+	/**
+	 * How long after its last send a call that may land late is taken as one the service will not carry out any more: a
+	 * service answers or drops what it holds well within this (the plugin gives a call 30 s).
+	 */
+	static constexpr double MayLandWithinSeconds = 60.0;
+	/**
 	 * Its requests complete on the HTTP module's thread, their answers relayed to the game thread
 	 * (FConnectPendingRequests::FRelayScope), so that the exit can still take the answer of this call, begun before it,
 	 * when a call of the exit supersedes it. Set before Start.

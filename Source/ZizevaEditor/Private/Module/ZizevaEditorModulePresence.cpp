@@ -45,6 +45,76 @@ namespace
 	{
 		return Services.Session.IsValid() && Services.Session->HasTokens();
 	}
+
+	/**
+	 * When the clear Call that ended may have been undone by an update of its thing sent before it (FPlatformTime::Seconds),
+	 * 0 when it cannot: the update had no answer of the service's and may be carried out after the clear, or the clear
+	 * waited for it and never went. It goes again once that update can no longer land.
+	 */
+	double ClearAgainAt(const FConnectCallCore& Call, bool bOk)
+	{
+		if (Call.EndedHeldBehindEarlier())
+		{
+			// The update it waited for ended with its request on its way, just now at the latest.
+			return FMath::Max(Call.MayBeUndoneUntilSeconds, FPlatformTime::Seconds() + FConnectCallCore::MayLandWithinSeconds);
+		}
+		return bOk && Call.bMayBeUndone ? FMath::Max(Call.MayBeUndoneUntilSeconds, FPlatformTime::Seconds()) : 0.0;
+	}
+
+	/**
+	 * Sends the clear that Make makes with the API as the last word on Key (What names it in the log). One that an update
+	 * sent before it may undo goes once more (bAgain), once that update can no longer land, unless something of Key was
+	 * asked since (a new sign-in announced it again); it carries the sign-in the first went with (Bearer) when the session
+	 * has none by then, as after a sign-out. Again holds the wait for it; the module removes it at its exit.
+	 */
+	template <typename MakeType>
+	void SendClear(const TSharedRef<FZizevaEditorServices>& Services, const FString& Key, const TCHAR* What, MakeType Make, FTSTicker::FDelegateHandle& Again, bool bAgain,
+		const FString& Bearer)
+	{
+		if (!Services->Api || !Services->Announces)
+		{
+			return;
+		}
+		const auto Call = Make(*Services->Api);
+		if (bAgain && !IsSignedIn(*Services) && !Bearer.IsEmpty())
+		{
+			Call->Headers.Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *Bearer));
+		}
+		const FString SentWith = bAgain ? FString() : (Services->Session.IsValid() ? Services->Session->GetAccessToken() : FString());
+		const TWeakPtr<FZizevaEditorServices> WeakServices = Services;
+		Call->OnComplete.AddLambda([WeakServices, Key, What, Make, &Again, bAgain, SentWith, WeakCall = Call.ToWeakPtr()](const auto& Result)
+			{
+				const TSharedPtr<FZizevaEditorServices> Alive = WeakServices.Pin();
+				if (!Alive.IsValid() || !Alive->Announces.IsValid())
+				{
+					return;
+				}
+				LogClear(Alive->Announces.ToWeakPtr(), Key, WeakCall, Result, What);
+				const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
+				const double At = Ended.IsValid() ? ClearAgainAt(*Ended, Result.bOk) : 0.0;
+				if (bAgain || At <= 0.0)
+				{
+					return;
+				}
+				const double Delay = FMath::Max(At - FPlatformTime::Seconds(), 0.0);
+				UE_LOG(LogZizevaPresence, Log, TEXT("%s: clearing again in %.0f s, once the update sent before the clear can no longer land"), What, Delay);
+				FTSTicker::RemoveTicker(Again);
+				const TSharedRef<FConnectCallCore> First = Ended.ToSharedRef();
+				Again = FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaClearAgain"), float(Delay),
+					[WeakServices, Key, What, Make, &Again, SentWith, First](float)
+					{
+						Again.Reset();
+						const TSharedPtr<FZizevaEditorServices> Still = WeakServices.Pin();
+						if (Still.IsValid() && Still->Announces.IsValid() && Still->Announces->IsLastWord(Key, *First))
+						{
+							SendClear(Still.ToSharedRef(), Key, What, Make, Again, true, SentWith);
+						}
+						return false;
+					});
+			});
+		Services->Announces->Withdraw(Key, Call);
+		Call->Start();
+	}
 }
 
 FString FZizevaEditorServices::PresenceAnnounce(const FString& ProjectId)
@@ -137,13 +207,8 @@ void FZizevaEditorModule::ClearHostSession()
 	Request.Host = FZizevaEditorServices::HostName;
 	Request.SessionId = Services->SessionId;
 	// The clear is the last word: an announce still on its way is answered first, one not sent yet never goes.
-	const auto Call = Services->Api->Hosts()->ClearHostSession(Request);
-	Call->OnComplete.AddLambda([WeakAnnounces = Services->Announces.ToWeakPtr(), WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaHostsV1ClearHostSessionResponse>& Result)
-		{
-			LogClear(WeakAnnounces, FZizevaEditorServices::HostSessionAnnounce, WeakCall, Result, TEXT("host session"));
-		});
-	Services->Announces->Withdraw(FZizevaEditorServices::HostSessionAnnounce, Call);
-	Call->Start();
+	SendClear(Services.ToSharedRef(), FZizevaEditorServices::HostSessionAnnounce, TEXT("host session"),
+		[Request](FZizevaApi& Api) { return Api.Hosts()->ClearHostSession(Request); }, HostSessionClearAgainTicker, false, FString());
 }
 
 void FZizevaEditorModule::UpdatePresence()
@@ -191,14 +256,8 @@ void FZizevaEditorModule::ClearPresence()
 	FZizevaProjectsV1ClearPresenceRequest Request;
 	Request.ProjectId = Services->Link->GetProjectId();
 	Request.SessionId = Services->SessionId;
-	const auto Call = Services->Api->Presence()->ClearPresence(Request);
-	const FString Key = FZizevaEditorServices::PresenceAnnounce(Request.ProjectId);
-	Call->OnComplete.AddLambda([WeakAnnounces = Services->Announces.ToWeakPtr(), Key, WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaProjectsV1ClearPresenceResponse>& Result)
-		{
-			LogClear(WeakAnnounces, Key, WeakCall, Result, TEXT("presence"));
-		});
-	Services->Announces->Withdraw(Key, Call);
-	Call->Start();
+	SendClear(Services.ToSharedRef(), FZizevaEditorServices::PresenceAnnounce(Request.ProjectId), TEXT("presence"),
+		[Request](FZizevaApi& Api) { return Api.Presence()->ClearPresence(Request); }, PresenceClearAgainTicker, false, FString());
 }
 
 void FZizevaEditorModule::SendPresenceIfChanged()
