@@ -64,6 +64,21 @@ namespace ZizevaSyncServiceLinkLocal
 		return FMath::Min(EndsAt - FPlatformTime::Seconds(), FZizevaApi::DefaultDeadline().GetTotalSeconds());
 	}
 
+	/**
+	 * The unlink call's deadline came while it waited out the service's busy answer, none of its sends on its way or able
+	 * to land later: it ends as that answer does, nothing of it carried out.
+	 */
+	bool DeadlineInBusyWait(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call)
+	{
+		if (Result.bOk || Call == nullptr || Call->MayLandLate())
+		{
+			return false;
+		}
+		const FZizevaProtoError& Error = Result.Error();
+		return Error.Domain == EZizevaProtoErrorDomain::Local && Error.GetConnectCode() == EZizevaConnectCode::DeadlineExceeded
+			&& FConnectAnswers::Read(false, Call->LastError) == EConnectAnswer::Busy;
+	}
+
 	/** Below this a further call of an unlink is not worth its send. */
 	constexpr double MinCallSeconds = 1.0;
 	/** The pause before an unlink goes again to a service that still links the sequence. */
@@ -176,10 +191,14 @@ void FZizevaSyncService::SendUnlink(const TSharedRef<FUnlinkRun>& Run)
 	FZizevaUnrealV1UnlinkProjectRequest Request;
 	Request.ProjectId = Run->ProjectId;
 	Request.SequenceGuid = Run->SequenceGuid;
-	ZizevaSyncCalls::Start(RidesOutBusy(Api->Sync()->UnlinkProject(Request)), AsShared(),
-		[Run](FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result)
+	const TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>> Call =
+		RidesOutBusy(Api->Sync()->UnlinkProject(Request));
+	const TWeakPtr<FConnectCallCore> WeakCall = Call;
+	ZizevaSyncCalls::Start(Call, AsShared(),
+		[Run, WeakCall](FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result)
 		{
-			Service.OnUnlinkProjectResult(Result, Run);
+			const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
+			Service.OnUnlinkProjectResult(Result, Ended.Get(), Run);
 		},
 		FTimespan::FromSeconds(SecondsLeft(Run->EndsAt)));
 }
@@ -552,9 +571,11 @@ void FZizevaSyncService::OnUnbindMarkerResult(const TProtoResult<FZizevaUnrealV1
 	Answer(OnDone, true, FString());
 }
 
-void FZizevaSyncService::OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const TSharedRef<FUnlinkRun>& Run)
+void FZizevaSyncService::OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call,
+	const TSharedRef<FUnlinkRun>& Run)
 {
-	const EConnectAnswer Reading = FConnectAnswers::Read(Result);
+	const bool bBusyToTheEnd = DeadlineInBusyWait(Result, Call);
+	const EConnectAnswer Reading = bBusyToTheEnd ? EConnectAnswer::Busy : FConnectAnswers::Read(Result);
 	if (Reading == EConnectAnswer::Result || (Reading == EConnectAnswer::Refusal && SaysNotLinked(Result.Error())))
 	{
 		CompleteUnlink(*Run);
@@ -568,7 +589,7 @@ void FZizevaSyncService::OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV
 	// Too busy for it all its time, or no word of the service's: whether the link is still there is the link state's to
 	// say. Until then the link stays as it is here.
 	Run->bMayHaveLanded = Run->bMayHaveLanded || (Reading == EConnectAnswer::NoWord && !Result.Error().bNeverReachedService);
-	Run->LastError = Result.Error();
+	Run->LastError = bBusyToTheEnd ? Call->LastError : Result.Error();
 	UE_LOG(LogZizevaSync, Log, TEXT("unlink of %s ended without the service's word (%s); asking its link state"), *Run->SequenceGuid, *Run->LastError.Message);
 	if (!CanCallApi() || SecondsLeft(Run->EndsAt) < MinCallSeconds)
 	{

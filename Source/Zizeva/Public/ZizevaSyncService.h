@@ -25,6 +25,7 @@
 #include "zizeva/documents/v1/ZizevaDocumentsV1Documents.h"
 #include "zizeva/unreal/v1/ZizevaUnrealV1Sync.h"
 
+class FConnectCallCore;
 class FJsonObject;
 class FZizevaApi;
 class FZizevaLink;
@@ -555,7 +556,8 @@ private:
 		FZizevaProtoError LastError;
 	};
 	void SendUnlink(const TSharedRef<FUnlinkRun>& Run);
-	void OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const TSharedRef<FUnlinkRun>& Run);
+	/** The unlink call's end; Call is the call, read for a deadline that came while it waited out the service busy. */
+	void OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call, const TSharedRef<FUnlinkRun>& Run);
 	void OnUnlinkLinkState(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const TSharedRef<FUnlinkRun>& Run);
 	/** The service no longer links the run's sequence: the unlink is done. */
 	void CompleteUnlink(const FUnlinkRun& Run);

@@ -300,6 +300,7 @@ namespace
 		bool bFailure;
 		bool bTrackLinked;
 		bool bServiceLinked;
+		/** The unlink calls the service received; -1 leaves them uncounted. */
 		int32 Unlinks;
 	};
 }
@@ -330,6 +331,10 @@ TEST_F(FLinkRoutineTest, AnUnlinkWithoutTheServicesWordAsksTheServiceBeforeItSay
 			{TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"answerDelayMs\": 120000}"),
 				TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/GetLinkState\", \"times\": 1000, \"fail\": {\"code\": \"internal\"}}")},
 			Unconfirmed, true, true, false, 1},
+		// Too busy for every send of the unlink's time: nothing was carried out, and it says so.
+		{TEXT("busy all its time"),
+			{TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"times\": 1000, \"fail\": {\"code\": \"resource_exhausted\", \"message\": \"shedding\"}}")},
+			"Unlink failed: shedding", true, true, true, -1},
 	};
 	for (const FUnlinkCase& Case : Cases)
 	{
@@ -354,10 +359,13 @@ TEST_F(FLinkRoutineTest, AnUnlinkWithoutTheServicesWordAsksTheServiceBeforeItSay
 		EXPECT_EQ(!Track->GetProjectId().IsEmpty(), Case.bTrackLinked);
 		EXPECT_EQ(Link->IsLinked(), Case.bTrackLinked);
 		EXPECT_EQ(ServiceLink(ProjectId).IsValid(), Case.bServiceLinked);
-		EXPECT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("UnlinkProject")) - UnlinksBefore, Case.Unlinks);
-		if (Case.bTrackLinked)
+		if (Case.Unlinks >= 0)
 		{
-			EXPECT_EQ(Sync->GetLastErrorCode(), FString(FZizevaSyncService::UnlinkUnconfirmedCode));
+			EXPECT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("UnlinkProject")) - UnlinksBefore, Case.Unlinks);
+		}
+		EXPECT_EQ(Sync->GetLastErrorCode() == FZizevaSyncService::UnlinkUnconfirmedCode, Case.Toast == Unconfirmed);
+		if (Case.Toast == Unconfirmed)
+		{
 			// Unlinking again finds the link gone on the service, which completes it.
 			FStandInNotifications::Reset();
 			ZizevaLinkFlow::ConfirmAndUnlink(Services);
