@@ -590,7 +590,7 @@ void FZizevaSyncService::OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV
 	// say. Until then the link stays as it is here.
 	Run->bMayHaveLanded = Run->bMayHaveLanded || (Reading == EConnectAnswer::NoWord && !Result.Error().bNeverReachedService);
 	Run->LastError = bBusyToTheEnd ? Call->LastError : Result.Error();
-	UE_LOG(LogZizevaSync, Log, TEXT("unlink of %s ended without the service's word (%s); asking its link state"), *Run->SequenceGuid, *Run->LastError.Message);
+	UE_LOG(LogZizevaSync, Log, TEXT("unlink of %s not settled by the service (%s); asking its link state"), *Run->SequenceGuid, *Run->LastError.Message);
 	if (!CanCallApi() || SecondsLeft(Run->EndsAt) < MinCallSeconds)
 	{
 		EndUnlinkOpen(*Run);
@@ -655,7 +655,7 @@ void FZizevaSyncService::EndUnlinkOpen(const FUnlinkRun& Run)
 	const bool bCurrent = Run.Generation == LinkGeneration;
 	if (!Run.bMayHaveLanded)
 	{
-		// Every answer said the service was too busy: nothing of the unlink was carried out.
+		// Nothing of the unlink can have been carried out: each send found the service too busy, or never reached it.
 		FailLinkCall(Run.LastError, bCurrent, Run.OnDone);
 		return;
 	}
