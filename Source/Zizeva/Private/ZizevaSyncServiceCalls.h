@@ -13,11 +13,12 @@ namespace ZizevaSyncCalls
 	/** Why a step fails while the service lacks its session, API or link. */
 	const TCHAR* const NotInitialised = TEXT("Zizeva is not initialised.");
 
-	/** Starts Call; OnResult(Service, Result) runs on the game thread unless the service is gone by then. */
+	/** Starts Call with Timeout; OnResult(Service, Result) runs on the game thread unless the service is gone by then. */
 	template <typename Req, typename Resp, typename HandlerType>
-	void Start(const TSharedRef<FConnectCall<Req, Resp>>& Call, const TWeakPtr<FZizevaSyncService>& Weak, HandlerType&& OnResult)
+	void Start(const TSharedRef<FConnectCall<Req, Resp>>& Call, const TWeakPtr<FZizevaSyncService>& Weak, HandlerType&& OnResult,
+		FTimespan Timeout = FZizevaApi::DefaultDeadline())
 	{
-		Call->Timeout = FZizevaApi::DefaultDeadline();
+		Call->Timeout = Timeout;
 		Call->OnComplete.AddLambda([Weak, OnResult = Forward<HandlerType>(OnResult)](const TProtoResult<Resp>& Result)
 		{
 			if (const TSharedPtr<FZizevaSyncService> Service = Weak.Pin())

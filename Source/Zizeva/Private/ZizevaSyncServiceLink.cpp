@@ -2,6 +2,9 @@
 // the answers of their calls, and the application of a link state to the link record and the service.
 #include "ZizevaSyncService.h"
 
+#include "Connect/ZizevaConnectAnswers.h"
+#include "Containers/Ticker.h"
+#include "HAL/PlatformTime.h"
 #include "Misc/App.h"
 #include "ZizevaApi.h"
 #include "ZizevaErrors.h"
@@ -28,6 +31,58 @@ namespace ZizevaSyncServiceLinkLocal
 	{
 		return A.Equals(B, ESearchCase::IgnoreCase);
 	}
+
+	/**
+	 * An unlink, or the link state read after a link or unlink without the service's word, rides out the service too busy
+	 * for it, and a break in the line, within its own time: each send is safe to repeat (an unlink that finds the link
+	 * gone is refused as no longer linked, which completes it; a link state changes nothing). The policy the API holder
+	 * gave the call (a new sign-in for a token the service no longer knows) stays.
+	 */
+	template <typename Req, typename Resp>
+	TSharedRef<FConnectCall<Req, Resp>> RidesOutBusy(TSharedRef<FConnectCall<Req, Resp>> Call)
+	{
+		Call->RetrySource = EConnectRetrySource::CallPolicy;
+		Call->RetryPolicy.MaxAttempts = 10;
+		Call->RetryPolicy.InitialBackoff = FTimespan::FromSeconds(1.0);
+		Call->RetryPolicy.Multiplier = 2.0;
+		Call->RetryPolicy.MaxBackoff = FTimespan::FromSeconds(4.0);
+		Call->RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::ResourceExhausted));
+		return Call;
+	}
+
+	/** The service's refusal says it does not link the sequence (any more): the project is unlinked, or linked to another
+	 *  sequence. What a link state without the sequence's link says too. */
+	bool SaysNotLinked(const FZizevaProtoError& Error)
+	{
+		return FConnectAnswers::IsRefusal(Error)
+			&& (ZizevaErrors::HasCode(Error, TEXT("PROJECT_NOT_LINKED")) || ZizevaErrors::HasCode(Error, TEXT("SEQUENCE_MISMATCH")));
+	}
+
+	/** Seconds left until EndsAt, for a call's timeout; at most the default deadline. */
+	double SecondsLeft(double EndsAt)
+	{
+		return FMath::Min(EndsAt - FPlatformTime::Seconds(), FZizevaApi::DefaultDeadline().GetTotalSeconds());
+	}
+
+	/**
+	 * The unlink call's deadline came while it waited out the service's busy answer, none of its sends on its way or able
+	 * to land later: it ends as that answer does, nothing of it carried out.
+	 */
+	bool DeadlineInBusyWait(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call)
+	{
+		if (Result.bOk || Call == nullptr || Call->MayLandLate())
+		{
+			return false;
+		}
+		const FZizevaProtoError& Error = Result.Error();
+		return Error.Domain == EZizevaProtoErrorDomain::Local && Error.GetConnectCode() == EZizevaConnectCode::DeadlineExceeded
+			&& FConnectAnswers::Read(false, Call->LastError) == EConnectAnswer::Busy;
+	}
+
+	/** Below this a further call of an unlink is not worth its send. */
+	constexpr double MinCallSeconds = 1.0;
+	/** The pause before an unlink goes again to a service that still links the sequence. */
+	constexpr float UnlinkAgainSeconds = 2.0f;
 }
 
 using namespace ZizevaSyncServiceLinkLocal;
@@ -117,16 +172,35 @@ void FZizevaSyncService::UnlinkProject(FLinkDone InOnDone)
 		return;
 	}
 
-	FZizevaUnrealV1UnlinkProjectRequest Request;
-	Request.ProjectId = Link->GetProjectId();
-	Request.SequenceGuid = Link->GetSequenceGuid();
+	const TSharedRef<FUnlinkRun> Run = MakeShared<FUnlinkRun>();
+	Run->ProjectId = Link->GetProjectId();
+	Run->SequenceGuid = Link->GetSequenceGuid();
+	Run->Generation = LinkGeneration;
+	Run->OnDone = OnDone;
+	Run->EndsAt = FPlatformTime::Seconds() + UnlinkSeconds;
+	SendUnlink(Run);
+}
 
-	const FString SequenceGuid = Link->GetSequenceGuid();
-	ZizevaSyncCalls::Start(Api->Sync()->UnlinkProject(Request), AsShared(),
-		[SequenceGuid, Generation = LinkGeneration, OnDone](FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result)
+void FZizevaSyncService::SendUnlink(const TSharedRef<FUnlinkRun>& Run)
+{
+	if (!CanCallApi())
+	{
+		EndUnlinkOpen(*Run);
+		return;
+	}
+	FZizevaUnrealV1UnlinkProjectRequest Request;
+	Request.ProjectId = Run->ProjectId;
+	Request.SequenceGuid = Run->SequenceGuid;
+	const TSharedRef<FConnectCall<FZizevaUnrealV1UnlinkProjectRequest, FZizevaUnrealV1UnlinkProjectResponse>> Call =
+		RidesOutBusy(Api->Sync()->UnlinkProject(Request));
+	const TWeakPtr<FConnectCallCore> WeakCall = Call;
+	ZizevaSyncCalls::Start(Call, AsShared(),
+		[Run, WeakCall](FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result)
 		{
-			Service.OnUnlinkProjectResult(Result, SequenceGuid, Generation, OnDone);
-		});
+			const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
+			Service.OnUnlinkProjectResult(Result, Ended.Get(), Run);
+		},
+		FTimespan::FromSeconds(SecondsLeft(Run->EndsAt)));
 }
 
 void FZizevaSyncService::UnbindMarker(const FGuid& MarkerId, bool bDeleteScene, FLinkDone InOnDone)
@@ -351,6 +425,20 @@ void FZizevaSyncService::OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1L
 	if (!Result.bOk)
 	{
 		const FZizevaProtoError& Error = Result.Error();
+		if (FConnectAnswers::Read(Result) == EConnectAnswer::NoWord && CanCallApi())
+		{
+			// The service may have made the link and its answer been lost: its link state says.
+			FZizevaUnrealV1GetLinkStateRequest Request;
+			Request.ProjectId = KeptProjectId;
+			Request.SequenceGuid = KeptSequenceGuid;
+			ZizevaSyncCalls::Start(RidesOutBusy(Api->Sync()->GetLinkState(Request)), AsShared(),
+				[Error, KeptProjectId, KeptSequencePath, KeptSequenceGuid, KeptGeneration, OnDone](FZizevaSyncService& Service,
+					const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& LinkState)
+				{
+					Service.OnLinkConfirmState(LinkState, Error, KeptProjectId, KeptSequencePath, KeptSequenceGuid, KeptGeneration, OnDone);
+				});
+			return;
+		}
 		FailLinkCall(Error, bCurrent, OnDone);
 		if (ZizevaErrors::HasCode(Error, TEXT("SEQUENCE_HELD")))
 		{
@@ -364,13 +452,39 @@ void FZizevaSyncService::OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1L
 		Answer(OnDone, true, FString());
 		return;
 	}
+	CompleteLink(KeptProjectId, KeptSequencePath, KeptSequenceGuid, Result.Value().SequenceId, Result.Value().Version, OnDone);
+}
 
-	const FZizevaUnrealV1LinkProjectResponse& Response = Result.Value();
+void FZizevaSyncService::OnLinkConfirmState(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const FZizevaProtoError& LinkError,
+	const FString& KeptProjectId, const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone)
+{
+	const bool bCurrent = KeptGeneration == LinkGeneration;
+	if (!Result.bOk || !Result.Value().bHasExternalLink)
+	{
+		// Not made, or not known to be: the link call's own failure is what the caller hears.
+		UE_LOG(LogZizevaSync, Log, TEXT("link of %s ended without an answer, and its link state %s"), *KeptSequencePath,
+			Result.bOk ? TEXT("shows no link") : TEXT("could not be read"));
+		FailLinkCall(LinkError, bCurrent, OnDone);
+		return;
+	}
+	UE_LOG(LogZizevaSync, Log, TEXT("link of %s ended without an answer; its link state shows it made"), *KeptSequencePath);
+	if (!bCurrent)
+	{
+		UE_LOG(LogZizevaSync, Log, TEXT("link of %s answered after the focus moved; the local link stays"), *KeptSequencePath);
+		Answer(OnDone, true, FString());
+		return;
+	}
+	CompleteLink(KeptProjectId, KeptSequencePath, KeptSequenceGuid, Result.Value().SequenceId, Result.Value().Version, OnDone);
+}
+
+void FZizevaSyncService::CompleteLink(const FString& KeptProjectId, const FString& KeptSequencePath, const FString& KeptSequenceGuid, const FString& SequenceId,
+	int32 Version, const FLinkCallDone& OnDone)
+{
 	const bool bChanged = !Link->IsLinked() || !SameText(Link->GetProjectId(), KeptProjectId) || !SameText(Link->GetSequencePath(), KeptSequencePath);
 	Link->SetLink(KeptProjectId, KeptSequencePath, KeptSequenceGuid, EZizevaSyncTarget::Scenes);
 	Link->ConfirmServerPath(KeptSequencePath);
-	Link->SetSequenceId(Response.SequenceId);
-	Link->NoteVersion(Response.Version);
+	Link->SetSequenceId(SequenceId);
+	Link->NoteVersion(Version);
 	RestorePending();
 	if (bChanged)
 	{
@@ -457,25 +571,99 @@ void FZizevaSyncService::OnUnbindMarkerResult(const TProtoResult<FZizevaUnrealV1
 	Answer(OnDone, true, FString());
 }
 
-void FZizevaSyncService::OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FString& KeptSequenceGuid,
-	uint32 KeptGeneration, const FLinkCallDone& OnDone)
+void FZizevaSyncService::OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call,
+	const TSharedRef<FUnlinkRun>& Run)
 {
-	const bool bCurrent = KeptGeneration == LinkGeneration;
-	if (!Result.bOk)
+	const bool bBusyToTheEnd = DeadlineInBusyWait(Result, Call);
+	const EConnectAnswer Reading = bBusyToTheEnd ? EConnectAnswer::Busy : FConnectAnswers::Read(Result);
+	if (Reading == EConnectAnswer::Result || (Reading == EConnectAnswer::Refusal && SaysNotLinked(Result.Error())))
 	{
-		FailLinkCall(Result.Error(), bCurrent, OnDone);
+		CompleteUnlink(*Run);
 		return;
 	}
-	if (!bCurrent)
+	if (Reading == EConnectAnswer::Refusal)
 	{
-		if (!KeptSequenceGuid.IsEmpty())
+		FailLinkCall(Result.Error(), Run->Generation == LinkGeneration, Run->OnDone);
+		return;
+	}
+	// Too busy for it all its time, or no word of the service's: whether the link is still there is the link state's to
+	// say. Until then the link stays as it is here.
+	Run->bMayHaveLanded = Run->bMayHaveLanded || (Reading == EConnectAnswer::NoWord && !Result.Error().bNeverReachedService);
+	Run->LastError = bBusyToTheEnd ? Call->LastError : Result.Error();
+	UE_LOG(LogZizevaSync, Log, TEXT("unlink of %s not settled by the service (%s); asking its link state"), *Run->SequenceGuid, *Run->LastError.Message);
+	if (!CanCallApi() || SecondsLeft(Run->EndsAt) < MinCallSeconds)
+	{
+		EndUnlinkOpen(*Run);
+		return;
+	}
+	FZizevaUnrealV1GetLinkStateRequest Request;
+	Request.ProjectId = Run->ProjectId;
+	Request.SequenceGuid = Run->SequenceGuid;
+	ZizevaSyncCalls::Start(RidesOutBusy(Api->Sync()->GetLinkState(Request)), AsShared(),
+		[Run](FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& LinkState)
 		{
-			Parked.Remove(KeptSequenceGuid);
+			Service.OnUnlinkLinkState(LinkState, Run);
+		},
+		FTimespan::FromSeconds(SecondsLeft(Run->EndsAt)));
+}
+
+void FZizevaSyncService::OnUnlinkLinkState(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const TSharedRef<FUnlinkRun>& Run)
+{
+	if ((Result.bOk && !Result.Value().bHasExternalLink) || (!Result.bOk && SaysNotLinked(Result.Error())))
+	{
+		CompleteUnlink(*Run);
+		return;
+	}
+	if (Result.bOk && SecondsLeft(Run->EndsAt) >= UnlinkAgainSeconds + MinCallSeconds)
+	{
+		// Still linked: the unlink did not land, or has not yet (a service that holds it). Another one, after a pause,
+		// either unlinks or finds the link gone.
+		UE_LOG(LogZizevaSync, Log, TEXT("the service still links %s; unlinking again"), *Run->SequenceGuid);
+		const TWeakPtr<FZizevaSyncService> Weak = AsShared();
+		FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([Weak, Run](float)
+			{
+				if (const TSharedPtr<FZizevaSyncService> Service = Weak.Pin())
+				{
+					Service->SendUnlink(Run);
+				}
+				return false;
+			}),
+			UnlinkAgainSeconds);
+		return;
+	}
+	EndUnlinkOpen(*Run);
+}
+
+void FZizevaSyncService::CompleteUnlink(const FUnlinkRun& Run)
+{
+	if (Run.Generation != LinkGeneration)
+	{
+		if (!Run.SequenceGuid.IsEmpty())
+		{
+			Parked.Remove(Run.SequenceGuid);
 		}
 		SavePending();
-		Answer(OnDone, true, FString());
+		Answer(Run.OnDone, true, FString());
 		return;
 	}
 	DropLinkLocally(SequenceUnlinked);
-	Answer(OnDone, true, FString());
+	Answer(Run.OnDone, true, FString());
+}
+
+void FZizevaSyncService::EndUnlinkOpen(const FUnlinkRun& Run)
+{
+	const bool bCurrent = Run.Generation == LinkGeneration;
+	if (!Run.bMayHaveLanded)
+	{
+		// Nothing of the unlink can have been carried out: each send found the service too busy, or never reached it.
+		FailLinkCall(Run.LastError, bCurrent, Run.OnDone);
+		return;
+	}
+	const FString Text = ZizevaErrors::DisplayText(Run.LastError);
+	UE_LOG(LogZizevaSync, Warning, TEXT("unlink of %s not confirmed by the service (%s); the link stays"), *Run.SequenceGuid, *Text);
+	if (bCurrent)
+	{
+		SetState(EZizevaSyncState::Error, Text, UnlinkUnconfirmedCode);
+	}
+	Answer(Run.OnDone, false, Text, IsUnreachable(Run.LastError));
 }

@@ -25,6 +25,7 @@
 #include "zizeva/documents/v1/ZizevaDocumentsV1Documents.h"
 #include "zizeva/unreal/v1/ZizevaUnrealV1Sync.h"
 
+class FConnectCallCore;
 class FJsonObject;
 class FZizevaApi;
 class FZizevaLink;
@@ -415,7 +416,18 @@ public:
 	void LinkProject(const FString& ProjectId, const FString& SequencePath, const FString& SequenceGuid, const FString& DisplayRate,
 		const FString& InEngineVersion, FLinkDone OnDone);
 	void LinkStoryboard(const FString& ProjectId, const FString& SequencePath, const FString& SequenceGuid);
+	/**
+	 * Ends a scenes link on the service, then here. The service too busy is ridden out, and an end without its word (no
+	 * answer, its deadline) is followed by a question of the link state: the link stays as it is here until the service
+	 * says it is gone (an answer, a refusal that it no longer links the sequence, or a link state without it), which
+	 * completes the unlink; one it still links is unlinked again. All of it within UnlinkSeconds; what is still open then
+	 * ends with the last error code UnlinkUnconfirmedCode, the link kept. A refusal of another reason keeps the link.
+	 */
 	void UnlinkProject(FLinkDone OnDone);
+	/** How long an unlink goes on for the service's word, from its first send. */
+	static constexpr double UnlinkSeconds = 60.0;
+	/** The last error code of an unlink that ended without the service's word on whether it landed. */
+	static constexpr const TCHAR* UnlinkUnconfirmedCode = TEXT("UNLINK_UNCONFIRMED");
 	void UnbindMarker(const FGuid& MarkerId, bool bDeleteScene, FLinkDone OnDone);
 	void Reconcile(FLinkDone OnDone);
 	void ForgetLink();
@@ -530,8 +542,34 @@ private:
 		uint32 KeptGeneration, const FLinkCallDone& OnDone);
 	void OnUnbindMarkerResult(const TProtoResult<FZizevaUnrealV1UnbindMarkerResponse>& Result, const FGuid& MarkerId,
 		const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone);
-	void OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FString& KeptSequenceGuid,
-		uint32 KeptGeneration, const FLinkCallDone& OnDone);
+	/** An unlink on its way: what it unlinks, its completion, when its time is up, and how its latest unlink call ended. */
+	struct FUnlinkRun
+	{
+		FString ProjectId;
+		FString SequenceGuid;
+		uint32 Generation = 0;
+		FLinkCallDone OnDone;
+		/** FPlatformTime::Seconds at which the unlink stops asking. */
+		double EndsAt = 0.0;
+		/** The latest unlink call ended without the service's word (else it found the service too busy). */
+		bool bMayHaveLanded = false;
+		FZizevaProtoError LastError;
+	};
+	void SendUnlink(const TSharedRef<FUnlinkRun>& Run);
+	/** The unlink call's end; Call is the call, read for a deadline that came while it waited out the service busy. */
+	void OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call, const TSharedRef<FUnlinkRun>& Run);
+	void OnUnlinkLinkState(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const TSharedRef<FUnlinkRun>& Run);
+	/** The service no longer links the run's sequence: the unlink is done. */
+	void CompleteUnlink(const FUnlinkRun& Run);
+	/** The run's time is up, or the link state could not be read: the link stays, the unlink unconfirmed (or refused as
+	 *  busy when no call of it can have landed). */
+	void EndUnlinkOpen(const FUnlinkRun& Run);
+	/** A link whose call ended without the service's word: the link state tells whether it was made. */
+	void OnLinkConfirmState(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const FZizevaProtoError& LinkError, const FString& KeptProjectId,
+		const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone);
+	/** Completes a link the service made: its sequence id and version, from its answer or its link state. */
+	void CompleteLink(const FString& KeptProjectId, const FString& KeptSequencePath, const FString& KeptSequenceGuid, const FString& SequenceId, int32 Version,
+		const FLinkCallDone& OnDone);
 	/** The error answer shared by the four link handlers; returns the display text. */
 	FString FailLinkCall(const FZizevaProtoError& Error, bool bCurrent, const FLinkCallDone& OnDone);
 	/** LinkProject and Reconcile, answered as a repair takes the answer. */

@@ -286,3 +286,128 @@ TEST_F(FLinkRoutineTest, AFailedUnlinkLeavesTheTrackAsItWas)
 	EXPECT_TRUE(Track->GetProjectId().IsEmpty());
 	EXPECT_FALSE(ServiceLink(ProjectId).IsValid());
 }
+
+namespace
+{
+	/** What the dev service does with the first unlink (and link states), and what the editor then shows. */
+	struct FUnlinkCase
+	{
+		const TCHAR* Name;
+		/** Scripts of the dev service, each a /__dev/script body. */
+		std::vector<const TCHAR*> Scripts;
+		/** The unlink's toast, and whether the track and the service still hold the link after it. */
+		const char* Toast;
+		bool bFailure;
+		bool bTrackLinked;
+		bool bServiceLinked;
+		/** The unlink calls the service received; -1 leaves them uncounted. */
+		int32 Unlinks;
+	};
+}
+
+// An unlink without the service's word leaves the link as it is until the service's link state says either; the
+// service's word that it no longer links the sequence completes an unlink, and the service too busy is ridden out.
+TEST_F(FLinkRoutineTest, AnUnlinkWithoutTheServicesWordAsksTheServiceBeforeItSaysEither)
+{
+	const ZizevaTest::FScopedVirtualClock Clock;
+	FStandInMessageDialog::SetHandler([](const FStandInDialogQuestion&) { return EAppReturnType::Yes; });
+	const char* const Unconfirmed =
+		"Zizeva did not confirm the unlink (client deadline exceeded). The sequence stays linked; unlink it again to finish.";
+	const FUnlinkCase Cases[] = {
+		// Carried out at once, its answer past the deadline: the link state shows it gone.
+		{TEXT("answered late"), {TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"answerDelayMs\": 120000}")},
+			"Unlinked from Zizeva.", false, false, false, 1},
+		// Held past the deadline: the service still links it when asked, and the unlink goes again.
+		{TEXT("held"), {TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"holdMs\": 120000}")},
+			"Unlinked from Zizeva.", false, false, false, 2},
+		{TEXT("refused as no longer linked"),
+			{TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"fail\": {\"code\": \"failed_precondition\", \"reason\": \"PROJECT_NOT_LINKED\"}}")},
+			"Unlinked from Zizeva.", false, false, true, 1},
+		{TEXT("busy twice"),
+			{TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"times\": 2, \"fail\": {\"code\": \"resource_exhausted\"}}")},
+			"Unlinked from Zizeva.", false, false, false, 3},
+		// Carried out, its answer lost and the link state unreadable: said as not confirmed, the link kept.
+		{TEXT("no word at all"),
+			{TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"answerDelayMs\": 120000}"),
+				TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/GetLinkState\", \"times\": 1000, \"fail\": {\"code\": \"internal\"}}")},
+			Unconfirmed, true, true, false, 1},
+		// Too busy for every send of the unlink's time: nothing was carried out, and it says so.
+		{TEXT("busy all its time"),
+			{TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"times\": 1000, \"fail\": {\"code\": \"resource_exhausted\", \"message\": \"shedding\"}}")},
+			"Unlink failed: shedding", true, true, true, -1},
+	};
+	for (const FUnlinkCase& Case : Cases)
+	{
+		SCOPED_TRACE(Str(FString(Case.Name)));
+		Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/GetLinkState\", \"times\": 0}"));
+		const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Previs"));
+		ZizevaLinkFlow::LinkSequence(Services, Request(ProjectId, EZizevaSyncTarget::Scenes));
+		ASSERT_TRUE(WaitForChanges(Changes + 1));
+		ASSERT_EQ(Track->GetProjectId(), ProjectId);
+		FStandInNotifications::Reset();
+		const int32 UnlinksBefore = ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("UnlinkProject"));
+		for (const TCHAR* Script : Case.Scripts)
+		{
+			Dev(TEXT("POST"), TEXT("/__dev/script"), Script);
+		}
+
+		const int32 Before = Changes;
+		ZizevaLinkFlow::ConfirmAndUnlink(Services);
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this, Before]() { return Changes > Before; }, FZizevaSyncService::UnlinkSeconds + 5.0, 0.05));
+
+		EXPECT_EQ(Toasts(), std::vector<FToast>({{Case.Toast, Case.bFailure}}));
+		EXPECT_EQ(!Track->GetProjectId().IsEmpty(), Case.bTrackLinked);
+		EXPECT_EQ(Link->IsLinked(), Case.bTrackLinked);
+		EXPECT_EQ(ServiceLink(ProjectId).IsValid(), Case.bServiceLinked);
+		if (Case.Unlinks >= 0)
+		{
+			EXPECT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("UnlinkProject")) - UnlinksBefore, Case.Unlinks);
+		}
+		EXPECT_EQ(Sync->GetLastErrorCode() == FZizevaSyncService::UnlinkUnconfirmedCode, Case.Toast == Unconfirmed);
+		if (Case.Toast == Unconfirmed)
+		{
+			// Unlinking again finds the link gone on the service, which completes it.
+			FStandInNotifications::Reset();
+			ZizevaLinkFlow::ConfirmAndUnlink(Services);
+			ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this, Before]() { return Changes > Before + 1; }, FZizevaSyncService::UnlinkSeconds + 5.0, 0.05));
+			EXPECT_EQ(Toasts(), std::vector<FToast>({{"Unlinked from Zizeva.", false}}));
+			EXPECT_TRUE(Track->GetProjectId().IsEmpty());
+			EXPECT_FALSE(Link->IsLinked());
+		}
+	}
+}
+
+// A link whose answer is lost is read back from the service's link state: made, it links the track; not made, it fails.
+TEST_F(FLinkRoutineTest, ALinkWhoseAnswerIsLostIsReadBackFromTheLinkState)
+{
+	const ZizevaTest::FScopedVirtualClock Clock;
+	struct FCase
+	{
+		const TCHAR* Script;
+		bool bLinked;
+	};
+	const FCase Cases[] = {
+		{TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/LinkProject\", \"answerDelayMs\": 120000}"), true},
+		{TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/LinkProject\", \"holdMs\": 120000}"), false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Str(FString(Case.Script)));
+		Track->ClearLink();
+		FStandInNotifications::Reset();
+		const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Previs"));
+		Dev(TEXT("POST"), TEXT("/__dev/script"), Case.Script);
+		const int32 Before = Changes;
+		ZizevaLinkFlow::LinkSequence(Services, Request(ProjectId, EZizevaSyncTarget::Scenes));
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this, Before]() { return Changes > Before; }, FZizevaApi::DefaultDeadline().GetTotalSeconds() + 35.0, 0.05));
+
+		EXPECT_EQ(Toasts(), Case.bLinked ? std::vector<FToast>({{Str(FString::Printf(TEXT("Linked %s to Previs."), *SequenceName())), false}})
+										 : std::vector<FToast>({{"Link failed: client deadline exceeded", true}}));
+		EXPECT_EQ(Track->GetProjectId(), Case.bLinked ? ProjectId : FString());
+		EXPECT_EQ(Link->IsLinked() && Link->GetProjectId() == ProjectId, Case.bLinked);
+		if (Case.bLinked)
+		{
+			EXPECT_FALSE(Link->GetSequenceId().IsEmpty());
+		}
+	}
+}

@@ -177,7 +177,14 @@ void ZizevaLinkFlow::HandleUnlinkResult(const TWeakPtr<FZizevaEditorServices>& S
 	}
 	else
 	{
-		ZizevaNotifications::ShowError(FText::Format(LOCTEXT("UnlinkFailed", "Unlink failed: {0}"), FText::FromString(Error)));
+		// An unlink the service never confirmed may have landed: the link stays, and not as a failure of the service's.
+		const TSharedPtr<FZizevaEditorServices> Pinned = Services.Pin();
+		const bool bUnconfirmed = Pinned.IsValid() && Pinned->Sync.IsValid()
+			&& Pinned->Sync->GetLastErrorCode().Equals(FZizevaSyncService::UnlinkUnconfirmedCode, ESearchCase::IgnoreCase);
+		ZizevaNotifications::ShowError(bUnconfirmed
+			? FText::Format(LOCTEXT("UnlinkUnconfirmed", "Zizeva did not confirm the unlink ({0}). The sequence stays linked; unlink it again to finish."),
+				FText::FromString(Error))
+			: FText::Format(LOCTEXT("UnlinkFailed", "Unlink failed: {0}"), FText::FromString(Error)));
 	}
 	if (const TSharedPtr<FZizevaEditorServices> Pinned = Services.Pin())
 	{
