@@ -762,6 +762,42 @@ TEST_F(FZizevaSendPeekTest, APeekAnsweredWithAnotherUploadsPictureNeverDeletesIt
 	}
 }
 
+// A send of the very picture the peek just replaced, while the service takes 3 s to carry out the peek's deletion of it and
+// answers the send's CreateUpload 5 s late with that picture as the one it already holds: by the answer the picture is
+// deleted, so the send is not placed with it, and is not said to be sent.
+TEST_F(FZizevaSendPeekTest, ASendAnsweredWithThePeekPictureItsReleaseDeletedIsNotPlaced)
+{
+	SeedBoards();
+	Send->SetPeekEnabled(true);
+	StepOnePeek();
+	const FString Replaced = Send->GetPeekResourceId();
+	ASSERT_FALSE(Replaced.IsEmpty());
+	TArray<uint8> Bytes;
+	FString Hash;
+	FString Error;
+	ASSERT_TRUE(FZizevaFrameCapture::Get().CaptureViewport(320, Bytes, Hash, Error)) << TCHAR_TO_UTF8(*Error);
+
+	Dev(TEXT("POST"), TEXT("/__dev/pace"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/DeleteResource\", \"holdMs\": 3000}"));
+	Client->SetViewLocation(FVector(-300.0, 40.0, 20.0));
+	StepOnePeek();
+	ASSERT_NE(Send->GetPeekResourceId(), Replaced);
+	Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/CreateUpload\", \"answerDelayMs\": 5000}"));
+	FStandInNotifications::Reset();
+	TArray<FZizevaSendPicture> Pictures;
+	Pictures.Add({TEXT("beauty"), Bytes, TEXT("image/png")});
+	Send->SendPictures(MoveTemp(Pictures), ZizevaSend::ViewportFacts(), Whiteboard(), TEXT("Viewport"), TEXT("viewport"));
+
+	const std::vector<FToast> Shown = WaitForToast();
+	ASSERT_EQ(Shown.size(), 1u);
+	EXPECT_TRUE(Shown[0].bFailure) << Shown[0].Text;
+	EXPECT_EQ(Shown[0].Text.rfind("Send to Moodboard failed: ", 0), 0u) << Shown[0].Text;
+	// The race was met: the send's picture was the replaced one, and the service deleted it.
+	EXPECT_EQ(CountCalls(TEXT("CreateUpload")), 3);
+	EXPECT_TRUE(Deletes().ContainsByPredicate([&Replaced](const TSharedPtr<FJsonValue>& Deleted) { return Deleted->AsString() == Replaced; }));
+	EXPECT_TRUE(Placements().IsEmpty()) << "placed with a deleted picture";
+	Dev(TEXT("POST"), TEXT("/__dev/pace"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/DeleteResource\", \"holdMs\": 0}"));
+}
+
 TEST_F(FZizevaSendPeekTest, NoPeekIsTakenUnlinkedSignedOutOrInTheBackground)
 {
 	const struct
