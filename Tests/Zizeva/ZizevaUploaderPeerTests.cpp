@@ -233,7 +233,7 @@ TEST_F(ZizevaUploaderEndToEnd, SingleUploadPutsTheBytesAndFinalises)
 	const FZizevaUploadResult Again = RunUpload(Bytes, nullptr, Sha256Hex(Bytes));
 	ASSERT_TRUE(Again.bOk);
 	EXPECT_EQ(Again.ResourceId, Result.ResourceId);
-	EXPECT_TRUE(Again.Url.IsEmpty());
+	EXPECT_EQ(Again.Url, Result.Url) << "the existing resource's address";
 	EXPECT_EQ(Again.StoreAnswer, EZizevaUploadStoreAnswer::None) << "no PUT went";
 	EXPECT_EQ(State()->GetObjectField(TEXT("uploads"))->GetArrayField(TEXT("puts")).Num(), 1);
 	EXPECT_EQ(CallCount(TEXT("FinalizeUpload")), 1);

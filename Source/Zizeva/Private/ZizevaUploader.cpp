@@ -288,7 +288,7 @@ void FZizevaUploader::StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle,
 			const FZizevaResourcesV1CreateUploadResponse& Answer = R.Value();
 			if (bExisting)
 			{
-				Report(State->OnDone, This->ExistingResult(Answer.Existing.Id, FString()));
+				Report(State->OnDone, This->ExistingResult(Answer.Existing.Id, Answer.Existing.Url));
 				return;
 			}
 			if (!Answer.PutUrl.IsEmpty() && !Answer.ResourceId.IsEmpty())

@@ -731,6 +731,8 @@ TEST_F(FZizevaSendPeekTest, APeekAnsweredWithAnotherUploadsPictureNeverDeletesIt
 	Send->SetPeekEnabled(true);
 	StepOnePeek();
 	EXPECT_EQ(Send->GetPeekResourceId(), SentId);
+	// Its address is that picture's, which presence then hands on.
+	EXPECT_EQ(Send->GetPeekUrl(), FString::Printf(TEXT("%s/files/%s"), *BaseUrl, *SentId));
 	Client->SetViewLocation(FVector(-300.0, 40.0, 20.0));
 	StepOnePeek();
 	const FString OwnId = Send->GetPeekResourceId();
