@@ -803,8 +803,10 @@ TEST_F(FZizevaSendPeekTest, ASendAnsweredWithThePeekPictureItsReleaseDeletedIsNo
 // The editor closing while a peek picture is on its way, at each step of its upload, or while a send's picture is: what the
 // upload made is released among the exit's own calls, or, where the service may still finish it or its id comes only after
 // the API has shut down, noted on the API holder as left unreleased. Nothing of it stays on the service unnoted.
-namespace
+class FZizevaSendExitTest : public FZizevaSendPeekTest
 {
+protected:
+	/** The step of the upload that the service, or its upload store, holds at the exit. */
 	enum class EHeldAtExit
 	{
 		Create,
@@ -814,103 +816,101 @@ namespace
 		SendPut,
 	};
 
-	std::string HeldAtExitName(const testing::TestParamInfo<EHeldAtExit>& Info)
+	/** Holds the step, closes the editor as its module does, and reads what the service and the API holder are left with. */
+	void ExitWhileHeld(EHeldAtExit Held)
 	{
-		switch (Info.param)
+		switch (Held)
 		{
 		case EHeldAtExit::Create:
-			return "ItsCreateUploadAnsweredLate";
+			Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/CreateUpload\", \"answerDelayMs\": 600}"));
+			break;
 		case EHeldAtExit::Put:
-			return "ItsPutHeldByTheUploadStore";
 		case EHeldAtExit::SendPut:
-			return "ASendsPutHeldByTheUploadStore";
-		default:
-			return "ItsFinalizeUploadHeldByTheService";
+			Dev(TEXT("POST"), TEXT("/upload-sink/script"), TEXT("{\"status\": 200, \"times\": 1, \"delayMs\": 5000}"));
+			break;
+		case EHeldAtExit::Finalize:
+			Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/FinalizeUpload\", \"holdMs\": 600}"));
+			break;
 		}
-	}
-}
+		const bool bPeek = Held != EHeldAtExit::SendPut;
+		if (bPeek)
+		{
+			Send->SetPeekEnabled(true);
+			ZizevaTest::StepVirtual(3.1, 0.1);
+		}
+		else
+		{
+			SeedBoards();
+			TArray<FZizevaSendPicture> Pictures;
+			Pictures.Add(MakePicture(TEXT("beauty"), FColor(200, 30, 30)));
+			Send->SendPictures(MoveTemp(Pictures), ZizevaSend::ViewportFacts(), Whiteboard(), TEXT("Viewport"), TEXT("viewport"));
+		}
+		// The service (or its upload store) holds the step.
+		const TCHAR* const HeldMethod = Held == EHeldAtExit::Create ? TEXT("/CreateUpload") : TEXT("/FinalizeUpload");
+		ASSERT_TRUE(ZizevaTest::PumpUntil([this, Held, HeldMethod]()
+			{
+				const TSharedRef<FJsonObject> Busy = Dev(TEXT("GET"), TEXT("/__dev/busy"));
+				if (Held == EHeldAtExit::Put || Held == EHeldAtExit::SendPut)
+				{
+					return Busy->GetNumberField(TEXT("puts")) > 0;
+				}
+				return ArrayOf(Busy, TEXT("calls")).ContainsByPredicate([HeldMethod](const TSharedPtr<FJsonValue>& Call)
+					{
+						return Call->AsObject()->GetStringField(TEXT("method")).EndsWith(HeldMethod);
+					});
+			}));
+		ASSERT_EQ(Resources().Num(), 1);
+		ASSERT_EQ(Send->IsPeekUploading(), bPeek);
+		const FString ResourceId = Resources()[0]->GetStringField(TEXT("id"));
 
-class FZizevaSendExitTest : public FZizevaSendPeekTest, public testing::WithParamInterface<EHeldAtExit>
-{
+		// The editor module's exit: the send component goes among the exit's own calls, then the API holder.
+		{
+			const FZizevaApi::FExitCalls ExitCalls;
+			Send->Shutdown();
+			Send.Reset();
+			Services->Send.Reset();
+		}
+		Sync->Shutdown();
+		Api->Shutdown();
+		FZizevaApi::FinishExit();
+
+		// What the service took is carried out before its record is read.
+		ASSERT_TRUE(ZizevaTest::PumpUntil([this]()
+			{
+				const TSharedRef<FJsonObject> Busy = Dev(TEXT("GET"), TEXT("/__dev/busy"));
+				return ArrayOf(Busy, TEXT("calls")).IsEmpty() && Busy->GetNumberField(TEXT("puts")) == 0;
+			}));
+		if (Held == EHeldAtExit::Put || Held == EHeldAtExit::SendPut)
+		{
+			// Its PUT's resource is released at once, and the exit waits for the release.
+			EXPECT_TRUE(Resources().IsEmpty()) << "what the upload made is still on the service";
+			EXPECT_TRUE(Api->GetUnreleasedResources().IsEmpty());
+			return;
+		}
+		ASSERT_EQ(Resources().Num(), 1);
+		EXPECT_EQ(Str(FString::Join(Api->GetUnreleasedResources(), TEXT(", "))), Str(ResourceId)) << "left on the service, and not noted";
+	}
 };
 
-TEST_P(FZizevaSendExitTest, AnUploadOnItsWayLeavesNothingUnnoted)
+TEST_F(FZizevaSendExitTest, APeekWhoseCreateUploadIsAnsweredLateIsNotedUnreleased)
 {
-	const EHeldAtExit Held = GetParam();
-	switch (Held)
-	{
-	case EHeldAtExit::Create:
-		Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/CreateUpload\", \"answerDelayMs\": 600}"));
-		break;
-	case EHeldAtExit::Put:
-	case EHeldAtExit::SendPut:
-		Dev(TEXT("POST"), TEXT("/upload-sink/script"), TEXT("{\"status\": 200, \"times\": 1, \"delayMs\": 5000}"));
-		break;
-	case EHeldAtExit::Finalize:
-		Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/FinalizeUpload\", \"holdMs\": 600}"));
-		break;
-	}
-	const bool bPeek = Held != EHeldAtExit::SendPut;
-	if (bPeek)
-	{
-		Send->SetPeekEnabled(true);
-		ZizevaTest::StepVirtual(3.1, 0.1);
-	}
-	else
-	{
-		SeedBoards();
-		TArray<FZizevaSendPicture> Pictures;
-		Pictures.Add(MakePicture(TEXT("beauty"), FColor(200, 30, 30)));
-		Send->SendPictures(MoveTemp(Pictures), ZizevaSend::ViewportFacts(), Whiteboard(), TEXT("Viewport"), TEXT("viewport"));
-	}
-	// The service (or its upload store) holds the step.
-	const TCHAR* const HeldMethod = Held == EHeldAtExit::Create ? TEXT("/CreateUpload") : TEXT("/FinalizeUpload");
-	ASSERT_TRUE(ZizevaTest::PumpUntil([this, Held, HeldMethod]()
-		{
-			const TSharedRef<FJsonObject> Busy = Dev(TEXT("GET"), TEXT("/__dev/busy"));
-			if (Held == EHeldAtExit::Put || Held == EHeldAtExit::SendPut)
-			{
-				return Busy->GetNumberField(TEXT("puts")) > 0;
-			}
-			return ArrayOf(Busy, TEXT("calls")).ContainsByPredicate([HeldMethod](const TSharedPtr<FJsonValue>& Call)
-				{
-					return Call->AsObject()->GetStringField(TEXT("method")).EndsWith(HeldMethod);
-				});
-		}));
-	ASSERT_EQ(Resources().Num(), 1);
-	ASSERT_EQ(Send->IsPeekUploading(), bPeek);
-	const FString ResourceId = Resources()[0]->GetStringField(TEXT("id"));
-
-	// The editor module's exit: the send component goes among the exit's own calls, then the API holder.
-	{
-		const FZizevaApi::FExitCalls ExitCalls;
-		Send->Shutdown();
-		Send.Reset();
-		Services->Send.Reset();
-	}
-	Sync->Shutdown();
-	Api->Shutdown();
-	FZizevaApi::FinishExit();
-
-	// What the service took is carried out before its record is read.
-	ASSERT_TRUE(ZizevaTest::PumpUntil([this]()
-		{
-			const TSharedRef<FJsonObject> Busy = Dev(TEXT("GET"), TEXT("/__dev/busy"));
-			return ArrayOf(Busy, TEXT("calls")).IsEmpty() && Busy->GetNumberField(TEXT("puts")) == 0;
-		}));
-	if (Held == EHeldAtExit::Put || Held == EHeldAtExit::SendPut)
-	{
-		// Its PUT's resource is released at once, and the exit waits for the release.
-		EXPECT_TRUE(Resources().IsEmpty()) << "what the upload made is still on the service";
-		EXPECT_TRUE(Api->GetUnreleasedResources().IsEmpty());
-		return;
-	}
-	ASSERT_EQ(Resources().Num(), 1);
-	EXPECT_EQ(Str(FString::Join(Api->GetUnreleasedResources(), TEXT(", "))), Str(ResourceId)) << "left on the service, and not noted";
+	ExitWhileHeld(EHeldAtExit::Create);
 }
 
-INSTANTIATE_TEST_SUITE_P(AtTheExit, FZizevaSendExitTest, testing::Values(EHeldAtExit::Create, EHeldAtExit::Put, EHeldAtExit::Finalize, EHeldAtExit::SendPut),
-	HeldAtExitName);
+TEST_F(FZizevaSendExitTest, APeekWhosePutTheStoreHoldsIsReleased)
+{
+	ExitWhileHeld(EHeldAtExit::Put);
+}
+
+TEST_F(FZizevaSendExitTest, APeekWhoseFinalizeUploadTheServiceHoldsIsNotedUnreleased)
+{
+	ExitWhileHeld(EHeldAtExit::Finalize);
+}
+
+TEST_F(FZizevaSendExitTest, ASendWhosePutTheStoreHoldsIsReleased)
+{
+	ExitWhileHeld(EHeldAtExit::SendPut);
+}
 
 TEST_F(FZizevaSendPeekTest, NoPeekIsTakenUnlinkedSignedOutOrInTheBackground)
 {

@@ -110,9 +110,9 @@ void FZizevaSend::Shutdown()
 	// own calls): the uploader releases what they made, and notes what it could not release on the API holder.
 	const TArray<TSharedRef<FZizevaUploadHandle>> OnTheirWay = MoveTemp(Uploads);
 	Uploads.Reset();
-	for (const TSharedRef<FZizevaUploadHandle>& Upload : OnTheirWay)
+	for (const TSharedRef<FZizevaUploadHandle>& Running : OnTheirWay)
 	{
-		Upload->Cancel();
+		Running->Cancel();
 	}
 	bPeekUploading = false;
 	if (!PeekResourceId.IsEmpty())

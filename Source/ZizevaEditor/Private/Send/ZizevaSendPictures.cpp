@@ -303,7 +303,7 @@ TSharedPtr<FZizevaUploadHandle> FZizevaSend::Upload(const FString& FileName, con
 			Kept->bReported = true;
 			if (const TSharedPtr<FZizevaSend> This = WeakSend.Pin())
 			{
-				This->Uploads.RemoveAll([&Kept](const TSharedRef<FZizevaUploadHandle>& Upload) { return &Upload.Get() == Kept->Handle; });
+				This->Uploads.RemoveAll([&Kept](const TSharedRef<FZizevaUploadHandle>& Running) { return &Running.Get() == Kept->Handle; });
 			}
 			Done(Result);
 		});
