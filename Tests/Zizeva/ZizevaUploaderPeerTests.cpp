@@ -233,7 +233,7 @@ TEST_F(ZizevaUploaderEndToEnd, SingleUploadPutsTheBytesAndFinalises)
 	const FZizevaUploadResult Again = RunUpload(Bytes, nullptr, Sha256Hex(Bytes));
 	ASSERT_TRUE(Again.bOk);
 	EXPECT_EQ(Again.ResourceId, Result.ResourceId);
-	EXPECT_TRUE(Again.Url.IsEmpty());
+	EXPECT_EQ(Again.Url, Result.Url) << "the existing resource's address";
 	EXPECT_EQ(Again.StoreAnswer, EZizevaUploadStoreAnswer::None) << "no PUT went";
 	EXPECT_EQ(State()->GetObjectField(TEXT("uploads"))->GetArrayField(TEXT("puts")).Num(), 1);
 	EXPECT_EQ(CallCount(TEXT("FinalizeUpload")), 1);
@@ -1060,6 +1060,33 @@ TEST_F(ZizevaUploaderEndToEnd, ReleasedUploaderStopsWithoutReportOrDeletion)
 	EXPECT_FALSE(bReported);
 	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0);
 	EXPECT_EQ(Resources()->Values.Num(), 1);
+}
+
+// A cancelled upload whose owner lets go of the uploader as it cancels (as a shut-down does) still releases what its
+// CreateUpload, or its batch's CreateUploads, created, once the late answer names it.
+TEST_F(ZizevaUploaderEndToEnd, ACancelledUploadReleasesWhatItsCreateMadeThoughItsUploaderIsGone)
+{
+	for (const bool bBatch : {false, true})
+	{
+		SCOPED_TRACE(bBatch ? "a batch" : "one item");
+		ScriptRpcWith(bBatch ? TEXT("CreateUploads") : TEXT("CreateUpload"), TEXT("\"answerDelayMs\": 1500"));
+		bool bReported = false;
+		const TSharedRef<FZizevaUploadHandle> Handle = bBatch
+			? Rig->Uploader->UploadBatch(TEXT("proj-1"), MakeItems(2), [&bReported](const FZizevaBatchUploadResult&) { bReported = true; })
+			: Rig->Uploader->Upload(TEXT("proj-1"), TEXT("a.png"), TEXT("image/png"), MakeBytes(64, 1), FString(), nullptr,
+				  [&bReported](const FZizevaUploadResult&) { bReported = true; });
+		const int32 Made = bBatch ? 2 : 1;
+		ASSERT_TRUE(ZizevaTest::PumpUntil([Made] { return Resources()->Values.Num() == Made; }, 10.0));
+		ASSERT_EQ(Handle->Requests.Num(), 0) << "the create was answered before the cancel";
+		Handle->Cancel();
+		Rig->Uploader.Reset();
+
+		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 10.0)) << "what the create made stayed";
+		// Each deleted once (the batch after the single item).
+		EXPECT_EQ(CallCount(TEXT("DeleteResource")), bBatch ? 3 : 1);
+		EXPECT_FALSE(bReported);
+		Rig->Uploader = FZizevaUploader::Create(Rig->Api.ToSharedRef());
+	}
 }
 
 TEST_F(ZizevaUploaderEndToEnd, AnApiShutDownMidBatchFailsWhatIsLeftWithoutACall)

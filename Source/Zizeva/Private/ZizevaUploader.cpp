@@ -108,6 +108,45 @@ namespace ZizevaUploaderPrivate
 		}
 	}
 
+	/** Releases a resource of an upload through the API holder's record of releases; one whose finalisation may have reached
+	 *  the service (bLookUpFirst) is looked up first. Once the holder has shut down nothing can go: the resource is noted. */
+	void ReleaseOn(FZizevaApi& Api, const FString& ResourceId, bool bLookUpFirst, const TSharedPtr<FConnectCallCore>& Finalisation)
+	{
+		if (ResourceId.IsEmpty())
+		{
+			return;
+		}
+		if (Api.IsShutDown())
+		{
+			UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: it could not be released, the Zizeva API was shut down"), *ResourceId);
+			Api.GetReleases()->NoteUnreleased(ResourceId);
+			return;
+		}
+		if (bLookUpFirst)
+		{
+			Api.GetReleases()->ReleaseUnlessFinished(Api.Resources(), ResourceId, Finalisation);
+		}
+		else
+		{
+			Api.GetReleases()->Release(Api.Resources(), ResourceId);
+		}
+	}
+
+	/** Starts the CreateUpload or CreateUploads of an upload, noted on its handle until it answers, so that a cancel at the
+	 *  exit can still read what it created. */
+	template <typename Req, typename Resp, typename FunctorType>
+	void StartCreate(const TSharedRef<FZizevaUploadHandle>& Handle, const TSharedRef<FConnectCall<Req, Resp>>& Call, FunctorType&& OnAnswer)
+	{
+		Handle->Creating.Add(Call);
+		Call->bAnswerAtExit = true;
+		const FConnectCallCore* const Raw = &Call.Get();
+		Call->OnComplete.AddLambda([Handle, Raw](const TProtoResult<Resp>&)
+			{
+				Handle->Creating.RemoveAll([Raw](const TWeakPtr<FConnectCallCore>& Entry) { return !Entry.IsValid() || Entry.Pin().Get() == Raw; });
+			});
+		StartCall(Call, std::forward<FunctorType>(OnAnswer));
+	}
+
 	/** What the CreateUpload answer step of one item carries on (moved out of the item). */
 	struct FSingleUpload
 	{
@@ -157,6 +196,15 @@ void FZizevaUploadHandle::Cancel()
 			ReleaseResource(Finalisation.ResourceId, true, Finalisation.Call.Pin());
 		}
 	}
+	// What a CreateUpload on its way creates is known only from its answer, which releases it: at the exit, the exit waits
+	// for that answer among its own calls rather than cancel it unread.
+	for (const TWeakPtr<FConnectCallCore>& Create : Creating)
+	{
+		if (const TSharedPtr<FConnectCallCore> Call = Create.Pin())
+		{
+			FConnectPendingRequests::KeepForExit(*Call);
+		}
+	}
 	// A cancelled request's completion removes it from Requests, so walk a copy.
 	const TArray<TSharedRef<IHttpRequest, ESPMode::ThreadSafe>> Running = Requests;
 	for (const TSharedRef<IHttpRequest, ESPMode::ThreadSafe>& Request : Running)
@@ -199,12 +247,13 @@ TSharedRef<FZizevaUploader> FZizevaUploader::Create(const TSharedRef<FZizevaApi>
 TSharedRef<FZizevaUploadHandle> FZizevaUploader::MakeHandle()
 {
 	TSharedRef<FZizevaUploadHandle> Handle = MakeShared<FZizevaUploadHandle>();
-	Handle->ReleaseResource = [WeakUploader = TWeakPtr<FZizevaUploader>(AsShared())](const FString& ResourceId, bool bMayBeFinished,
-								  const TSharedPtr<FConnectCallCore>& Finalisation)
+	// Through the API holder, not the uploader: the owner of a cancelled upload may let go of its uploader as it cancels
+	// (at a shut-down), and what the upload's calls still on their way created is released all the same.
+	Handle->ReleaseResource = [WeakApi = TWeakPtr<FZizevaApi>(Api)](const FString& ResourceId, bool bMayBeFinished, const TSharedPtr<FConnectCallCore>& Finalisation)
 	{
-		if (const TSharedPtr<FZizevaUploader> Uploader = WeakUploader.Pin())
+		if (const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin())
 		{
-			Uploader->ReleaseWith(ResourceId, bMayBeFinished, Finalisation);
+			ReleaseOn(*Holder, ResourceId, bMayBeFinished, Finalisation);
 		}
 	};
 	return Handle;
@@ -263,21 +312,22 @@ void FZizevaUploader::StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle,
 	State->OnDone = MoveTemp(OnDone);
 
 	TWeakPtr<FZizevaUploader> WeakUploader = AsShared();
-	StartCall(Api->Resources()->CreateUpload(Request),
+	StartCreate(Handle, Api->Resources()->CreateUpload(Request),
 		[WeakUploader, Handle, State](const TProtoResult<FZizevaResourcesV1CreateUploadResponse>& R)
 		{
-			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
-			if (!This.IsValid())
-			{
-				return;
-			}
 			const bool bExisting = R.bOk && NamesExisting(R.Value());
 			if (Handle->IsCancelled())
 			{
-				if (R.bOk && !bExisting)
+				// Released through the handle, whether or not the uploader is still there.
+				if (R.bOk && !bExisting && Handle->ReleaseResource)
 				{
-					This->Release(R.Value().ResourceId);
+					Handle->ReleaseResource(R.Value().ResourceId, false, nullptr);
 				}
+				return;
+			}
+			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
+			if (!This.IsValid())
+			{
 				return;
 			}
 			if (!R.bOk)
@@ -288,7 +338,7 @@ void FZizevaUploader::StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle,
 			const FZizevaResourcesV1CreateUploadResponse& Answer = R.Value();
 			if (bExisting)
 			{
-				Report(State->OnDone, This->ExistingResult(Answer.Existing.Id, FString()));
+				Report(State->OnDone, This->ExistingResult(Answer.Existing.Id, Answer.Existing.Url));
 				return;
 			}
 			if (!Answer.PutUrl.IsEmpty() && !Answer.ResourceId.IsEmpty())
@@ -471,24 +521,7 @@ void FZizevaUploader::ReleaseUnlessFinished(const FString& ResourceId, const TSh
 
 void FZizevaUploader::ReleaseWith(const FString& ResourceId, bool bLookUpFirst, const TSharedPtr<FConnectCallCore>& Finalisation)
 {
-	if (ResourceId.IsEmpty())
-	{
-		return;
-	}
-	if (Api->IsShutDown())
-	{
-		UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: it could not be released, the Zizeva API was shut down"), *ResourceId);
-		Api->GetReleases()->NoteUnreleased(ResourceId);
-		return;
-	}
-	if (bLookUpFirst)
-	{
-		Api->GetReleases()->ReleaseUnlessFinished(Api->Resources(), ResourceId, Finalisation);
-	}
-	else
-	{
-		Api->GetReleases()->Release(Api->Resources(), ResourceId);
-	}
+	ReleaseOn(*Api, ResourceId, bLookUpFirst, Finalisation);
 }
 
 void FZizevaUploader::ReleaseAfterFinalisation(const FString& ResourceId, const FZizevaProtoError& Error, bool bAnswered, const TSharedPtr<FConnectCallCore>& Finalisation)
@@ -567,9 +600,21 @@ TSharedRef<FZizevaUploadHandle> FZizevaUploader::UploadBatch(const FString& Proj
 
 	const double StartSeconds = FPlatformTime::Seconds();
 	TWeakPtr<FZizevaUploader> WeakUploader = AsShared();
-	StartCall(Api->Resources()->CreateUploads(Request),
+	StartCreate(Handle, Api->Resources()->CreateUploads(Request),
 		[WeakUploader, Handle, Batch, StartSeconds](const TProtoResult<FZizevaResourcesV1CreateUploadsResponse>& R)
 		{
+			if (Handle->IsCancelled())
+			{
+				// Released through the handle, whether or not the uploader is still there.
+				for (const FZizevaResourcesV1CreateUploadResponse& Item : R.bOk ? R.Value().Items : TArray<FZizevaResourcesV1CreateUploadResponse>())
+				{
+					if (!NamesExisting(Item) && Handle->ReleaseResource)
+					{
+						Handle->ReleaseResource(Item.ResourceId, false, nullptr);
+					}
+				}
+				return;
+			}
 			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
 			if (!This.IsValid())
 			{
@@ -577,7 +622,7 @@ TSharedRef<FZizevaUploadHandle> FZizevaUploader::UploadBatch(const FString& Proj
 			}
 			const int32 Sent = Batch->Pending.Num();
 			const int32 Received = R.bOk ? R.Value().Items.Num() : 0;
-			if (R.bOk && (Handle->IsCancelled() || Received != Sent))
+			if (R.bOk && Received != Sent)
 			{
 				for (const FZizevaResourcesV1CreateUploadResponse& Item : R.Value().Items)
 				{
@@ -586,10 +631,6 @@ TSharedRef<FZizevaUploadHandle> FZizevaUploader::UploadBatch(const FString& Proj
 						This->Release(Item.ResourceId);
 					}
 				}
-			}
-			if (Handle->IsCancelled())
-			{
-				return;
 			}
 			if (!R.bOk)
 			{

@@ -91,8 +91,9 @@ public:
 	 * and not yet finalised are released at once (so that a cancel while the API still answers, at an exit among them,
 	 * leaves none of them on the service, however late the cancelled PUTs complete), those whose finalisation is on its
 	 * way looked up first and released only while the service has not finished them; each later step releases what the
-	 * upload had created instead of going on, and a finalisation that answers with its resource leaves it kept. The
-	 * callback of the upload never runs afterwards. A second call does nothing.
+	 * upload had created instead of going on (a CreateUpload on its way releases what it created when it answers, though the
+	 * uploader is gone; at the exit, the exit waits for that answer among its own calls), and a finalisation that answers
+	 * with its resource leaves it kept. The callback of the upload never runs afterwards. A second call does nothing.
 	 */
 	void Cancel();
 	bool IsCancelled() const { return bCancelled; }
@@ -121,11 +122,14 @@ public:
 	};
 	/** The resources whose finalisation is on its way, until it answers or a cancel releases them. */
 	TArray<FFinalising> Finalising;
+	/** The CreateUpload or CreateUploads calls of this upload on their way, until they answer: what they create is known
+	 *  only from their answer, which releases it once the upload is cancelled (at the exit, the exit waits for it). */
+	TArray<TWeakPtr<FConnectCallCore>> Creating;
 	/** Takes the resource out of Finalising; false when it was not there (a cancel released it already). */
 	bool EndFinalising(const FString& ResourceId);
 	/** Releases a resource of this upload; one whose finalisation may have reached the service (bMayBeFinished; Finalisation,
-	 *  the call that sent it, while it stands) unless it is finished, or could still finish it. Set by the uploader, which
-	 *  it holds weakly. */
+	 *  the call that sent it, while it stands) unless it is finished, or could still finish it; noted unreleased once the
+	 *  API holder has shut down. Set by the uploader; it holds the API holder weakly, and needs no uploader. */
 	TFunction<void(const FString& ResourceId, bool bMayBeFinished, const TSharedPtr<FConnectCallCore>& Finalisation)> ReleaseResource;
 	bool bCancelled = false;
 };

@@ -890,6 +890,8 @@ TEST_F(FZizevaSendPeekTest, APeekAnsweredWithAnotherUploadsPictureNeverDeletesIt
 	Send->SetPeekEnabled(true);
 	StepOnePeek();
 	EXPECT_EQ(Send->GetPeekResourceId(), SentId);
+	// Its address is that picture's, which presence then hands on.
+	EXPECT_EQ(Send->GetPeekUrl(), FString::Printf(TEXT("%s/files/%s"), *BaseUrl, *SentId));
 	Client->SetViewLocation(FVector(-300.0, 40.0, 20.0));
 	StepOnePeek();
 	const FString OwnId = Send->GetPeekResourceId();
@@ -919,6 +921,154 @@ TEST_F(FZizevaSendPeekTest, APeekAnsweredWithAnotherUploadsPictureNeverDeletesIt
 	{
 		EXPECT_TRUE(Resources().ContainsByPredicate([&Kept](const TSharedPtr<FJsonObject>& Resource) { return Resource->GetStringField(TEXT("id")) == Kept; })) << TCHAR_TO_UTF8(*Kept);
 	}
+}
+
+// A send of the very picture the peek just replaced, while the service takes 3 s to carry out the peek's deletion of it and
+// answers the send's CreateUpload 5 s late with that picture as the one it already holds: by the answer the picture is
+// deleted, so the send is not placed with it, and is not said to be sent.
+TEST_F(FZizevaSendPeekTest, ASendAnsweredWithThePeekPictureItsReleaseDeletedIsNotPlaced)
+{
+	SeedBoards();
+	Send->SetPeekEnabled(true);
+	StepOnePeek();
+	const FString Replaced = Send->GetPeekResourceId();
+	ASSERT_FALSE(Replaced.IsEmpty());
+	TArray<uint8> Bytes;
+	FString Hash;
+	FString Error;
+	ASSERT_TRUE(FZizevaFrameCapture::Get().CaptureViewport(320, Bytes, Hash, Error)) << TCHAR_TO_UTF8(*Error);
+
+	Dev(TEXT("POST"), TEXT("/__dev/pace"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/DeleteResource\", \"holdMs\": 3000}"));
+	Client->SetViewLocation(FVector(-300.0, 40.0, 20.0));
+	StepOnePeek();
+	ASSERT_NE(Send->GetPeekResourceId(), Replaced);
+	Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/CreateUpload\", \"answerDelayMs\": 5000}"));
+	FStandInNotifications::Reset();
+	TArray<FZizevaSendPicture> Pictures;
+	Pictures.Add({TEXT("beauty"), Bytes, TEXT("image/png")});
+	Send->SendPictures(MoveTemp(Pictures), ZizevaSend::ViewportFacts(), Whiteboard(), TEXT("Viewport"), TEXT("viewport"));
+
+	const std::vector<FToast> Shown = WaitForToast();
+	ASSERT_EQ(Shown.size(), 1u);
+	EXPECT_TRUE(Shown[0].bFailure) << Shown[0].Text;
+	EXPECT_EQ(Shown[0].Text.rfind("Send to Moodboard failed: ", 0), 0u) << Shown[0].Text;
+	// The race was met: the send's picture was the replaced one, and the service deleted it.
+	EXPECT_EQ(CountCalls(TEXT("CreateUpload")), 3);
+	EXPECT_TRUE(Deletes().ContainsByPredicate([&Replaced](const TSharedPtr<FJsonValue>& Deleted) { return Deleted->AsString() == Replaced; }));
+	EXPECT_TRUE(Placements().IsEmpty()) << "placed with a deleted picture";
+	Dev(TEXT("POST"), TEXT("/__dev/pace"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/DeleteResource\", \"holdMs\": 0}"));
+}
+
+// The editor closing while a peek picture is on its way, at each step of its upload, or while a send's picture is: what the
+// upload made is released among the exit's own calls, or, where the service may still finish it or its id comes only after
+// the API has shut down, noted on the API holder as left unreleased. Nothing of it stays on the service unnoted.
+class FZizevaSendExitTest : public FZizevaSendPeekTest
+{
+protected:
+	/** The step of the upload that the service, or its upload store, holds at the exit. */
+	enum class EHeldAtExit
+	{
+		Create,
+		Put,
+		Finalize,
+		/** Not the peek's: a send's PUT held by the upload store. */
+		SendPut,
+	};
+
+	/** Holds the step, closes the editor as its module does, and reads what the service and the API holder are left with. */
+	void ExitWhileHeld(EHeldAtExit Held)
+	{
+		switch (Held)
+		{
+		case EHeldAtExit::Create:
+			Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/CreateUpload\", \"answerDelayMs\": 600}"));
+			break;
+		case EHeldAtExit::Put:
+		case EHeldAtExit::SendPut:
+			Dev(TEXT("POST"), TEXT("/upload-sink/script"), TEXT("{\"status\": 200, \"times\": 1, \"delayMs\": 5000}"));
+			break;
+		case EHeldAtExit::Finalize:
+			Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/FinalizeUpload\", \"holdMs\": 600}"));
+			break;
+		}
+		const bool bPeek = Held != EHeldAtExit::SendPut;
+		if (bPeek)
+		{
+			Send->SetPeekEnabled(true);
+			ZizevaTest::StepVirtual(3.1, 0.1);
+		}
+		else
+		{
+			SeedBoards();
+			TArray<FZizevaSendPicture> Pictures;
+			Pictures.Add(MakePicture(TEXT("beauty"), FColor(200, 30, 30)));
+			Send->SendPictures(MoveTemp(Pictures), ZizevaSend::ViewportFacts(), Whiteboard(), TEXT("Viewport"), TEXT("viewport"));
+		}
+		// The service (or its upload store) holds the step.
+		const TCHAR* const HeldMethod = Held == EHeldAtExit::Create ? TEXT("/CreateUpload") : TEXT("/FinalizeUpload");
+		ASSERT_TRUE(ZizevaTest::PumpUntil([this, Held, HeldMethod]()
+			{
+				const TSharedRef<FJsonObject> Busy = Dev(TEXT("GET"), TEXT("/__dev/busy"));
+				if (Held == EHeldAtExit::Put || Held == EHeldAtExit::SendPut)
+				{
+					return Busy->GetNumberField(TEXT("puts")) > 0;
+				}
+				return ArrayOf(Busy, TEXT("calls")).ContainsByPredicate([HeldMethod](const TSharedPtr<FJsonValue>& Call)
+					{
+						return Call->AsObject()->GetStringField(TEXT("method")).EndsWith(HeldMethod);
+					});
+			}));
+		ASSERT_EQ(Resources().Num(), 1);
+		ASSERT_EQ(Send->IsPeekUploading(), bPeek);
+		const FString ResourceId = Resources()[0]->GetStringField(TEXT("id"));
+
+		// The editor module's exit: the send component goes among the exit's own calls, then the API holder.
+		{
+			const FZizevaApi::FExitCalls ExitCalls;
+			Send->Shutdown();
+			Send.Reset();
+			Services->Send.Reset();
+		}
+		Sync->Shutdown();
+		Api->Shutdown();
+		FZizevaApi::FinishExit();
+
+		// What the service took is carried out before its record is read.
+		ASSERT_TRUE(ZizevaTest::PumpUntil([this]()
+			{
+				const TSharedRef<FJsonObject> Busy = Dev(TEXT("GET"), TEXT("/__dev/busy"));
+				return ArrayOf(Busy, TEXT("calls")).IsEmpty() && Busy->GetNumberField(TEXT("puts")) == 0;
+			}));
+		if (Held == EHeldAtExit::Put || Held == EHeldAtExit::SendPut)
+		{
+			// Its PUT's resource is released at once, and the exit waits for the release.
+			EXPECT_TRUE(Resources().IsEmpty()) << "what the upload made is still on the service";
+			EXPECT_TRUE(Api->GetUnreleasedResources().IsEmpty());
+			return;
+		}
+		ASSERT_EQ(Resources().Num(), 1);
+		EXPECT_EQ(Str(FString::Join(Api->GetUnreleasedResources(), TEXT(", "))), Str(ResourceId)) << "left on the service, and not noted";
+	}
+};
+
+TEST_F(FZizevaSendExitTest, APeekWhoseCreateUploadIsAnsweredLateIsNotedUnreleased)
+{
+	ExitWhileHeld(EHeldAtExit::Create);
+}
+
+TEST_F(FZizevaSendExitTest, APeekWhosePutTheStoreHoldsIsReleased)
+{
+	ExitWhileHeld(EHeldAtExit::Put);
+}
+
+TEST_F(FZizevaSendExitTest, APeekWhoseFinalizeUploadTheServiceHoldsIsNotedUnreleased)
+{
+	ExitWhileHeld(EHeldAtExit::Finalize);
+}
+
+TEST_F(FZizevaSendExitTest, ASendWhosePutTheStoreHoldsIsReleased)
+{
+	ExitWhileHeld(EHeldAtExit::SendPut);
 }
 
 TEST_F(FZizevaSendPeekTest, NoPeekIsTakenUnlinkedSignedOutOrInTheBackground)

@@ -450,6 +450,23 @@ void FConnectPendingRequests::KeepForExitWith(const FConnectCallCore& Call, cons
 	}
 }
 
+void FConnectPendingRequests::KeepForExit(const FConnectCallCore& Call)
+{
+	FKeptRequests& Kept = KeptRequests();
+	FScopeLock ScopeLock(&Kept.Lock);
+	if (Kept.ExitScopes == 0 || !Call.bAnswerAtExit || Call.IsFinished())
+	{
+		return;
+	}
+	for (FKeptCall& Entry : Kept.Calls)
+	{
+		if (Entry.Call.Pin().Get() == &Call)
+		{
+			Entry.bExit = true;
+		}
+	}
+}
+
 double FConnectPendingRequests::GetExitWaitSeconds()
 {
 	// The HTTP module waits that long for what is pending when it shuts down, then cancels it (its soft limit), and

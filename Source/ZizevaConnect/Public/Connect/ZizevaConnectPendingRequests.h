@@ -94,6 +94,14 @@ public:
 	static void KeepForExitWith(const FConnectCallCore& Call, const TSharedRef<FConnectCallCore>& Earlier);
 
 	/**
+	 * Call, on its way, becomes one of the exit's own while the exit's calls begin (an FExitScope lives) when its answer can
+	 * reach the exit (FConnectCallCore::bAnswerAtExit): the exit waits for its answer rather than cancel it. For a call
+	 * whose answer alone says what it made, which the caller must undo (the resource a cancelled upload's CreateUpload
+	 * created). Otherwise it does nothing.
+	 */
+	static void KeepForExit(const FConnectCallCore& Call);
+
+	/**
 	 * How long the exit's own calls get for their answers, from when the exit began: 2 s, and never longer than either
 	 * of the HTTP module's shut-down limits where the engine configuration sets them ([HTTP] FlushSoftTimeLimitShutdown,
 	 * FlushHardTimeLimitShutdown).

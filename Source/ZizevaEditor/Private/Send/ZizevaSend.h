@@ -15,6 +15,7 @@ class FJsonObject;
 class FJsonValue;
 class FLevelEditorViewportClient;
 class FZizevaUploader;
+class FZizevaUploadHandle;
 struct FZizevaCapturePayload;
 struct FZizevaEditorServices;
 struct FZizevaUploadResult;
@@ -184,11 +185,12 @@ public:
 	void SendPictures(TArray<FZizevaSendPicture> Pictures, const TSharedPtr<FJsonObject>& Facts, const FZizevaSendTarget& Target, const FString& Label, const FString& Kind);
 	/** Sends the passes of a capture, beauty first. */
 	void SendCapture(const FZizevaCapturePayload& Capture, const TSharedPtr<FJsonObject>& Facts, const FZizevaSendTarget& Target, const FString& Label, const FString& Kind);
-	/** One upload into the send project; without one, Done fails at once. */
-	void Upload(const FString& FileName, const FString& ContentType, TArray<uint8> Bytes, const FString& Hash, const TSharedPtr<FJsonObject>& Metadata,
+	/** One upload into the send project; without one, Done fails at once (and no handle comes back). The upload is kept
+	 *  until it reports, and cancelled at the shut-down. */
+	TSharedPtr<FZizevaUploadHandle> Upload(const FString& FileName, const FString& ContentType, TArray<uint8> Bytes, const FString& Hash, const TSharedPtr<FJsonObject>& Metadata,
 		TFunction<void(const FZizevaUploadResult&)> Done);
 	/** Upload under the base name with the extension and MIME type of the bytes' image type. */
-	void UploadEncoded(const FString& BaseName, TArray<uint8> Bytes, const FString& Hash, const TSharedPtr<FJsonObject>& Metadata,
+	TSharedPtr<FZizevaUploadHandle> UploadEncoded(const FString& BaseName, TArray<uint8> Bytes, const FString& Hash, const TSharedPtr<FJsonObject>& Metadata,
 		TFunction<void(const FZizevaUploadResult&)> Done);
 	/** Places uploaded pictures: a gallery keeps the uploads, a scene takes the first as its image, a document gets the first placed. */
 	void PlaceOnTarget(const FZizevaSendTarget& Target, const TArray<FZizevaSendImage>& Images);
@@ -211,7 +213,8 @@ public:
 	const FString& GetPeekUrl() const { return PeekUrl; }
 	const FString& GetPeekResourceId() const { return PeekResourceId; }
 
-	/** Stops the peek, deletes the current peek picture and lets go of the services. */
+	/** Stops the peek, cancels the uploads on their way (the uploader releases what they made), deletes the current peek
+	 *  picture and lets go of the services. */
 	void Shutdown();
 
 private:
@@ -225,6 +228,8 @@ private:
 
 	TSharedPtr<FZizevaEditorServices> Services;
 	TSharedPtr<FZizevaUploader> Uploader;
+	/** The uploads of sends and of the peek on their way, until they report. */
+	TArray<TSharedRef<FZizevaUploadHandle>> Uploads;
 
 	TArray<FZizevaSendDocument> Documents;
 	bool bFetchingDocuments = false;

@@ -106,6 +106,15 @@ void FZizevaSend::OnPeekUploaded(const FZizevaUploadResult& Result, const FStrin
 void FZizevaSend::Shutdown()
 {
 	SetPeekEnabled(false);
+	// The uploads on their way end while the uploader and the API still answer (at the editor's exit, among the exit's
+	// own calls): the uploader releases what they made, and notes what it could not release on the API holder.
+	const TArray<TSharedRef<FZizevaUploadHandle>> OnTheirWay = MoveTemp(Uploads);
+	Uploads.Reset();
+	for (const TSharedRef<FZizevaUploadHandle>& Running : OnTheirWay)
+	{
+		Running->Cancel();
+	}
+	bPeekUploading = false;
 	if (!PeekResourceId.IsEmpty())
 	{
 		DeleteUpload(PeekResourceId);

@@ -403,23 +403,46 @@ void FZizevaSend::RunStep(const TSharedRef<FSendRun>& Run)
 		});
 }
 
-void FZizevaSend::Upload(const FString& FileName, const FString& ContentType, TArray<uint8> Bytes, const FString& Hash, const TSharedPtr<FJsonObject>& Metadata,
-	TFunction<void(const FZizevaUploadResult&)> Done)
+TSharedPtr<FZizevaUploadHandle> FZizevaSend::Upload(const FString& FileName, const FString& ContentType, TArray<uint8> Bytes, const FString& Hash,
+	const TSharedPtr<FJsonObject>& Metadata, TFunction<void(const FZizevaUploadResult&)> Done)
 {
 	const FString ProjectId = ResolveProjectId();
 	if (!Uploader || !HasApi() || ProjectId.IsEmpty())
 	{
 		Done(FailedUpload(TEXT("Pick a Zizeva project in the Send menu first.")));
-		return;
+		return nullptr;
 	}
-	Uploader->Upload(ProjectId, FileName, ContentType, MoveTemp(Bytes), Hash, Metadata, MoveTemp(Done));
+	// Kept from here until it reports; one that reports before Upload returns is not kept.
+	struct FKept
+	{
+		const FZizevaUploadHandle* Handle = nullptr;
+		bool bReported = false;
+	};
+	const TSharedRef<FKept> Kept = MakeShared<FKept>();
+	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
+	const TSharedRef<FZizevaUploadHandle> Handle = Uploader->Upload(ProjectId, FileName, ContentType, MoveTemp(Bytes), Hash, Metadata,
+		[WeakSend, Kept, Done = MoveTemp(Done)](const FZizevaUploadResult& Result)
+		{
+			Kept->bReported = true;
+			if (const TSharedPtr<FZizevaSend> This = WeakSend.Pin())
+			{
+				This->Uploads.RemoveAll([&Kept](const TSharedRef<FZizevaUploadHandle>& Running) { return &Running.Get() == Kept->Handle; });
+			}
+			Done(Result);
+		});
+	if (!Kept->bReported)
+	{
+		Kept->Handle = &Handle.Get();
+		Uploads.Add(Handle);
+	}
+	return Handle;
 }
 
-void FZizevaSend::UploadEncoded(const FString& BaseName, TArray<uint8> Bytes, const FString& Hash, const TSharedPtr<FJsonObject>& Metadata,
+TSharedPtr<FZizevaUploadHandle> FZizevaSend::UploadEncoded(const FString& BaseName, TArray<uint8> Bytes, const FString& Hash, const TSharedPtr<FJsonObject>& Metadata,
 	TFunction<void(const FZizevaUploadResult&)> Done)
 {
 	const FZizevaImageType Type = FZizevaSyncService::ImageType(Bytes);
-	Upload(BaseName + TEXT(".") + Type.Extension, Type.MimeType, MoveTemp(Bytes), Hash, Metadata, MoveTemp(Done));
+	return Upload(BaseName + TEXT(".") + Type.Extension, Type.MimeType, MoveTemp(Bytes), Hash, Metadata, MoveTemp(Done));
 }
 
 void FZizevaSend::PlaceOnTarget(const FZizevaSendTarget& Target, const TArray<FZizevaSendImage>& Images)
