@@ -27,8 +27,8 @@ namespace ZizevaSequenceLeaseTransport
 	{
 		Call.RetrySource = EConnectRetrySource::CallPolicy;
 		Call.RetryPolicy.MaxAttempts = 20;
-		Call.RetryPolicy.InitialBackoff = FTimespan::FromSeconds(1.0);
-		Call.RetryPolicy.Multiplier = 2.0;
+		// The first waits stay the API holder's, so that a new sign-in found away is asked again within the exit's time;
+		// a service away for longer is asked every 4 s at most.
 		Call.RetryPolicy.MaxBackoff = FTimespan::FromSeconds(4.0);
 		Call.RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::DeadlineExceeded));
 		Call.RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::ResourceExhausted));
