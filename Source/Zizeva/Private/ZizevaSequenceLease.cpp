@@ -787,7 +787,7 @@ FText FZizevaSequenceLease::StatusLine(const FDateTime& NowUtc) const
 		bClause = true;
 		break;
 	case EZizevaLeaseState::Expired:
-		Line = FText::Format(LOCTEXT("Expired", "Your hold on {0} ran out · Read-only here until it is yours again."), SequenceName());
+		Line = FText::Format(LOCTEXT("Expired", "Your hold on {0} ran out \u00B7 Read-only here until it is yours again."), SequenceName());
 		bClause = Unsynced > 0;
 		break;
 	case EZizevaLeaseState::FollowOnly:
