@@ -1,6 +1,7 @@
 // Two editors' leases of one sequence against the dev service (Tests/Peers/dev-service.mjs with its lease
 // module): claim, request, hand-over, release, and the send gate each lease pushes into its sync service.
 #include "CoreMinimal.h"
+#include "StandIn/StandInLog.h"
 #include "ZizevaApi.h"
 #include "ZizevaLink.h"
 #include "ZizevaNodePeer.h"
@@ -18,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <vector>
 
 using ZizevaTest::PumpUntil;
 using FJson = nlohmann::json;
@@ -383,10 +385,13 @@ TEST(ZizevaSequenceLeasePeer, AReleaseReachesTheServiceThroughABusyAnswerAndACla
 		const char* Method;
 		FJson Script;
 		int32 Releases;
+		/** What the editor's log says of the releases, in order. */
+		std::vector<const TCHAR*> Said;
 	};
 	const FRow Rows[] = {
-		{"the release answered unavailable once", "ReleaseSequence", { { "fail", { { "code", "unavailable" } } } }, 2},
-		{"a claim again held past its deadline", "ClaimSequence", { { "holdMs", 2500 } }, 2},
+		{"the release answered unavailable once", "ReleaseSequence", { { "fail", { { "code", "unavailable" } } } }, 2, { TEXT("lease released") }},
+		{"a claim again held past its deadline", "ClaimSequence", { { "holdMs", 2500 } }, 2,
+			{ TEXT("lease unconfirmed (released, but a claim of it sent before had no answer of the service's and may still land after that)"), TEXT("lease released") }},
 	};
 	ZizevaTest::FNodePeer DevService;
 	ASSERT_TRUE(DevService.Start("dev-service.mjs", { ZIZEVA_DESCRIPTOR_SET })) << DevService.GetError();
@@ -410,16 +415,37 @@ TEST(ZizevaSequenceLeasePeer, AReleaseReachesTheServiceThroughABusyAnswerAndACla
 			Ada.Lease->ClaimNow();
 			ASSERT_TRUE(PumpUntil([&] { return CountClaims(Port) > ClaimsBefore; }, 15.0));
 		}
+		FStandInLogCapture Log;
+		// What the editor's log says of the releases' ends.
+		const auto Said = [&Log]()
+		{
+			std::vector<std::string> Lines;
+			for (const FStandInLogLine& Line : Log.GetLines(TEXT("LogZizevaLease")))
+			{
+				if (Line.Text.StartsWith(TEXT("lease ")) && !Line.Text.StartsWith(TEXT("lease of ")))
+				{
+					Lines.push_back(TCHAR_TO_UTF8(*Line.Text));
+				}
+			}
+			return Lines;
+		};
 		Ada.Lease->Release();
 		const auto Settled = [&]()
 		{
 			const FJson Busy = Control(Port, "/__dev/busy", nullptr);
 			const FJson Leases = Control(Port, "/__dev/state", nullptr)["lease"]["leases"];
 			return Busy.is_object() && Busy["calls"].empty() && !(Leases.is_object() && Leases.contains(LeaseKey))
-				&& CountCalls(Port, "ReleaseSequence") >= Row.Releases;
+				&& CountCalls(Port, "ReleaseSequence") >= Row.Releases && Said().size() >= Row.Said.size();
 		};
 		EXPECT_TRUE(PumpUntil(Settled, 30.0)) << "releases: " << CountCalls(Port, "ReleaseSequence") << "; leases: " << Control(Port, "/__dev/state", nullptr)["lease"]["leases"].dump();
 		EXPECT_EQ(CountCalls(Port, "ReleaseSequence"), Row.Releases);
+		// "released" only once the service said so, of a release no claim may undo.
+		std::vector<std::string> Expected;
+		for (const TCHAR* Text : Row.Said)
+		{
+			Expected.push_back(TCHAR_TO_UTF8(Text));
+		}
+		EXPECT_EQ(Said(), Expected);
 	}
 	DevService.Stop();
 }

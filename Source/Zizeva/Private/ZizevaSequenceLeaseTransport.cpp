@@ -135,7 +135,7 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 	// Shared with the release's own completion, which sends it once more after a claim that may land late.
 	const TSharedRef<TFunction<void(const FZizevaUnrealV1ReleaseSequenceRequest&, const FTimespan&)>> Release =
 		MakeShared<TFunction<void(const FZizevaUnrealV1ReleaseSequenceRequest&, const FTimespan&)>>();
-	*Release = [WeakApi, WeakCalls = Calls.ToWeakPtr(), WeakRelease = Release.ToWeakPtr()](const FZizevaUnrealV1ReleaseSequenceRequest& Request, const FTimespan& LateClaimWindow)
+	*Release = [WeakApi, WeakCalls = Calls.ToWeakPtr(), WeakRelease = Release.ToWeakPtr()](const FZizevaUnrealV1ReleaseSequenceRequest& Request, const FTimespan& InLateClaimWindow)
 	{
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		const TSharedPtr<FLeaseCalls> Kept = WeakCalls.Pin();
@@ -148,7 +148,7 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		const FString Key = LeaseOf(Request.ProjectId, Request.SequenceGuid, Request.SessionId);
 		// The claim the release goes after: the latest of the lease, unless it had ended before.
 		const TWeakPtr<FConnectCallCore> Claim = Kept->LatestClaim.FindRef(Key);
-		Call->OnComplete.AddLambda([WeakCalls, WeakRelease, Key, Claim, Request, LateClaimWindow, WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>& Result)
+		Call->OnComplete.AddLambda([WeakCalls, WeakRelease, Key, Claim, Request, InLateClaimWindow, WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>& Result)
 		{
 			// Said only as far as it is known: a claim it goes after may still land after it, or none reached the service.
 			const TSharedPtr<FLeaseCalls> Record = WeakCalls.Pin();
@@ -167,7 +167,7 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 			}
 			// A claim without the service's answer may be carried out after this release and take the lease again: the
 			// release goes once more when that claim can no longer land, unless the lease was claimed since.
-			const double Wait = FMath::Max(0.0, LateClaim->GetLatestSendSeconds() + LateClaimWindow.GetTotalSeconds() - FPlatformTime::Seconds());
+			const double Wait = FMath::Max(0.0, LateClaim->GetLatestSendSeconds() + InLateClaimWindow.GetTotalSeconds() - FPlatformTime::Seconds());
 			UE_LOG(LogZizevaLease, Log, TEXT("releasing the lease of %s again in %.1f s, once a claim of it sent before can no longer land"), *Request.SequenceGuid, Wait);
 			FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaLeaseReleaseAgain"), (float)Wait,
 				[WeakCalls, WeakRelease, Key, Claim, Request](float)
@@ -185,9 +185,9 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		Kept->Claims.Withdraw(Key, Call);
 		Call->Start();
 	};
-	ServiceTransport.ReleaseSequence = [Release](const FZizevaUnrealV1ReleaseSequenceRequest& Request, const FTimespan& LateClaimWindow)
+	ServiceTransport.ReleaseSequence = [Release](const FZizevaUnrealV1ReleaseSequenceRequest& Request, const FTimespan& InLateClaimWindow)
 	{
-		(*Release)(Request, LateClaimWindow);
+		(*Release)(Request, InLateClaimWindow);
 	};
 	ServiceTransport.MayHaveClaimed = [Calls]() { return Calls->Claims.MayHaveSetAny(); };
 	return CreateWithTransport(MoveTemp(ServiceTransport), InSync);
