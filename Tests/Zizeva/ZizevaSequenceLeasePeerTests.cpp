@@ -1,6 +1,7 @@
 // Two editors' leases of one sequence against the dev service (Tests/Peers/dev-service.mjs with its lease
 // module): claim, request, hand-over, release, and the send gate each lease pushes into its sync service.
 #include "CoreMinimal.h"
+#include "StandIn/StandInLog.h"
 #include "ZizevaApi.h"
 #include "ZizevaLink.h"
 #include "ZizevaNodePeer.h"
@@ -18,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <vector>
 
 using ZizevaTest::PumpUntil;
 using FJson = nlohmann::json;
@@ -52,15 +54,21 @@ namespace
 		return FJson::parse(Response, nullptr, false);
 	}
 
-	/** How many ClaimSequence calls the dev service received. */
-	int32 CountClaims(int Port)
+	/** How many calls of the lease's Method the dev service received. */
+	int32 CountCalls(int Port, const std::string& Method)
 	{
 		int32 Count = 0;
 		for (const FJson& Call : Control(Port, "/__dev/calls", nullptr))
 		{
-			Count += Call.value("method", "") == "zizeva.unreal.v1.SequencerSyncService/ClaimSequence" ? 1 : 0;
+			Count += Call.value("method", "") == "zizeva.unreal.v1.SequencerSyncService/" + Method ? 1 : 0;
 		}
 		return Count;
+	}
+
+	/** How many ClaimSequence calls the dev service received. */
+	int32 CountClaims(int Port)
+	{
+		return CountCalls(Port, "ClaimSequence");
 	}
 
 	FString Text(const FJson& Value)
@@ -361,6 +369,83 @@ TEST(ZizevaSequenceLeasePeer, ALeaseTurnedAwayAndBackWhileItsClaimIsOnItsWayIsHe
 		ZizevaTest::PumpFor(1.0);
 		EXPECT_EQ(Ada.Lease->GetState(), EZizevaLeaseState::Holder);
 		EXPECT_EQ(Held(), "sess-ada");
+	}
+	DevService.Stop();
+}
+
+// A lease let go is released on the service, whatever the service answers first: a release it answered unavailable
+// goes again, and one asked while a holder's claim again is held past the claim's deadline goes once that claim has
+// ended, and once more after that claim, carried out late, took the lease again. Judged by the service's record: its
+// release calls, and no lease of the sequence once it has carried out everything it held.
+TEST(ZizevaSequenceLeasePeer, AReleaseReachesTheServiceThroughABusyAnswerAndAClaimHeldPastItsDeadline)
+{
+	struct FRow
+	{
+		const char* Name;
+		const char* Method;
+		FJson Script;
+		int32 Releases;
+		/** What the editor's log says of the releases, in order. */
+		std::vector<const TCHAR*> Said;
+	};
+	const FRow Rows[] = {
+		{"the release answered unavailable once", "ReleaseSequence", { { "fail", { { "code", "unavailable" } } } }, 2, { TEXT("lease released") }},
+		{"a claim again held past its deadline", "ClaimSequence", { { "holdMs", 2500 } }, 2,
+			{ TEXT("lease unconfirmed (released, but a claim of it sent before had no answer of the service's and may still land after that)"), TEXT("lease released") }},
+	};
+	ZizevaTest::FNodePeer DevService;
+	ASSERT_TRUE(DevService.Start("dev-service.mjs", { ZIZEVA_DESCRIPTOR_SET })) << DevService.GetError();
+	const int Port = DevService.GetPort();
+	const std::string LeaseKey = "proj-e2e/" + std::string(TCHAR_TO_UTF8(*Target().SequenceGuid.ToLower()));
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		Control(Port, "/__dev/reset", FJson::object());
+		FEditor Ada(Port, "ada", TEXT("sess-ada"));
+		Ada.Lease->SetClaimDeadline(FTimespan::FromSeconds(1.0));
+		Ada.Lease->SetLateClaimWindow(FTimespan::FromSeconds(4.0));
+		Ada.Lease->SetTarget(Target());
+		ASSERT_TRUE(Ada.Reaches(EZizevaLeaseState::Holder));
+		FJson Script = Row.Script;
+		Script["method"] = std::string("zizeva.unreal.v1.SequencerSyncService/") + Row.Method;
+		Control(Port, "/__dev/script", Script);
+		if (std::string(Row.Method) == "ClaimSequence")
+		{
+			const int32 ClaimsBefore = CountClaims(Port);
+			Ada.Lease->ClaimNow();
+			ASSERT_TRUE(PumpUntil([&] { return CountClaims(Port) > ClaimsBefore; }, 15.0));
+		}
+		FStandInLogCapture Log;
+		// What the editor's log says of the releases' ends.
+		const auto Said = [&Log]()
+		{
+			std::vector<std::string> Lines;
+			for (const FStandInLogLine& Line : Log.GetLines(TEXT("LogZizevaLease")))
+			{
+				if (Line.Text.StartsWith(TEXT("lease ")) && !Line.Text.StartsWith(TEXT("lease of ")))
+				{
+					Lines.push_back(TCHAR_TO_UTF8(*Line.Text));
+				}
+			}
+			return Lines;
+		};
+		Ada.Lease->Release();
+		const auto Settled = [&]()
+		{
+			const FJson Busy = Control(Port, "/__dev/busy", nullptr);
+			const FJson Leases = Control(Port, "/__dev/state", nullptr)["lease"]["leases"];
+			return Busy.is_object() && Busy["calls"].empty() && !(Leases.is_object() && Leases.contains(LeaseKey))
+				&& CountCalls(Port, "ReleaseSequence") >= Row.Releases && Said().size() >= Row.Said.size();
+		};
+		EXPECT_TRUE(PumpUntil(Settled, 30.0)) << "releases: " << CountCalls(Port, "ReleaseSequence") << "; leases: " << Control(Port, "/__dev/state", nullptr)["lease"]["leases"].dump();
+		EXPECT_EQ(CountCalls(Port, "ReleaseSequence"), Row.Releases);
+		// "released" only once the service said so, of a release no claim may undo.
+		std::vector<std::string> Expected;
+		for (const TCHAR* Text : Row.Said)
+		{
+			Expected.push_back(TCHAR_TO_UTF8(Text));
+		}
+		EXPECT_EQ(Said(), Expected);
 	}
 	DevService.Stop();
 }

@@ -54,7 +54,7 @@ namespace
 				Answers.push_back(Request);
 				AnswerDone.push_back(MoveTemp(Done));
 			};
-			Result.ReleaseSequence = [this](const FZizevaUnrealV1ReleaseSequenceRequest& Request) { Releases.push_back(Request); };
+			Result.ReleaseSequence = [this](const FZizevaUnrealV1ReleaseSequenceRequest& Request, const FTimespan&) { Releases.push_back(Request); };
 			return Result;
 		}
 	};
@@ -398,6 +398,40 @@ TEST_F(FZizevaSequenceLeaseTest, AnsweringARequestHandsOverOrKeeps)
 	// An answer without an incoming request sends nothing.
 	Lease->Answer(false);
 	EXPECT_EQ(Service.Answers.size(), 1u);
+}
+
+// A hand-over whose answer never came from the service (out of time: it may have been carried out) says that it was not
+// confirmed and checks with a claim; a lease the asker then holds reads as handed over, not taken. One the service
+// refused says that it could not answer.
+TEST_F(FZizevaSequenceLeaseTest, AHandOverWithoutTheServicesAnswerIsNotConfirmedAndReadsAsHandedOver)
+{
+	BecomeHolder();
+	const FZizevaUnrealV1SequenceLease Asked = WithRequest(LeaseOf(TEXT("me"), TEXT("sess-me")), TEXT("sess-grace"));
+	Event(TEXT("request"), &Asked);
+	Lease->Answer(false);
+	ASSERT_EQ(Service.Answers.size(), 1u);
+	Service.AnswerDone[0](false, nullptr, Failure(3));
+	EXPECT_EQ(Errors, std::vector<std::string>({ "Could not answer the request for Seq: refused" }));
+	Errors.clear();
+
+	Lease->Answer(true);
+	ASSERT_EQ(Service.Answers.size(), 2u);
+	const size_t Claims = Service.Claims.size();
+	FZizevaProtoError Late;
+	Late.Domain = EZizevaProtoErrorDomain::Local;
+	Late.RawCode = (int32)EZizevaConnectCode::DeadlineExceeded;
+	Late.Message = TEXT("client deadline exceeded");
+	Service.AnswerDone[1](false, nullptr, Late);
+	ASSERT_EQ(Errors.size(), 1u);
+	EXPECT_EQ(Errors[0].rfind("The hand-over of Seq was not confirmed (", 0), 0u) << Errors[0];
+	EXPECT_NE(Errors[0].find("Zizeva is checking who edits it now."), std::string::npos) << Errors[0];
+	ASSERT_EQ(Service.Claims.size(), Claims + 1) << "no claim checked who holds it";
+
+	const FZizevaUnrealV1SequenceLease Grace = LeaseOf(TEXT("asker"), TEXT("sess-grace"), TEXT("Grace"));
+	CompleteClaim(Answer(TEXT("held"), &Grace));
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Held) << "a hand-over is not a loss";
+	EXPECT_EQ(Utf8(Lease->StatusLine(FDateTime::UtcNow())), "Grace is editing Seq \u00B7 Read-only here.");
+	EXPECT_EQ(Errors.size(), 1u);
 }
 
 TEST_F(FZizevaSequenceLeaseTest, AKeptSequenceSaysSoAndFailuresBecomeTexts)
@@ -765,6 +799,80 @@ TEST_F(FZizevaSequenceLeaseTest, TheHeldBannerNamesTheStartTime)
 	EXPECT_EQ(Utf8(Lease->StatusLine(FDateTime::UtcNow())), "Someone is editing Seq \u00B7 since " + Utf8(Time) + " \u00B7 Read-only here.");
 }
 
+
+// A holder whose renewals find no service holds the lease only until it runs out: then sends are blocked, the banner and
+// the block reason say why, and claims go on every 2 s; the service's answer once reached decides again (granted: the
+// holder again; held by another: taken).
+TEST(ZizevaSequenceLeaseGate, AHeldLeaseThatRunsOutUnrenewedIsNoLongerHeld)
+{
+	for (const bool bGrantedAgain : {true, false})
+	{
+		SCOPED_TRACE(bGrantedAgain ? "granted again" : "held by another");
+		FScopedVirtualClock Clock;
+		FScriptedService Service;
+		const TSharedRef<FZizevaSyncService> Sync = FZizevaSyncService::CreateForTest(nullptr, MakeShared<FZizevaLink>(), false);
+		const FString Guid = TEXT("guid-1");
+		{
+			const TSharedRef<FZizevaSequenceLease> Lease = FZizevaSequenceLease::CreateWithTransport(Service.Transport(), Sync);
+			Lease->SetSessionId(TEXT("sess-me"));
+			Lease->SetTarget(Claimable());
+			FZizevaUnrealV1SequenceLease Mine = LeaseOf(TEXT("me"), TEXT("sess-me"), TEXT("Me"));
+			FZizevaGoogleProtobufTimestamp ExpiresAt;
+			ExpiresAt.Seconds = (FDateTime::UtcNow() + FTimespan::FromSeconds(60.0)).ToUnixTimestamp();
+			Mine.SetExpiresAt(ExpiresAt);
+			Service.ClaimDone.back()(true, Answer(TEXT("granted"), &Mine), FZizevaProtoError());
+			ASSERT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
+
+			// The renewals find the line down.
+			size_t Failed = 1;
+			const auto FailClaims = [&]()
+			{
+				for (; Failed < Service.ClaimDone.size(); ++Failed)
+				{
+					Service.ClaimDone[Failed](false, FZizevaUnrealV1ClaimSequenceResponse(), Failure(14));
+				}
+			};
+			for (int32 Second = 0; Second < 58; ++Second)
+			{
+				StepVirtual(1.0, 0.5);
+				FailClaims();
+			}
+			EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
+			EXPECT_TRUE(Lease->CanSend()) << "before it runs out";
+			for (int32 Second = 0; Second < 3; ++Second)
+			{
+				StepVirtual(1.0, 0.5);
+				FailClaims();
+			}
+			EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Expired);
+			EXPECT_FALSE(Lease->CanSend());
+			EXPECT_TRUE(Sync->IsSendBlocked(Guid));
+			EXPECT_EQ(Utf8(Lease->BlockReason()), "Your hold on Seq ran out while Zizeva could not reach the service. Read-only here until it is yours again.");
+			EXPECT_EQ(Utf8(Lease->StatusLine(FDateTime::UtcNow())), "Your hold on Seq ran out \u00B7 Read-only here until it is yours again.");
+			EXPECT_EQ(Lease->Action(), EZizevaLeaseAction::None);
+
+			const size_t Claims = Service.Claims.size();
+			StepVirtual(2.1, 0.1);
+			ASSERT_EQ(Service.Claims.size(), Claims + 1) << "no claim within 2 s of the last";
+			const FZizevaUnrealV1SequenceLease Grace = LeaseOf(TEXT("grace"), TEXT("sess-grace"), TEXT("Grace"));
+			Service.ClaimDone.back()(true, bGrantedAgain ? Answer(TEXT("granted")) : Answer(TEXT("held"), &Grace), FZizevaProtoError());
+			if (bGrantedAgain)
+			{
+				EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
+				EXPECT_TRUE(Lease->CanSend());
+				EXPECT_FALSE(Sync->IsSendBlocked(Guid));
+			}
+			else
+			{
+				EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Lost);
+				EXPECT_FALSE(Lease->CanSend());
+				EXPECT_EQ(Utf8(Lease->StatusLine(FDateTime::UtcNow())), "Grace took over Seq \u00B7 Read-only here. 0 unsynced changes.");
+			}
+			Lease->Shutdown();
+		}
+		Sync->Shutdown();
+	}
+}
 
 TEST(ZizevaSequenceLeaseGate, TheStatePushesTheSendBlockIntoTheSyncService)
 {

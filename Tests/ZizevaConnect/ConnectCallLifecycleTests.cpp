@@ -561,10 +561,11 @@ TEST_F(ConnectCallLifecycle, AnAnnounceAskedAfterAWithdrawalOfTheSameThingGoesOn
 // request on its way leave the announce free to land after the withdrawal. The withdrawal then says so (its response
 // context too), whether it was asked while the announce was on its way or after it had ended; the next withdrawal of
 // the same thing no longer does. An announce that never reached the service set nothing there: its withdrawal has nothing
-// to clear, whatever its own answer.
+// to clear, whatever its own answer. A withdrawal asked while the announce was on its way goes once the announce has run
+// its course, out of time included; only a cancel of the announce gives it up unsent.
 TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconfirmed)
 {
-	enum class EEnd { ServiceOk, ServiceError, CouldNotConnect, GatewayPage, NoAnswer, CancelledOnItsWay };
+	enum class EEnd { ServiceOk, ServiceError, CouldNotConnect, GatewayPage, NoAnswer, OutOfTime, CancelledOnItsWay };
 	struct FRow
 	{
 		const char* Name;
@@ -577,6 +578,7 @@ TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconf
 		{"no connection made", EEnd::CouldNotConnect, false},
 		{"a gateway's 504 page", EEnd::GatewayPage, true},
 		{"no answer at all", EEnd::NoAnswer, true},
+		{"out of time with its request on its way", EEnd::OutOfTime, true},
 		{"cancelled with its request on its way", EEnd::CancelledOnItsWay, true},
 	};
 	struct FContextSeen final : IConnectInterceptor
@@ -616,6 +618,10 @@ TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconf
 			Read->Announces = &Announces;
 			Announce->Interceptors.Add(Read);
 			Announces.Announce(TEXT("presence p1"), Announce);
+			if (Row.End == EEnd::OutOfTime)
+			{
+				Announce->Timeout = FTimespan::FromSeconds(1.0);
+			}
 			Announce->Start();
 			const double AnnouncedAt = FPlatformTime::Seconds();
 			const TSharedRef<FCall> Withdrawal = MakeCall();
@@ -656,6 +662,10 @@ TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconf
 			}
 			case EEnd::NoAnswer:
 				Announce->AnswerError(14, TEXT("HTTP request failed (no response)"));
+				break;
+			case EEnd::OutOfTime:
+				StepVirtual(1.5, 0.05);
+				ASSERT_TRUE(Announce->IsFinished());
 				break;
 			case EEnd::CancelledOnItsWay:
 				Announce->Cancel();

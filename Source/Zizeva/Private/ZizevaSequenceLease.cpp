@@ -21,7 +21,7 @@ namespace ZizevaSequenceLeasePrivate
 	bool IsHard(EZizevaLeaseState State)
 	{
 		return State == EZizevaLeaseState::Held || State == EZizevaLeaseState::Requested || State == EZizevaLeaseState::Lost
-			|| State == EZizevaLeaseState::FollowOnly || State == EZizevaLeaseState::Copy;
+			|| State == EZizevaLeaseState::FollowOnly || State == EZizevaLeaseState::Copy || State == EZizevaLeaseState::Expired;
 	}
 
 	bool IsOpen(EZizevaLeaseState State)
@@ -115,8 +115,9 @@ double FZizevaSequenceLease::Now() const
 
 double FZizevaSequenceLease::Cadence() const
 {
+	// A lease that ran out is claimed back as soon as the service can be reached again.
 	const bool bRequestPending = State == EZizevaLeaseState::Requested || (bHasLease && Lease.bHasRequest);
-	return bRequestPending ? RequestCadenceSeconds : HolderCadenceSeconds;
+	return bRequestPending || State == EZizevaLeaseState::Expired ? RequestCadenceSeconds : HolderCadenceSeconds;
 }
 
 bool FZizevaSequenceLease::Tick(float DeltaSeconds)
@@ -127,6 +128,13 @@ bool FZizevaSequenceLease::Tick(float DeltaSeconds)
 
 void FZizevaSequenceLease::TickAt(double Time)
 {
+	if (State == EZizevaLeaseState::Holder && IsPastExpiry())
+	{
+		// No claim renewed it in time: the service may have given it to another session.
+		UE_LOG(LogZizevaLease, Warning, TEXT("lease of %s ran out at %s before a claim renewed it"), *Target.SequenceGuid, *Lease.ExpiresAt.ToIso8601());
+		SetState(EZizevaLeaseState::Expired);
+		NextClaimAt = FMath::Min(NextClaimAt, Time);
+	}
 	if (!bClaimInFlight && Time >= NextClaimAt && CanClaim())
 	{
 		Claim(false);
@@ -147,6 +155,7 @@ const TCHAR* FZizevaSequenceLease::LogName(EZizevaLeaseState InState)
 	case EZizevaLeaseState::FollowOnly: return TEXT("follow-only");
 	case EZizevaLeaseState::Copy: return TEXT("copy");
 	case EZizevaLeaseState::Unknown: return TEXT("unknown");
+	case EZizevaLeaseState::Expired: return TEXT("expired");
 	default: return TEXT("?");
 	}
 }
@@ -173,6 +182,7 @@ void FZizevaSequenceLease::ResetLease()
 	bClaimInFlight = false;
 	bClaimMayHold = false;
 	bClaimsStopped = false;
+	bHandOverSent = false;
 	HostSessionRetries = 0;
 	NextClaimAt = 0.0;
 }
@@ -379,6 +389,10 @@ void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bo
 void FZizevaSequenceLease::ApplyLease(const FZizevaLeaseInfo* NewLease, bool bGranted, const FString& Transition)
 {
 	const EZizevaLeaseState OldState = State;
+	// The asker of a hand-over this session sent holding the lease now: it was handed over, whatever the call's end said.
+	const bool bHandedOver = bHandOverSent && NewLease && bHasLease && Lease.bHasRequest && !Lease.Request.SessionId.IsEmpty()
+		&& NewLease->HolderSessionId.Equals(Lease.Request.SessionId, ESearchCase::IgnoreCase);
+	bHandOverSent = bHandOverSent && NewLease && !bHandedOver && NewLease->bHasRequest;
 	bHasLease = NewLease != nullptr;
 	Lease = NewLease ? *NewLease : FZizevaLeaseInfo();
 
@@ -417,9 +431,9 @@ void FZizevaSequenceLease::ApplyLease(const FZizevaLeaseInfo* NewLease, bool bGr
 		}
 
 		EZizevaLeaseState NewState = EZizevaLeaseState::Held;
-		if (OldState == EZizevaLeaseState::Holder)
+		if (OldState == EZizevaLeaseState::Holder || OldState == EZizevaLeaseState::Expired)
 		{
-			NewState = Transition.Equals(TEXT("hand_over"), ESearchCase::IgnoreCase) ? EZizevaLeaseState::Held : EZizevaLeaseState::Lost;
+			NewState = Transition.Equals(TEXT("hand_over"), ESearchCase::IgnoreCase) || bHandedOver ? EZizevaLeaseState::Held : EZizevaLeaseState::Lost;
 		}
 		else if (OldState == EZizevaLeaseState::Lost)
 		{
@@ -549,6 +563,7 @@ void FZizevaSequenceLease::Answer(bool bHandOver)
 	Request.SequenceGuid = Target.SequenceGuid;
 	Request.SessionId = SessionId;
 	Request.HandOver = bHandOver;
+	bHandOverSent = bHandOver;
 
 	TWeakPtr<FZizevaSequenceLease> WeakLease = AsShared();
 	const uint32 CallGeneration = Generation;
@@ -577,6 +592,17 @@ void FZizevaSequenceLease::Answer(bool bHandOver)
 			This->Claim(false);
 			return;
 		}
+		if (bHandOver && FConnectAnswers::Read(false, Error) == EConnectAnswer::NoWord && !Error.bNeverReachedService
+			&& (Error.Domain != EZizevaProtoErrorDomain::Local || Error.GetConnectCode() == EZizevaConnectCode::DeadlineExceeded))
+		{
+			// Sent, and no word of the service's came back (a front's page, no answer, out of time): it may have handed it
+			// over all the same, and a claim tells who holds it now.
+			This->OnError.Broadcast(FText::Format(LOCTEXT("HandOverUnconfirmed", "The hand-over of {0} was not confirmed ({1}). Zizeva is checking who edits it now."),
+				This->SequenceName(), FText::FromString(ZizevaErrors::DisplayText(Error))));
+			This->Claim(false);
+			return;
+		}
+		This->bHandOverSent = false;
 		This->OnError.Broadcast(FText::Format(LOCTEXT("AnswerFailed", "Could not answer the request for {0}: {1}"), This->SequenceName(), FText::FromString(ZizevaErrors::DisplayText(Error))));
 	});
 }
@@ -594,7 +620,7 @@ void FZizevaSequenceLease::SendRelease()
 	}
 	// A claim on its way may yet be granted: the release goes after it (the transport orders the two). One that failed
 	// without the service's refusal may have been granted too.
-	if (State != EZizevaLeaseState::Holder && State != EZizevaLeaseState::Requested && !bClaimInFlight && !bClaimMayHold)
+	if (State != EZizevaLeaseState::Holder && State != EZizevaLeaseState::Requested && State != EZizevaLeaseState::Expired && !bClaimInFlight && !bClaimMayHold)
 	{
 		return;
 	}
@@ -605,7 +631,12 @@ void FZizevaSequenceLease::SendRelease()
 	Request.ProjectId = Target.ProjectId;
 	Request.SequenceGuid = Target.SequenceGuid;
 	Request.SessionId = SessionId;
-	Transport.ReleaseSequence(Request);
+	Transport.ReleaseSequence(Request, LateClaimWindow);
+}
+
+bool FZizevaSequenceLease::IsPastExpiry() const
+{
+	return bHasLease && Lease.ExpiresAt.GetTicks() > 0 && FDateTime::UtcNow() >= Lease.ExpiresAt;
 }
 
 void FZizevaSequenceLease::Release()
@@ -686,6 +717,8 @@ FText FZizevaSequenceLease::BlockReason() const
 			return LOCTEXT("BlockOwn", "This sequence is open in your other Unreal. Read-only here.");
 		}
 		return FText::Format(LOCTEXT("BlockHeld", "{0} is editing {1}. Read-only here."), HolderName(), SequenceName());
+	case EZizevaLeaseState::Expired:
+		return FText::Format(LOCTEXT("BlockExpired", "Your hold on {0} ran out while Zizeva could not reach the service. Read-only here until it is yours again."), SequenceName());
 	case EZizevaLeaseState::FollowOnly:
 		return LOCTEXT("BlockFollowOnly", "You can view this Zizeva project but not edit it.");
 	case EZizevaLeaseState::Copy:
@@ -752,6 +785,10 @@ FText FZizevaSequenceLease::StatusLine(const FDateTime& NowUtc) const
 			Line = FText::Format(LOCTEXT("Lost", "{0} took over {1} \u00B7 Read-only here."), HolderName(), SequenceName());
 		}
 		bClause = true;
+		break;
+	case EZizevaLeaseState::Expired:
+		Line = FText::Format(LOCTEXT("Expired", "Your hold on {0} ran out \u00B7 Read-only here until it is yours again."), SequenceName());
+		bClause = Unsynced > 0;
 		break;
 	case EZizevaLeaseState::FollowOnly:
 		if (HasLease())

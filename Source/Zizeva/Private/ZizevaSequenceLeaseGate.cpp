@@ -13,7 +13,7 @@ void FZizevaSequenceLease::PushSendGate(EZizevaLeaseState OldState, EZizevaLease
 	const auto IsHard = [](EZizevaLeaseState InState)
 	{
 		return InState == EZizevaLeaseState::Held || InState == EZizevaLeaseState::Requested || InState == EZizevaLeaseState::Lost
-			|| InState == EZizevaLeaseState::FollowOnly || InState == EZizevaLeaseState::Copy;
+			|| InState == EZizevaLeaseState::FollowOnly || InState == EZizevaLeaseState::Copy || InState == EZizevaLeaseState::Expired;
 	};
 	if (NewState == EZizevaLeaseState::None || NewState == EZizevaLeaseState::Holder || NewState == EZizevaLeaseState::Unknown)
 	{

@@ -1,6 +1,8 @@
 // The lease's RPCs over the API holder's sequencer-sync client. A claim, request or answer asked while the
 // holder is gone or shut down answers at once with the holder's shut-down failure. A release goes after the claims of
-// the same lease still on their way, and a claim after the release asked before it.
+// the same lease still on their way, answered or not, and a claim after the release asked before it. A release goes
+// again while the service is away or too busy for it, within its time, and once more after a claim it went after
+// without that claim's answer can no longer land, unless the lease was claimed again since.
 #include "ZizevaSequenceLease.h"
 
 #include "Connect/ZizevaConnectAnnounceCalls.h"
@@ -11,9 +13,38 @@
 
 namespace ZizevaSequenceLeaseTransport
 {
-	/** Requests and answers give up after this long (a claim after the lease's own deadline); the release has no
-	 *  deadline. */
+	/** Requests, answers and releases give up after this long (a claim after the lease's own deadline). */
 	const FTimespan CallDeadline = FTimespan::FromSeconds(30.0);
+
+	/**
+	 * A release is safe to send again (one of a lease this session no longer holds changes nothing), so one that finds
+	 * the service away or too busy for it, a break in the line among them, goes again within its time rather than leave
+	 * the lease to its time-out on the service: at once when the line is back, when a caller will not wait out its
+	 * backoff, and at the exit among the exit's own calls. The policy the API holder gave the call (a new sign-in for a
+	 * token the service no longer knows) stays.
+	 */
+	void SetUpRelease(FConnectCallCore& Call)
+	{
+		Call.RetrySource = EConnectRetrySource::CallPolicy;
+		Call.RetryPolicy.MaxAttempts = 20;
+		// The first waits stay the API holder's, so that a new sign-in found away is asked again within the exit's time;
+		// a service away for longer is asked every 4 s at most.
+		Call.RetryPolicy.MaxBackoff = FTimespan::FromSeconds(4.0);
+		Call.RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::DeadlineExceeded));
+		Call.RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::ResourceExhausted));
+		Call.Timeout = CallDeadline;
+		Call.bGoesWhenLineBack = true;
+		Call.bAnswerAtExit = true;
+	}
+
+	/** The claims on their way, which a release of the same lease goes after, and the latest claim of each lease. */
+	struct FLeaseCalls
+	{
+		FConnectAnnounceCalls Claims;
+		/** Kept until the next claim of the same lease: what a release after it reads of it (whether it may land late,
+		 *  when it went), and whether the lease was claimed again since. */
+		TMap<FString, TSharedPtr<FConnectCallCore>> LatestClaim;
+	};
 
 	/** A request or answer completion: the answer's lease when it carries one. */
 	template <typename ResponseType>
@@ -41,10 +72,9 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 {
 	using namespace ZizevaSequenceLeaseTransport;
 	const TWeakPtr<FZizevaApi> WeakApi = Api;
-	// The claims on their way, which a release of the same lease goes after.
-	const TSharedRef<FConnectAnnounceCalls> Claims = MakeShared<FConnectAnnounceCalls>();
+	const TSharedRef<FLeaseCalls> Calls = MakeShared<FLeaseCalls>();
 	FTransport ServiceTransport;
-	ServiceTransport.ClaimSequence = [WeakApi, Claims](const FZizevaUnrealV1ClaimSequenceRequest& Request, const FTimespan& Deadline, FClaimDone Done)
+	ServiceTransport.ClaimSequence = [WeakApi, Calls](const FZizevaUnrealV1ClaimSequenceRequest& Request, const FTimespan& Deadline, FClaimDone Done)
 	{
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		if (!Holder.IsValid() || Holder->IsShutDown())
@@ -65,7 +95,9 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 				Done(false, FZizevaUnrealV1ClaimSequenceResponse(), Result.Error());
 			}
 		});
-		Claims->Announce(LeaseOf(Request.ProjectId, Request.SequenceGuid, Request.SessionId), Call);
+		const FString Key = LeaseOf(Request.ProjectId, Request.SequenceGuid, Request.SessionId);
+		Calls->Claims.Announce(Key, Call);
+		Calls->LatestClaim.Add(Key, Call);
 		Call->Start();
 	};
 	ServiceTransport.RequestSequence = [WeakApi](const FZizevaUnrealV1RequestSequenceRequest& Request, FLeaseDone Done)
@@ -100,30 +132,63 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		});
 		Call->Start();
 	};
-	ServiceTransport.ReleaseSequence = [WeakApi, Claims](const FZizevaUnrealV1ReleaseSequenceRequest& Request)
+	// Shared with the release's own completion, which sends it once more after a claim that may land late.
+	const TSharedRef<TFunction<void(const FZizevaUnrealV1ReleaseSequenceRequest&, const FTimespan&)>> Release =
+		MakeShared<TFunction<void(const FZizevaUnrealV1ReleaseSequenceRequest&, const FTimespan&)>>();
+	*Release = [WeakApi, WeakCalls = Calls.ToWeakPtr(), WeakRelease = Release.ToWeakPtr()](const FZizevaUnrealV1ReleaseSequenceRequest& Request, const FTimespan& InLateClaimWindow)
 	{
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
-		if (Holder.IsValid() && !Holder->IsShutDown())
+		const TSharedPtr<FLeaseCalls> Kept = WeakCalls.Pin();
+		if (!Holder.IsValid() || Holder->IsShutDown() || !Kept.IsValid())
 		{
-			const auto Call = Holder->Sync()->ReleaseSequence(Request);
-			const FString Key = LeaseOf(Request.ProjectId, Request.SequenceGuid, Request.SessionId);
-			Call->OnComplete.AddLambda([WeakClaims = Claims.ToWeakPtr(), Key, WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>& Result)
-			{
-				// Said only as far as it is known: a claim it goes after may still land after it, or none reached the service.
-				const TSharedPtr<FConnectAnnounceCalls> Kept = WeakClaims.Pin();
-				const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
-				if (!Kept.IsValid() || !Ended.IsValid())
-				{
-					return;
-				}
-				const FString Line = Kept->DescribeWithdrawal(Key, *Ended, Result.bOk, Result.bOk ? FZizevaProtoError() : Result.Error(),
-					Result.Headers.Entries.Num() > 0, TEXT("lease"), TEXT("release"), TEXT("released"), TEXT("a claim"));
-				UE_LOG(LogZizevaLease, Log, TEXT("%s"), *Line);
-			});
-			Claims->Withdraw(Key, Call);
-			Call->Start();
+			return;
 		}
+		const auto Call = Holder->Sync()->ReleaseSequence(Request);
+		SetUpRelease(*Call);
+		const FString Key = LeaseOf(Request.ProjectId, Request.SequenceGuid, Request.SessionId);
+		// The claim the release goes after: the latest of the lease, unless it had ended before.
+		const TWeakPtr<FConnectCallCore> Claim = Kept->LatestClaim.FindRef(Key);
+		Call->OnComplete.AddLambda([WeakCalls, WeakRelease, Key, Claim, Request, InLateClaimWindow, WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>& Result)
+		{
+			// Said only as far as it is known: a claim it goes after may still land after it, or none reached the service.
+			const TSharedPtr<FLeaseCalls> Record = WeakCalls.Pin();
+			const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
+			if (!Record.IsValid() || !Ended.IsValid())
+			{
+				return;
+			}
+			const FString Line = Record->Claims.DescribeWithdrawal(Key, *Ended, Result.bOk, Result.bOk ? FZizevaProtoError() : Result.Error(),
+				Result.Headers.Entries.Num() > 0, TEXT("lease"), TEXT("release"), TEXT("released"), TEXT("a claim"));
+			UE_LOG(LogZizevaLease, Log, TEXT("%s"), *Line);
+			const TSharedPtr<FConnectCallCore> LateClaim = Claim.Pin();
+			if (!Ended->bMayBeUndone || Ended->EndedHeldBehindEarlier() || !LateClaim.IsValid() || !LateClaim->MayLandLate())
+			{
+				return;
+			}
+			// A claim without the service's answer may be carried out after this release and take the lease again: the
+			// release goes once more when that claim can no longer land, unless the lease was claimed since.
+			const double Wait = FMath::Max(0.0, LateClaim->GetLatestSendSeconds() + InLateClaimWindow.GetTotalSeconds() - FPlatformTime::Seconds());
+			UE_LOG(LogZizevaLease, Log, TEXT("releasing the lease of %s again in %.1f s, once a claim of it sent before can no longer land"), *Request.SequenceGuid, Wait);
+			FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaLeaseReleaseAgain"), (float)Wait,
+				[WeakCalls, WeakRelease, Key, Claim, Request](float)
+				{
+					const TSharedPtr<FLeaseCalls> Later = WeakCalls.Pin();
+					const TSharedPtr<TFunction<void(const FZizevaUnrealV1ReleaseSequenceRequest&, const FTimespan&)>> Again = WeakRelease.Pin();
+					const TSharedPtr<FConnectCallCore> Latest = Later.IsValid() ? Later->LatestClaim.FindRef(Key) : nullptr;
+					if (Again.IsValid() && Latest.IsValid() && Latest == Claim.Pin())
+					{
+						(*Again)(Request, FTimespan::Zero());
+					}
+					return false;
+				});
+		});
+		Kept->Claims.Withdraw(Key, Call);
+		Call->Start();
 	};
-	ServiceTransport.MayHaveClaimed = [Claims]() { return Claims->MayHaveSetAny(); };
+	ServiceTransport.ReleaseSequence = [Release](const FZizevaUnrealV1ReleaseSequenceRequest& Request, const FTimespan& InLateClaimWindow)
+	{
+		(*Release)(Request, InLateClaimWindow);
+	};
+	ServiceTransport.MayHaveClaimed = [Calls]() { return Calls->Claims.MayHaveSetAny(); };
 	return CreateWithTransport(MoveTemp(ServiceTransport), InSync);
 }

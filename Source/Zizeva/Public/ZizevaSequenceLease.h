@@ -43,6 +43,9 @@ enum class EZizevaLeaseState : uint8
 	Copy = 8,
 	/** A claim failed and left the lease unsettled. Sends open. */
 	Unknown = 9,
+	/** This session held the lease and it ran out before a claim renewed it (the service unreached): another session may
+	 *  hold it now. Claims go on. */
+	Expired = 10,
 };
 
 /** The one action the lease offers the user. */
@@ -88,13 +91,14 @@ public:
 	using FLeaseDone = TFunction<void(bool, const FZizevaUnrealV1SequenceLease*, const FZizevaProtoError&)>;
 
 	/** The RPCs of the lease. An unbound function disables its operation. A claim gives up after the deadline it is
-	 *  given. */
+	 *  given. A release goes again once a claim it went after without that claim's answer can no longer land: the window
+	 *  it is given after that claim's send. */
 	struct FTransport
 	{
 		TFunction<void(const FZizevaUnrealV1ClaimSequenceRequest&, const FTimespan&, FClaimDone)> ClaimSequence;
 		TFunction<void(const FZizevaUnrealV1RequestSequenceRequest&, FLeaseDone)> RequestSequence;
 		TFunction<void(const FZizevaUnrealV1AnswerSequenceRequest&, FLeaseDone)> AnswerSequence;
-		TFunction<void(const FZizevaUnrealV1ReleaseSequenceRequest&)> ReleaseSequence;
+		TFunction<void(const FZizevaUnrealV1ReleaseSequenceRequest&, const FTimespan&)> ReleaseSequence;
 		/** Whether a claim sent through this transport may have reached the service, from its record of the claims'
 		 *  calls; unset, any claim sent may have. */
 		TFunction<bool()> MayHaveClaimed;
@@ -130,6 +134,9 @@ public:
 	/** How long a claim waits for the service's answer before it gives up: 30 s unless set. From the next claim on. */
 	void SetClaimDeadline(const FTimespan& InClaimDeadline) { ClaimDeadline = InClaimDeadline; }
 	const FTimespan& GetClaimDeadline() const { return ClaimDeadline; }
+	/** How long after its send a claim that ended without the service's answer may still be carried out: a release after
+	 *  it goes again then. 60 s unless set. */
+	void SetLateClaimWindow(const FTimespan& InLateClaimWindow) { LateClaimWindow = InLateClaimWindow; }
 
 	void SetTarget(const FZizevaLeaseTarget& NewTarget);
 	/** Releases what is held and stops for good; the destructor calls it. */
@@ -192,6 +199,8 @@ private:
 	void HandleSequenceHeld(const FString& SequenceGuid, const FString& Message);
 	void ApplyLease(const FZizevaLeaseInfo* NewLease, bool bGranted, const FString& Transition);
 	void SendRelease();
+	/** The lease this session holds has passed its expiry. */
+	bool IsPastExpiry() const;
 
 	FText HolderName() const;
 	FText SequenceName() const;
@@ -210,6 +219,7 @@ private:
 	TFunction<int32()> IdleSource;
 	TFunction<double()> Clock;
 	FTimespan ClaimDeadline = FTimespan::FromSeconds(30.0);
+	FTimespan LateClaimWindow = FTimespan::FromSeconds(60.0);
 	FTSTicker::FDelegateHandle TickerHandle;
 	FDelegateHandle SequenceHeldHandle;
 	FDelegateHandle SignOutHandle;
@@ -227,6 +237,9 @@ private:
 	 *  service may have granted it, so letting go of the lease releases it. Until a claim is answered. */
 	bool bClaimMayHold = false;
 	bool bClaimsStopped = false;
+	/** A hand-over was sent for the request the lease shows and no answer of the service's has settled it yet: a lease
+	 *  that then shows the asker holding was handed over, not taken. */
+	bool bHandOverSent = false;
 	int32 HostSessionRetries = 0;
 	double NextClaimAt = 0.0;
 	uint32 Generation = 0;

@@ -359,7 +359,11 @@ void FConnectCallCore::WakeFollowers(bool bGoOn)
 		const TSharedPtr<FConnectCallCore> Follower = Weak.Pin();
 		if (Follower.IsValid() && Follower->bWaitingForSuperseded)
 		{
-			if (bGoOn)
+			// A withdrawal of what this call announced goes once this call has run its course, answered or not: held back
+			// for good, it would leave on the service what it was to withdraw. It then says that this call may undo it. Only
+			// a cancel of this call (the caller's or the exit's end) gives the withdrawal up with it.
+			const bool bWithdrawal = Follower->Supersedes.ContainsByPredicate([this](const TWeakPtr<FConnectCallCore>& Earlier) { return Earlier.Pin().Get() == this; });
+			if (bGoOn || (bWithdrawal && !bCancelledByCaller))
 			{
 				Follower->SendAttempt();
 			}
@@ -595,6 +599,7 @@ void FConnectCallCore::Cancel()
 	{
 		return;
 	}
+	bCancelledByCaller = true;
 	// A call whose deadline passed while it waited for its request's last word ends with the deadline's error.
 	Fail(DeadlineEnd.IsSet() ? DeadlineEnd.GetValue() : LocalError(EZizevaConnectCode::Canceled, TEXT("canceled by caller")), true);
 }

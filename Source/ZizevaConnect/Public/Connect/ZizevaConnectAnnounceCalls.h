@@ -10,8 +10,9 @@ struct FZizevaProtoError;
 /**
  * The unfinished calls that set something on the service or withdraw it, each under a key of the caller's that names
  * what it is about (keys compare ignoring case). The call that withdraws it takes the place of the announces
- * (FConnectCallCore::Supersedes): it goes only once none of the announces of the same thing begun before it can still
- * reach the service, and is then the last word the service takes. An announce asked after a withdrawal of the same thing
+ * (FConnectCallCore::Supersedes): it goes once each announce of the same thing begun before it has ended (answered, or
+ * out of time with its request on its way, when it says that it may be undone), and is then the last word the service
+ * takes of those that were answered. An announce asked after a withdrawal of the same thing
  * goes after it (FConnectCallCore::GoesAfter), once it has ended. An announce that may land late
  * (FConnectCallCore::MayLandLate) is remembered, once it has ended too, until the next withdrawal of its thing, which then
  * may be undone (FConnectCallCore::bMayBeUndone) until that announce can no longer land

@@ -152,8 +152,10 @@ public:
 	 * attempt of this call goes only once none of them can still reach the service, so that none lands after it. One
 	 * whose request is on its way is waited for; one that has none on its way (it waits for a new sign-in, a retry, the
 	 * line) is cancelled as this call's attempt is due, since it could only go after it. One that ends with its request
-	 * still on its way (cancelled, out of time) may yet reach the service after this call: this call is then cancelled,
-	 * unsent. An exit call that waits for one makes it one of the exit's calls (FConnectPendingRequests::KeepForExitWith).
+	 * still on its way (out of time, or with no answer of the service's) may yet reach the service after this call: this
+	 * call goes all the same once it has ended, and says so (bMayBeUndone); only when that one is cancelled (by its caller,
+	 * or at the exit's end) is this call cancelled with it, unsent. An exit call that waits for one makes it one of the
+	 * exit's calls (FConnectPendingRequests::KeepForExitWith).
 	 */
 	TArray<TWeakPtr<FConnectCallCore>> Supersedes;
 	/**
@@ -219,7 +221,8 @@ public:
 	 * sent since.
 	 */
 	bool MayLandLate() const { return bMayLandLate; }
-	/** The call ended before its request went, while it waited for an earlier call it supersedes or goes after. */
+	/** The call ended before its request went, while it waited for an earlier call it supersedes or goes after (it was
+	 *  cancelled then, or that call was cancelled with its request on its way). */
 	bool EndedHeldBehindEarlier() const { return bEndedHeldBehindEarlier; }
 	/**
 	 * An attempt of this call may have reached the service: one was answered (by the service or a front), or ended after
@@ -277,8 +280,9 @@ private:
 	 */
 	bool WaitForSuperseded();
 	/**
-	 * Each call waiting for this one goes on with its attempt (unless it has to wait for another) when bGoOn, and is
-	 * cancelled otherwise: this one ended with its request on its way, which may reach the service after anything sent.
+	 * Each call waiting for this one goes on with its attempt (unless it has to wait for another) when bGoOn. Otherwise
+	 * this one ended with its request on its way, which may reach the service after anything sent: a call that goes after
+	 * it is cancelled, and one that supersedes it goes on unless this one was cancelled.
 	 */
 	void WakeFollowers(bool bGoOn);
 
@@ -301,6 +305,8 @@ private:
 	TOptional<FZizevaProtoError> DeadlineEnd;
 	/** See EndedHeldBehindEarlier. */
 	bool bEndedHeldBehindEarlier = false;
+	/** The call was ended by Cancel (its caller's, or the exit's end), not by its own course. */
+	bool bCancelledByCaller = false;
 	/** An attempt whose request hooks have run waits for an earlier call (one it supersedes or goes after). */
 	bool bWaitingForSuperseded = false;
 };
