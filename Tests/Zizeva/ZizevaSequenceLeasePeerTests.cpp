@@ -1,6 +1,7 @@
 // Two editors' leases of one sequence against the dev service (Tests/Peers/dev-service.mjs with its lease
 // module): claim, request, hand-over, release, and the send gate each lease pushes into its sync service.
 #include "CoreMinimal.h"
+#include "Connect/ZizevaConnectCall.h"
 #include "StandIn/StandInLog.h"
 #include "ZizevaApi.h"
 #include "ZizevaLink.h"
@@ -401,9 +402,10 @@ TEST(ZizevaSequenceLeasePeer, AReleaseReachesTheServiceThroughABusyAnswerAndACla
 	{
 		SCOPED_TRACE(Row.Name);
 		Control(Port, "/__dev/reset", FJson::object());
+		// Turned on once the release must wait out a claim's time to land; it outlives the editor's parts.
+		TOptional<ZizevaTest::FScopedVirtualClock> Clock;
 		FEditor Ada(Port, "ada", TEXT("sess-ada"));
 		Ada.Lease->SetClaimDeadline(FTimespan::FromSeconds(1.0));
-		Ada.Lease->SetLateClaimWindow(FTimespan::FromSeconds(4.0));
 		Ada.Lease->SetTarget(Target());
 		ASSERT_TRUE(Ada.Reaches(EZizevaLeaseState::Holder));
 		FJson Script = Row.Script;
@@ -430,6 +432,21 @@ TEST(ZizevaSequenceLeasePeer, AReleaseReachesTheServiceThroughABusyAnswerAndACla
 			return Lines;
 		};
 		Ada.Lease->Release();
+		if (Row.Said.size() > 1)
+		{
+			// The first release answered and the held claim carried out after it, the lease the service's again; the
+			// release goes once more when that claim could no longer land.
+			ASSERT_TRUE(PumpUntil([&]()
+				{
+					const FJson Busy = Control(Port, "/__dev/busy", nullptr);
+					const FJson Leases = Control(Port, "/__dev/state", nullptr)["lease"]["leases"];
+					return Said().size() == 1 && Busy.is_object() && Busy["calls"].empty() && Leases.is_object() && Leases.contains(LeaseKey);
+				}, 30.0)) << "the held claim never took the lease again";
+			Clock.Emplace();
+			ZizevaTest::StepVirtual(FConnectCallCore::MayLandWithinSeconds - 15.0, 0.5);
+			EXPECT_EQ(CountCalls(Port, "ReleaseSequence"), 1) << "not while the claim could still land";
+			ZizevaTest::StepVirtual(16.0, 0.5);
+		}
 		const auto Settled = [&]()
 		{
 			const FJson Busy = Control(Port, "/__dev/busy", nullptr);

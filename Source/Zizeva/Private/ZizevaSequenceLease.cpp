@@ -631,7 +631,7 @@ void FZizevaSequenceLease::SendRelease()
 	Request.ProjectId = Target.ProjectId;
 	Request.SequenceGuid = Target.SequenceGuid;
 	Request.SessionId = SessionId;
-	Transport.ReleaseSequence(Request, LateClaimWindow);
+	Transport.ReleaseSequence(Request);
 }
 
 bool FZizevaSequenceLease::IsPastExpiry() const

@@ -37,15 +37,6 @@ namespace ZizevaSequenceLeaseTransport
 		Call.bAnswerAtExit = true;
 	}
 
-	/** The claims on their way, which a release of the same lease goes after, and the latest claim of each lease. */
-	struct FLeaseCalls
-	{
-		FConnectAnnounceCalls Claims;
-		/** Kept until the next claim of the same lease: what a release after it reads of it (whether it may land late,
-		 *  when it went), and whether the lease was claimed again since. */
-		TMap<FString, TSharedPtr<FConnectCallCore>> LatestClaim;
-	};
-
 	/** A request or answer completion: the answer's lease when it carries one. */
 	template <typename ResponseType>
 	void CompleteWithLease(const TProtoResult<ResponseType>& Result, const FZizevaSequenceLease::FLeaseDone& Done)
@@ -72,9 +63,10 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 {
 	using namespace ZizevaSequenceLeaseTransport;
 	const TWeakPtr<FZizevaApi> WeakApi = Api;
-	const TSharedRef<FLeaseCalls> Calls = MakeShared<FLeaseCalls>();
+	// The claims and releases of each lease: a release goes after the claims on their way, and says what may undo it.
+	const TSharedRef<FConnectAnnounceCalls> Claims = MakeShared<FConnectAnnounceCalls>();
 	FTransport ServiceTransport;
-	ServiceTransport.ClaimSequence = [WeakApi, Calls](const FZizevaUnrealV1ClaimSequenceRequest& Request, const FTimespan& Deadline, FClaimDone Done)
+	ServiceTransport.ClaimSequence = [WeakApi, Claims](const FZizevaUnrealV1ClaimSequenceRequest& Request, const FTimespan& Deadline, FClaimDone Done)
 	{
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		if (!Holder.IsValid() || Holder->IsShutDown())
@@ -95,9 +87,7 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 				Done(false, FZizevaUnrealV1ClaimSequenceResponse(), Result.Error());
 			}
 		});
-		const FString Key = LeaseOf(Request.ProjectId, Request.SequenceGuid, Request.SessionId);
-		Calls->Claims.Announce(Key, Call);
-		Calls->LatestClaim.Add(Key, Call);
+		Claims->Announce(LeaseOf(Request.ProjectId, Request.SequenceGuid, Request.SessionId), Call);
 		Call->Start();
 	};
 	ServiceTransport.RequestSequence = [WeakApi](const FZizevaUnrealV1RequestSequenceRequest& Request, FLeaseDone Done)
@@ -133,12 +123,11 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		Call->Start();
 	};
 	// Shared with the release's own completion, which sends it once more after a claim that may land late.
-	const TSharedRef<TFunction<void(const FZizevaUnrealV1ReleaseSequenceRequest&, const FTimespan&)>> Release =
-		MakeShared<TFunction<void(const FZizevaUnrealV1ReleaseSequenceRequest&, const FTimespan&)>>();
-	*Release = [WeakApi, WeakCalls = Calls.ToWeakPtr(), WeakRelease = Release.ToWeakPtr()](const FZizevaUnrealV1ReleaseSequenceRequest& Request, const FTimespan& InLateClaimWindow)
+	const TSharedRef<TFunction<void(const FZizevaUnrealV1ReleaseSequenceRequest&)>> Release = MakeShared<TFunction<void(const FZizevaUnrealV1ReleaseSequenceRequest&)>>();
+	*Release = [WeakApi, WeakClaims = Claims.ToWeakPtr(), WeakRelease = Release.ToWeakPtr()](const FZizevaUnrealV1ReleaseSequenceRequest& Request)
 	{
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
-		const TSharedPtr<FLeaseCalls> Kept = WeakCalls.Pin();
+		const TSharedPtr<FConnectAnnounceCalls> Kept = WeakClaims.Pin();
 		if (!Holder.IsValid() || Holder->IsShutDown() || !Kept.IsValid())
 		{
 			return;
@@ -146,49 +135,42 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		const auto Call = Holder->Sync()->ReleaseSequence(Request);
 		SetUpRelease(*Call);
 		const FString Key = LeaseOf(Request.ProjectId, Request.SequenceGuid, Request.SessionId);
-		// The claim the release goes after: the latest of the lease, unless it had ended before.
-		const TWeakPtr<FConnectCallCore> Claim = Kept->LatestClaim.FindRef(Key);
-		Call->OnComplete.AddLambda([WeakCalls, WeakRelease, Key, Claim, Request, InLateClaimWindow, WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>& Result)
+		Call->OnComplete.AddLambda([WeakClaims, WeakRelease, Key, Request, WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaUnrealV1ReleaseSequenceResponse>& Result)
 		{
 			// Said only as far as it is known: a claim it goes after may still land after it, or none reached the service.
-			const TSharedPtr<FLeaseCalls> Record = WeakCalls.Pin();
+			const TSharedPtr<FConnectAnnounceCalls> Record = WeakClaims.Pin();
 			const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
 			if (!Record.IsValid() || !Ended.IsValid())
 			{
 				return;
 			}
-			const FString Line = Record->Claims.DescribeWithdrawal(Key, *Ended, Result.bOk, Result.bOk ? FZizevaProtoError() : Result.Error(),
+			const FString Line = Record->DescribeWithdrawal(Key, *Ended, Result.bOk, Result.bOk ? FZizevaProtoError() : Result.Error(),
 				Result.Headers.Entries.Num() > 0, TEXT("lease"), TEXT("release"), TEXT("released"), TEXT("a claim"));
 			UE_LOG(LogZizevaLease, Log, TEXT("%s"), *Line);
-			const TSharedPtr<FConnectCallCore> LateClaim = Claim.Pin();
-			if (!Ended->bMayBeUndone || Ended->EndedHeldBehindEarlier() || !LateClaim.IsValid() || !LateClaim->MayLandLate())
+			if (!Ended->bMayBeUndone || Ended->EndedHeldBehindEarlier() || Ended->MayBeUndoneUntilSeconds <= 0.0)
 			{
 				return;
 			}
 			// A claim without the service's answer may be carried out after this release and take the lease again: the
-			// release goes once more when that claim can no longer land, unless the lease was claimed since.
-			const double Wait = FMath::Max(0.0, LateClaim->GetLatestSendSeconds() + InLateClaimWindow.GetTotalSeconds() - FPlatformTime::Seconds());
+			// release goes once more when that claim can no longer land, unless the lease was claimed or released since.
+			const double Wait = FMath::Max(0.0, Ended->MayBeUndoneUntilSeconds - FPlatformTime::Seconds());
 			UE_LOG(LogZizevaLease, Log, TEXT("releasing the lease of %s again in %.1f s, once a claim of it sent before can no longer land"), *Request.SequenceGuid, Wait);
 			FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaLeaseReleaseAgain"), (float)Wait,
-				[WeakCalls, WeakRelease, Key, Claim, Request](float)
+				[WeakClaims, WeakRelease, Key, Request, First = Ended.ToSharedRef()](float)
 				{
-					const TSharedPtr<FLeaseCalls> Later = WeakCalls.Pin();
-					const TSharedPtr<TFunction<void(const FZizevaUnrealV1ReleaseSequenceRequest&, const FTimespan&)>> Again = WeakRelease.Pin();
-					const TSharedPtr<FConnectCallCore> Latest = Later.IsValid() ? Later->LatestClaim.FindRef(Key) : nullptr;
-					if (Again.IsValid() && Latest.IsValid() && Latest == Claim.Pin())
+					const TSharedPtr<FConnectAnnounceCalls> Later = WeakClaims.Pin();
+					const TSharedPtr<TFunction<void(const FZizevaUnrealV1ReleaseSequenceRequest&)>> Again = WeakRelease.Pin();
+					if (Later.IsValid() && Again.IsValid() && Later->IsLastWord(Key, *First))
 					{
-						(*Again)(Request, FTimespan::Zero());
+						(*Again)(Request);
 					}
 					return false;
 				});
 		});
-		Kept->Claims.Withdraw(Key, Call);
+		Kept->Withdraw(Key, Call);
 		Call->Start();
 	};
-	ServiceTransport.ReleaseSequence = [Release](const FZizevaUnrealV1ReleaseSequenceRequest& Request, const FTimespan& InLateClaimWindow)
-	{
-		(*Release)(Request, InLateClaimWindow);
-	};
-	ServiceTransport.MayHaveClaimed = [Calls]() { return Calls->Claims.MayHaveSetAny(); };
+	ServiceTransport.ReleaseSequence = [Release](const FZizevaUnrealV1ReleaseSequenceRequest& Request) { (*Release)(Request); };
+	ServiceTransport.MayHaveClaimed = [Claims]() { return Claims->MayHaveSetAny(); };
 	return CreateWithTransport(MoveTemp(ServiceTransport), InSync);
 }

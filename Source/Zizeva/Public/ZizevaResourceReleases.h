@@ -5,10 +5,10 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Connect/ZizevaConnectCall.h"
 #include "Containers/Ticker.h"
 #include "Templates/SharedPointer.h"
 
-class FConnectCallCore;
 class FZizevaResourcesV1ResourcesServiceClient;
 struct FZizevaProtoError;
 struct FZizevaProjectsV1ResourceRef;
@@ -48,12 +48,12 @@ class ZIZEVA_API FZizevaResourceReleases : public TSharedFromThis<FZizevaResourc
 {
 public:
 	/**
-	 * How long after its last send a finalisation is taken to be one the service will not carry out any more: a service
-	 * answers or drops what it holds well within this (the plugin gives a call 30 s). A resource whose finalisation may
-	 * still be carried out is not deleted before then, however unfinished the service holds it now: the finalisation
-	 * could finish it while the deletion is on its way, and another upload of the same bytes be given it meanwhile.
+	 * How long after its last send a finalisation is taken to be one the service will not carry out any more: the bound
+	 * every call that may land late has (FConnectCallCore::MayLandWithinSeconds). A resource whose finalisation may still
+	 * be carried out is not deleted before then, however unfinished the service holds it now: the finalisation could
+	 * finish it while the deletion is on its way, and another upload of the same bytes be given it meanwhile.
 	 */
-	static constexpr double FinalisationLandsWithinSeconds = 60.0;
+	static constexpr double FinalisationLandsWithinSeconds = FConnectCallCore::MayLandWithinSeconds;
 
 	static TSharedRef<FZizevaResourceReleases> Create();
 	~FZizevaResourceReleases();

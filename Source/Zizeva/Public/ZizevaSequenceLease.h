@@ -91,14 +91,13 @@ public:
 	using FLeaseDone = TFunction<void(bool, const FZizevaUnrealV1SequenceLease*, const FZizevaProtoError&)>;
 
 	/** The RPCs of the lease. An unbound function disables its operation. A claim gives up after the deadline it is
-	 *  given. A release goes again once a claim it went after without that claim's answer can no longer land: the window
-	 *  it is given after that claim's send. */
+	 *  given. A release goes again once a claim it went after without that claim's answer can no longer land. */
 	struct FTransport
 	{
 		TFunction<void(const FZizevaUnrealV1ClaimSequenceRequest&, const FTimespan&, FClaimDone)> ClaimSequence;
 		TFunction<void(const FZizevaUnrealV1RequestSequenceRequest&, FLeaseDone)> RequestSequence;
 		TFunction<void(const FZizevaUnrealV1AnswerSequenceRequest&, FLeaseDone)> AnswerSequence;
-		TFunction<void(const FZizevaUnrealV1ReleaseSequenceRequest&, const FTimespan&)> ReleaseSequence;
+		TFunction<void(const FZizevaUnrealV1ReleaseSequenceRequest&)> ReleaseSequence;
 		/** Whether a claim sent through this transport may have reached the service, from its record of the claims'
 		 *  calls; unset, any claim sent may have. */
 		TFunction<bool()> MayHaveClaimed;
@@ -134,9 +133,6 @@ public:
 	/** How long a claim waits for the service's answer before it gives up: 30 s unless set. From the next claim on. */
 	void SetClaimDeadline(const FTimespan& InClaimDeadline) { ClaimDeadline = InClaimDeadline; }
 	const FTimespan& GetClaimDeadline() const { return ClaimDeadline; }
-	/** How long after its send a claim that ended without the service's answer may still be carried out: a release after
-	 *  it goes again then. 60 s unless set. */
-	void SetLateClaimWindow(const FTimespan& InLateClaimWindow) { LateClaimWindow = InLateClaimWindow; }
 
 	void SetTarget(const FZizevaLeaseTarget& NewTarget);
 	/** Releases what is held and stops for good; the destructor calls it. */
@@ -219,7 +215,6 @@ private:
 	TFunction<int32()> IdleSource;
 	TFunction<double()> Clock;
 	FTimespan ClaimDeadline = FTimespan::FromSeconds(30.0);
-	FTimespan LateClaimWindow = FTimespan::FromSeconds(60.0);
 	FTSTicker::FDelegateHandle TickerHandle;
 	FDelegateHandle SequenceHeldHandle;
 	FDelegateHandle SignOutHandle;
