@@ -136,6 +136,24 @@ namespace
 				FString::Printf(TEXT("{\"method\":\"zizeva.resources.v1.ResourcesService/%s\",%s}"), Method, *Rest));
 		}
 
+		/** When the dev service took each call of the method (without its service), in order: Unix seconds. */
+		TArray<double> CallSeconds(const TCHAR* Method) const
+		{
+			TArray<TSharedPtr<FJsonValue>> Calls;
+			FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body), Calls);
+			TArray<double> Seconds;
+			for (const TSharedPtr<FJsonValue>& Call : Calls)
+			{
+				FDateTime At;
+				if (Call->AsObject()->GetStringField(TEXT("method")).EndsWith(FString(TEXT("/")) + Method)
+					&& FDateTime::ParseIso8601(*Call->AsObject()->GetStringField(TEXT("at")), At))
+				{
+					Seconds.Add(At.ToUnixTimestampDecimal());
+				}
+			}
+			return Seconds;
+		}
+
 		/** The marker names in place of their ids. */
 		FString Named(FString Text) const
 		{
@@ -322,18 +340,21 @@ TEST_F(FClipUploadsTest, AClipUploadTheServiceIsBusyOrAwayForGoesAgainUntilItIsU
 		const char* Name;
 		const TCHAR* Method;
 		FString Script;
-		/** The upload calls beyond one per clip file. */
-		int32 Again;
+		/** The render's upload call (by its place among them) that the script's answer makes go again. */
+		int32 From;
+		/** The waits of the backoff series it goes again after, each at least this long: one upload call more each. */
+		TArray<double> Waits;
 	} Cases[] = {
 		// The first marker's matte, answered once by the service too busy for it, in either of its words.
-		{"unavailable once for a matte", TEXT("CreateUpload"), TEXT("\"skip\":1,\"fail\":{\"code\":\"unavailable\",\"message\":\"shedding\"}"), 1},
-		{"resource exhausted once for a matte", TEXT("CreateUpload"), TEXT("\"skip\":1,\"fail\":{\"code\":\"resource_exhausted\",\"message\":\"shedding\"}"), 1},
+		{"unavailable once for a matte", TEXT("CreateUpload"), TEXT("\"skip\":1,\"fail\":{\"code\":\"unavailable\",\"message\":\"shedding\"}"), 1, {1.0}},
+		{"resource exhausted once for a matte", TEXT("CreateUpload"), TEXT("\"skip\":1,\"fail\":{\"code\":\"resource_exhausted\",\"message\":\"shedding\"}"), 1, {1.0}},
 		// The first clip's finalisation answered busy: its upload is released, and the clip goes up anew.
-		{"a finalisation answered unavailable", TEXT("FinalizeUpload"), TEXT("\"fail\":{\"code\":\"unavailable\",\"message\":\"shedding\"}"), 1},
+		{"a finalisation answered unavailable", TEXT("FinalizeUpload"), TEXT("\"fail\":{\"code\":\"unavailable\",\"message\":\"shedding\"}"), 0, {1.0}},
 		// No word of the service's on the second marker's clay: it may have landed, and goes again all the same.
-		{"no word on a clay clip", TEXT("CreateUpload"), TEXT("\"skip\":5,\"fail\":{\"code\":\"internal\",\"message\":\"lost it\"}"), 1},
+		{"no word on a clay clip", TEXT("CreateUpload"), TEXT("\"skip\":5,\"fail\":{\"code\":\"internal\",\"message\":\"lost it\"}"), 5, {1.0}},
 		// A busy spell of 2.5 s at the second marker's clip: it goes again after 1 s, and after 2 s more.
-		{"a busy spell at a clip", TEXT("CreateUpload"), TEXT("\"skip\":3,\"forMs\":2500,\"fail\":{\"code\":\"resource_exhausted\",\"message\":\"shedding\"}"), 2},
+		{"a busy spell at a clip", TEXT("CreateUpload"), TEXT("\"skip\":3,\"forMs\":2500,\"fail\":{\"code\":\"resource_exhausted\",\"message\":\"shedding\"}"), 3,
+			{1.0, 2.0}},
 	};
 	int32 Size = 64;
 	for (const auto& Case : Cases)
@@ -349,7 +370,13 @@ TEST_F(FClipUploadsTest, AClipUploadTheServiceIsBusyOrAwayForGoesAgainUntilItIsU
 		EXPECT_EQ(Outcome->MarkerIds, (TArray<FGuid>{First->MarkerId, Second->MarkerId}));
 		EXPECT_EQ(Str(SceneClips(First)), "First.mp4 clay=First.clay.mp4 object_id=First.object_id.mp4");
 		EXPECT_EQ(Str(SceneClips(Second)), "Second.mp4 clay=Second.clay.mp4 object_id=Second.object_id.mp4");
-		EXPECT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("CreateUpload")) - CreatesBefore, 6 + Case.Again);
+		const TArray<double> Sent = CallSeconds(TEXT("CreateUpload"));
+		ASSERT_EQ(Sent.Num() - CreatesBefore, 6 + Case.Waits.Num());
+		for (int32 Wait = 0; Wait < Case.Waits.Num(); ++Wait)
+		{
+			const int32 Call = CreatesBefore + Case.From + Wait;
+			EXPECT_GE(Sent[Call + 1] - Sent[Call], Case.Waits[Wait]) << "after upload call " << Case.From + Wait;
+		}
 		EXPECT_TRUE(Warnings().IsEmpty()) << Str(FString::Join(Warnings(), TEXT("\n")));
 		EXPECT_TRUE(Toasts().Contains(TEXT("Rendered 2 clip(s) to Zizeva.")));
 		ASSERT_TRUE(PumpUntil([this]() { return !Services->Sync->IsRunning(); }, 20.0));
