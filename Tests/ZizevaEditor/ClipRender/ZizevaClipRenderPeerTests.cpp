@@ -375,7 +375,9 @@ TEST_F(FClipUploadsTest, AClipUploadTheServiceIsBusyOrAwayForGoesAgainUntilItIsU
 		for (int32 Wait = 0; Wait < Case.Waits.Num(); ++Wait)
 		{
 			const int32 Call = CreatesBefore + Case.From + Wait;
-			EXPECT_GE(Sent[Call + 1] - Sent[Call], Case.Waits[Wait]) << "after upload call " << Case.From + Wait;
+			// The record's times are the service's clock in whole milliseconds; the editor's ticker counts the wait from
+			// its tick before the wait began.
+			EXPECT_GE(Sent[Call + 1] - Sent[Call], Case.Waits[Wait] - 0.1) << "after upload call " << Case.From + Wait;
 		}
 		EXPECT_TRUE(Warnings().IsEmpty()) << Str(FString::Join(Warnings(), TEXT("\n")));
 		EXPECT_TRUE(Toasts().Contains(TEXT("Rendered 2 clip(s) to Zizeva.")));
