@@ -335,25 +335,33 @@ TEST_F(FClipUploadsTest, APassClipThatCannotGoUpLeavesTheClipAndTheOtherPass)
 
 TEST_F(FClipUploadsTest, AClipUploadTheServiceIsBusyOrAwayForGoesAgainUntilItIsUp)
 {
+	const auto Store = [this](const TCHAR* Script) { ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/upload-sink/script"), Script); };
 	const struct
 	{
 		const char* Name;
-		const TCHAR* Method;
-		FString Script;
-		/** The render's upload call (by its place among them) that the script's answer makes go again. */
+		TFunction<void()> Arrange;
+		/** The render's upload call (by its place among them) that the scripted answer makes go again. */
 		int32 From;
 		/** The waits of the backoff series it goes again after, each at least this long: one upload call more each. */
 		TArray<double> Waits;
 	} Cases[] = {
 		// The first marker's matte, answered once by the service too busy for it, in either of its words.
-		{"unavailable once for a matte", TEXT("CreateUpload"), TEXT("\"skip\":1,\"fail\":{\"code\":\"unavailable\",\"message\":\"shedding\"}"), 1, {1.0}},
-		{"resource exhausted once for a matte", TEXT("CreateUpload"), TEXT("\"skip\":1,\"fail\":{\"code\":\"resource_exhausted\",\"message\":\"shedding\"}"), 1, {1.0}},
+		{"unavailable once for a matte", [this] { Script(TEXT("CreateUpload"), TEXT("\"skip\":1,\"fail\":{\"code\":\"unavailable\",\"message\":\"shedding\"}")); }, 1,
+			{1.0}},
+		{"resource exhausted once for a matte",
+			[this] { Script(TEXT("CreateUpload"), TEXT("\"skip\":1,\"fail\":{\"code\":\"resource_exhausted\",\"message\":\"shedding\"}")); }, 1, {1.0}},
 		// The first clip's finalisation answered busy: its upload is released, and the clip goes up anew.
-		{"a finalisation answered unavailable", TEXT("FinalizeUpload"), TEXT("\"fail\":{\"code\":\"unavailable\",\"message\":\"shedding\"}"), 0, {1.0}},
+		{"a finalisation answered unavailable", [this] { Script(TEXT("FinalizeUpload"), TEXT("\"fail\":{\"code\":\"unavailable\",\"message\":\"shedding\"}")); }, 0,
+			{1.0}},
 		// No word of the service's on the second marker's clay: it may have landed, and goes again all the same.
-		{"no word on a clay clip", TEXT("CreateUpload"), TEXT("\"skip\":5,\"fail\":{\"code\":\"internal\",\"message\":\"lost it\"}"), 5, {1.0}},
+		{"no word on a clay clip", [this] { Script(TEXT("CreateUpload"), TEXT("\"skip\":5,\"fail\":{\"code\":\"internal\",\"message\":\"lost it\"}")); }, 5,
+			{1.0}},
+		// The upload store behind a front that answers for it, and the store too busy itself: the first clip's PUT.
+		{"a front's 503 for the store", [&Store] { Store(TEXT("{\"status\":503}")); }, 0, {1.0}},
+		{"the store's 429", [&Store] { Store(TEXT("{\"status\":429}")); }, 0, {1.0}},
 		// A busy spell of 2.5 s at the second marker's clip: it goes again after 1 s, and after 2 s more.
-		{"a busy spell at a clip", TEXT("CreateUpload"), TEXT("\"skip\":3,\"forMs\":2500,\"fail\":{\"code\":\"resource_exhausted\",\"message\":\"shedding\"}"), 3,
+		{"a busy spell at a clip",
+			[this] { Script(TEXT("CreateUpload"), TEXT("\"skip\":3,\"forMs\":2500,\"fail\":{\"code\":\"resource_exhausted\",\"message\":\"shedding\"}")); }, 3,
 			{1.0, 2.0}},
 	};
 	int32 Size = 64;
@@ -363,7 +371,7 @@ TEST_F(FClipUploadsTest, AClipUploadTheServiceIsBusyOrAwayForGoesAgainUntilItIsU
 		BeginCase(Size += 16);
 		FStandInNotifications::Reset();
 		const int32 CreatesBefore = ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("CreateUpload"));
-		Script(Case.Method, Case.Script);
+		Case.Arrange();
 		const TSharedRef<FOutcome> Outcome = StartClips();
 		ASSERT_TRUE(PumpUntil([&Outcome]() { return Outcome->Calls > 0; }, 60.0));
 		EXPECT_TRUE(Outcome->bOk) << Str(Outcome->Message);
