@@ -406,6 +406,9 @@ public:
 	 */
 	void RetryNowIfWaiting();
 	void Cancel(const FString& Reason);
+	/** The delay of the backoff series at Exponent (1 s, then 2, 4, ... up to 30 s), which it then climbs: the schedule on
+	 *  which what the service or the upload store was away or too busy for goes again (the editor's clip uploads too). */
+	static float StepBackoff(int32& Exponent);
 
 	// Link state and link operations.
 	void RequestLinkStateRefresh();
@@ -496,8 +499,6 @@ private:
 	 *  (ScheduleResend), or, before the timing send got through, the attempt's markers do (RequeueAndBackoff). */
 	void WaitOutUnreachable(const TSharedRef<FAttempt>& Attempt);
 	float NextBackoff();
-	/** The delay of the backoff series at Exponent (1 s, then 2, 4, ... up to 30 s), which it then climbs. */
-	static float StepBackoff(int32& Exponent);
 	/**
 	 * A call of the sync answered, with a result or an error of the service's own: the service is there. The backoff that
 	 * its being unreachable raised is over, so that what goes next (the attempt after a refusal that came as the line

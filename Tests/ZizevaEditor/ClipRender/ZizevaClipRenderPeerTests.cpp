@@ -136,6 +136,24 @@ namespace
 				FString::Printf(TEXT("{\"method\":\"zizeva.resources.v1.ResourcesService/%s\",%s}"), Method, *Rest));
 		}
 
+		/** When the dev service took each call of the method (without its service), in order: Unix seconds. */
+		TArray<double> CallSeconds(const TCHAR* Method) const
+		{
+			TArray<TSharedPtr<FJsonValue>> Calls;
+			FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body), Calls);
+			TArray<double> Seconds;
+			for (const TSharedPtr<FJsonValue>& Call : Calls)
+			{
+				FDateTime At;
+				if (Call->AsObject()->GetStringField(TEXT("method")).EndsWith(FString(TEXT("/")) + Method)
+					&& FDateTime::ParseIso8601(*Call->AsObject()->GetStringField(TEXT("at")), At))
+				{
+					Seconds.Add(At.ToUnixTimestampDecimal());
+				}
+			}
+			return Seconds;
+		}
+
 		/** The marker names in place of their ids. */
 		FString Named(FString Text) const
 		{
@@ -265,17 +283,24 @@ TEST_F(FClipUploadsTest, APassClipThatCannotGoUpLeavesTheClipAndTheOtherPass)
 		FString Uploads;
 		FString FirstClips;
 		TArray<FString> Warnings;
+		/** The render's end: empty for a render that is done. */
+		FString Message;
+		/** The upload calls the render made. */
+		int32 Creates;
 	} Cases[] = {
 		{"the matte off", [Settings] { Settings->bClipSubjectMatte = false; }, nullptr, TEXT("First.mp4 First.clay.mp4 Second.mp4 Second.clay.mp4"),
-			TEXT("First.mp4 clay=First.clay.mp4"), {}},
+			TEXT("First.mp4 clay=First.clay.mp4"), {}, FString(), 4},
 		{"a failed clay job", [Settings] { Settings->bClipSubjectMatte = true; FStandInMovieRenderQueue::FailJob(TEXT("First clay")); }, nullptr,
-			TEXT("First.mp4 First.object_id.mp4 Second.mp4 Second.object_id.mp4 Second.clay.mp4"), TEXT("First.mp4 object_id=First.object_id.mp4"), {}},
+			TEXT("First.mp4 First.object_id.mp4 Second.mp4 Second.object_id.mp4 Second.clay.mp4"), TEXT("First.mp4 object_id=First.object_id.mp4"), {}, FString(), 5},
 		{"no matte file", [this] { Script(TEXT("CreateUpload"), TEXT("\"delayMs\":1000")); }, [&FirstMatte] { EXPECT_TRUE(IFileManager::Get().Delete(*FirstMatte)); },
 			TEXT("First.mp4 First.clay.mp4 Second.mp4 Second.object_id.mp4 Second.clay.mp4"), TEXT("First.mp4 clay=First.clay.mp4"),
-			{TEXT("No object_id clip was written for marker 'First'; the clip syncs without it.")}},
-		{"a failed matte upload", [this] { Script(TEXT("CreateUpload"), TEXT("\"skip\":1,\"fail\":{\"code\":\"failed_precondition\",\"message\":\"No room for passes.\"}")); }, nullptr,
+			{TEXT("No object_id clip was written for marker 'First'; the clip syncs without it.")}, FString(), 5},
+		// A refusal is said at once: the matte is not sent again, and the render that lacks it is not done.
+		{"a refused matte upload", [this] { Script(TEXT("CreateUpload"), TEXT("\"skip\":1,\"fail\":{\"code\":\"failed_precondition\",\"message\":\"No room for passes.\"}")); }, nullptr,
 			TEXT("First.mp4 First.clay.mp4 Second.mp4 Second.object_id.mp4 Second.clay.mp4"), TEXT("First.mp4 clay=First.clay.mp4"),
-			{TEXT("The object_id clip upload for marker 'First' failed: No room for passes.")}},
+			{TEXT("The object_id clip upload for marker 'First' failed: No room for passes."),
+				TEXT("Clip render failed: The object_id clip of marker 'First' was refused: No room for passes. 2 of 2 clips reached Zizeva.")},
+			TEXT("The object_id clip of marker 'First' was refused: No room for passes. 2 of 2 clips reached Zizeva."), 6},
 	};
 	int32 Size = 64;
 	for (const auto& Case : Cases)
@@ -292,11 +317,78 @@ TEST_F(FClipUploadsTest, APassClipThatCannotGoUpLeavesTheClipAndTheOtherPass)
 			Case.WhileUploading();
 		}
 		ASSERT_TRUE(PumpUntil([&Outcome]() { return Outcome->Calls > 0; }, 60.0));
-		EXPECT_TRUE(Outcome->bOk) << Str(Outcome->Message);
+		EXPECT_EQ(Outcome->bOk, Case.Message.IsEmpty()) << Str(Outcome->Message);
+		if (!Case.Message.IsEmpty())
+		{
+			EXPECT_EQ(Str(Outcome->Message), Str(Case.Message));
+			EXPECT_EQ(Str(Toasts().Last()), Str(Case.Message));
+		}
 		EXPECT_EQ(Outcome->MarkerIds, (TArray<FGuid>{First->MarkerId, Second->MarkerId}));
 		EXPECT_EQ(Str(UploadNames(Before)), Str(Case.Uploads));
 		EXPECT_EQ(Str(SceneClips(First)), Str(Case.FirstClips));
 		EXPECT_EQ(Warnings(), Case.Warnings);
+		// One upload call per clip file: what the service refused is not sent again.
+		EXPECT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("CreateUpload")) - CreatesBefore, Case.Creates);
+		ASSERT_TRUE(PumpUntil([this]() { return !Services->Sync->IsRunning(); }, 20.0));
+	}
+}
+
+TEST_F(FClipUploadsTest, AClipUploadTheServiceIsBusyOrAwayForGoesAgainUntilItIsUp)
+{
+	const auto Store = [this](const TCHAR* Script) { ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/upload-sink/script"), Script); };
+	const struct
+	{
+		const char* Name;
+		TFunction<void()> Arrange;
+		/** The render's upload call (by its place among them) that the scripted answer makes go again. */
+		int32 From;
+		/** The waits of the backoff series it goes again after, each at least this long: one upload call more each. */
+		TArray<double> Waits;
+	} Cases[] = {
+		// The first marker's matte, answered once by the service too busy for it, in either of its words.
+		{"unavailable once for a matte", [this] { Script(TEXT("CreateUpload"), TEXT("\"skip\":1,\"fail\":{\"code\":\"unavailable\",\"message\":\"shedding\"}")); }, 1,
+			{1.0}},
+		{"resource exhausted once for a matte",
+			[this] { Script(TEXT("CreateUpload"), TEXT("\"skip\":1,\"fail\":{\"code\":\"resource_exhausted\",\"message\":\"shedding\"}")); }, 1, {1.0}},
+		// The first clip's finalisation answered busy: its upload is released, and the clip goes up anew.
+		{"a finalisation answered unavailable", [this] { Script(TEXT("FinalizeUpload"), TEXT("\"fail\":{\"code\":\"unavailable\",\"message\":\"shedding\"}")); }, 0,
+			{1.0}},
+		// No word of the service's on the second marker's clay: it may have landed, and goes again all the same.
+		{"no word on a clay clip", [this] { Script(TEXT("CreateUpload"), TEXT("\"skip\":5,\"fail\":{\"code\":\"internal\",\"message\":\"lost it\"}")); }, 5,
+			{1.0}},
+		// The upload store behind a front that answers for it, and the store too busy itself: the first clip's PUT.
+		{"a front's 503 for the store", [&Store] { Store(TEXT("{\"status\":503}")); }, 0, {1.0}},
+		{"the store's 429", [&Store] { Store(TEXT("{\"status\":429}")); }, 0, {1.0}},
+		// A busy spell of 2.5 s at the second marker's clip: it goes again after 1 s, and after 2 s more.
+		{"a busy spell at a clip",
+			[this] { Script(TEXT("CreateUpload"), TEXT("\"skip\":3,\"forMs\":2500,\"fail\":{\"code\":\"resource_exhausted\",\"message\":\"shedding\"}")); }, 3,
+			{1.0, 2.0}},
+	};
+	int32 Size = 64;
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		BeginCase(Size += 16);
+		FStandInNotifications::Reset();
+		const int32 CreatesBefore = ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("CreateUpload"));
+		Case.Arrange();
+		const TSharedRef<FOutcome> Outcome = StartClips();
+		ASSERT_TRUE(PumpUntil([&Outcome]() { return Outcome->Calls > 0; }, 60.0));
+		EXPECT_TRUE(Outcome->bOk) << Str(Outcome->Message);
+		EXPECT_EQ(Outcome->MarkerIds, (TArray<FGuid>{First->MarkerId, Second->MarkerId}));
+		EXPECT_EQ(Str(SceneClips(First)), "First.mp4 clay=First.clay.mp4 object_id=First.object_id.mp4");
+		EXPECT_EQ(Str(SceneClips(Second)), "Second.mp4 clay=Second.clay.mp4 object_id=Second.object_id.mp4");
+		const TArray<double> Sent = CallSeconds(TEXT("CreateUpload"));
+		ASSERT_EQ(Sent.Num() - CreatesBefore, 6 + Case.Waits.Num());
+		for (int32 Wait = 0; Wait < Case.Waits.Num(); ++Wait)
+		{
+			const int32 Call = CreatesBefore + Case.From + Wait;
+			// The record's times are the service's clock in whole milliseconds; the editor's ticker counts the wait from
+			// its tick before the wait began.
+			EXPECT_GE(Sent[Call + 1] - Sent[Call], Case.Waits[Wait] - 0.1) << "after upload call " << Case.From + Wait;
+		}
+		EXPECT_TRUE(Warnings().IsEmpty()) << Str(FString::Join(Warnings(), TEXT("\n")));
+		EXPECT_TRUE(Toasts().Contains(TEXT("Rendered 2 clip(s) to Zizeva.")));
 		ASSERT_TRUE(PumpUntil([this]() { return !Services->Sync->IsRunning(); }, 20.0));
 	}
 }

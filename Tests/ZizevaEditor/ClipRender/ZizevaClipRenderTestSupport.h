@@ -122,6 +122,13 @@ namespace ZizevaClipRenderTest
 		return Camera;
 	}
 
+	/** How a render ends whose marker's clip the test's transport never lets go: sent again until the time the uploads
+	 *  go again in is over, then named. */
+	inline FString UnsentClip(const TCHAR* MarkerName)
+	{
+		return FString::Printf(TEXT("The clip of marker '%s' did not go up: Zizeva gave no answer for 120 s, so it may have gone up (kept by the test)."), MarkerName);
+	}
+
 	/** The texts the clip renderer logged up to that verbosity, oldest first. */
 	inline TArray<FString> ClipRenderLines(const FStandInLogCapture& Log, ELogVerbosity::Type MaxVerbosity)
 	{
@@ -215,6 +222,13 @@ namespace ZizevaClipRenderTest
 		static bool StepUntil(TFunctionRef<bool()> Condition, double Seconds = 30.0)
 		{
 			return ZizevaTest::StepVirtualUntil(Condition, Seconds, 0.05);
+		}
+
+		/** Steps the virtual clock in half seconds until the condition holds: through a render whose uploads the test's
+		 *  transport never lets go, and which sends them again until their time is over. */
+		static bool StepThroughUploads(TFunctionRef<bool()> Condition)
+		{
+			return ZizevaTest::StepVirtualUntil(Condition, 180.0 + FZizevaClipRender::UploadRideOutSeconds, 0.5);
 		}
 
 		FScopedClipSettings ClipSettings;

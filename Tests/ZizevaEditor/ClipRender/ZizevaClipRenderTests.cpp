@@ -225,7 +225,7 @@ TEST_F(FClipRenderTest, RefusalsAndFailuresBeforeAnyClipReachesZizeva)
 			ASSERT_TRUE(StepUntil([]() { return FStandInMovieRenderQueue::GetStartedJobs().Num() > 0; }));
 			Case.WhileRendering();
 		}
-		ASSERT_TRUE(StepUntil([&Outcome]() { return Outcome->bCalled; }));
+		ASSERT_TRUE(StepThroughUploads([&Outcome]() { return Outcome->bCalled; }));
 		EXPECT_FALSE(Outcome->bOk);
 		EXPECT_EQ(Outcome->Calls, 1);
 		EXPECT_EQ(Outcome->Message, Case.Expected);
@@ -263,16 +263,20 @@ TEST_F(FClipRenderTest, RendersEveryMarkerWithMatteAndClayThenStopsAtTheFailedUp
 	EXPECT_EQ(Second->Message, TEXT("A clip render is already running."));
 	EXPECT_EQ(Render->GetJob(), Job);
 
-	// The four jobs render; the first upload is stopped by the unreachable service and nothing reaches it.
-	ASSERT_TRUE(StepUntil([&Outcome]() { return Outcome->bCalled; }));
+	// The four jobs render; the first upload finds the service unreachable and goes again on the backoff series (after
+	// 1, 2, 4, 8, 16 and then 30 s) until the uploads' time is over, the last as it ends; nothing reaches the service.
+	ASSERT_TRUE(StepUntil([this]() { return Recorder->Count(TEXT("CreateUpload")) == 1; }));
+	const double FirstSent = FPlatformTime::Seconds();
+	ASSERT_TRUE(StepThroughUploads([&Outcome]() { return Outcome->bCalled; }));
+	EXPECT_NEAR(FPlatformTime::Seconds() - FirstSent, FZizevaClipRender::UploadRideOutSeconds, 1.0);
 	EXPECT_EQ(FStandInMovieRenderQueue::GetStartedJobs(), (TArray<FString>{TEXT("First"), TEXT("First clay"), TEXT("Second"), TEXT("Second clay")}));
 	EXPECT_FALSE(Outcome->bOk);
 	EXPECT_TRUE(ZizevaObjectPreview::BusyReason(Services, Sequencer).IsEmpty());
-	EXPECT_EQ(Outcome->Message, TEXT("kept by the test"));
-	EXPECT_EQ(Recorder->Count(TEXT("CreateUpload")), 1);
+	EXPECT_EQ(Outcome->Message, UnsentClip(TEXT("First")));
+	EXPECT_EQ(Recorder->Count(TEXT("CreateUpload")), 9);
 	EXPECT_FALSE(Render->HasJob());
 	EXPECT_FALSE(IFileManager::Get().DirectoryExists(*Job->Items[0].OutputDir));
-	EXPECT_EQ(ZizevaShellTest::ToastTexts().Last(), TEXT("kept by the test"));
+	EXPECT_EQ(ZizevaShellTest::ToastTexts().Last(), UnsentClip(TEXT("First")));
 	EXPECT_TRUE(Services->Sync->GetProgress().Phase.IsEmpty());
 	EXPECT_FALSE(GEditor->IsPlaySessionInProgress());
 }
@@ -298,6 +302,45 @@ TEST_F(FClipRenderTest, CancelAndSequenceChangeStopTheRender)
 	EXPECT_FALSE(Render->HasJob());
 }
 
+TEST_F(FClipRenderTest, ACancelASequenceChangeOrAShutDownEndsTheWaitOfAnUploadThatGoesAgain)
+{
+	const struct
+	{
+		const char* Name;
+		TFunction<void()> Stop;
+		/** The render's end; unset for a shut-down, which drops the job unanswered. */
+		TOptional<FString> Expected;
+	} Cases[] = {
+		{"a cancel", [this] { Render->Cancel(); }, FString(TEXT("Clip render cancelled."))},
+		{"a change of the linked sequence", [this] { Services->Sync->ForgetLink(); }, FString(TEXT("The linked sequence changed, so the clip render stopped."))},
+		{"a shut-down", [this] { Render->Shutdown(); }, TOptional<FString>()},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FStandInMovieRenderQueue::Reset();
+		FStandInMovieRenderQueue::SetFramesPerTick(100);
+		Services->Link->SetLink(TEXT("proj_1"), Sequence->GetPathName(), GuidText(), EZizevaSyncTarget::Scenes);
+		Recorder->Reset();
+		const TSharedRef<FOutcome> Outcome = StartClips();
+		// The first clip's upload has found no answer twice, and waits 2 s to go again.
+		ASSERT_TRUE(StepUntil([this]() { return Recorder->Count(TEXT("CreateUpload")) == 2; }));
+		ZizevaTest::StepVirtual(0.5, 0.05);
+		ASSERT_TRUE(Render->HasJob());
+		EXPECT_FALSE(Outcome->bCalled);
+		Case.Stop();
+		ZizevaTest::StepVirtual(FZizevaClipRender::UploadRideOutSeconds, 0.05);
+		EXPECT_EQ(Outcome->bCalled, Case.Expected.IsSet());
+		if (Case.Expected.IsSet())
+		{
+			EXPECT_EQ(Outcome->Message, Case.Expected.GetValue());
+			EXPECT_EQ(Outcome->Calls, 1);
+		}
+		EXPECT_EQ(Recorder->Count(TEXT("CreateUpload")), 2);
+		EXPECT_FALSE(Render->HasJob());
+	}
+}
+
 TEST_F(FClipRenderTest, AnExecutorFailureEndsTheRender)
 {
 	const struct
@@ -305,16 +348,16 @@ TEST_F(FClipRenderTest, AnExecutorFailureEndsTheRender)
 		const TCHAR* Abort;
 		const TCHAR* Fail;
 		const TCHAR* ErrorLine;
-		const TCHAR* Expected;
+		FString Expected;
 	} Cases[] = {
 		// Stopped in the last clay job: every clip rendered, so the uploads start (and stop at the service here).
-		{TEXT("Second clay"), nullptr, nullptr, TEXT("kept by the test")},
+		{TEXT("Second clay"), nullptr, nullptr, UnsentClip(TEXT("First"))},
 		// Stopped in the first clay job: the second clip never rendered.
 		{TEXT("First clay"), nullptr, nullptr, TEXT("Movie Render Queue did not finish clip 'Second'.")},
 		// A failed main job names its clip, with the caught error line.
 		{nullptr, TEXT("First"), TEXT("Disk full"), TEXT("Movie Render Queue did not finish clip 'First'. Disk full")},
 		// A failed clay job never fails the clip.
-		{nullptr, TEXT("First clay"), nullptr, TEXT("kept by the test")},
+		{nullptr, TEXT("First clay"), nullptr, UnsentClip(TEXT("First"))},
 	};
 	for (const auto& Case : Cases)
 	{
@@ -333,7 +376,7 @@ TEST_F(FClipRenderTest, AnExecutorFailureEndsTheRender)
 			FStandInMovieRenderQueue::LogErrorInJob(Case.Fail, TEXT("LogMovieRenderPipeline"), Case.ErrorLine);
 		}
 		TSharedRef<FOutcome> Outcome = StartClips();
-		ASSERT_TRUE(StepUntil([&Outcome]() { return Outcome->bCalled; })) << Str(Case.Expected);
+		ASSERT_TRUE(StepThroughUploads([&Outcome]() { return Outcome->bCalled; })) << Str(Case.Expected);
 		EXPECT_FALSE(Outcome->bOk);
 		EXPECT_EQ(Outcome->Message, Case.Expected);
 		EXPECT_FALSE(Render->HasJob());
@@ -365,8 +408,8 @@ TEST_F(FClipRenderTest, DeliveredStillsRenderOnceAndAClipRequestWaitsBehindThem)
 	ASSERT_TRUE(StepUntil([this]() { return !Render->HasJob() || !Render->GetJob()->bStills; }));
 	EXPECT_TRUE(ZizevaShellTest::ToastTexts().Contains(TEXT("Rendered 2 still(s) with Movie Render Queue.")));
 	EXPECT_EQ(Services->Sync->GetUnsyncedCount(), 2);
-	ASSERT_TRUE(StepUntil([&Clips]() { return Clips->bCalled; }));
-	EXPECT_EQ(Clips->Message, TEXT("kept by the test"));
+	ASSERT_TRUE(StepThroughUploads([&Clips]() { return Clips->bCalled; }));
+	EXPECT_EQ(Clips->Message, UnsentClip(TEXT("First")));
 	EXPECT_EQ(FStandInMovieRenderQueue::GetStartedJobs(), (TArray<FString>{TEXT("Zizeva stills 1"), TEXT("First"), TEXT("First clay"), TEXT("Second"), TEXT("Second clay")}));
 
 	// The same stills under the same switches are not rendered again.
@@ -645,7 +688,7 @@ TEST_F(FClipRenderTest, RefusalsFailuresAndFallbacksOfClipAndStillRendersSayWhy)
 		{
 			WhileRendering();
 		}
-		EXPECT_TRUE(StepUntil([&Outcome]() { return Outcome->bCalled; }));
+		EXPECT_TRUE(StepThroughUploads([&Outcome]() { return Outcome->bCalled; }));
 		EXPECT_EQ(Outcome->Calls, 1);
 		EXPECT_FALSE(Outcome->bOk);
 		EXPECT_TRUE(Outcome->MarkerIds.IsEmpty());
@@ -742,10 +785,10 @@ TEST_F(FClipRenderTest, RefusalsFailuresAndFallbacksOfClipAndStillRendersSayWhy)
 				Settings->RenderGraph = FSoftObjectPath(Graph);
 				return RenderClips({});
 			},
-			TEXT("kept by the test"), {TEXT("Clip render failed: kept by the test")}, {TEXT("First"), TEXT("Second")},
+			UnsentClip(TEXT("First")), {TEXT("Clip render failed: ") + UnsentClip(TEXT("First"))}, {TEXT("First"), TEXT("Second")},
 			[&]
 			{
-				ASSERT_EQ(Recorder->Uploads.Num(), 1);
+				ASSERT_FALSE(Recorder->Uploads.IsEmpty());
 				EXPECT_EQ(Recorder->Uploads[0].Filename, First->MarkerId.ToString(EGuidFormats::DigitsWithHyphens) + TEXT(".mov"));
 				EXPECT_EQ(Recorder->Uploads[0].ContentType, TEXT("video/quicktime"));
 			},
@@ -758,9 +801,9 @@ TEST_F(FClipRenderTest, RefusalsFailuresAndFallbacksOfClipAndStillRendersSayWhy)
 				FStandInMovieRenderQueue::LogErrorInJob(TEXT("Second clay"), TEXT("LogMovieRenderPipeline"), TEXT("GPU lost"));
 				return RenderClips({});
 			},
-			TEXT("kept by the test"),
-			{TEXT("Movie Render Queue did not finish the clay of clip 'Second'; the clip syncs without it. GPU lost"), TEXT("Clip render failed: kept by the test")},
-			{TEXT("First"), TEXT("First clay"), TEXT("Second"), TEXT("Second clay")}, [this] { EXPECT_EQ(Recorder->Count(TEXT("CreateUpload")), 1); }, [] {}},
+			UnsentClip(TEXT("First")),
+			{TEXT("Movie Render Queue did not finish the clay of clip 'Second'; the clip syncs without it. GPU lost"), TEXT("Clip render failed: ") + UnsentClip(TEXT("First"))},
+			{TEXT("First"), TEXT("First clay"), TEXT("Second"), TEXT("Second clay")}, [this] { EXPECT_EQ(Recorder->Count(TEXT("CreateUpload")), 9); }, [] {}},
 		// Stills planned for a sequence no render copy can be made of: nothing renders and no toast is shown.
 		{"stills of a sequence that cannot be copied",
 			[&]

@@ -38,9 +38,10 @@ namespace
 			FClipRenderFixture::TearDown();
 		}
 
-		FString Dispatch(const TCHAR* Name, const FString& Args = TEXT("null"))
+		FString Dispatch(const TCHAR* Name, const FString& Args = TEXT("null"), int32 TimeoutSeconds = 0)
 		{
 			FZizevaHostCommand Command;
+			Command.TimeoutSeconds = TimeoutSeconds;
 			Command.CommandId = FString::Printf(TEXT("cmd_%d"), ++CommandCount);
 			Command.ProjectId = TEXT("proj_1");
 			Command.Host = TEXT("unreal");
@@ -77,16 +78,18 @@ TEST_F(FZizevaRenderCommandsTest, OneClipRenderRunsAndReportsHowItEnded)
 	EXPECT_EQ(Outcome(Dispatch(TEXT("sequence.render_clip"), TEXT("{\"marker_ids\":[\"not-a-guid\"]}"))), "MARKER_NOT_FOUND: No marker 'not-a-guid' on this sequence.");
 	EXPECT_FALSE(Render->HasJob());
 
-	// An empty list renders every marker with a span; a second render is refused while it runs.
-	const FString Running = Dispatch(TEXT("sequence.render_clip"), TEXT("{\"marker_ids\":[]}"));
+	// An empty list renders every marker with a span (given the time its uploads may take); a second render is refused
+	// while it runs.
+	const FString Running = Dispatch(TEXT("sequence.render_clip"), TEXT("{\"marker_ids\":[]}"), 300);
 	ASSERT_TRUE(Render->HasJob());
 	EXPECT_EQ(Render->GetJob()->Items.Num(), 2);
 	EXPECT_EQ(Outcome(Running), "none");
 	EXPECT_EQ(Outcome(Dispatch(TEXT("sequence.render_clip"))), "BUSY: A clip render is already running.");
 
-	// The clips render; the upload is stopped before it leaves, and that is the command's result.
-	ASSERT_TRUE(StepUntil([this, &Running]() { return Outcome(Running) != "none"; }));
-	EXPECT_EQ(Outcome(Running), "RENDER_FAILED: kept by the test");
+	// The clips render; the upload is stopped before it leaves (and sent again until the uploads' time is over), and
+	// that is the command's result.
+	ASSERT_TRUE(StepThroughUploads([this, &Running]() { return Outcome(Running) != "none"; }));
+	EXPECT_EQ(Outcome(Running), "RENDER_FAILED: " + Str(ZizevaClipRenderTest::UnsentClip(TEXT("First"))));
 	EXPECT_FALSE(Render->HasJob());
 }
 

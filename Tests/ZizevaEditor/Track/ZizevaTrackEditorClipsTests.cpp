@@ -2,7 +2,7 @@
 // and the section menu's render entry with their tooltips and enabled states, a click through the outliner
 // button's menu or a section's menu that starts the editor's clip renderer, and the toasts that end a render asked
 // from the track, refusals included. Calls to the service are stopped before they are sent, so every render ends
-// at its first upload.
+// at its first upload, once that has gone again for the time the uploads ride out a service without an answer.
 #include "Track/ZizevaTrackEditorTestSupport.h"
 
 #include "Engine/World.h"
@@ -92,10 +92,11 @@ namespace
 			return FString::Join(Names, TEXT(","));
 		}
 
-		/** Steps the virtual clock until the renderer holds no job. */
+		/** Steps the virtual clock in half seconds until the renderer holds no job (its uploads, which the test stops, go
+		 *  again until their time is over). */
 		bool RenderToTheEnd() const
 		{
-			return ZizevaTest::StepVirtualUntil([this]() { return !Services->ClipRender->HasJob(); }, 30.0, 0.05);
+			return ZizevaTest::StepVirtualUntil([this]() { return !Services->ClipRender->HasJob(); }, 180.0 + FZizevaClipRender::UploadRideOutSeconds, 0.5);
 		}
 
 		ZizevaClipRenderTest::FScopedClipSettings ClipSettings;
@@ -174,14 +175,14 @@ TEST_F(FTrackEditorClipsTest, AClickInTheMarkersOrTheSectionMenuStartsTheRenderA
 	EXPECT_EQ(Str(JobMarkers()), "First,Second");
 	ASSERT_TRUE(RenderToTheEnd());
 	EXPECT_EQ(FStandInMovieRenderQueue::GetStartedJobs(), (TArray<FString>{TEXT("First"), TEXT("First clay"), TEXT("Second"), TEXT("Second clay")}));
-	EXPECT_EQ(ToastTexts().Last(), TEXT("Clip render failed: kept by the test"));
+	EXPECT_EQ(ToastTexts().Last(), TEXT("Clip render failed: ") + ZizevaClipRenderTest::UnsentClip(TEXT("First")));
 
 	// The section menu renders its targets only.
 	FStandInNotifications::Reset();
 	EXPECT_TRUE(FStandInMenus::RunEntry(SectionMenu(Second), TEXT("Render clip to Zizeva")));
 	EXPECT_EQ(Str(JobMarkers()), "Second");
 	ASSERT_TRUE(RenderToTheEnd());
-	EXPECT_EQ(ToastTexts().Last(), TEXT("Clip render failed: kept by the test"));
+	EXPECT_EQ(ToastTexts().Last(), TEXT("Clip render failed: ") + ZizevaClipRenderTest::UnsentClip(TEXT("Second")));
 }
 
 TEST_F(FTrackEditorClipsTest, ARenderTheRendererRefusesEndsInAToastAndQueuesNothingTwice)

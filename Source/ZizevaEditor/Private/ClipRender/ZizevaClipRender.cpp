@@ -228,6 +228,7 @@ void FZizevaClipRender::Finish(bool bOk, const FString& Message, const TArray<FG
 {
 	const TSharedPtr<FZizevaRenderJob> Ended = MoveTemp(Job);
 	Job.Reset();
+	EndUploadWait();
 	if (ProgressTicker.IsValid())
 	{
 		FTSTicker::GetCoreTicker().RemoveTicker(ProgressTicker);
@@ -316,6 +317,7 @@ bool FZizevaClipRender::StopJob()
 		Job->Upload->Cancel();
 		Job->Upload.Reset();
 	}
+	EndUploadWait();
 	return false;
 }
 
@@ -348,7 +350,7 @@ void FZizevaClipRender::Shutdown()
 	BoundSync.Reset();
 	GenerationHandle.Reset();
 	StillsHandle.Reset();
-	for (FTSTicker::FDelegateHandle* Handle : {&ProgressTicker, &QueueTicker})
+	for (FTSTicker::FDelegateHandle* Handle : {&ProgressTicker, &QueueTicker, &UploadAgainTicker})
 	{
 		if (Handle->IsValid())
 		{

@@ -27,6 +27,19 @@ struct FZizevaEditorServices;
 struct FZizevaSubjectBindings;
 struct FZizevaUploadResult;
 
+/** How an upload of a clip render ended. */
+enum class EZizevaClipUploadEnd : uint8
+{
+	/** The clip went up. */
+	Done,
+	/** The service or the upload store was away or too busy: the upload goes again after a wait. */
+	GoesAgain,
+	/** The service refused it (or said that it can only fail again): said at once, not sent again. */
+	Refused,
+	/** The service or the store was still away or too busy when the render's time for that ran out. */
+	OutOfTime,
+};
+
 /** Completion of a clip render: success, the failure text, and the markers whose clips reached the service. */
 using FZizevaClipRenderDone = TFunction<void(bool bOk, const FString& Message, const TArray<FGuid>& MarkerIds)>;
 
@@ -86,6 +99,11 @@ struct FZizevaRenderJob
 	int32 MainShare = 100;
 	/** The upload in flight. */
 	TSharedPtr<FZizevaUploadHandle> Upload;
+	/** When the uploads began to find the service or the upload store away or too busy (platform seconds), since the
+	 *  service last answered one of them itself; unset while they do not. */
+	TOptional<double> UploadsAwaySince;
+	/** Where the next wait of the uploads stands in the backoff series (FZizevaSyncService::StepBackoff). */
+	int32 UploadBackoffExponent = 0;
 	/** The uploaded clips are being synced. */
 	bool bSyncing = false;
 	/** The clip Movie Render Queue did not finish ("stills" for a still render). */
@@ -168,11 +186,28 @@ public:
 
 	// Uploads
 
+	/**
+	 * How long a render's uploads go again while the service or the upload store is away or too busy for them (no answer,
+	 * no word of the service's, its unavailable or resource exhausted, a store's 429 or a front's 502 to 504 in its place):
+	 * counted from the first such end since the service last answered one of them itself, each going again after the
+	 * next wait of the sync service's backoff series. A clip that has not gone up when they are over is left out, and so
+	 * is one the service refused, at once; the render then names it and does not end as done.
+	 */
+	static constexpr double UploadRideOutSeconds = 120.0;
+
 	void UploadNextClip();
 	void UploadClip(EZizevaClipPass Pass);
 	void OnClipUploaded(const FZizevaUploadResult& Result);
 	void OnPassUploaded(const FString& PassName, bool bMatteStep, const FZizevaUploadResult& Result);
 	void ContinueClipPasses(bool bMatteStep);
+	/**
+	 * Reads the end of an upload of the current item's clip (Clip, "object_id clip" say, names it in the log) by the one
+	 * reading of answers. One that found the service or the store away or too busy goes again (SendAgain, after the next
+	 * wait) while the render's time for that lasts. OutWhy: the service's words of a refusal, or why the time ran out.
+	 */
+	EZizevaClipUploadEnd ReadUploadEnd(const FZizevaUploadResult& Result, const FString& Clip, TFunction<void()> SendAgain, FString& OutWhy);
+	/** Ends a wait before an upload goes again. */
+	void EndUploadWait();
 	void UploadFile(const FString& Name, const FString& ContentType, TArray<uint8> Bytes, const TSharedPtr<FJsonObject>& Metadata,
 		TFunction<void(const FZizevaUploadResult&)> OnDone);
 	/** The uploader's completion: passes the result on only while the job is current, not cancelled, and the
@@ -224,6 +259,8 @@ private:
 	TUniquePtr<FZizevaSubjectBindings> SubjectBindings;
 	TUniquePtr<FZizevaMrqLogCatcher> LogCatcher;
 	FTSTicker::FDelegateHandle ProgressTicker;
+	/** The wait before an upload goes again (ReadUploadEnd). */
+	FTSTicker::FDelegateHandle UploadAgainTicker;
 	int32 ProgressPercent = 0;
 	TOptional<FZizevaQueuedClipRequest> QueuedClips;
 	TArray<FZizevaDeliveredStill> PendingStills;

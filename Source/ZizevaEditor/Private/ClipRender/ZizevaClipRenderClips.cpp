@@ -498,19 +498,38 @@ void FZizevaClipRender::HandleClipsSynced(const TSharedRef<FZizevaRenderJob>& Sy
 			Reached.Add(MarkerId);
 		}
 	}
-	if (!FailureText.IsEmpty())
+	// A handed-over clip without one of its passes is not a clip rendered whole: the render says which is missing.
+	TArray<FString> Missing;
+	for (const FZizevaClipItem& Item : SyncedJob->Items)
 	{
-		if (Reached.IsEmpty())
+		if (Item.bPendingClipSet)
 		{
-			Finish(false, FailureText, TArray<FGuid>());
+			for (const TPair<FString, FString>& Pass : Item.MissingPasses)
+			{
+				Missing.Add(Pass.Value);
+			}
 		}
-		else
-		{
-			Finish(false, FString::Printf(TEXT("%s %d of %d clips reached Zizeva."), *FailureText, Reached.Num(), SyncedJob->Items.Num()), Reached);
-		}
+	}
+	if (FailureText.IsEmpty() && Missing.IsEmpty())
+	{
+		Finish(bSyncOk, SyncMessage, Reached);
 		return;
 	}
-	Finish(bSyncOk, SyncMessage, Reached);
+	TArray<FString> Parts;
+	if (!FailureText.IsEmpty())
+	{
+		Parts.Add(FailureText);
+	}
+	else if (!bSyncOk && !SyncMessage.IsEmpty())
+	{
+		Parts.Add(SyncMessage);
+	}
+	Parts.Append(Missing);
+	if (!Reached.IsEmpty())
+	{
+		Parts.Add(FString::Printf(TEXT("%d of %d clips reached Zizeva."), Reached.Num(), SyncedJob->Items.Num()));
+	}
+	Finish(false, FString::Join(Parts, TEXT(" ")), Reached);
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -44,6 +44,8 @@ struct FZizevaClipItem
 	FString ClipResourceId;
 	/** Pass name to the resource id of its uploaded pass clip. */
 	TMap<FString, FString> PassResourceIds;
+	/** Pass name to the sentence that says why its rendered clip did not go up (refused, or not within the render's time). */
+	TMap<FString, FString> MissingPasses;
 	/** What Movie Render Queue reported for the clip's main job. */
 	TArray<FString> RenderedFiles;
 	bool bClayFailed = false;

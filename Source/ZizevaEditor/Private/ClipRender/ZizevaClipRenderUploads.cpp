@@ -1,13 +1,19 @@
 // The uploads of a finished clip render: per item the clip, its subject matte clip and its clay clip, one file
-// in flight at a time, then the hand-over of the item to the sync service; after the last item, one sync.
+// in flight at a time, then the hand-over of the item to the sync service; after the last item, one sync. An upload
+// that finds the service or the upload store away or too busy goes again on the sync service's backoff series while
+// the render's time for that lasts; a refused one is not sent again.
+#include "Connect/ZizevaConnectAnswers.h"
 #include "Dom/JsonObject.h"
 #include "HAL/FileManager.h"
+#include "HAL/PlatformTime.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "ClipRender/ZizevaClipRender.h"
 #include "ZizevaEditorServices.h"
 #include "Capture/ZizevaFrameCapture.h"
+#include "ZizevaErrors.h"
 #include "ZizevaNotifications.h"
+#include "ZizevaSyncService.h"
 #include "ZizevaUploader.h"
 #include "ZizevaOutsideText.h"
 
@@ -31,6 +37,73 @@ namespace
 		}
 		Metadata->SetStringField(TEXT("marker_id"), MarkerText(MarkerId));
 		return Metadata;
+	}
+
+	/** What kept an upload from going up that waiting may end. */
+	enum class EUploadAway : uint8
+	{
+		/** The service's own word that it is too busy. */
+		ServiceBusy,
+		/** No word of the service's: no answer, a front's page, a deadline, an error that leaves the outcome open. */
+		NoWord,
+		StoreBusy,
+		StoreAway,
+	};
+
+	/** Why an upload failed that waiting may mend; unset for one that can only fail again (the service's refusal, a
+	 *  reason it says is lasting, the storage quota). */
+	TOptional<EUploadAway> ReadAway(const FZizevaUploadResult& Result)
+	{
+		if (FConnectAnswers::IsRefusal(Result.Error) || !Result.CanRetry())
+		{
+			return TOptional<EUploadAway>();
+		}
+		if (Result.StoreAnswer == EZizevaUploadStoreAnswer::Busy)
+		{
+			return EUploadAway::StoreBusy;
+		}
+		if (Result.StoreAnswer == EZizevaUploadStoreAnswer::Away)
+		{
+			return EUploadAway::StoreAway;
+		}
+		return ZizevaErrors::IsBusy(Result.Error) ? EUploadAway::ServiceBusy : EUploadAway::NoWord;
+	}
+
+	/** Why the upload is missing once the time for waiting is over, with what the last answer said. */
+	FString OutOfTimeText(EUploadAway Away, const FZizevaUploadResult& Result)
+	{
+		const int32 Seconds = FMath::RoundToInt(FZizevaClipRender::UploadRideOutSeconds);
+		FString Why;
+		switch (Away)
+		{
+		case EUploadAway::ServiceBusy:
+			Why = FString::Printf(TEXT("Zizeva stayed too busy for it for %d s"), Seconds);
+			break;
+		case EUploadAway::StoreBusy:
+			Why = FString::Printf(TEXT("the upload store stayed too busy for it for %d s"), Seconds);
+			break;
+		case EUploadAway::StoreAway:
+			Why = FString::Printf(TEXT("the upload store could not be reached for %d s"), Seconds);
+			break;
+		default:
+			Why = Result.Error.bNeverReachedService ? FString::Printf(TEXT("Zizeva could not be reached for %d s"), Seconds)
+													: FString::Printf(TEXT("Zizeva gave no answer for %d s, so it may have gone up"), Seconds);
+			break;
+		}
+		const FString Said = ZizevaOutsideText::OneLine(Result.Error.Message);
+		return Said.IsEmpty() ? Why : FString::Printf(TEXT("%s (%s)"), *Why, *Said);
+	}
+
+	/** The sentence that says why a clip of the marker is missing (Clip: "clip", "object_id clip", ...). */
+	FString MissingClipText(const FString& Clip, const FString& MarkerName, EZizevaClipUploadEnd End, const FString& Why)
+	{
+		const FString Marker = ZizevaOutsideText::OneLine(MarkerName);
+		if (End == EZizevaClipUploadEnd::Refused)
+		{
+			return Why.IsEmpty() ? FString::Printf(TEXT("The %s of marker '%s' was refused."), *Clip, *Marker)
+								 : FString::Printf(TEXT("The %s of marker '%s' was refused: %s"), *Clip, *Marker, *ZizevaOutsideText::OneLine(Why));
+		}
+		return FString::Printf(TEXT("The %s of marker '%s' did not go up: %s."), *Clip, *Marker, *Why);
 	}
 }
 
@@ -80,7 +153,7 @@ void FZizevaClipRender::UploadNextClip()
 		return;
 	}
 	TArray<uint8> Bytes;
-	if (!FFileHelper::LoadFileToArray(Bytes, *File))
+	if (!FFileHelper::LoadFileToArray(Bytes, *File) || Bytes.IsEmpty())
 	{
 		SyncRenderedClips(FString::Printf(TEXT("Could not read the clip for marker '%s'."), *Item.Name));
 		return;
@@ -93,9 +166,20 @@ void FZizevaClipRender::UploadNextClip()
 
 void FZizevaClipRender::OnClipUploaded(const FZizevaUploadResult& Result)
 {
-	if (!Result.bOk)
+	FString Why;
+	const EZizevaClipUploadEnd End = ReadUploadEnd(Result, TEXT("clip"), [this]() { UploadNextClip(); }, Why);
+	if (End == EZizevaClipUploadEnd::GoesAgain)
 	{
-		SyncRenderedClips(Result.Error.Message.IsEmpty() ? FString(TEXT("The clip upload failed.")) : Result.Error.Message);
+		return;
+	}
+	if (End == EZizevaClipUploadEnd::Refused)
+	{
+		SyncRenderedClips(Why.IsEmpty() ? FString(TEXT("The clip upload failed.")) : Why);
+		return;
+	}
+	if (End == EZizevaClipUploadEnd::OutOfTime)
+	{
+		SyncRenderedClips(MissingClipText(TEXT("clip"), Job->Items[Job->CurrentIndex].Name, End, Why));
 		return;
 	}
 	Job->Items[Job->CurrentIndex].ClipResourceId = Result.ResourceId;
@@ -114,7 +198,7 @@ void FZizevaClipRender::UploadClip(EZizevaClipPass Pass)
 	const FString PassName = bMatteStep ? TEXT("object_id") : TEXT("clay");
 	const FString File = ZizevaClipRender::FindClipFile(Item, Pass);
 	TArray<uint8> Bytes;
-	if (File.IsEmpty() || !FFileHelper::LoadFileToArray(Bytes, *File))
+	if (File.IsEmpty() || !FFileHelper::LoadFileToArray(Bytes, *File) || Bytes.IsEmpty())
 	{
 		UE_LOG(LogZizevaClipRender, Warning, TEXT("No %s clip was written for marker '%s'; the clip syncs without it."), *PassName, *ZizevaOutsideText::OneLine(Item.Name));
 		ContinueClipPasses(bMatteStep);
@@ -127,16 +211,84 @@ void FZizevaClipRender::UploadClip(EZizevaClipPass Pass)
 
 void FZizevaClipRender::OnPassUploaded(const FString& PassName, bool bMatteStep, const FZizevaUploadResult& Result)
 {
+	const FString Clip = PassName + TEXT(" clip");
+	FString Why;
+	const EZizevaClipUploadEnd End =
+		ReadUploadEnd(Result, Clip, [this, bMatteStep]() { UploadClip(bMatteStep ? EZizevaClipPass::Matte : EZizevaClipPass::Clay); }, Why);
+	if (End == EZizevaClipUploadEnd::GoesAgain)
+	{
+		return;
+	}
 	FZizevaClipItem& Item = Job->Items[Job->CurrentIndex];
-	if (Result.bOk)
+	if (End == EZizevaClipUploadEnd::Done)
 	{
 		Item.PassResourceIds.Add(PassName, Result.ResourceId);
 	}
 	else
 	{
+		// The clip and the other pass still go up; the render names the missing one as it ends.
 		UE_LOG(LogZizevaClipRender, Warning, TEXT("The %s clip upload for marker '%s' failed: %s"), *PassName, *ZizevaOutsideText::OneLine(Item.Name), *ZizevaOutsideText::OneLine(Result.Error.Message));
+		Item.MissingPasses.Add(PassName, MissingClipText(Clip, Item.Name, End, Why));
 	}
 	ContinueClipPasses(bMatteStep);
+}
+
+EZizevaClipUploadEnd FZizevaClipRender::ReadUploadEnd(const FZizevaUploadResult& Result, const FString& Clip, TFunction<void()> SendAgain, FString& OutWhy)
+{
+	OutWhy.Reset();
+	const TOptional<EUploadAway> Away = Result.bOk ? TOptional<EUploadAway>() : ReadAway(Result);
+	if (!Away.IsSet())
+	{
+		// The service answered the upload itself: the next one that finds it away waits from the start of the series.
+		Job->UploadsAwaySince.Reset();
+		Job->UploadBackoffExponent = 0;
+		if (Result.bOk)
+		{
+			return EZizevaClipUploadEnd::Done;
+		}
+		OutWhy = Result.Error.Message;
+		return EZizevaClipUploadEnd::Refused;
+	}
+	const double Now = FPlatformTime::Seconds();
+	if (!Job->UploadsAwaySince.IsSet())
+	{
+		Job->UploadsAwaySince = Now;
+	}
+	const double Left = Job->UploadsAwaySince.GetValue() + UploadRideOutSeconds - Now;
+	if (Left <= 0.0)
+	{
+		OutWhy = OutOfTimeText(Away.GetValue(), Result);
+		return EZizevaClipUploadEnd::OutOfTime;
+	}
+	// The last send goes as the time ends, so that the whole of it is waited out.
+	const float Delay = FMath::Min(FZizevaSyncService::StepBackoff(Job->UploadBackoffExponent), static_cast<float>(Left));
+	const FZizevaClipItem& Item = Job->Items[Job->CurrentIndex];
+	UE_LOG(LogZizevaClipRender, Log, TEXT("The %s upload for marker '%s' goes again in %.1f s: %s"), *Clip, *ZizevaOutsideText::OneLine(Item.Name), Delay,
+		*ZizevaOutsideText::OneLine(Result.Error.ToString()));
+	EndUploadWait();
+	const TWeakPtr<FZizevaClipRender> WeakRender = AsShared();
+	const TSharedRef<FZizevaRenderJob> WaitingJob = Job.ToSharedRef();
+	UploadAgainTicker = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([WeakRender, WaitingJob, SendAgain = MoveTemp(SendAgain)](float)
+		{
+			const TSharedPtr<FZizevaClipRender> Render = WeakRender.Pin();
+			if (Render && Render->Job == WaitingJob && !WaitingJob->bCancelled)
+			{
+				Render->UploadAgainTicker.Reset();
+				SendAgain();
+			}
+			return false;
+		}),
+		Delay);
+	return EZizevaClipUploadEnd::GoesAgain;
+}
+
+void FZizevaClipRender::EndUploadWait()
+{
+	if (UploadAgainTicker.IsValid())
+	{
+		FTSTicker::GetCoreTicker().RemoveTicker(UploadAgainTicker);
+		UploadAgainTicker.Reset();
+	}
 }
 
 void FZizevaClipRender::ContinueClipPasses(bool bMatteStep)
