@@ -23,13 +23,7 @@ namespace ZizevaResourceReleasesPrivate
 	 */
 	void SetUpReleaseCall(FConnectCallCore& Call)
 	{
-		Call.RetrySource = EConnectRetrySource::CallPolicy;
-		Call.RetryPolicy.MaxAttempts = ReleaseAttempts;
-		Call.RetryPolicy.InitialBackoff = FTimespan::FromSeconds(1.0);
-		Call.RetryPolicy.Multiplier = 2.0;
-		Call.RetryPolicy.MaxBackoff = FTimespan::FromSeconds(ReleaseMaxBackoffSeconds);
-		Call.RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::DeadlineExceeded));
-		Call.RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::ResourceExhausted));
+		Call.RideOutBusy(ReleaseAttempts, FTimespan::FromSeconds(1.0), FTimespan::FromSeconds(ReleaseMaxBackoffSeconds));
 		Call.Timeout = FTimespan::FromSeconds(FZizevaUploader::ReleaseSeconds);
 		Call.bGoesWhenLineBack = true;
 		Call.bAnswerAtExit = true;

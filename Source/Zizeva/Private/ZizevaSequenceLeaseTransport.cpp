@@ -25,13 +25,9 @@ namespace ZizevaSequenceLeaseTransport
 	 */
 	void SetUpRelease(FConnectCallCore& Call)
 	{
-		Call.RetrySource = EConnectRetrySource::CallPolicy;
-		Call.RetryPolicy.MaxAttempts = 20;
 		// The first waits stay the API holder's, so that a new sign-in found away is asked again within the exit's time;
 		// a service away for longer is asked every 4 s at most.
-		Call.RetryPolicy.MaxBackoff = FTimespan::FromSeconds(4.0);
-		Call.RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::DeadlineExceeded));
-		Call.RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::ResourceExhausted));
+		Call.RideOutBusy(20, Call.RetryPolicy.InitialBackoff, FTimespan::FromSeconds(4.0));
 		Call.Timeout = CallDeadline;
 		Call.bGoesWhenLineBack = true;
 		Call.bAnswerAtExit = true;

@@ -41,12 +41,7 @@ namespace ZizevaSyncServiceLinkLocal
 	template <typename Req, typename Resp>
 	TSharedRef<FConnectCall<Req, Resp>> RidesOutBusy(TSharedRef<FConnectCall<Req, Resp>> Call)
 	{
-		Call->RetrySource = EConnectRetrySource::CallPolicy;
-		Call->RetryPolicy.MaxAttempts = 10;
-		Call->RetryPolicy.InitialBackoff = FTimespan::FromSeconds(1.0);
-		Call->RetryPolicy.Multiplier = 2.0;
-		Call->RetryPolicy.MaxBackoff = FTimespan::FromSeconds(4.0);
-		Call->RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::ResourceExhausted));
+		Call->RideOutBusy(10, FTimespan::FromSeconds(1.0), FTimespan::FromSeconds(4.0), false);
 		return Call;
 	}
 

@@ -305,6 +305,23 @@ void FConnectCallCore::SendAttempt()
 	HttpRequest = SendTyped(TimeoutMs);
 }
 
+void FConnectCallCore::RideOutBusy(int32 InMaxAttempts, const FTimespan& InInitialBackoff, const FTimespan& InMaxBackoff, bool bAfterDeadline)
+{
+	RetrySource = EConnectRetrySource::CallPolicy;
+	RetryPolicy.MaxAttempts = InMaxAttempts;
+	RetryPolicy.InitialBackoff = InInitialBackoff;
+	RetryPolicy.Multiplier = 2.0;
+	RetryPolicy.MaxBackoff = InMaxBackoff;
+	for (const EZizevaConnectCode Code : {EZizevaConnectCode::Ok, EZizevaConnectCode::Unknown, EZizevaConnectCode::ResourceExhausted, EZizevaConnectCode::Unavailable})
+	{
+		RetryPolicy.RetryableCodes.Add(static_cast<int32>(Code));
+	}
+	if (bAfterDeadline)
+	{
+		RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::DeadlineExceeded));
+	}
+}
+
 bool FConnectCallCore::WaitForSuperseded()
 {
 	bWaitingForSuperseded = false;

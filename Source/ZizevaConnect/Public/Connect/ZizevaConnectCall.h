@@ -198,6 +198,13 @@ public:
 	 * and must not be left undone (the release of what an upload made). Set before Start.
 	 */
 	bool bGoesWhenLineBack = false;
+	/**
+	 * Puts a policy of its own on a call that is safe to send again, so that it rides out the service away or too busy
+	 * for it: it goes again after no answer, an unknown, unavailable or resource exhausted (and, with bAfterDeadline, an
+	 * attempt out of time), within InMaxAttempts, waiting InInitialBackoff doubled at each retry up to InMaxBackoff. The
+	 * policy's retry hook (a new sign-in for a token the service no longer knows) stays. Set before Start.
+	 */
+	void RideOutBusy(int32 InMaxAttempts, const FTimespan& InInitialBackoff, const FTimespan& InMaxBackoff, bool bAfterDeadline = true);
 
 	/** A call that goes when the line is back waits to be sent again: on its backoff, or on the retry hook's answer that
 	 *  comes before that backoff. */

@@ -363,13 +363,7 @@ void FZizevaCommandRouter::SendReport(const TSharedRef<FCommandReport>& Report)
 	// A result is safe to send again (the service keeps one per command), so one that finds the service away or too
 	// busy for it goes again on its own schedule for ReportSeconds, and as soon as the line is back; the policy the API
 	// holder gave the call (a new sign-in for a token the service no longer knows) stays.
-	Call->RetrySource = EConnectRetrySource::CallPolicy;
-	Call->RetryPolicy.MaxAttempts = ReportAttempts;
-	Call->RetryPolicy.InitialBackoff = FTimespan::FromSeconds(1.0);
-	Call->RetryPolicy.Multiplier = 2.0;
-	Call->RetryPolicy.MaxBackoff = FTimespan::FromSeconds(ReportMaxBackoffSeconds);
-	Call->RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::DeadlineExceeded));
-	Call->RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::ResourceExhausted));
+	Call->RideOutBusy(ReportAttempts, FTimespan::FromSeconds(1.0), FTimespan::FromSeconds(ReportMaxBackoffSeconds));
 	Call->Timeout = FTimespan::FromSeconds(ReportSeconds);
 	Call->bGoesWhenLineBack = true;
 	Report->bGoing = true;

@@ -83,13 +83,8 @@ namespace
 	 */
 	TSharedRef<FPlacementAttempts> SetUpPlacement(FConnectCallCore& Call)
 	{
-		Call.RetrySource = EConnectRetrySource::CallPolicy;
-		Call.RetryPolicy.MaxAttempts = PlacementAttempts;
-		Call.RetryPolicy.InitialBackoff = FTimespan::FromSeconds(1.0);
-		Call.RetryPolicy.Multiplier = 2.0;
-		Call.RetryPolicy.MaxBackoff = FTimespan::FromSeconds(PlacementMaxBackoffSeconds);
-		Call.RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::DeadlineExceeded));
-		Call.RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::ResourceExhausted));
+		Call.RideOutBusy(PlacementAttempts, FTimespan::FromSeconds(1.0), FTimespan::FromSeconds(PlacementMaxBackoffSeconds));
+		// The same operation id makes a send of it again safe after any answer that leaves its outcome open.
 		Call.RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::Internal));
 		Call.Timeout = FZizevaApi::DefaultDeadline();
 		const TSharedRef<FPlacementAttempts> Attempts = MakeShared<FPlacementAttempts>();
