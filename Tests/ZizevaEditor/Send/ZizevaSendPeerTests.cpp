@@ -753,7 +753,13 @@ TEST_F(FZizevaSendPeerTest, ASendsUploadTheServiceOrTheStoreIsBusyForGoesAgainAn
 			continue;
 		}
 		EXPECT_EQ(CountCalls(TEXT("PlaceHostImages")), PlacementsBefore + 1);
-		EXPECT_EQ(PlacedOnDocument(TEXT("doc-wb"), Resources().Last()->GetStringField(TEXT("id"))), 1);
+		const TArray<TSharedPtr<FJsonObject>> Made = Resources();
+		if (Made.IsEmpty())
+		{
+			ADD_FAILURE() << "nothing went up";
+			continue;
+		}
+		EXPECT_EQ(PlacedOnDocument(TEXT("doc-wb"), Made.Last()->GetStringField(TEXT("id"))), 1);
 	}
 }
 
