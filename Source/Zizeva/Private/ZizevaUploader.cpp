@@ -11,6 +11,7 @@
 #include "Zizeva.h"
 #include "ZizevaErrors.h"
 #include "ZizevaJsonToStructInternal.h"
+#include "ZizevaOutsideText.h"
 #include "zizeva/common/v1/ZizevaCommonV1Errors.h"
 #include "zizeva/resources/v1/ZizevaResourcesV1Resources.h"
 
@@ -161,6 +162,47 @@ using namespace ZizevaUploaderPrivate;
 bool FZizevaUploadResult::CanRetry() const
 {
 	return !ZizevaErrors::HasCode(Error, TEXT("STORAGE_EXCEEDED")) && !ZizevaErrors::IsPermanent(Error);
+}
+
+TOptional<EZizevaUploadAway> FZizevaUploadResult::ReadAway() const
+{
+	if (bOk || FConnectAnswers::IsRefusal(Error) || !CanRetry())
+	{
+		return TOptional<EZizevaUploadAway>();
+	}
+	if (StoreAnswer == EZizevaUploadStoreAnswer::Busy)
+	{
+		return EZizevaUploadAway::StoreBusy;
+	}
+	if (StoreAnswer == EZizevaUploadStoreAnswer::Away)
+	{
+		return EZizevaUploadAway::StoreAway;
+	}
+	return ZizevaErrors::IsBusy(Error) ? EZizevaUploadAway::ServiceBusy : EZizevaUploadAway::NoWord;
+}
+
+FString FZizevaUploadResult::OutOfTimeText(EZizevaUploadAway Away, double Seconds) const
+{
+	const int32 Whole = FMath::RoundToInt(Seconds);
+	FString Why;
+	switch (Away)
+	{
+	case EZizevaUploadAway::ServiceBusy:
+		Why = FString::Printf(TEXT("Zizeva stayed too busy for it for %d s"), Whole);
+		break;
+	case EZizevaUploadAway::StoreBusy:
+		Why = FString::Printf(TEXT("the upload store stayed too busy for it for %d s"), Whole);
+		break;
+	case EZizevaUploadAway::StoreAway:
+		Why = FString::Printf(TEXT("the upload store could not be reached for %d s"), Whole);
+		break;
+	default:
+		Why = Error.bNeverReachedService ? FString::Printf(TEXT("Zizeva could not be reached for %d s"), Whole)
+										 : FString::Printf(TEXT("Zizeva gave no answer for %d s, so it may have gone up"), Whole);
+		break;
+	}
+	const FString Said = ZizevaOutsideText::OneLine(Error.Message);
+	return Said.IsEmpty() ? Why : FString::Printf(TEXT("%s (%s)"), *Why, *Said);
 }
 
 void FZizevaUploadHandle::Cancel()

@@ -2,7 +2,7 @@
 // resources service for uploads, singly or in batches of up to 16, PUTs the bytes to the URLs it returns,
 // finalises them, and releases what a failed or cancelled upload had created that the service has not finished
 // (FZizevaResourceReleases, the API holder's record of releases). Keeps no queue and does not retry an upload;
-// callers group, limit and retry (FZizevaUploadResult::CanRetry). Game thread only.
+// callers group, limit and retry (FZizevaUploadResult::CanRetry, FZizevaUploadResult::ReadAway). Game thread only.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -47,6 +47,19 @@ enum class EZizevaUploadStoreAnswer : uint8
 	Busy,
 };
 
+/** What kept an item from going up that waiting may end (FZizevaUploadResult::ReadAway). */
+enum class EZizevaUploadAway : uint8
+{
+	/** The service's own word that it is too busy. */
+	ServiceBusy,
+	/** No word of the service's: no answer, a front's page, a deadline, an error that leaves the outcome open. */
+	NoWord,
+	/** The upload store too busy for the PUT (its 429). */
+	StoreBusy,
+	/** The upload store away (no answer to the PUT, or a front's 502, 503 or 504). */
+	StoreAway,
+};
+
 /** The outcome of one item. */
 struct ZIZEVA_API FZizevaUploadResult
 {
@@ -68,6 +81,13 @@ struct ZIZEVA_API FZizevaUploadResult
 
 	/** False when the error can only repeat (storage quota exceeded, or a permanent reason or code); reads Error alone. */
 	bool CanRetry() const;
+	/** Why the item failed when waiting may mend it: the service or the upload store away or too busy for it. Unset for a
+	 *  success and for a failure that can only repeat (the service's refusal, a reason it says is lasting, the storage
+	 *  quota). A caller that waits sends the item again on its own schedule within its own time. */
+	TOptional<EZizevaUploadAway> ReadAway() const;
+	/** Why the item is missing once the caller waited Seconds for it to go up (Away, as ReadAway read the last answer),
+	 *  with what that answer said: "Zizeva stayed too busy for it for 30 s (shedding)". */
+	FString OutOfTimeText(EZizevaUploadAway Away, double Seconds) const;
 };
 
 /** The outcome of one UploadBatch: a result per item, in item order, and the time spent in each stage. */

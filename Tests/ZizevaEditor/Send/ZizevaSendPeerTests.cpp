@@ -11,6 +11,7 @@
 #include "Graph/Nodes/MovieGraphImageSequenceOutputNode.h"
 #include "LevelEditorViewport.h"
 #include "HAL/FileManager.h"
+#include "HAL/PlatformTime.h"
 #include "Misc/App.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/FileHelper.h"
@@ -698,6 +699,99 @@ TEST_F(FZizevaSendPeerTest, APlacementTheServiceWasBusyForOrLeftOpenGoesAgainAnd
 	EXPECT_EQ(CountCalls(TEXT("UpdateScene")), 2);
 	EXPECT_EQ(State()->GetObjectField(TEXT("sync"))->GetObjectField(TEXT("scenes"))->GetObjectField(SceneId)->GetStringField(TEXT("resourceId")),
 		Resources().Last()->GetStringField(TEXT("id")));
+}
+
+// A send's upload that the service or the upload store is too busy for goes again on the sync's backoff series within the
+// send's time: the picture goes up and is placed once. A refusal fails the send at once, and nothing goes again.
+TEST_F(FZizevaSendPeerTest, ASendsUploadTheServiceOrTheStoreIsBusyForGoesAgainAndARefusalFailsAtOnce)
+{
+	SeedBoards();
+	const auto CreateUploadFails = [this](const TCHAR* Code, const TCHAR* Message)
+	{
+		Dev(TEXT("POST"), TEXT("/__dev/script"),
+			FString::Printf(TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/CreateUpload\", \"fail\": {\"code\": \"%s\", \"message\": \"%s\"}}"), Code, Message));
+	};
+	const struct
+	{
+		const char* Name;
+		TFunction<void()> Arrange;
+		bool bViewport;
+		int32 Creates;
+		std::vector<FToast> Shown;
+	} Cases[] = {
+		{"the service unavailable", [&] { CreateUploadFails(TEXT("unavailable"), TEXT("shedding")); }, false, 2, {{"Sent to Moodboard.", false}}},
+		{"the service too busy", [&] { CreateUploadFails(TEXT("resource_exhausted"), TEXT("shedding")); }, false, 2, {{"Sent to Moodboard.", false}}},
+		{"the store's 429 on the PUT", [this] { Dev(TEXT("POST"), TEXT("/upload-sink/script"), TEXT("{\"status\": 429}")); }, false, 2,
+			{{"Sent to Moodboard.", false}}},
+		{"the service unavailable for a viewport send", [&] { CreateUploadFails(TEXT("unavailable"), TEXT("shedding")); }, true, 2,
+			{{"Sent to Moodboard.", false}}},
+		{"the service's refusal", [&] { CreateUploadFails(TEXT("failed_precondition"), TEXT("Storage is full.")); }, false, 1,
+			{{"Send to Moodboard failed: Storage is full.", true}}},
+	};
+	uint8 Shade = 30;
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FStandInNotifications::Reset();
+		const int32 CreatesBefore = CountCalls(TEXT("CreateUpload"));
+		const int32 PlacementsBefore = CountCalls(TEXT("PlaceHostImages"));
+		Case.Arrange();
+		if (Case.bViewport)
+		{
+			Send->SendViewport(Whiteboard());
+		}
+		else
+		{
+			Send->SendPictures({MakePicture(TEXT("beauty"), FColor(Shade, 90, 40))}, nullptr, Whiteboard(), TEXT("A"), TEXT("send"));
+		}
+		Shade += 40;
+		EXPECT_EQ(WaitForToast(), Case.Shown);
+		EXPECT_EQ(CountCalls(TEXT("CreateUpload")) - CreatesBefore, Case.Creates);
+		if (Case.Shown[0].bFailure)
+		{
+			EXPECT_EQ(CountCalls(TEXT("PlaceHostImages")), PlacementsBefore);
+			continue;
+		}
+		EXPECT_EQ(CountCalls(TEXT("PlaceHostImages")), PlacementsBefore + 1);
+		const TArray<TSharedPtr<FJsonObject>> Made = Resources();
+		if (Made.IsEmpty())
+		{
+			ADD_FAILURE() << "nothing went up";
+			continue;
+		}
+		EXPECT_EQ(PlacedOnDocument(TEXT("doc-wb"), Made.Last()->GetStringField(TEXT("id"))), 1);
+	}
+}
+
+// A send's upload the service stays too busy for fails once the send's time is over, saying so; one waiting to go again
+// when the send component shuts down sends nothing more, and says nothing.
+TEST_F(FZizevaSendPeerTest, ASendsUploadTheServiceStaysBusyForFailsWhenItsTimeIsOverAndNoneGoesAgainAfterTheShutDown)
+{
+	SeedBoards();
+	ZizevaTest::FScopedVirtualClock Clock;
+	Dev(TEXT("POST"), TEXT("/__dev/script"),
+		TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/CreateUpload\", \"forMs\": 600000, \"fail\": {\"code\": \"resource_exhausted\", \"message\": \"shedding\"}}"));
+	const int32 CreatesBefore = CountCalls(TEXT("CreateUpload"));
+	const double Start = FPlatformTime::Seconds();
+	Send->SendPictures({MakePicture(TEXT("beauty"), FColor(200, 30, 90))}, nullptr, Whiteboard(), TEXT("A"), TEXT("send"));
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([]() { return !Toasts().empty(); }, 60.0, 0.05));
+	EXPECT_GE(FPlatformTime::Seconds() - Start, FZizevaSend::UploadRideOutSeconds);
+	EXPECT_EQ(Toasts(), (std::vector<FToast>{{"Send to Moodboard failed: The picture did not go up: Zizeva stayed too busy for it for 30 s (shedding).", true}}));
+	// Sent again after 1, 2, 4 and 8 s, and a last time as the time ends.
+	const int32 Creates = CountCalls(TEXT("CreateUpload"));
+	EXPECT_EQ(Creates - CreatesBefore, 6);
+	EXPECT_EQ(CountCalls(TEXT("PlaceHostImages")), 0);
+
+	FStandInNotifications::Reset();
+	Send->SendPictures({MakePicture(TEXT("beauty"), FColor(20, 200, 90))}, nullptr, Whiteboard(), TEXT("B"), TEXT("send"));
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&]() { return CountCalls(TEXT("CreateUpload")) == Creates + 2; }, 10.0, 0.05));
+	// Its second send answered, the upload waits 2 s to go again.
+	ZizevaTest::StepVirtual(0.5, 0.05);
+	Send->Shutdown();
+	ZizevaTest::StepVirtual(10.0, 0.05);
+	EXPECT_TRUE(Toasts().empty());
+	EXPECT_EQ(CountCalls(TEXT("CreateUpload")), Creates + 2);
+	Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/CreateUpload\", \"times\": 0}"));
 }
 
 // A placement that never had the service's word within the send's time may have been placed: the send says it is not

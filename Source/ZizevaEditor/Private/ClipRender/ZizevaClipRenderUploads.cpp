@@ -2,7 +2,6 @@
 // in flight at a time, then the hand-over of the item to the sync service; after the last item, one sync. An upload
 // that finds the service or the upload store away or too busy goes again on the sync service's backoff series while
 // the render's time for that lasts; a refused one is not sent again.
-#include "Connect/ZizevaConnectAnswers.h"
 #include "Dom/JsonObject.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformTime.h"
@@ -11,7 +10,6 @@
 #include "ClipRender/ZizevaClipRender.h"
 #include "ZizevaEditorServices.h"
 #include "Capture/ZizevaFrameCapture.h"
-#include "ZizevaErrors.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaUploader.h"
@@ -37,61 +35,6 @@ namespace
 		}
 		Metadata->SetStringField(TEXT("marker_id"), MarkerText(MarkerId));
 		return Metadata;
-	}
-
-	/** What kept an upload from going up that waiting may end. */
-	enum class EUploadAway : uint8
-	{
-		/** The service's own word that it is too busy. */
-		ServiceBusy,
-		/** No word of the service's: no answer, a front's page, a deadline, an error that leaves the outcome open. */
-		NoWord,
-		StoreBusy,
-		StoreAway,
-	};
-
-	/** Why an upload failed that waiting may mend; unset for one that can only fail again (the service's refusal, a
-	 *  reason it says is lasting, the storage quota). */
-	TOptional<EUploadAway> ReadAway(const FZizevaUploadResult& Result)
-	{
-		if (FConnectAnswers::IsRefusal(Result.Error) || !Result.CanRetry())
-		{
-			return TOptional<EUploadAway>();
-		}
-		if (Result.StoreAnswer == EZizevaUploadStoreAnswer::Busy)
-		{
-			return EUploadAway::StoreBusy;
-		}
-		if (Result.StoreAnswer == EZizevaUploadStoreAnswer::Away)
-		{
-			return EUploadAway::StoreAway;
-		}
-		return ZizevaErrors::IsBusy(Result.Error) ? EUploadAway::ServiceBusy : EUploadAway::NoWord;
-	}
-
-	/** Why the upload is missing once the time for waiting is over, with what the last answer said. */
-	FString OutOfTimeText(EUploadAway Away, const FZizevaUploadResult& Result)
-	{
-		const int32 Seconds = FMath::RoundToInt(FZizevaClipRender::UploadRideOutSeconds);
-		FString Why;
-		switch (Away)
-		{
-		case EUploadAway::ServiceBusy:
-			Why = FString::Printf(TEXT("Zizeva stayed too busy for it for %d s"), Seconds);
-			break;
-		case EUploadAway::StoreBusy:
-			Why = FString::Printf(TEXT("the upload store stayed too busy for it for %d s"), Seconds);
-			break;
-		case EUploadAway::StoreAway:
-			Why = FString::Printf(TEXT("the upload store could not be reached for %d s"), Seconds);
-			break;
-		default:
-			Why = Result.Error.bNeverReachedService ? FString::Printf(TEXT("Zizeva could not be reached for %d s"), Seconds)
-													: FString::Printf(TEXT("Zizeva gave no answer for %d s, so it may have gone up"), Seconds);
-			break;
-		}
-		const FString Said = ZizevaOutsideText::OneLine(Result.Error.Message);
-		return Said.IsEmpty() ? Why : FString::Printf(TEXT("%s (%s)"), *Why, *Said);
 	}
 
 	/** The sentence that says why a clip of the marker is missing (Clip: "clip", "object_id clip", ...). */
@@ -236,7 +179,7 @@ void FZizevaClipRender::OnPassUploaded(const FString& PassName, bool bMatteStep,
 EZizevaClipUploadEnd FZizevaClipRender::ReadUploadEnd(const FZizevaUploadResult& Result, const FString& Clip, TFunction<void()> SendAgain, FString& OutWhy)
 {
 	OutWhy.Reset();
-	const TOptional<EUploadAway> Away = Result.bOk ? TOptional<EUploadAway>() : ReadAway(Result);
+	const TOptional<EZizevaUploadAway> Away = Result.ReadAway();
 	if (!Away.IsSet())
 	{
 		// The service answered the upload itself: the next one that finds it away waits from the start of the series.
@@ -257,7 +200,7 @@ EZizevaClipUploadEnd FZizevaClipRender::ReadUploadEnd(const FZizevaUploadResult&
 	const double Left = Job->UploadsAwaySince.GetValue() + UploadRideOutSeconds - Now;
 	if (Left <= 0.0)
 	{
-		OutWhy = OutOfTimeText(Away.GetValue(), Result);
+		OutWhy = Result.OutOfTimeText(Away.GetValue(), UploadRideOutSeconds);
 		return EZizevaClipUploadEnd::OutOfTime;
 	}
 	// The last send goes as the time ends, so that the whole of it is waited out.

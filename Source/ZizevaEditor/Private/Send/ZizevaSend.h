@@ -5,6 +5,7 @@
 
 #include "Containers/Ticker.h"
 #include "CoreMinimal.h"
+#include "Misc/Optional.h"
 #include "Templates/Function.h"
 #include "Templates/SharedPointer.h"
 #include "Textures/SlateIcon.h"
@@ -185,8 +186,16 @@ public:
 	void SendPictures(TArray<FZizevaSendPicture> Pictures, const TSharedPtr<FJsonObject>& Facts, const FZizevaSendTarget& Target, const FString& Label, const FString& Kind);
 	/** Sends the passes of a capture, beauty first. */
 	void SendCapture(const FZizevaCapturePayload& Capture, const TSharedPtr<FJsonObject>& Facts, const FZizevaSendTarget& Target, const FString& Label, const FString& Kind);
+	/**
+	 * How long a send's upload goes again while it finds the service or the upload store away or too busy for it
+	 * (FZizevaUploadResult::ReadAway), counted from the first such answer, on the sync's backoff series
+	 * (FZizevaSyncService::StepBackoff: after 1, 2, 4 and 8 s), the last send going as the time ends. As long as a
+	 * placement's deadline: what a user waiting on the send's toast is asked to wait. A refusal fails the send at once.
+	 */
+	static constexpr double UploadRideOutSeconds = 30.0;
+
 	/** One upload into the send project; without one, Done fails at once (and no handle comes back). The upload is kept
-	 *  until it reports, and cancelled at the shut-down. */
+	 *  until it reports, and cancelled at the shut-down. It is not sent again. */
 	TSharedPtr<FZizevaUploadHandle> Upload(const FString& FileName, const FString& ContentType, TArray<uint8> Bytes, const FString& Hash, const TSharedPtr<FJsonObject>& Metadata,
 		TFunction<void(const FZizevaUploadResult&)> Done);
 	/** Upload under the base name with the extension and MIME type of the bytes' image type. */
@@ -219,9 +228,30 @@ public:
 
 private:
 	struct FSendRun;
+	/** One picture of a send on its way up, and the wait of its series while the service or the store is away or busy. */
+	struct FSendUpload
+	{
+		FString FileName;
+		FString ContentType;
+		TArray<uint8> Bytes;
+		FString Hash;
+		TSharedPtr<FJsonObject> Metadata;
+		/** Runs once with the last result; OutOfTime (why it was still away when the time was up) empty unless it ran out. */
+		TFunction<void(const FZizevaUploadResult& Result, const FString& OutOfTime)> Done;
+		/** When the first answer that found the service or the store away or too busy came. */
+		TOptional<double> AwaySince;
+		int32 BackoffExponent = 0;
+		FTSTicker::FDelegateHandle Wait;
+	};
 
 	void OnDocumentsListed(bool bOk, const FString& ForProject, TArray<FZizevaSendDocument> Listed, const FString& Error);
 	void RunStep(const TSharedRef<FSendRun>& Run);
+	/** Uploads a picture of a send, sending it again while it finds the service or the store away or too busy for it,
+	 *  within UploadRideOutSeconds; then runs its Done once. */
+	void SendUpload(const TSharedRef<FSendUpload>& Step);
+	void OnSendUploaded(const TSharedRef<FSendUpload>& Step, const FZizevaUploadResult& Result);
+	/** Whether an upload can go into the send project now (else Upload fails at once). */
+	bool CanUpload() const;
 	void OnPeekUploaded(const FZizevaUploadResult& Result, const FString& Hash, const FString& ProjectId);
 	void BroadcastChanged() const;
 	bool HasApi() const;
@@ -230,6 +260,8 @@ private:
 	TSharedPtr<FZizevaUploader> Uploader;
 	/** The uploads of sends and of the peek on their way, until they report. */
 	TArray<TSharedRef<FZizevaUploadHandle>> Uploads;
+	/** The send uploads waiting to go again, until they go; dropped at the shut-down. */
+	TArray<TSharedRef<FSendUpload>> UploadWaits;
 
 	TArray<FZizevaSendDocument> Documents;
 	bool bFetchingDocuments = false;

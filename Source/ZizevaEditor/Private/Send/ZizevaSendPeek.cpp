@@ -114,6 +114,12 @@ void FZizevaSend::Shutdown()
 	{
 		Running->Cancel();
 	}
+	// A send's upload waiting to go again sends nothing more.
+	for (const TSharedRef<FSendUpload>& Waiting : UploadWaits)
+	{
+		FTSTicker::GetCoreTicker().RemoveTicker(Waiting->Wait);
+	}
+	UploadWaits.Reset();
 	bPeekUploading = false;
 	if (!PeekResourceId.IsEmpty())
 	{

@@ -1,6 +1,7 @@
 // Sending pictures: the viewport and a frame of the open sequence are captured, every picture of a send is
-// uploaded into the send project one after another, and the first is placed on the target (a gallery keeps
-// the uploads as they are). The outcome is one toast.
+// uploaded into the send project one after another (one that finds the service or the upload store away or too
+// busy goes again within the send's time), and the first is placed on the target (a gallery keeps the uploads as
+// they are). The outcome is one toast.
 #include "Send/ZizevaSend.h"
 
 #include "Connect/ZizevaConnectAnswers.h"
@@ -9,6 +10,7 @@
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "GameFramework/Actor.h"
+#include "HAL/PlatformTime.h"
 #include "ISequencer.h"
 #include "LevelEditorViewport.h"
 #include "MovieSceneZizevaSection.h"
@@ -20,6 +22,7 @@
 #include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaJsonToStruct.h"
 #include "ZizevaNotifications.h"
+#include "ZizevaOutsideText.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaTrackEditor.h"
 #include "ZizevaUploader.h"
@@ -137,12 +140,19 @@ namespace
 			: FString();
 	}
 
-	/** Why a send's upload failed, and what became of the pictures the send uploaded before it. */
-	FString UploadFailureText(const FZizevaUploadResult& Result, int32 UploadedBefore)
+	/** Why a send's upload failed (OutOfTime: why it was still away when the time for waiting was over), and what became
+	 *  of the pictures the send uploaded before it. */
+	FString UploadFailureText(const FZizevaUploadResult& Result, const FString& OutOfTime, int32 UploadedBefore)
 	{
-		const FString Why = Result.bExistingBeingReleased
-			? LOCTEXT("PictureBeingDeleted", "The same picture was being deleted from Zizeva as it was sent. Send it again in a moment.").ToString()
-			: Result.Error.Message;
+		FString Why = Result.Error.Message;
+		if (Result.bExistingBeingReleased)
+		{
+			Why = LOCTEXT("PictureBeingDeleted", "The same picture was being deleted from Zizeva as it was sent. Send it again in a moment.").ToString();
+		}
+		else if (!OutOfTime.IsEmpty())
+		{
+			Why = FString::Printf(TEXT("The picture did not go up: %s."), *OutOfTime);
+		}
 		return JoinSentences(Why, StayText(UploadedBefore));
 	}
 
@@ -234,21 +244,28 @@ void FZizevaSend::SendViewport(const FZizevaSendTarget& Target)
 	Metadata->SetStringField(TEXT("pass"), TEXT("beauty"));
 	Metadata->SetStringField(TEXT("kind"), TEXT("viewport"));
 	Metadata->SetStringField(TEXT("level"), LevelOf(Facts));
-	UploadEncoded(FString::Printf(TEXT("unreal-viewport-%s"), *UtcStamp()), MoveTemp(Bytes), Hash, Metadata,
-		[WeakSend, Target, Label, Facts](const FZizevaUploadResult& Result)
+	const FZizevaImageType Type = FZizevaSyncService::ImageType(Bytes);
+	const TSharedRef<FSendUpload> Step = MakeShared<FSendUpload>();
+	Step->FileName = FString::Printf(TEXT("unreal-viewport-%s.%s"), *UtcStamp(), *Type.Extension);
+	Step->ContentType = Type.MimeType;
+	Step->Bytes = MoveTemp(Bytes);
+	Step->Hash = Hash;
+	Step->Metadata = Metadata;
+	Step->Done = [WeakSend, Target, Label, Facts](const FZizevaUploadResult& Result, const FString& OutOfTime)
+	{
+		const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
+		if (!This)
 		{
-			const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
-			if (!This)
-			{
-				return;
-			}
-			if (!Result.bOk)
-			{
-				This->ReportSendResult(false, UploadFailureText(Result, 0), Target);
-				return;
-			}
-			This->PlaceOnTarget(Target, {FZizevaSendImage{Result.ResourceId, Label, Facts}});
-		});
+			return;
+		}
+		if (!Result.bOk)
+		{
+			This->ReportSendResult(false, UploadFailureText(Result, OutOfTime, 0), Target);
+			return;
+		}
+		This->PlaceOnTarget(Target, {FZizevaSendImage{Result.ResourceId, Label, Facts}});
+	};
+	SendUpload(Step);
 }
 
 void FZizevaSend::SendFrame(int64 Frame, const FString& Label, const FGuid& MarkerId, const FZizevaSendTarget& Target, bool bAllPasses)
@@ -379,30 +396,91 @@ void FZizevaSend::RunStep(const TSharedRef<FSendRun>& Run)
 	}
 	const FString Extension = Picture.ContentType.Equals(TEXT("image/jpeg"), ESearchCase::IgnoreCase) ? TEXT("jpg") : TEXT("png");
 	const FString FileName = FString::Printf(TEXT("unreal-%s-%s.%s"), *Picture.Name.Replace(TEXT("/"), TEXT("-")), *UtcStamp(), *Extension);
-	const FString Hash = ZizevaFrameCapture::Sha256Hex(Picture.Bytes);
 	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
-	Upload(FileName, Picture.ContentType, Picture.Bytes, Hash, Metadata, [WeakSend, Run](const FZizevaUploadResult& Result)
+	const TSharedRef<FSendUpload> Step = MakeShared<FSendUpload>();
+	Step->FileName = FileName;
+	Step->ContentType = Picture.ContentType;
+	Step->Bytes = Picture.Bytes;
+	Step->Hash = ZizevaFrameCapture::Sha256Hex(Picture.Bytes);
+	Step->Metadata = Metadata;
+	Step->Done = [WeakSend, Run](const FZizevaUploadResult& Result, const FString& OutOfTime)
+	{
+		const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
+		if (!This)
 		{
-			const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
-			if (!This)
+			return;
+		}
+		if (!Result.bOk)
+		{
+			This->ReportSendResult(false, UploadFailureText(Result, OutOfTime, Run->Images.Num()), Run->Target);
+			return;
+		}
+		Run->Images.Add({Result.ResourceId, Run->Label, Run->Facts});
+		This->RunStep(Run);
+	};
+	SendUpload(Step);
+}
+
+void FZizevaSend::SendUpload(const TSharedRef<FSendUpload>& Step)
+{
+	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
+	Upload(Step->FileName, Step->ContentType, Step->Bytes, Step->Hash, Step->Metadata, [WeakSend, Step](const FZizevaUploadResult& Result)
+		{
+			if (const TSharedPtr<FZizevaSend> This = WeakSend.Pin())
 			{
-				return;
+				This->OnSendUploaded(Step, Result);
 			}
-			if (!Result.bOk)
-			{
-				This->ReportSendResult(false, UploadFailureText(Result, Run->Images.Num()), Run->Target);
-				return;
-			}
-			Run->Images.Add({Result.ResourceId, Run->Label, Run->Facts});
-			This->RunStep(Run);
 		});
+}
+
+void FZizevaSend::OnSendUploaded(const TSharedRef<FSendUpload>& Step, const FZizevaUploadResult& Result)
+{
+	// A picture whose deletion is on its way is said at once: the user is told to send it again in a moment.
+	const TOptional<EZizevaUploadAway> Away = Result.bExistingBeingReleased ? TOptional<EZizevaUploadAway>() : Result.ReadAway();
+	if (!Away.IsSet() || !CanUpload())
+	{
+		Step->Done(Result, FString());
+		return;
+	}
+	const double Now = FPlatformTime::Seconds();
+	if (!Step->AwaySince.IsSet())
+	{
+		Step->AwaySince = Now;
+	}
+	const double Left = Step->AwaySince.GetValue() + UploadRideOutSeconds - Now;
+	if (Left <= 0.0)
+	{
+		Step->Done(Result, Result.OutOfTimeText(Away.GetValue(), UploadRideOutSeconds));
+		return;
+	}
+	// The last send goes as the time ends, so that the whole of it is waited out.
+	const float Delay = FMath::Min(FZizevaSyncService::StepBackoff(Step->BackoffExponent), static_cast<float>(Left));
+	UE_LOG(LogZizevaSend, Log, TEXT("The upload of %s goes again in %.1f s: %s"), *Step->FileName, Delay, *ZizevaOutsideText::OneLine(Result.Error.ToString()));
+	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
+	Step->Wait = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([WeakSend, Step](float)
+		{
+			if (const TSharedPtr<FZizevaSend> This = WeakSend.Pin())
+			{
+				This->UploadWaits.Remove(Step);
+				Step->Wait.Reset();
+				This->SendUpload(Step);
+			}
+			return false;
+		}),
+		Delay);
+	UploadWaits.Add(Step);
+}
+
+bool FZizevaSend::CanUpload() const
+{
+	return Uploader.IsValid() && HasApi() && !ResolveProjectId().IsEmpty();
 }
 
 TSharedPtr<FZizevaUploadHandle> FZizevaSend::Upload(const FString& FileName, const FString& ContentType, TArray<uint8> Bytes, const FString& Hash,
 	const TSharedPtr<FJsonObject>& Metadata, TFunction<void(const FZizevaUploadResult&)> Done)
 {
 	const FString ProjectId = ResolveProjectId();
-	if (!Uploader || !HasApi() || ProjectId.IsEmpty())
+	if (!CanUpload())
 	{
 		Done(FailedUpload(TEXT("Pick a Zizeva project in the Send menu first.")));
 		return nullptr;
