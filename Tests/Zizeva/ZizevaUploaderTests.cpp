@@ -62,6 +62,41 @@ TEST(ZizevaUploadResult, CanRetryReadsReasonsAndPermanentCodes)
 	EXPECT_TRUE(FZizevaUploadResult().CanRetry());
 }
 
+// What waiting may mend: the service or the store away or busy, and no word of the service's; not a refusal of either,
+// nor the plugin's own ends but an attempt out of time.
+TEST(ZizevaUploadResult, ReadAwayTellsWhatWaitingMayMend)
+{
+	struct FCase
+	{
+		const char* Name;
+		FZizevaProtoError Error;
+		EZizevaUploadStoreAnswer Store;
+		TOptional<EZizevaUploadAway> Away;
+	};
+	const FCase Cases[] = {
+		{ "the service busy", MakeError(EZizevaProtoErrorDomain::Rpc, 8, TEXT("shedding")), EZizevaUploadStoreAnswer::None, EZizevaUploadAway::ServiceBusy },
+		{ "no answer", MakeError(EZizevaProtoErrorDomain::Rpc, 0, TEXT("connection refused")), EZizevaUploadStoreAnswer::None, EZizevaUploadAway::NoWord },
+		{ "an attempt out of time", MakeError(EZizevaProtoErrorDomain::Local, 4, TEXT("client deadline exceeded")), EZizevaUploadStoreAnswer::None, EZizevaUploadAway::NoWord },
+		{ "the store busy", MakeError(EZizevaProtoErrorDomain::Local, 8, TEXT("Upload PUT failed (429)")), EZizevaUploadStoreAnswer::Busy, EZizevaUploadAway::StoreBusy },
+		{ "the store away", MakeError(EZizevaProtoErrorDomain::Local, 14, TEXT("Upload PUT failed (503)")), EZizevaUploadStoreAnswer::Away, EZizevaUploadAway::StoreAway },
+		{ "the store's refusal", MakeError(EZizevaProtoErrorDomain::Local, 2, TEXT("Upload PUT failed (403)")), EZizevaUploadStoreAnswer::Answered, {} },
+		{ "the uploader's own", MakeError(EZizevaProtoErrorDomain::Local, 2, TEXT("Nothing to upload")), EZizevaUploadStoreAnswer::None, {} },
+		{ "a cancel", MakeError(EZizevaProtoErrorDomain::Local, 1, TEXT("canceled by caller")), EZizevaUploadStoreAnswer::None, {} },
+		{ "the service's refusal", MakeError(EZizevaProtoErrorDomain::Rpc, 3, TEXT("bad")), EZizevaUploadStoreAnswer::None, {} },
+		{ "the storage quota", MakeError(EZizevaProtoErrorDomain::Rpc, 8, TEXT("quota"), TEXT("STORAGE_EXCEEDED")), EZizevaUploadStoreAnswer::None, {} },
+	};
+	for (const FCase& Case : Cases)
+	{
+		FZizevaUploadResult Result;
+		Result.Error = Case.Error;
+		Result.StoreAnswer = Case.Store;
+		EXPECT_EQ(Result.ReadAway(), Case.Away) << Case.Name;
+	}
+	FZizevaUploadResult Done;
+	Done.bOk = true;
+	EXPECT_FALSE(Done.ReadAway().IsSet());
+}
+
 TEST(ZizevaUploadResult, APutFailureSaysItsStatusOrWhyThereWasNone)
 {
 	struct FCase

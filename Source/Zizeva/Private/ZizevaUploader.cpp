@@ -178,6 +178,14 @@ TOptional<EZizevaUploadAway> FZizevaUploadResult::ReadAway() const
 	{
 		return EZizevaUploadAway::StoreAway;
 	}
+	// The plugin's own ends other than an attempt out of time or a full offline queue are none that waiting on the service
+	// mends: the uploader's (nothing to send, the store's refusal of a PUT, an answer without what the upload needs, a
+	// picture whose deletion is on its way), a shut-down, a cancel, a request that could not be encoded.
+	if (Error.Domain == EZizevaProtoErrorDomain::Local && Error.RawCode != static_cast<int32>(EZizevaConnectCode::DeadlineExceeded)
+		&& Error.RawCode != static_cast<int32>(EZizevaConnectCode::Unavailable))
+	{
+		return TOptional<EZizevaUploadAway>();
+	}
 	return ZizevaErrors::IsBusy(Error) ? EZizevaUploadAway::ServiceBusy : EZizevaUploadAway::NoWord;
 }
 

@@ -82,8 +82,8 @@ struct ZIZEVA_API FZizevaUploadResult
 	/** False when the error can only repeat (storage quota exceeded, or a permanent reason or code); reads Error alone. */
 	bool CanRetry() const;
 	/** Why the item failed when waiting may mend it: the service or the upload store away or too busy for it. Unset for a
-	 *  success and for a failure that can only repeat (the service's refusal, a reason it says is lasting, the storage
-	 *  quota). A caller that waits sends the item again on its own schedule within its own time. */
+	 *  success, for a failure that can only repeat (the service's refusal, a reason it says is lasting, the storage
+	 *  quota, the store's refusal) and for the plugin's own ends but an attempt out of time. A caller that waits sends the item again on its own schedule within its own time. */
 	TOptional<EZizevaUploadAway> ReadAway() const;
 	/** Why the item is missing once the caller waited Seconds for it to go up (Away, as ReadAway read the last answer),
 	 *  with what that answer said: "Zizeva stayed too busy for it for 30 s (shedding)". */
