@@ -372,6 +372,51 @@ TEST_F(FCaptureCommandsEndToEndTest, AViewportCaptureUploadsOnePictureOfTheLevel
 	EXPECT_EQ(Outcome(Send(TEXT("viewport.capture"), TEXT("{\"width\":\"640\"}"))), "INVALID_ARGS: width must be a number of pixels.");
 }
 
+// A viewport capture's upload that finds the service or the upload store too busy goes again and the command succeeds;
+// the service's refusal fails it at once. Judged by the service's record of calls.
+TEST_F(FCaptureCommandsEndToEndTest, AViewportCapturesUploadRidesOutABusyServiceAndARefusalFailsItAtOnce)
+{
+	const auto CreateUploadFails = [this](const TCHAR* Code)
+	{
+		ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"),
+			FString::Printf(TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/CreateUpload\", \"fail\": {\"code\": \"%s\", \"message\": \"shedding\"}}"), Code));
+	};
+	const struct
+	{
+		const char* Name;
+		TFunction<void()> Arrange;
+		int32 Creates;
+		const char* Outcome;
+	} Cases[] = {
+		{"the service unavailable", [&] { CreateUploadFails(TEXT("unavailable")); }, 2, nullptr},
+		{"the service too busy", [&] { CreateUploadFails(TEXT("resource_exhausted")); }, 2, nullptr},
+		{"the store's 429 on the PUT", [this] { ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/upload-sink/script"), TEXT("{\"status\": 429}")); }, 2, nullptr},
+		{"the service's refusal", [&] { CreateUploadFails(TEXT("failed_precondition")); }, 1, "CAPTURE_FAILED: shedding"},
+	};
+	int32 Width = 600;
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const int32 CreatesBefore = ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("CreateUpload"));
+		Case.Arrange();
+		// Another width each time: another picture, which no earlier case's upload already holds.
+		const FString CommandId = Send(TEXT("viewport.capture"), FString::Printf(TEXT("{\"width\":%d}"), Width));
+		Width += 20;
+		const TSharedPtr<FJsonObject> Result = AwaitResult(CommandId);
+		ASSERT_TRUE(Result.IsValid());
+		EXPECT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("CreateUpload")) - CreatesBefore, Case.Creates);
+		if (Case.Outcome != nullptr)
+		{
+			EXPECT_EQ(Outcome(CommandId), Case.Outcome);
+			continue;
+		}
+		ASSERT_TRUE(Result->GetBoolField(TEXT("ok"))) << Outcome(CommandId);
+		const FString ResourceId = Result->GetObjectField(TEXT("result"))->GetStringField(TEXT("resource_id"));
+		const TSharedPtr<FJsonObject>* Resource = nullptr;
+		EXPECT_TRUE(State()->GetObjectField(TEXT("resources"))->TryGetObjectField(ResourceId, Resource));
+	}
+}
+
 namespace
 {
 	class FCommandsOverRealtimeTest : public FCaptureCommandsEndToEndTest

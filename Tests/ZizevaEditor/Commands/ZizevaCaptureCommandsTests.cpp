@@ -260,11 +260,15 @@ TEST_F(FZizevaCaptureCommandsTest, TheViewportCaptureRunsThroughTheRouter)
 	EXPECT_EQ(Outcome(Dispatch(TEXT("viewport.capture"), Json(TEXT("{\"width\":\"640\"}")))), "INVALID_ARGS: width must be a number of pixels.");
 	EXPECT_EQ(FStandInSceneCaptures::GetCaptures().Num(), 0);
 
-	// The command captures at its width, and the upload's failure is its result (nothing answers on the API address).
+	// The command captures at its width, and the upload's failure is its result (nothing answers on the API address),
+	// once the upload has ridden that out for its time: stepped through on the virtual clock.
+	TOptional<ZizevaTest::FScopedVirtualClock> Clock;
+	Clock.Emplace();
+	const double RideOut = FZizevaCommandRouter::UploadRideOutSeconds + 5.0;
 	const FString CommandId = Dispatch(TEXT("viewport.capture"), Json(TEXT("{\"width\":10}")));
 	ASSERT_EQ(FStandInSceneCaptures::GetCaptures().Num(), 1);
 	EXPECT_EQ(FStandInSceneCaptures::GetCaptures().Last().TargetSize, FIntPoint(16, 10));
-	ASSERT_TRUE(ZizevaTest::PumpUntil([this, &CommandId]() { return Outcome(CommandId) != "none"; }, 20.0));
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this, &CommandId]() { return Outcome(CommandId) != "none"; }, RideOut, 0.5));
 	EXPECT_EQ(Outcome(CommandId).rfind("CAPTURE_FAILED: ", 0), 0u) << Outcome(CommandId);
 
 	// The holder's capture takes the viewport's width, and answers the upload's failure text.
@@ -272,9 +276,10 @@ TEST_F(FZizevaCaptureCommandsTest, TheViewportCaptureRunsThroughTheRouter)
 	Services->RequestViewportCapture([&Answer](bool bOk, const FString& Text) { Answer = TPair<bool, FString>(bOk, Text); });
 	ASSERT_EQ(FStandInSceneCaptures::GetCaptures().Num(), 2);
 	EXPECT_EQ(FStandInSceneCaptures::GetCaptures().Last().TargetSize, FIntPoint(1920, 1080));
-	ASSERT_TRUE(ZizevaTest::PumpUntil([&Answer]() { return Answer.IsSet(); }, 20.0));
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&Answer]() { return Answer.IsSet(); }, RideOut, 0.5));
 	EXPECT_FALSE(Answer->Key);
 	EXPECT_FALSE(Answer->Value.IsEmpty());
+	Clock.Reset();
 
 	// Once the module has shut its router down, nothing is captured.
 	const TFunction<void(TFunction<void(bool, const FString&)>)> Request = Services->RequestViewportCapture;

@@ -11,7 +11,25 @@
 #include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaLink.h"
 #include "ZizevaSyncService.h"
+#include "HAL/PlatformTime.h"
+#include "ZizevaOutsideText.h"
 #include "ZizevaUploader.h"
+
+/** One viewport capture's upload: what goes again, and where its ride-out stands. */
+struct FZizevaCommandRouter::FCaptureUpload
+{
+	FString ProjectId;
+	FString FileName;
+	FString ContentType;
+	TArray<uint8> Bytes;
+	FString Hash;
+	TSharedPtr<FJsonObject> Metadata;
+	TFunction<void(bool bOk, const FString& Error, const FString& ResourceId)> OnDone;
+	TSharedPtr<FZizevaUploadHandle> Handle;
+	TOptional<double> AwaySince;
+	int32 BackoffExponent = 0;
+	FTSTicker::FDelegateHandle Wait;
+};
 
 namespace
 {
@@ -274,10 +292,57 @@ void FZizevaCommandRouter::HandleViewportCapture(int32 Width, TFunction<void(boo
 	Metadata->SetStringField(TEXT("level"), CurrentLevelPackageName());
 
 	const FZizevaImageType Type = FZizevaSyncService::ImageType(Bytes);
-	const FString FileName = FString::Printf(TEXT("unreal-viewport-%s.%s"), *FDateTime::UtcNow().ToString(TEXT("%Y%m%d-%H%M%S")), *Type.Extension);
-	Uploader->Upload(Services->Link->GetProjectId(), FileName, Type.MimeType, MoveTemp(Bytes), Hash, Metadata, [OnDone = MoveTemp(OnDone)](const FZizevaUploadResult& Result)
+	const TSharedRef<FCaptureUpload> Step = MakeShared<FCaptureUpload>();
+	Step->ProjectId = Services->Link->GetProjectId();
+	Step->FileName = FString::Printf(TEXT("unreal-viewport-%s.%s"), *FDateTime::UtcNow().ToString(TEXT("%Y%m%d-%H%M%S")), *Type.Extension);
+	Step->ContentType = Type.MimeType;
+	Step->Bytes = MoveTemp(Bytes);
+	Step->Hash = Hash;
+	Step->Metadata = Metadata;
+	Step->OnDone = MoveTemp(OnDone);
+	CaptureUploads.Add(Step);
+	SendCaptureUpload(Step);
+}
+
+void FZizevaCommandRouter::SendCaptureUpload(const TSharedRef<FCaptureUpload>& Step)
+{
+	const TWeakPtr<FZizevaCommandRouter> WeakRouter = AsShared();
+	Step->Handle = Uploader->Upload(Step->ProjectId, Step->FileName, Step->ContentType, Step->Bytes, Step->Hash, Step->Metadata, [WeakRouter, Step](const FZizevaUploadResult& Result)
 		{
-			OnDone(Result.bOk, Result.bOk ? FString() : Result.Error.Message, Result.ResourceId);
+			const TSharedPtr<FZizevaCommandRouter> Router = WeakRouter.Pin();
+			if (!Router.IsValid() || !Router->CaptureUploads.Contains(Step))
+			{
+				return;
+			}
+			Step->Handle.Reset();
+			const TOptional<EZizevaUploadAway> Away = Result.ReadAway();
+			const double Now = FPlatformTime::Seconds();
+			if (Away.IsSet() && !Step->AwaySince.IsSet())
+			{
+				Step->AwaySince = Now;
+			}
+			const double Left = Away.IsSet() ? Step->AwaySince.GetValue() + UploadRideOutSeconds - Now : 0.0;
+			if (!Away.IsSet() || Left <= 0.0)
+			{
+				Router->CaptureUploads.Remove(Step);
+				const FString Error = Result.bOk ? FString() : Away.IsSet() ? Result.OutOfTimeText(Away.GetValue(), UploadRideOutSeconds) : Result.Error.Message;
+				Step->OnDone(Result.bOk, Error, Result.ResourceId);
+				return;
+			}
+			// The last send goes as the time ends, so that the whole of it is waited out.
+			const float Delay = FMath::Min(FZizevaSyncService::StepBackoff(Step->BackoffExponent), static_cast<float>(Left));
+			UE_LOG(LogZizevaCommand, Log, TEXT("The viewport capture's upload goes again in %.1f s: %s"), Delay, *ZizevaOutsideText::OneLine(Result.Error.ToString()));
+			Step->Wait = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([WeakRouter, Step](float)
+				{
+					Step->Wait.Reset();
+					const TSharedPtr<FZizevaCommandRouter> Later = WeakRouter.Pin();
+					if (Later.IsValid() && Later->CaptureUploads.Contains(Step) && Later->Uploader.IsValid())
+					{
+						Later->SendCaptureUpload(Step);
+					}
+					return false;
+				}),
+				Delay);
 		});
 }
 

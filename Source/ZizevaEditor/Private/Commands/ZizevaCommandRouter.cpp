@@ -115,6 +115,19 @@ void FZizevaCommandRouter::Shutdown()
 	}
 	PassCommandsRunning = 0;
 	CommandPasses.Reset();
+	// The viewport captures' uploads: cancelled through the uploader, which releases what they made or notes it.
+	for (const TSharedRef<FCaptureUpload>& Step : MoveTemp(CaptureUploads))
+	{
+		if (Step->Wait.IsValid())
+		{
+			FTSTicker::RemoveTicker(Step->Wait);
+		}
+		if (Step->Handle.IsValid())
+		{
+			Step->Handle->Cancel();
+		}
+	}
+	CaptureUploads.Reset();
 	Uploader.Reset();
 	Services.Reset();
 }

@@ -188,9 +188,13 @@ public:
 
 	/**
 	 * Captures the level viewport (Width pixels wide; 0 or less for the viewport's own width) and uploads it to
-	 * the linked project as one picture. OnDone gets the outcome once: ok, the error text, the resource id.
+	 * the linked project as one picture. OnDone gets the outcome once: ok, the error text, the resource id. An upload the
+	 * service or the upload store is away or too busy for (FZizevaUploadResult::ReadAway) goes again on the sync's backoff
+	 * series for UploadRideOutSeconds from the first such answer; a shut-down cancels it through the uploader.
 	 */
 	void HandleViewportCapture(int32 Width, TFunction<void(bool bOk, const FString& Error, const FString& ResourceId)> OnDone);
+	/** How long a viewport capture's upload rides out the service away or too busy for it: within a command's time. */
+	static constexpr double UploadRideOutSeconds = 30.0;
 
 	/** The capture passes this editor knows, ignoring case. */
 	static bool IsKnownPass(const FString& Pass);
@@ -289,6 +293,10 @@ private:
 
 	TSharedPtr<FZizevaEditorServices> Services;
 	TSharedPtr<FZizevaUploader> Uploader;
+	/** The viewport captures' uploads on their way or waiting to go again, cancelled at shut-down. */
+	struct FCaptureUpload;
+	TArray<TSharedRef<FCaptureUpload>> CaptureUploads;
+	void SendCaptureUpload(const TSharedRef<FCaptureUpload>& Step);
 	/** Keyed by command id, ignoring case. */
 	TMap<FString, TSharedPtr<FPendingCommand>> Pending;
 	FDelegateHandle HostCommandHandle;
