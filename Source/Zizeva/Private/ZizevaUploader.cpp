@@ -12,6 +12,7 @@
 #include "ZizevaErrors.h"
 #include "ZizevaJsonToStructInternal.h"
 #include "ZizevaOutsideText.h"
+#include "ZizevaSyncService.h"
 #include "zizeva/common/v1/ZizevaCommonV1Errors.h"
 #include "zizeva/resources/v1/ZizevaResourcesV1Resources.h"
 
@@ -187,6 +188,30 @@ TOptional<EZizevaUploadAway> FZizevaUploadResult::ReadAway() const
 		return TOptional<EZizevaUploadAway>();
 	}
 	return ZizevaErrors::IsBusy(Error) ? EZizevaUploadAway::ServiceBusy : EZizevaUploadAway::NoWord;
+}
+
+TOptional<float> FZizevaUploadRideOut::Next(const FZizevaUploadResult& Result, FString& OutOfTime)
+{
+	OutOfTime.Reset();
+	const TOptional<EZizevaUploadAway> Away = Result.ReadAway();
+	if (!Away.IsSet())
+	{
+		AwaySince.Reset();
+		BackoffExponent = 0;
+		return TOptional<float>();
+	}
+	const double Now = FPlatformTime::Seconds();
+	if (!AwaySince.IsSet())
+	{
+		AwaySince = Now;
+	}
+	const double Left = AwaySince.GetValue() + Seconds - Now;
+	if (Left <= 0.0)
+	{
+		OutOfTime = Result.OutOfTimeText(Away.GetValue(), Seconds);
+		return TOptional<float>();
+	}
+	return FMath::Min(FZizevaSyncService::StepBackoff(BackoffExponent), static_cast<float>(Left));
 }
 
 FString FZizevaUploadResult::OutOfTimeText(EZizevaUploadAway Away, double Seconds) const

@@ -90,6 +90,27 @@ struct ZIZEVA_API FZizevaUploadResult
 	FString OutOfTimeText(EZizevaUploadAway Away, double Seconds) const;
 };
 
+/**
+ * Where the ride-out of uploads stands that go again while the service or the upload store is away or too busy for them
+ * (FZizevaUploadResult::ReadAway): on the sync's backoff series (FZizevaSyncService::StepBackoff), within Seconds from
+ * the first such answer since the service last answered one itself, the last send as they end. One item's upload keeps
+ * one; uploads that share one time (a clip render's) share one.
+ */
+struct ZIZEVA_API FZizevaUploadRideOut
+{
+	explicit FZizevaUploadRideOut(double InSeconds) : Seconds(InSeconds) {}
+	/**
+	 * What follows Result: the wait in seconds before the item goes again, or unset when it ends here (a success, a
+	 * failure that waiting cannot mend, or the time up; OutOfTime then says why the item is still missing, and is empty
+	 * otherwise). An answer the service gave itself starts the time over.
+	 */
+	TOptional<float> Next(const FZizevaUploadResult& Result, FString& OutOfTime);
+
+	double Seconds = 0.0;
+	TOptional<double> AwaySince;
+	int32 BackoffExponent = 0;
+};
+
 /** The outcome of one UploadBatch: a result per item, in item order, and the time spent in each stage. */
 struct FZizevaBatchUploadResult
 {

@@ -13,6 +13,7 @@
 #include "Misc/Optional.h"
 #include "UObject/StrongObjectPtr.h"
 #include "ClipRender/ZizevaClipRenderTypes.h"
+#include "ZizevaUploader.h"
 
 class FJsonObject;
 class FZizevaUploader;
@@ -77,6 +78,9 @@ struct FZizevaQueuedClipRequest
 };
 
 /** The running clip or still render. */
+/** See FZizevaClipRender::UploadRideOutSeconds. */
+inline constexpr double ZizevaClipUploadRideOutSeconds = 120.0;
+
 struct FZizevaRenderJob
 {
 	/** Clip render: one per marker, in marker order. Still render: one per marker and job folder. */
@@ -99,11 +103,8 @@ struct FZizevaRenderJob
 	int32 MainShare = 100;
 	/** The upload in flight. */
 	TSharedPtr<FZizevaUploadHandle> Upload;
-	/** When the uploads began to find the service or the upload store away or too busy (platform seconds), since the
-	 *  service last answered one of them itself; unset while they do not. */
-	TOptional<double> UploadsAwaySince;
-	/** Where the next wait of the uploads stands in the backoff series (FZizevaSyncService::StepBackoff). */
-	int32 UploadBackoffExponent = 0;
+	/** Where the ride-out of the render's uploads stands: one time for all of them (FZizevaClipRender::UploadRideOutSeconds). */
+	FZizevaUploadRideOut UploadRideOut = FZizevaUploadRideOut(ZizevaClipUploadRideOutSeconds);
 	/** The uploaded clips are being synced. */
 	bool bSyncing = false;
 	/** The clip Movie Render Queue did not finish ("stills" for a still render). */
@@ -193,7 +194,7 @@ public:
 	 * next wait of the sync service's backoff series. A clip that has not gone up when they are over is left out, and so
 	 * is one the service refused, at once; the render then names it and does not end as done.
 	 */
-	static constexpr double UploadRideOutSeconds = 120.0;
+	static constexpr double UploadRideOutSeconds = ZizevaClipUploadRideOutSeconds;
 
 	void UploadNextClip();
 	void UploadClip(EZizevaClipPass Pass);

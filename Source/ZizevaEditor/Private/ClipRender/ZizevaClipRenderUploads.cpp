@@ -4,7 +4,6 @@
 // the render's time for that lasts; a refused one is not sent again.
 #include "Dom/JsonObject.h"
 #include "HAL/FileManager.h"
-#include "HAL/PlatformTime.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "ClipRender/ZizevaClipRender.h"
@@ -178,33 +177,23 @@ void FZizevaClipRender::OnPassUploaded(const FString& PassName, bool bMatteStep,
 
 EZizevaClipUploadEnd FZizevaClipRender::ReadUploadEnd(const FZizevaUploadResult& Result, const FString& Clip, TFunction<void()> SendAgain, FString& OutWhy)
 {
-	OutWhy.Reset();
-	const TOptional<EZizevaUploadAway> Away = Result.ReadAway();
-	if (!Away.IsSet())
+	// One time for all of the render's uploads: the next one that finds the service away after it answered one itself
+	// waits from the start of the series.
+	const TOptional<float> Next = Job->UploadRideOut.Next(Result, OutWhy);
+	if (!Next.IsSet())
 	{
-		// The service answered the upload itself: the next one that finds it away waits from the start of the series.
-		Job->UploadsAwaySince.Reset();
-		Job->UploadBackoffExponent = 0;
 		if (Result.bOk)
 		{
 			return EZizevaClipUploadEnd::Done;
 		}
+		if (!OutWhy.IsEmpty())
+		{
+			return EZizevaClipUploadEnd::OutOfTime;
+		}
 		OutWhy = Result.Error.Message;
 		return EZizevaClipUploadEnd::Refused;
 	}
-	const double Now = FPlatformTime::Seconds();
-	if (!Job->UploadsAwaySince.IsSet())
-	{
-		Job->UploadsAwaySince = Now;
-	}
-	const double Left = Job->UploadsAwaySince.GetValue() + UploadRideOutSeconds - Now;
-	if (Left <= 0.0)
-	{
-		OutWhy = Result.OutOfTimeText(Away.GetValue(), UploadRideOutSeconds);
-		return EZizevaClipUploadEnd::OutOfTime;
-	}
-	// The last send goes as the time ends, so that the whole of it is waited out.
-	const float Delay = FMath::Min(FZizevaSyncService::StepBackoff(Job->UploadBackoffExponent), static_cast<float>(Left));
+	const float Delay = Next.GetValue();
 	const FZizevaClipItem& Item = Job->Items[Job->CurrentIndex];
 	UE_LOG(LogZizevaClipRender, Log, TEXT("The %s upload for marker '%s' goes again in %.1f s: %s"), *Clip, *ZizevaOutsideText::OneLine(Item.Name), Delay,
 		*ZizevaOutsideText::OneLine(Result.Error.ToString()));

@@ -11,7 +11,6 @@
 #include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaLink.h"
 #include "ZizevaSyncService.h"
-#include "HAL/PlatformTime.h"
 #include "ZizevaOutsideText.h"
 #include "ZizevaUploader.h"
 
@@ -26,8 +25,7 @@ struct FZizevaCommandRouter::FCaptureUpload
 	TSharedPtr<FJsonObject> Metadata;
 	TFunction<void(bool bOk, const FString& Error, const FString& ResourceId)> OnDone;
 	TSharedPtr<FZizevaUploadHandle> Handle;
-	TOptional<double> AwaySince;
-	int32 BackoffExponent = 0;
+	FZizevaUploadRideOut RideOut = FZizevaUploadRideOut(FZizevaCommandRouter::UploadRideOutSeconds);
 	FTSTicker::FDelegateHandle Wait;
 };
 
@@ -315,22 +313,15 @@ void FZizevaCommandRouter::SendCaptureUpload(const TSharedRef<FCaptureUpload>& S
 				return;
 			}
 			Step->Handle.Reset();
-			const TOptional<EZizevaUploadAway> Away = Result.ReadAway();
-			const double Now = FPlatformTime::Seconds();
-			if (Away.IsSet() && !Step->AwaySince.IsSet())
-			{
-				Step->AwaySince = Now;
-			}
-			const double Left = Away.IsSet() ? Step->AwaySince.GetValue() + UploadRideOutSeconds - Now : 0.0;
-			if (!Away.IsSet() || Left <= 0.0)
+			FString OutOfTime;
+			const TOptional<float> Next = Step->RideOut.Next(Result, OutOfTime);
+			if (!Next.IsSet())
 			{
 				Router->CaptureUploads.Remove(Step);
-				const FString Error = Result.bOk ? FString() : Away.IsSet() ? Result.OutOfTimeText(Away.GetValue(), UploadRideOutSeconds) : Result.Error.Message;
-				Step->OnDone(Result.bOk, Error, Result.ResourceId);
+				Step->OnDone(Result.bOk, Result.bOk ? FString() : OutOfTime.IsEmpty() ? Result.Error.Message : OutOfTime, Result.ResourceId);
 				return;
 			}
-			// The last send goes as the time ends, so that the whole of it is waited out.
-			const float Delay = FMath::Min(FZizevaSyncService::StepBackoff(Step->BackoffExponent), static_cast<float>(Left));
+			const float Delay = Next.GetValue();
 			UE_LOG(LogZizevaCommand, Log, TEXT("The viewport capture's upload goes again in %.1f s: %s"), Delay, *ZizevaOutsideText::OneLine(Result.Error.ToString()));
 			Step->Wait = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([WeakRouter, Step](float)
 				{

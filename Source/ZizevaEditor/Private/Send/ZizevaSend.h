@@ -9,6 +9,7 @@
 #include "Templates/Function.h"
 #include "Templates/SharedPointer.h"
 #include "Textures/SlateIcon.h"
+#include "ZizevaUploader.h"
 
 DECLARE_LOG_CATEGORY_EXTERN(LogZizevaSend, Log, All);
 
@@ -19,7 +20,6 @@ class FZizevaUploader;
 class FZizevaUploadHandle;
 struct FZizevaCapturePayload;
 struct FZizevaEditorServices;
-struct FZizevaUploadResult;
 
 /** Where pictures go. */
 enum class EZizevaSendTargetKind : uint8
@@ -238,9 +238,7 @@ private:
 		TSharedPtr<FJsonObject> Metadata;
 		/** Runs once with the last result; OutOfTime (why it was still away when the time was up) empty unless it ran out. */
 		TFunction<void(const FZizevaUploadResult& Result, const FString& OutOfTime)> Done;
-		/** When the first answer that found the service or the store away or too busy came. */
-		TOptional<double> AwaySince;
-		int32 BackoffExponent = 0;
+		FZizevaUploadRideOut RideOut = FZizevaUploadRideOut(UploadRideOutSeconds);
 		FTSTicker::FDelegateHandle Wait;
 	};
 

@@ -10,7 +10,6 @@
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "GameFramework/Actor.h"
-#include "HAL/PlatformTime.h"
 #include "ISequencer.h"
 #include "LevelEditorViewport.h"
 #include "MovieSceneZizevaSection.h"
@@ -436,25 +435,14 @@ void FZizevaSend::SendUpload(const TSharedRef<FSendUpload>& Step)
 void FZizevaSend::OnSendUploaded(const TSharedRef<FSendUpload>& Step, const FZizevaUploadResult& Result)
 {
 	// A picture whose deletion is on its way is said at once: the user is told to send it again in a moment.
-	const TOptional<EZizevaUploadAway> Away = Result.bExistingBeingReleased ? TOptional<EZizevaUploadAway>() : Result.ReadAway();
-	if (!Away.IsSet() || !CanUpload())
+	FString OutOfTime;
+	const TOptional<float> Next = Result.bExistingBeingReleased || !CanUpload() ? TOptional<float>() : Step->RideOut.Next(Result, OutOfTime);
+	if (!Next.IsSet())
 	{
-		Step->Done(Result, FString());
+		Step->Done(Result, OutOfTime);
 		return;
 	}
-	const double Now = FPlatformTime::Seconds();
-	if (!Step->AwaySince.IsSet())
-	{
-		Step->AwaySince = Now;
-	}
-	const double Left = Step->AwaySince.GetValue() + UploadRideOutSeconds - Now;
-	if (Left <= 0.0)
-	{
-		Step->Done(Result, Result.OutOfTimeText(Away.GetValue(), UploadRideOutSeconds));
-		return;
-	}
-	// The last send goes as the time ends, so that the whole of it is waited out.
-	const float Delay = FMath::Min(FZizevaSyncService::StepBackoff(Step->BackoffExponent), static_cast<float>(Left));
+	const float Delay = Next.GetValue();
 	UE_LOG(LogZizevaSend, Log, TEXT("The upload of %s goes again in %.1f s: %s"), *Step->FileName, Delay, *ZizevaOutsideText::OneLine(Result.Error.ToString()));
 	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
 	Step->Wait = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([WeakSend, Step](float)
