@@ -14,21 +14,6 @@
 #include "ZizevaOutsideText.h"
 #include "ZizevaUploader.h"
 
-/** One viewport capture's upload: what goes again, and where its ride-out stands. */
-struct FZizevaCommandRouter::FCaptureUpload
-{
-	FString ProjectId;
-	FString FileName;
-	FString ContentType;
-	TArray<uint8> Bytes;
-	FString Hash;
-	TSharedPtr<FJsonObject> Metadata;
-	TFunction<void(bool bOk, const FString& Error, const FString& ResourceId)> OnDone;
-	TSharedPtr<FZizevaUploadHandle> Handle;
-	FZizevaUploadRideOut RideOut = FZizevaUploadRideOut(FZizevaCommandRouter::UploadRideOutSeconds);
-	FTSTicker::FDelegateHandle Wait;
-};
-
 namespace
 {
 	bool SamePasses(const TArray<FString>& A, const TArray<FString>& B)

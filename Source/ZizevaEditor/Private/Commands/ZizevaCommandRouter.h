@@ -14,6 +14,7 @@
 #include "UObject/WeakObjectPtrTemplates.h"
 #include "ZizevaSpanMath.h"
 #include "ZizevaSyncTypes.h"
+#include "ZizevaUploader.h"
 #include "zizeva/hosts/v1/ZizevaHostsV1Commands.h"
 
 class AActor;
@@ -293,8 +294,21 @@ private:
 
 	TSharedPtr<FZizevaEditorServices> Services;
 	TSharedPtr<FZizevaUploader> Uploader;
+	/** One viewport capture's upload: what goes again, and where its ride-out stands. */
+	struct FCaptureUpload
+	{
+		FString ProjectId;
+		FString FileName;
+		FString ContentType;
+		TArray<uint8> Bytes;
+		FString Hash;
+		TSharedPtr<FJsonObject> Metadata;
+		TFunction<void(bool bOk, const FString& Error, const FString& ResourceId)> OnDone;
+		TSharedPtr<FZizevaUploadHandle> Handle;
+		FZizevaUploadRideOut RideOut = FZizevaUploadRideOut(UploadRideOutSeconds);
+		FTSTicker::FDelegateHandle Wait;
+	};
 	/** The viewport captures' uploads on their way or waiting to go again, cancelled at shut-down. */
-	struct FCaptureUpload;
 	TArray<TSharedRef<FCaptureUpload>> CaptureUploads;
 	void SendCaptureUpload(const TSharedRef<FCaptureUpload>& Step);
 	/** Keyed by command id, ignoring case. */
