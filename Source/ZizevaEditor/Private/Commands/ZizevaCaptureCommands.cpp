@@ -290,8 +290,12 @@ void FZizevaCommandRouter::HandleViewportCapture(int32 Width, TFunction<void(boo
 void FZizevaCommandRouter::SendCaptureUpload(const TSharedRef<FCaptureUpload>& Step)
 {
 	const TWeakPtr<FZizevaCommandRouter> WeakRouter = AsShared();
-	Step->Handle = Uploader->Upload(Step->ProjectId, Step->FileName, Step->ContentType, Step->Bytes, Step->Hash, Step->Metadata, [WeakRouter, Step](const FZizevaUploadResult& Result)
+	// Kept until it reports; one that reports before Upload returns is not kept.
+	const TSharedRef<bool> bReported = MakeShared<bool>(false);
+	const TSharedRef<FZizevaUploadHandle> Handle = Uploader->Upload(Step->ProjectId, Step->FileName, Step->ContentType, Step->Bytes, Step->Hash, Step->Metadata,
+		[WeakRouter, Step, bReported](const FZizevaUploadResult& Result)
 		{
+			*bReported = true;
 			const TSharedPtr<FZizevaCommandRouter> Router = WeakRouter.Pin();
 			if (!Router.IsValid() || !Router->CaptureUploads.Contains(Step))
 			{
@@ -320,6 +324,10 @@ void FZizevaCommandRouter::SendCaptureUpload(const TSharedRef<FCaptureUpload>& S
 				}),
 				Delay);
 		});
+	if (!*bReported)
+	{
+		Step->Handle = Handle;
+	}
 }
 
 void FZizevaCommandRouter::CompleteViewportCapture(const TWeakPtr<FZizevaCommandRouter>& WeakRouter, const FString& CommandId, bool bOk, const FString& Error, const FString& ResourceId)

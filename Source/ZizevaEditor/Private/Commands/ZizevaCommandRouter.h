@@ -20,7 +20,6 @@
 class AActor;
 class FJsonObject;
 class FJsonValue;
-class FZizevaUploader;
 class UMovieSceneSequence;
 class UMovieSceneZizevaSection;
 class UMovieSceneZizevaTrack;

@@ -16,8 +16,6 @@ DECLARE_LOG_CATEGORY_EXTERN(LogZizevaSend, Log, All);
 class FJsonObject;
 class FJsonValue;
 class FLevelEditorViewportClient;
-class FZizevaUploader;
-class FZizevaUploadHandle;
 struct FZizevaCapturePayload;
 struct FZizevaEditorServices;
 
