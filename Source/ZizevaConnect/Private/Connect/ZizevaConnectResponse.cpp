@@ -103,11 +103,11 @@ namespace
 	}
 
 	/**
-	 * Reads a Content-Type as @connectrpc/connect (connect-es, the client of the protocol's authors that our peers are
-	 * built on) reads one: the whole value, letter case aside, is a type of Connect (application/proto, application/json,
-	 * application/connect+proto, application/connect+json) or of gRPC-Web (application/grpc-web, -text, either with
-	 * +proto or +json); a JSON codec may carry "; charset=utf-8", and nothing else carries a parameter. False for any other
-	 * value ("application/proto; charset=utf-8", "application/xml", a page's text/html, none).
+	 * Reads a Content-Type as the protocol's reference client @connectrpc/connect (connect-es) reads one: the whole value,
+	 * letter case aside, is a type of Connect (application/proto, application/json, application/connect+proto,
+	 * application/connect+json) or of gRPC-Web (application/grpc-web, -text, either with +proto or +json); a JSON codec
+	 * may carry "; charset=utf-8", and nothing else carries a parameter. False for any other value
+	 * ("application/proto; charset=utf-8", "application/xml", a page's text/html, none).
 	 */
 	bool ReadProtocolType(const FString& ContentType, FProtocolType& Out)
 	{
