@@ -96,11 +96,11 @@ bool FHostJob::IsAway(const FHostCallWatcher::FAttempt& Attempt)
 	{
 		return false;
 	}
-	// No answer at all, and a front's 502 or 503, are the protocol's unavailable; the service's own (its code in its body)
-	// says it is busy. A front's 504 is a deadline read from the status of an answer that gave no code of the protocol's,
-	// whatever its body; the service's own deadline error (its code in its body) is its answer.
-	return (Code == EZizevaConnectCode::Unavailable && (!Attempt.bAnswered || Error.HttpStatus != 0))
-		|| (Code == EZizevaConnectCode::DeadlineExceeded && (!Attempt.bAnswered || Error.HttpStatus == 504));
+	// No answer at all, and a front's 502, 503 or 504, are the protocol's unavailable with no word of the service's; its
+	// own unavailable (its code in its body) and a front's 429 say it is busy. The service's own deadline error (its code
+	// in its body) is its answer.
+	return (Code == EZizevaConnectCode::Unavailable && FConnectAnswers::Read(false, Error, Attempt.bAnswered) == EConnectAnswer::NoWord)
+		|| (Code == EZizevaConnectCode::DeadlineExceeded && !Attempt.bAnswered);
 }
 
 FString FHostJob::NotThrough(const TCHAR* Procedure, double LimitSeconds, const FString& LastAnswer)

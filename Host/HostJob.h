@@ -396,8 +396,8 @@ public:
 
 	/**
 	 * Whether an attempt's outcome says that the service is away for now, the line down: no answer at all, no answer
-	 * within the client's own deadline, or a front's 502, 503 or 504 (the transport reads the last as a deadline, from the
-	 * status of an answer that gave no code of the protocol's). The service too busy is not away: it answered.
+	 * within the client's own deadline, or a front's 502, 503 or 504 (the protocol's unavailable, read from the status of
+	 * an answer that gave no code of the protocol's). The service too busy is not away: it answered.
 	 */
 	static bool IsAway(const FHostCallWatcher::FAttempt& Attempt);
 

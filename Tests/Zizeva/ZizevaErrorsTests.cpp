@@ -3,6 +3,9 @@
 
 #include "ZizevaErrors.h"
 
+#include "Connect/ZizevaConnectCodes.h"
+#include "ZizevaSession.h"
+
 #include "zizeva/common/v1/ZizevaCommonV1Errors.h"
 
 #include "ZizevaProtoModules.h"
@@ -135,6 +138,22 @@ TEST(ZizevaErrors, PermanenceByReasonThenByConnectCode)
 	for (const FCase& Case : Cases)
 	{
 		EXPECT_EQ(ZizevaErrors::IsPermanent(Case.Error), Case.bPermanent) << Case.Name;
+	}
+}
+
+// A front's page names no code of the protocol's: the code its status gives is no refusal of the service's, so it
+// neither stops a sync for good nor ends a sign-in's refresh as a rejection (a gateway's 400 or 404 page once read as
+// an invalid argument or a project the service no longer holds).
+TEST(ZizevaErrors, AFrontsPageSettlesNothing)
+{
+	for (const int32 Status : {400, 404, 408, 409, 412, 429, 500, 501, 502, 503, 504})
+	{
+		FZizevaProtoError Page;
+		Page.Domain = EZizevaProtoErrorDomain::Rpc;
+		ConnectCodes::SetFromHttpStatus(Page, Status);
+		Page.Message = FString::Printf(TEXT("HTTP %d"), Status);
+		EXPECT_FALSE(ZizevaErrors::IsPermanent(Page)) << Status;
+		EXPECT_EQ(FZizevaSession::ClassifyRefreshError(Page), EZizevaRefreshOutcome::Transient) << Status;
 	}
 }
 

@@ -443,9 +443,14 @@ TEST_F(FZizevaSequenceLeaseTest, AKeptSequenceSaysSoAndFailuresBecomeTexts)
 	Service.RequestDone.back()(false, nullptr, Failure(6, TEXT("CONFLICT")));
 	Lease->RequestEdit();
 	Service.RequestDone.back()(false, nullptr, Failure(8));
+	// A front's 429, which the protocol reads as unavailable, is a rate limit all the same.
+	FZizevaProtoError TooMany = Failure(14);
+	TooMany.HttpStatus = 429;
+	Lease->RequestEdit();
+	Service.RequestDone.back()(false, nullptr, TooMany);
 	Lease->RequestEdit();
 	Service.RequestDone.back()(false, nullptr, Failure(13));
-	EXPECT_EQ(Errors, std::vector<std::string>({ "Someone else already asked for Seq.", "Try again in a minute.", "Could not request Seq: refused" }));
+	EXPECT_EQ(Errors, std::vector<std::string>({ "Someone else already asked for Seq.", "Try again in a minute.", "Try again in a minute.", "Could not request Seq: refused" }));
 	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Held);
 
 	const FZizevaUnrealV1SequenceLease Asked = WithRequest(Ada, TEXT("sess-me"));
@@ -641,7 +646,7 @@ TEST_F(FZizevaSequenceLeaseTest, LettingGoAfterAClaimThatMayHaveBeenGrantedRelea
 		bool bNeverReached = false;
 	};
 	const FRow Rows[] = {
-		{"a gateway's 504 page", EZizevaProtoErrorDomain::Rpc, 4, 504, true},
+		{"a gateway's 504 page", EZizevaProtoErrorDomain::Rpc, 14, 504, true},
 		{"a gateway's 502 page", EZizevaProtoErrorDomain::Rpc, 14, 502, true},
 		{"no answer", EZizevaProtoErrorDomain::Rpc, 14, 0, true},
 		{"no connection made", EZizevaProtoErrorDomain::Rpc, 14, 0, false, true},

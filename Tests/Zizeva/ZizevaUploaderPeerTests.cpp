@@ -379,8 +379,28 @@ TEST_F(ZizevaUploaderEndToEnd, FailedPutsReleaseTheirResources)
 
 	// Single: a redirect status is a failure too; 204 is a success.
 	ScriptSink(300);
-	ExpectLocal(RunUpload(MakeBytes(77, 9)), TEXT("Upload PUT failed (300)"));
+	ExpectLocal(RunUpload(MakeBytes(77, 9)), TEXT("Upload PUT failed (300: a redirect, which the upload does not follow)"));
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 2; }, 10.0));
+	EXPECT_EQ(Resources()->Values.Num(), 2);
+
+	// A store that sends the PUT elsewhere: the HTTP module cannot send the bytes again, so the PUT ends at once with the
+	// store's redirect, which it names, and nothing of it reaches the other address.
+	int32 Deletions = 2;
+	for (const int32 Status : {301, 302, 307, 308})
+	{
+		SCOPED_TRACE(Status);
+		const FString Body = FString::Printf(TEXT("{\"status\": %d, \"location\": \"/upload/elsewhere\"}"), Status);
+		ASSERT_EQ(Dev(TEXT("POST"), TEXT("/upload-sink/script"), Body).Status, 200);
+		const int32 PutsBefore = State()->GetObjectField(TEXT("uploads"))->GetArrayField(TEXT("puts")).Num();
+		const double Started = FPlatformTime::Seconds();
+		const FZizevaUploadResult Moved = RunUpload(MakeBytes(80 + Status % 10, 9));
+		EXPECT_LT(FPlatformTime::Seconds() - Started, 10.0) << "it waited for an answer that never comes";
+		ExpectLocal(Moved, FString::Printf(TEXT("Upload PUT failed (%d: a redirect, which the upload does not follow)"), Status));
+		EXPECT_EQ(Moved.StoreAnswer, EZizevaUploadStoreAnswer::Answered) << "the store answered it";
+		EXPECT_EQ(State()->GetObjectField(TEXT("uploads"))->GetArrayField(TEXT("puts")).Num(), PutsBefore + 1);
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&Deletions] { return CallCount(TEXT("DeleteResource")) == Deletions + 1; }, 10.0));
+		++Deletions;
+	}
 	EXPECT_EQ(Resources()->Values.Num(), 2);
 
 	ScriptSink(204);
@@ -400,7 +420,7 @@ TEST_F(ZizevaUploaderEndToEnd, FailedPutsReleaseTheirResources)
 	EXPECT_EQ(CallCount(TEXT("FinalizeUploads")), FinalizesBefore);
 	// Each PUT that found the store away released its resource, as any failed PUT does.
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 3; }, 10.0)) << "the PUTs that found the store away left their resources";
-	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 5);
+	EXPECT_EQ(CallCount(TEXT("DeleteResource")), Deletions + 3);
 }
 
 // A PUT that a gateway answers 502, 503 or 504 found the upload server away, as such an answer to any call says of the

@@ -648,7 +648,7 @@ TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconf
 				break;
 			case EEnd::GatewayPage:
 			{
-				FZizevaProtoError Page = MakeError(EZizevaProtoErrorDomain::Rpc, 4, TEXT("HTTP 504"));
+				FZizevaProtoError Page = MakeError(EZizevaProtoErrorDomain::Rpc, 14, TEXT("HTTP 504"));
 				Page.HttpStatus = 504;
 				Announce->Answer(false, FResp(), Page, Headers);
 				break;

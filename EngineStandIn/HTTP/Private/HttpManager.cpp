@@ -634,9 +634,10 @@ void FHttpManager::FImpl::Start(FTransfer* Transfer)
 	curl_easy_setopt(Easy, CURLOPT_ERRORBUFFER, Transfer->ErrorBuffer);
 	// Redirects are followed, as the engine's request follows them; the body arrives as sent, with no Content-Encoding
 	// decoding. The body goes through a read function with no seek function (below), so libcurl cannot send it again: a
-	// 307 or 308 answered to a request with a body ends it (CURLE_SEND_FAIL_REWIND), with the redirect's code, while a
-	// 301, 302 or 303 to a POST goes again as a GET without the body, its Content-Length header kept, and the server
-	// waits for a body that never comes.
+	// redirect that keeps the method of a request with a body ends it (CURLE_SEND_FAIL_REWIND), with the redirect's code
+	// (a 307 or 308, and a 301 or 302 to a PUT), while one that turns it into a GET (a 301, 302 or 303 to a POST, a 303 to
+	// a PUT) sends it on without the body, its Content-Length header kept, and the server waits for a body that never
+	// comes.
 	curl_easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, 1L);
 	curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "http,https");
 	curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, &OnBody);
@@ -679,14 +680,23 @@ void FHttpManager::FImpl::Start(FTransfer* Transfer)
 	}
 	else
 	{
-		// No POSTFIELDS: libcurl reads the body through the read function, up to the size given.
-		curl_easy_setopt(Easy, CURLOPT_POST, 1L);
+		// No POSTFIELDS: libcurl reads the body through the read function, up to the size given. A PUT goes as libcurl's
+		// upload of a known size, as the engine sends one; any other verb with a body as a POST under its own name.
 		curl_easy_setopt(Easy, CURLOPT_READFUNCTION, &OnReadBody);
 		curl_easy_setopt(Easy, CURLOPT_READDATA, Transfer);
-		curl_easy_setopt(Easy, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)Transfer->Snapshot.Content.Num());
-		if (Snapshot.Verb != TEXT("POST"))
+		if (Snapshot.Verb == TEXT("PUT"))
 		{
-			curl_easy_setopt(Easy, CURLOPT_CUSTOMREQUEST, Transfer->VerbUtf8.c_str());
+			curl_easy_setopt(Easy, CURLOPT_UPLOAD, 1L);
+			curl_easy_setopt(Easy, CURLOPT_INFILESIZE_LARGE, (curl_off_t)Transfer->Snapshot.Content.Num());
+		}
+		else
+		{
+			curl_easy_setopt(Easy, CURLOPT_POST, 1L);
+			curl_easy_setopt(Easy, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)Transfer->Snapshot.Content.Num());
+			if (Snapshot.Verb != TEXT("POST"))
+			{
+				curl_easy_setopt(Easy, CURLOPT_CUSTOMREQUEST, Transfer->VerbUtf8.c_str());
+			}
 		}
 	}
 

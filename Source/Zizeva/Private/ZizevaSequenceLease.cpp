@@ -527,8 +527,8 @@ void FZizevaSequenceLease::RequestEdit()
 			return;
 		}
 		const FString Reason = ZizevaErrors::StableCode(Error);
-		const bool bCallDomain = Error.Domain == EZizevaProtoErrorDomain::Rpc || Error.Domain == EZizevaProtoErrorDomain::Local;
-		if (Reason.Equals(TEXT("RATE_LIMIT_EXCEEDED"), ESearchCase::IgnoreCase) || (bCallDomain && Error.RawCode == 8))
+		// Its own resource exhausted, or a front's 429, whose code the protocol reads as unavailable.
+		if (Reason.Equals(TEXT("RATE_LIMIT_EXCEEDED"), ESearchCase::IgnoreCase) || FConnectAnswers::IsResourceExhausted(Error))
 		{
 			This->OnError.Broadcast(LOCTEXT("RequestRateLimited", "Try again in a minute."));
 		}

@@ -483,9 +483,11 @@ void FZizevaUploader::PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, co
 			{
 				return;
 			}
-			// A PUT cut short after its answer began carries a status that is no answer of the store's.
+			// A PUT cut short after its answer began carries a status that is no answer of the store's; a redirect the HTTP
+			// module could not follow with the PUT's bytes is the store's answer all the same.
 			const FHttpResponsePtr Answer = FConnectPendingRequests::ConnectedResponse(Response, bSucceeded);
-			const int32 Status = Answer.IsValid() ? Answer->GetResponseCode() : -1;
+			const int32 Redirect = FConnectPendingRequests::RedirectNotFollowed(Response, bSucceeded);
+			const int32 Status = Answer.IsValid() ? Answer->GetResponseCode() : (Redirect != 0 ? Redirect : -1);
 			if (!Handle->IsCancelled() && bSucceeded && Status >= 200 && Status <= 299)
 			{
 				Handle->Stored.Add(ResourceId);
@@ -506,6 +508,10 @@ void FZizevaUploader::PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, co
 
 FString FZizevaUploader::PutFailureText(int32 Status, EHttpFailureReason Reason)
 {
+	if (Status >= 300 && Status <= 399)
+	{
+		return FString::Printf(TEXT("Upload PUT failed (%d: a redirect, which the upload does not follow)"), Status);
+	}
 	if (Status > 0)
 	{
 		return FString::Printf(TEXT("Upload PUT failed (%d)"), Status);

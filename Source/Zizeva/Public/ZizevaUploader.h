@@ -223,8 +223,9 @@ public:
 	static FZizevaResourcesV1CreateUploadRequest MakeCreateUploadRequest(const FString& ProjectId, const FZizevaUploadItem& Item);
 
 	/**
-	 * The failure text of a PUT: its HTTP status when it got an answer ("Upload PUT failed (500)"), else why
-	 * it got none (timed out, could not connect or stalled, cancelled).
+	 * The failure text of a PUT: its HTTP status when it got an answer ("Upload PUT failed (500)"; a redirect, which the
+	 * HTTP module cannot follow with the PUT's bytes, named as one), else why it got none (timed out, could not connect
+	 * or stalled, cancelled).
 	 */
 	static FString PutFailureText(int32 Status, EHttpFailureReason Reason);
 

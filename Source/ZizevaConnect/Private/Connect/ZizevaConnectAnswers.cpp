@@ -42,9 +42,13 @@ EConnectAnswer FConnectAnswers::ReadStoreStatus(int32 HttpStatus)
 
 bool FConnectAnswers::IsResourceExhausted(const FZizevaProtoError& Error)
 {
-	// The service's own, or a front's 429 (its code read from the status): a rate limit in front of the service.
-	return Error.Domain == EZizevaProtoErrorDomain::Rpc && Error.GetConnectCode() == EZizevaConnectCode::ResourceExhausted
-		&& (Error.HttpStatus == 0 || Error.HttpStatus == 429);
+	if (Error.Domain != EZizevaProtoErrorDomain::Rpc)
+	{
+		return false;
+	}
+	// The service's own, or a front's 429 (a rate limit in front of the service), whose code the protocol reads from the
+	// status as unavailable.
+	return (Error.HttpStatus == 0 && Error.GetConnectCode() == EZizevaConnectCode::ResourceExhausted) || Error.HttpStatus == 429;
 }
 
 bool FConnectAnswers::IsRefusal(const FZizevaProtoError& Error)

@@ -62,8 +62,9 @@ public:
 	 *  status is none, and neither is the service's resource exhausted, which says it is busy. */
 	static bool IsRefusal(const FZizevaProtoError& Error);
 
-	/** The error says the service is busy, whether or not an answer came with it: a resource exhausted of the service's
-	 *  or of a front's. Read tells the service's own unavailable apart, which needs to know that an answer came. */
+	/** The error says the service is busy, whether or not an answer came with it: the service's own resource exhausted,
+	 *  or a front's 429 (too many requests, which the protocol's table reads as unavailable). Read tells the service's
+	 *  own unavailable apart, which needs to know that an answer came. */
 	static bool IsResourceExhausted(const FZizevaProtoError& Error);
 
 	/**

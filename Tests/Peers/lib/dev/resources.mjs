@@ -25,7 +25,8 @@
 //                        closed after the first 13 of them (a front's page cut short); with "answerDelayMs": n each
 //                        is stored at once and answered n ms later, whether or not its caller is still there (a store
 //                        slow on the way back); with "forMs": n every PUT from the first one it takes until n ms later,
-//                        whatever `times` says (a spell)
+//                        whatever `times` says (a spell); with "location": a path, each failure status goes with that
+//                        Location header (a store that sends the PUT elsewhere)
 //   /upload-sink/quota   {"bytes": n}: the storage quota of every user (0 or absent: none)
 //   /upload-sink/answers {"dropCreateItems": n, "omitPutUrl": true, "dropFinalizeItems": n,
 //                         "contentTypeHeader": {"name": "content-type", "value": "image/png"}}: malformed
@@ -266,9 +267,9 @@ export function install(service) {
       authorization: req.headers.authorization ?? null,
       plugin: req.headers["x-zizeva-plugin"] ?? null,
     };
-    const answer = (status, text) => {
+    const answer = (status, text, more = {}) => {
       service.state.uploads.puts.push({ resourceId: id, status, headers: { contentType: headers.contentType, hasToken: headers.token !== null } });
-      res.writeHead(status, { "content-type": "text/plain" });
+      res.writeHead(status, { "content-type": "text/plain", ...more });
       res.end(text);
     };
 
@@ -314,7 +315,7 @@ export function install(service) {
         return;
       }
       if (script.status < 200 || script.status > 299) {
-        return answer(script.status, "scripted sink failure");
+        return answer(script.status, "scripted sink failure", script.location ? { location: script.location } : {});
       }
     }
 
@@ -353,7 +354,7 @@ export function install(service) {
   service.jsonRoute("/upload-sink/", async (req, input, reply) => {
     if (req.url === "/upload-sink/script") {
       sinkScripts.push({ status: Number(input.status ?? 200), times: Number(input.times ?? 1), delayMs: Number(input.delayMs ?? 0), drop: input.drop === true, cut: input.cut === true,
-        answerDelayMs: Number(input.answerDelayMs ?? 0), forMs: Number(input.forMs ?? 0) });
+        answerDelayMs: Number(input.answerDelayMs ?? 0), forMs: Number(input.forMs ?? 0), location: typeof input.location === "string" ? input.location : "" });
       return reply(200, {});
     }
     if (req.url === "/upload-sink/quota") {
