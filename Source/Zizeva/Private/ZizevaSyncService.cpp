@@ -2,6 +2,7 @@
 // gates, the generation, the end of an attempt), retries with backoff, the link-state refresh timer, cancel,
 // the send block and the source recheck.
 #include "ZizevaSyncService.h"
+#include "Connect/ZizevaConnectAnswers.h"
 
 #include "HAL/PlatformTime.h"
 #include "Interfaces/IPluginManager.h"
@@ -1107,6 +1108,11 @@ bool FZizevaSyncService::IsUnreachable(const FZizevaProtoError& Error)
 bool FZizevaSyncService::IsBusy(const FZizevaProtoError& Error)
 {
 	return ZizevaErrors::IsBusy(Error);
+}
+
+bool FZizevaSyncService::IsServiceAnswer(const FZizevaProtoError& Error)
+{
+	return Error.Domain == EZizevaProtoErrorDomain::Rpc && !FConnectAnswers::IsFrontsPage(Error) && !IsUnreachable(Error);
 }
 
 void FZizevaSyncService::ClearResend()
