@@ -904,7 +904,22 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 	else if (bOutcome && A.FailedUploads.Num() > 0)
 	{
 		const int32 Count = A.FailedUploads.Num();
-		const FString Display = bStoreAwayEnd ? StoreAwayText(A.StoreAwayError.Message, A.bStoreBusy) : ZizevaErrors::DisplayText(A.Error);
+		FString Display;
+		if (bStoreAwayEnd)
+		{
+			Display = StoreAwayText(A.StoreAwayError.Message, A.bStoreBusy);
+		}
+		else if (bUnreachableEnd && A.bBusyUploadFailure && bGoesAgain)
+		{
+			// The service said it was too busy for them: said as for a send it is too busy for, with the wait of the busy
+			// backoff armed below (the series' next delay).
+			int32 Next = BackoffExponent;
+			Display = BusyText(StepBackoff(Next));
+		}
+		else
+		{
+			Display = ZizevaErrors::DisplayText(A.Error);
+		}
 		const FString Summary = FString::Printf(TEXT("%d %s did not upload%s%s"), Count, Count == 1 ? TEXT("picture") : TEXT("pictures"),
 			Display.IsEmpty() ? TEXT("") : TEXT(": "), *Display);
 		SetState(EZizevaSyncState::Warning, Summary, ZizevaErrors::StableCode(A.Error));
@@ -1200,7 +1215,22 @@ void FZizevaSyncService::RequeueAndBackoff(const TSharedRef<FAttempt>& Attempt)
 
 FString FZizevaSyncService::UnreachableText(float Delay) const
 {
-	return bBusyWait ? FString::Printf(TEXT("Zizeva is too busy; retrying in %.0fs"), Delay) : FString::Printf(TEXT("Zizeva is unreachable; retrying in %.0fs"), Delay);
+	return bBusyWait ? BusyText(Delay) : FString::Printf(TEXT("Zizeva is unreachable; retrying in %.0fs"), Delay);
+}
+
+FString FZizevaSyncService::BusyText(float Delay)
+{
+	return FString::Printf(TEXT("Zizeva is too busy; retrying in %.0fs"), Delay);
+}
+
+bool FZizevaSyncService::IsWaitingOutBusy() const
+{
+	return bBusyWait && (ResendHandle.IsValid() || (bUnreachableBackoff && DebounceHandle.IsValid()));
+}
+
+FString FZizevaSyncService::GetServiceWait() const
+{
+	return IsWaitingOutBusy() ? LastError : FString();
 }
 
 void FZizevaSyncService::RetryNowIfWaiting()
@@ -1208,7 +1238,7 @@ void FZizevaSyncService::RetryNowIfWaiting()
 	// The running attempt may yet end by putting something off for the service being unreachable: a call on its way now
 	// may fail, and what failed before may wait for the end of what goes on now.
 	bRetryNowAsked = bRunning;
-	if (bBusyWait && (ResendHandle.IsValid() || (bUnreachableBackoff && DebounceHandle.IsValid())))
+	if (IsWaitingOutBusy())
 	{
 		// The service said it was too busy: its backoff is waited out.
 		return;
