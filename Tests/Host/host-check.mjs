@@ -2832,6 +2832,14 @@ async function checkCut() {
       { call: call.project, page: { status: 504, body: '{"code":"DEADLINE_EXCEEDED","message":"upstream request timeout"}' } },
     ].map((gateway) => ({ ms: breakMs, ...gateway, gateway: gateway.call, page: { contentType: "application/json", ...gateway.page }, env: shortened, lease: true,
       name: `a gateway's JSON ${gateway.page.status} ${gateway.page.body} to ${gateway.call.split("/")[1]} for ${breakMs / 1000} s` })),
+    // A front's 403 page (plain, or JSON that looks like the protocol's error with a name in capitals) to the sync's calls
+    // for a few seconds is the front's, not the service's refusal: the sync goes again on its own backoff, and the run is
+    // done once the front passes the calls again. (A front's 401 is ridden out by the session's new sign-in as well.)
+    ...[
+      { call: call.sync, page: { status: 403, contentType: "text/html", body: "<html><body><h1>403 Forbidden</h1></body></html>" } },
+      { call: call.uploads, page: { status: 403, contentType: "application/json", body: '{"code":"PERMISSION_DENIED","message":"blocked by policy"}' } },
+    ].map((gateway) => ({ ms: 5000, ...gateway, gateway: gateway.call, env: shortened, lease: true,
+      name: `a front's ${gateway.page.status} page ${gateway.page.body} to ${gateway.call.split("/")[1]} for 5 s` })),
     "forgotten",
     // The run's tokens forgotten by the service during a 2 s break as each wait of a run begins (a service that restarted
     // with its data but without the sessions it gave, or tokens revoked meanwhile): the plugin signs in again and sends
