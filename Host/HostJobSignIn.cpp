@@ -368,11 +368,18 @@ void FHostJob::ClearLeftRuns()
 		TArray<FHostSignOffPart> Parts;
 		/** A clear was refused for want of a valid sign-in, not for the run's sake. */
 		bool bSignInRefused = false;
+		/** Whether the run is known to have run against this service: its record names it, or this service holds its
+		 *  project or one of its uploads. */
+		bool bOfThisService = false;
+		/** The look-up of its project that tells that, on its way. */
+		bool bLookingUp = false;
 	};
 	TSharedRef<TArray<FClearing>> Clearings = MakeShared<TArray<FClearing>>();
 	for (const FHostRunRecord::FRun& Run : Left)
 	{
-		Clearings->AddDefaulted_GetRef().Run = Run;
+		FClearing& Clearing = Clearings->AddDefaulted_GetRef();
+		Clearing.Run = Run;
+		Clearing.bOfThisService = !Run.Service.IsEmpty();
 	}
 	TWeakPtr<FZizevaApi> WeakApi = Services->Api;
 	const double SentSeconds = FPlatformTime::Seconds();
@@ -406,6 +413,30 @@ void FHostJob::ClearLeftRuns()
 					Clearing.bSignInRefused |= !Attempt.bOk && Attempt.Error.GetConnectCode() == EZizevaConnectCode::Unauthenticated;
 				});
 		};
+		// A run an older host listed without its service is cleared here all the same, as a run of this service's
+		// would be (a clear of what this service does not hold does nothing), but it counts as this service's only once
+		// the service shows that it holds something of it: its project, or an upload (below).
+		if (!(*Clearings)[Index].bOfThisService && !Run.ProjectId.IsEmpty())
+		{
+			(*Clearings)[Index].bLookingUp = true;
+			FZizevaProjectsV1GetProjectRequest ProjectRequest;
+			ProjectRequest.ProjectId = Run.ProjectId;
+			SendUnderRule(SentSeconds, Limit,
+				[WeakApi, ProjectRequest](TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
+				{
+					if (const TSharedPtr<FZizevaApi> Api = WeakApi.Pin())
+					{
+						HostJobCalls::StartUnderRule(Api->Projects()->GetProject(ProjectRequest),
+							[Done](const TProtoResult<FZizevaProjectsV1GetProjectResponse>& Result) { Done(FHostCallWatcher::AttemptOf(Result)); });
+					}
+				},
+				[Clearings, Index](const FHostCallWatcher::FAttempt& Attempt)
+				{
+					FClearing& Clearing = (*Clearings)[Index];
+					Clearing.bLookingUp = false;
+					Clearing.bOfThisService |= Attempt.bOk;
+				});
+		}
 		FZizevaHostsV1ClearHostSessionRequest HostRequest;
 		HostRequest.Host = TEXT("unreal");
 		HostRequest.SessionId = Run.SessionId;
@@ -466,20 +497,23 @@ void FHostJob::ClearLeftRuns()
 				}
 				return Attempt;
 			};
-			Clear(TEXT("upload"), [WeakApi, LookupRequest, Instead, GoneIsDone, bSettled](TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
+			Clear(TEXT("upload"), [WeakApi, LookupRequest, Instead, GoneIsDone, bSettled, Clearings, Index](TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
 				{
 					const TSharedPtr<FZizevaApi> Api = WeakApi.Pin();
 					if (!Api.IsValid())
 					{
 						return;
 					}
-					HostJobCalls::StartUnderRule(Api->Resources()->GetResource(LookupRequest), [WeakApi, LookupRequest, Instead, GoneIsDone, bSettled, Done](const TProtoResult<FZizevaResourcesV1GetResourceResponse>& Found)
+					HostJobCalls::StartUnderRule(Api->Resources()->GetResource(LookupRequest),
+						[WeakApi, LookupRequest, Instead, GoneIsDone, bSettled, Done, Clearings, Index](const TProtoResult<FZizevaResourcesV1GetResourceResponse>& Found)
 						{
 							const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 							if (!Holder.IsValid())
 							{
 								return;
 							}
+							// An upload this service holds is one the run made here.
+							(*Clearings)[Index].bOfThisService |= Found.bOk;
 							if (!Found.bOk || !FZizevaResourceReleases::IsUnfinished(Found.Value().Resource) || !bSettled)
 							{
 								// Finished, or unfinished while a finalisation may still finish it, or the lookup's own failure
@@ -508,7 +542,7 @@ void FHostJob::ClearLeftRuns()
 		{
 			return !Clearings->ContainsByPredicate([](const FClearing& Clearing)
 				{
-					return Clearing.Parts.ContainsByPredicate([](const FHostSignOffPart& Part) { return Part.State == EState::InFlight; });
+					return Clearing.bLookingUp || Clearing.Parts.ContainsByPredicate([](const FHostSignOffPart& Part) { return Part.State == EState::InFlight; });
 				});
 		},
 		[this, Clearings, ListAndGoOn]()
@@ -586,6 +620,33 @@ void FHostJob::ClearLeftRuns()
 				{
 					Said.Add(FString::Printf(TEXT("not cleared, and not tried again: %s"), *FString::Join(Failed, TEXT(", "))));
 				}
+				FString Parts;
+				if (!Cleared.IsEmpty())
+				{
+					Parts = Cleared.Last();
+					if (Cleared.Num() > 1)
+					{
+						Parts = FString::Printf(TEXT("%s or %s"), *FString::Join(TArray<FString>(Cleared.GetData(), Cleared.Num() - 1), TEXT(", ")), *Parts);
+					}
+				}
+				if (!Clearing.bOfThisService)
+				{
+					// Nothing here shows whose it was: what a run of another service left there is still there, and what
+					// this service answered says nothing of it. Its uploads were none that this service holds.
+					TArray<FString> Here;
+					if (!Parts.IsEmpty())
+					{
+						Here.Add(FString::Printf(TEXT("made sure no %s of it is left here"), *Parts));
+					}
+					if (!Failed.IsEmpty())
+					{
+						Here.Add(FString::Printf(TEXT("not cleared here: %s"), *FString::Join(Failed, TEXT(", "))));
+					}
+					Here.Add(TEXT("it stays listed for a run against its own service"));
+					Say(FString::Printf(TEXT("An earlier run (session %s) may have run against another service: an older host listed it without its service, and nothing this service holds shows that it ran here; %s"),
+						*Session, *FString::Join(Here, TEXT("; "))));
+					continue;
+				}
 				FString Line;
 				if (Cleared.IsEmpty())
 				{
@@ -593,11 +654,6 @@ void FHostJob::ClearLeftRuns()
 				}
 				else
 				{
-					FString Parts = Cleared.Last();
-					if (Cleared.Num() > 1)
-					{
-						Parts = FString::Printf(TEXT("%s or %s"), *FString::Join(TArray<FString>(Cleared.GetData(), Cleared.Num() - 1), TEXT(", ")), *Parts);
-					}
 					Line = FString::Printf(TEXT("Made sure no %s of an earlier run (session %s) is left on the service"), *Parts, *Session);
 					if (!Said.IsEmpty())
 					{
@@ -613,7 +669,8 @@ void FHostJob::ClearLeftRuns()
 			}
 			ListAndGoOn();
 		},
-		false, nullptr, {HostJobCalls::ClearHostSession, HostJobCalls::ClearPresence, HostJobCalls::ReleaseSequence, HostJobCalls::GetResource, HostJobCalls::DeleteResource},
+		false, nullptr,
+		{HostJobCalls::ClearHostSession, HostJobCalls::ClearPresence, HostJobCalls::ReleaseSequence, HostJobCalls::GetResource, HostJobCalls::DeleteResource, HostJobCalls::GetProject},
 		SentSeconds);
 }
 

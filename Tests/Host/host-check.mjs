@@ -249,10 +249,10 @@ function smallStillsSequence(sequence = JSON.parse(fs.readFileSync(sequencePath,
 
 // A record for the state folder that lists one run of a host that has ended (its process gone, on this machine and pid
 // namespace), whose things a run with that folder clears: the run's fields as the record has them.
-async function recordEndedRun(stateDir, fields) {
+async function recordEndedRun(stateDir, service, fields) {
   const ended = spawn("true", [], { stdio: "ignore" });
   await new Promise((resolve) => ended.once("exit", resolve));
-  const run = { project_id: "", sequence_guid: "", pid: ended.pid, process_start: "0:1", machine: os.hostname(), pid_namespace: fs.readlinkSync("/proc/self/ns/pid"), ...fields };
+  const run = { project_id: "", sequence_guid: "", pid: ended.pid, process_start: "0:1", machine: os.hostname(), pid_namespace: fs.readlinkSync("/proc/self/ns/pid"), service, ...fields };
   fs.writeFileSync(path.join(stateDir, "host-run.json"), JSON.stringify({ runs: [run] }));
 }
 
@@ -1526,6 +1526,99 @@ async function checkKilled() {
   await checkFullRecord();
   await checkAnotherService();
   await checkCleanUpLine();
+  await checkServiceSpelledOtherwise();
+  await checkOlderRecordOfAnotherService();
+}
+
+// A run killed while it holds the lease, at one spelling of the service's URL: the next run with that state folder, given
+// another spelling of the same service (localhost for the loopback address, the host in capitals, the scheme's own port,
+// a slash at the end), clears what the killed run left as its own, and is not blocked by its lease.
+async function checkServiceSpelledOtherwise() {
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-spelled-"));
+  const recordPath = path.join(stateDir, "host-run.json");
+  const args = (url) => ["--api-url", url, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
+  const syncMarkers = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
+  try {
+    for (const [killedAt, nextAt] of [[`http://127.0.0.1:${stack.port}`, `http://LocalHost:${stack.port}/`], [`http://localhost:${stack.port}`, `HTTP://127.0.0.1:${stack.port}`]]) {
+      const name = `a run killed at ${killedAt}, the next at ${nextAt}`;
+      const baseUrl = `http://127.0.0.1:${stack.port}`;
+      await post(`${baseUrl}/__dev/script`, { method: syncMarkers, delayMs: 60000, times: 1000 });
+      const killed = await runHost(args(killedAt), env, (line) => (line.startsWith("Syncing ") ? "SIGKILL" : ""));
+      await post(`${baseUrl}/__dev/script`, { method: syncMarkers, times: 0 });
+      expect(killed.signal === "SIGKILL", `${name}: the first run was not killed (${killed.code ?? killed.signal}):${report(killed)}`);
+      const session = fs.existsSync(recordPath) ? JSON.parse(fs.readFileSync(recordPath, "utf8")).runs?.[0]?.session_id ?? "" : "";
+      const held = await leftovers(baseUrl);
+      expect(["presence", "host session", "lease"].every((kind) => held.some((item) => item.startsWith(`${kind} `))),
+        `${name}: the killed run left no presence, host session or lease (the check needs them): ${held.join(", ")}`);
+      const next = await runHost(args(nextAt), env);
+      const madeSure = `Made sure no host session, presence or lease of an earlier run (session ${session}) is left on the service`;
+      expect(next.code === 0 && last(next).startsWith("Done: ") && next.out.includes(madeSure), `${name}: the next run does not say "${madeSure}" and end done (${next.code ?? next.signal}):${report(next)}`);
+      expect(!next.out.some((line) => line.includes("of another service or user")), `${name}: the next run takes the killed run for another service's:${report(next)}`);
+      expect(!fs.existsSync(recordPath), `${name}: the record is left in place`);
+      for (const item of await leftovers(baseUrl)) {
+        problems.push(`${name}: after the next run the dev service still holds ${item}`);
+      }
+    }
+  } finally {
+    await stack.stop();
+    fs.rmSync(stateDir, { recursive: true, force: true });
+  }
+}
+
+// A record an older host wrote names no service or user. A run against another service cannot tell whether such a run
+// was its own: it clears what it would have left there (which blocks nothing), says that it may have run against another
+// service, and keeps it listed; a run against the service it ran against finds its project there, clears what it left
+// and forgets it.
+async function checkOlderRecordOfAnotherService() {
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  const first = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const second = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const urlA = `http://127.0.0.1:${first.port}`;
+  const urlB = `http://127.0.0.1:${second.port}`;
+  const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-older-record-"));
+  const recordPath = path.join(stateDir, "host-run.json");
+  const records = () => (fs.existsSync(recordPath) ? JSON.parse(fs.readFileSync(recordPath, "utf8")).runs ?? [] : []);
+  const args = (url) => ["--api-url", url, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
+  const syncMarkers = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
+  try {
+    await post(`${urlA}/__dev/script`, { method: syncMarkers, delayMs: 60000, times: 1000 });
+    const killed = await runHost(args(urlA), env, (line) => (line.startsWith("Syncing ") ? "SIGKILL" : ""));
+    await post(`${urlA}/__dev/script`, { method: syncMarkers, times: 0 });
+    expect(killed.signal === "SIGKILL", `the run against service A was not killed (${killed.code ?? killed.signal}):${report(killed)}`);
+    // The record as an older host wrote it: the run's process, project and sequence, and neither its service nor its user.
+    const older = records().map(({ service, user_id, ...rest }) => rest);
+    fs.writeFileSync(recordPath, JSON.stringify({ runs: older }));
+    const session = older[0]?.session_id ?? "";
+    const heldOnA = await leftovers(urlA);
+    expect(heldOnA.length === 3, `the killed run left no presence, host session and lease on service A (the check needs them): ${heldOnA.join(", ")}`);
+
+    const onB = await runHost(args(urlB), env);
+    const mayBeElsewhere = `An earlier run (session ${session}) may have run against another service: an older host listed it without its service, and nothing this service holds shows `
+      + "that it ran here; made sure no host session, presence or lease of it is left here; it stays listed for a run against its own service";
+    expect(onB.code === 0 && last(onB).startsWith("Done: ") && onB.out.includes(mayBeElsewhere), `the run against service B does not say "${mayBeElsewhere}" (${onB.code ?? onB.signal}):${report(onB)}`);
+    expect(!onB.out.some((line) => line.startsWith("Made sure no ")), `the run against service B says it made sure of what it cannot tell:${report(onB)}`);
+    expect(records().length === 1 && records()[0].session_id === session, `the record no longer keeps the older host's run: ${JSON.stringify(records())}`);
+    const stillOnA = await leftovers(urlA);
+    expect(stillOnA.length === heldOnA.length, `service A no longer holds what the killed run left (${stillOnA.join(", ")}), though no run cleared it there`);
+
+    const onA = await runHost(args(urlA), env);
+    const madeSure = `Made sure no host session, presence or lease of an earlier run (session ${session}) is left on the service`;
+    expect(onA.code === 0 && last(onA).startsWith("Done: ") && onA.out.includes(madeSure), `the run against service A does not say "${madeSure}" (${onA.code ?? onA.signal}):${report(onA)}`);
+    expect(records().length === 0, `the record still lists runs after the run against service A: ${JSON.stringify(records())}`);
+    for (const [url, what] of [[urlA, "A"], [urlB, "B"]]) {
+      for (const item of await leftovers(url)) {
+        problems.push(`after the run against service A, service ${what} still holds ${item}`);
+      }
+    }
+  } finally {
+    await first.stop();
+    await second.stop();
+    fs.rmSync(stateDir, { recursive: true, force: true });
+  }
 }
 
 // The clean-up's line says each kind once: what it made sure of, and the uploads an earlier run listed by what became of
@@ -1536,7 +1629,7 @@ async function checkCleanUpLine() {
   const baseUrl = `http://127.0.0.1:${stack.port}`;
   const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-clean-up-line-"));
   try {
-    await recordEndedRun(stateDir, { session_id: "earlier-refused-run", resources: ["res_refused_1", "res_refused_2", "res_refused_3", "res_gone_4"] });
+    await recordEndedRun(stateDir, baseUrl, { session_id: "earlier-refused-run", resources: ["res_refused_1", "res_refused_2", "res_refused_3", "res_gone_4"] });
     await post(`${baseUrl}/__dev/script`, { method: "zizeva.resources.v1.ResourcesService/GetResource", fail: { code: "permission_denied", message: "not yours" }, times: 3 });
     const next = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
     const line = "Made sure no host session of an earlier run (session earlier-refused-run) is left on the service; 1 of its uploads released; "
@@ -1605,22 +1698,30 @@ async function checkFullRecord() {
   const args = ["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
   const env = { ZIZEVA_API_KEY: apiKey };
   const report = (run) => `\n  ${run.out.join("\n  ")}`;
-  // Runs of a host process that has ended (cleared), and runs an older host listed without its process (left alone).
+  // Runs of a host process that has ended (cleared), the same of another service (left alone), and runs an older host
+  // listed without its process (left alone).
   const ended = spawn("true", [], { stdio: "ignore" });
   await new Promise((resolve) => ended.once("exit", resolve));
-  const endedRun = (session_id) => ({ session_id, project_id: "", sequence_guid: "", pid: ended.pid, process_start: "0:1", machine: os.hostname(), pid_namespace: fs.readlinkSync("/proc/self/ns/pid") });
+  const endedRun = (service) => (session_id) => ({ session_id, project_id: "", sequence_guid: "", pid: ended.pid, process_start: "0:1", machine: os.hostname(),
+    pid_namespace: fs.readlinkSync("/proc/self/ns/pid"), service });
   const olderRun = (session_id) => ({ session_id, project_id: "", sequence_guid: "" });
   const sessions = (prefix, count) => Array.from({ length: count }, (_, index) => `${prefix}-${index}`);
   const madeSure = (session) => `Made sure no host session of an earlier run (session ${session}) is left on the service`;
+  const full = (what, can) => `FAILED: the host's record ${recordFile} lists 64 runs that did not sign off, as many as it keeps, so this run cannot be listed in it: ${what}; ${can}, `
+    + `give this run another --state-dir, or clear what those runs hold on their services and remove ${recordFile}`;
+  const elsewhere = `http://127.0.0.1:${await closedPort()}`;
   const cases = [
     { name: "64 ended runs", cleared: sessions("ended", 64), kept: [] },
     { name: "63 runs left alone and one ended run", cleared: ["ended-0"], kept: sessions("older", 63) },
-    { name: "64 runs left alone", cleared: [], kept: sessions("older", 64),
-      last: `FAILED: the host's record ${recordFile} still lists 64 runs that did not sign off after this run's clean-up: 0 whose clears went unconfirmed, which a later run tries again, and 64 left alone, each named above; run again once the service answers the clears, or clear what those runs hold on the service once their hosts have ended, and remove the record` },
+    { name: "64 runs left alone", cleared: [], kept: sessions("older", 64), last: full("64 whose host may still run", "let their hosts end") },
+    // Running again frees none of them: they are not this service's to clear.
+    { name: "64 runs of another service", cleared: [], kept: [], elsewhere: sessions("elsewhere", 64),
+      last: full("64 of other services or users", "run against their services as their users with this state folder, which clears what each left") },
   ];
   try {
     for (const item of cases) {
-      fs.writeFileSync(recordFile, JSON.stringify({ runs: [...item.kept.map(olderRun), ...item.cleared.map(endedRun)] }));
+      item.elsewhere ??= [];
+      fs.writeFileSync(recordFile, JSON.stringify({ runs: [...item.kept.map(olderRun), ...item.elsewhere.map(endedRun(elsewhere)), ...item.cleared.map(endedRun(baseUrl))] }));
       const run = await runHost(args, env);
       if (item.last) {
         expect(run.code === 1 && last(run) === item.last, `${item.name}: the run is refused with "${item.last}" (${run.code ?? run.signal}):${report(run)}`);
@@ -1631,7 +1732,7 @@ async function checkFullRecord() {
         expect(run.out.includes(madeSure(session)), `${item.name}: the run says "${madeSure(session)}":${report(run)}`);
       }
       const listed = records().map((listedRun) => listedRun.session_id);
-      expect(JSON.stringify(listed) === JSON.stringify(item.kept), `${item.name}: the record lists the runs left alone, and only them: ${JSON.stringify(listed)}`);
+      expect(JSON.stringify(listed) === JSON.stringify([...item.kept, ...item.elsewhere]), `${item.name}: the record lists the runs left alone, and only them: ${JSON.stringify(listed)}`);
       for (const left of await leftovers(baseUrl)) {
         problems.push(`${item.name}: after the run the dev service still holds ${left}`);
       }
@@ -2900,7 +3001,7 @@ async function checkCut() {
       // A run of an ended host process that did not sign off, for the clean-up to clear.
       const earlierSession = "earlier-run-session";
       if (item.earlierRun) {
-        await recordEndedRun(stateDir, { session_id: earlierSession });
+        await recordEndedRun(stateDir, `http://127.0.0.1:${front.port}`, { session_id: earlierSession });
       }
       for (const script of [].concat(item.script ?? [])) {
         await post(`${baseUrl}/__dev/script`, script);
@@ -3584,7 +3685,7 @@ async function checkBusy(group) {
     .filter(([, resource]) => resource.status === "uploading" || resource.status === "uploaded").map(([id]) => id);
   const callsOf = async (baseUrl, wanted) => (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((call) => call.method === wanted);
   // A record listing a run whose host has ended, with resources the service does not hold.
-  const earlierRun = (stateDir) => recordEndedRun(stateDir, { session_id: "earlier-busy-run", resources: ["res_gone_1", "res_gone_2", "res_gone_3"] });
+  const earlierRun = (stateDir, baseUrl) => recordEndedRun(stateDir, baseUrl, { session_id: "earlier-busy-run", resources: ["res_gone_1", "res_gone_2", "res_gone_3"] });
   const callers = {
     // A PUT the store's front answers 504: its resource is released, and each DeleteResource meets the spell.
     release: { script: (spell) => [busy(method.delete, spell)], sink: { status: 504, times: 1 },
@@ -3618,7 +3719,7 @@ async function checkBusy(group) {
     const args = ["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
     try {
       if (item.earlier) {
-        await earlierRun(stateDir);
+        await earlierRun(stateDir, baseUrl);
       }
       for (const script of item.script?.(spell) ?? []) {
         await post(`${baseUrl}/__dev/script`, script);
