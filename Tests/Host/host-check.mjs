@@ -27,7 +27,8 @@
 // its record, before its job starts, ends it as a stopped run: status 130, the verdict last, nothing it made left. A
 // SIGINT during a break of refused connections that met the sync's FinalizeUploads after the store took their PUTs:
 // a break that ends 2 s after the signal leaves nothing uploaded on the service; one that outlasts the exit leaves the
-// uploads in the record, and the next run with that state folder releases them.
+// uploads in the record, and the next run with that state folder releases them, once no finalisation of theirs that the
+// record notes may still land.
 // killed: a job killed with SIGKILL in the middle of its sync leaves its presence, host session and lease on
 // the dev service, and its pending markers in the state folder; the next run with the same state folder
 // clears them before it does its own job. Both are given their paths relative to the working folder, and
@@ -430,16 +431,19 @@ async function checkSignOff() {
 // releases wait on their backoff. They go as the sign-off begins, as soon as the line is back and at the exit: a break
 // that ends 2 s after the signal (the sign-off's wait ends 3 s after it) leaves nothing uploaded on the service. A break
 // that outlasts the exit leaves them: the report says they are unconfirmed, the state folder's record keeps them, and the
-// next run with that folder releases them. (A break at a later call, such as the sync's second send, meets uploads on
-// their way only at the plain build's pace: a slower one finalises them before it.) Each case is a dev service and a
-// front of its own.
+// next run with that folder releases them. On a machine slow enough for a FinalizeUploads of theirs to go before the
+// break, the record notes until when that finalisation may still land: a next run before then leaves them and says so,
+// and the one after it releases them; a case notes such a time itself, so that this is shown on any machine. (A break at
+// a later call, such as the sync's second send, meets uploads on their way only at the plain build's pace: a slower one
+// finalises them before it.) Each case is a dev service and a front of its own.
 async function checkReleasesAfterABreak() {
   const env = { ZIZEVA_API_KEY: apiKey };
   const createUploads = "zizeva.resources.v1.ResourcesService/CreateUploads";
   const report = (run) => `\n  ${run.out.join("\n  ")}`;
   const signalMs = workSeconds(2) * 1000;
-  const runCase = async ({ breakMs, outlastsTheExit, runEnv = env }) => {
-    const name = `a ${breakMs / 1000} s break of refused connections as the first CreateUploads is answered, and a SIGINT ${signalMs / 1000} s into it`;
+  const runCase = async ({ breakMs, outlastsTheExit, runEnv = env, mayLand = false }) => {
+    const name = `a ${breakMs / 1000} s break of refused connections as the first CreateUploads is answered, and a SIGINT ${signalMs / 1000} s into it`
+      + (mayLand ? ", the record noting that a finalisation of each upload may still land" : "");
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${stack.port}`;
     const front = await startFront(stack.port, {});
@@ -475,8 +479,28 @@ async function checkReleasesAfterABreak() {
         expect(left.length === 0, `${name}: the run left ${left.length} resource(s) uploaded on the service (${left.join(", ")}):${report(stopped)}`);
       }
       expect(left.every((id) => listed.includes(id)), `${name}: the state folder's record does not keep the uploads the run left (${left.join(", ")}; it lists ${listed.join(", ") || "none"}):${report(stopped)}`);
+      const records = () => (fs.existsSync(recordPath) ? JSON.parse(fs.readFileSync(recordPath, "utf8")).runs ?? [] : []);
+      if (mayLand && fs.existsSync(recordPath)) {
+        // As a run on a machine slow enough for a FinalizeUploads of theirs to have gone before the break notes them.
+        const until = new Date(Date.now() + 8000).toISOString();
+        const runs = records().map((listedRun) => ({ ...listedRun, may_finish_until: Object.fromEntries((listedRun.resources ?? []).map((id) => [id, until])) }));
+        fs.writeFileSync(recordPath, JSON.stringify({ runs }));
+      }
       if (left.length > 0 || listed.length > 0) {
-        const next = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
+        const nextArgs = ["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
+        // The record says until when a finalisation of each upload may still land, where one may: a run before then deletes
+        // none of those, says so and keeps the run listed; the run after it releases them.
+        const mayLandUntil = Math.max(0, ...records().flatMap((listedRun) => Object.values(listedRun.may_finish_until ?? {})).map((when) => Date.parse(when)));
+        let next = await runHost(nextArgs, env);
+        const leftSaid = /^What an earlier run \(session \S+\) may have left is not known to be cleared: (.*, )?\d+ uploads? left \(the service holds (it|them) unfinished, but a finalisation of (it|theirs) may land until \d\d:\d\d:\d\d UTC and finish (it|them)\)(, .*)?; the next run tries again$/;
+        if (next.out.some((line) => leftSaid.test(line))) {
+          expect(next.code === 0 && mayLandUntil > next.startedAt, `${name}: the next run left uploads that no finalisation may land for (${next.code ?? next.signal}):${report(next)}`);
+          expect(records().length === 1, `${name}: the next run, which left uploads a finalisation may finish, did not keep the run listed:${report(next)}`);
+          await new Promise((resolve) => setTimeout(resolve, Math.max(0, mayLandUntil - Date.now()) + 500));
+          next = await runHost(nextArgs, env);
+        } else if (mayLandUntil > 0) {
+          expect(next.lastLineAt >= mayLandUntil, `${name}: the next run released uploads before the time a finalisation of theirs may land until:${report(next)}`);
+        }
         expect(next.code === 0 && next.out.some((line) => /^Made sure no host session, presence or lease of an earlier run \(session \S+\) is left on the service; \d+ of its uploads released$/.test(line)),
           `${name}: the next run with the state folder does not say it released what the run left (${next.code ?? next.signal}):${report(next)}`);
         const stillLeft = (await uploaded()).filter((id) => left.includes(id));
@@ -494,8 +518,8 @@ async function checkReleasesAfterABreak() {
   // host's test control), which leaves what it shows as it is: 6 s after the break began in the plain build.
   const shortSignOffSeconds = 1;
   const shortSignOff = { ...env, ZIZEVA_HOST_TEST_SIGN_OFF_SECONDS: String(shortSignOffSeconds) };
-  await Promise.all([{ breakMs: signalMs + 2000 },
-    { breakMs: signalMs + (2 * shortSignOffSeconds + workSeconds(2)) * 1000, outlastsTheExit: true, runEnv: shortSignOff }].map(runCase));
+  const outlasting = { breakMs: signalMs + (2 * shortSignOffSeconds + workSeconds(2)) * 1000, outlastsTheExit: true, runEnv: shortSignOff };
+  await Promise.all([{ breakMs: signalMs + 2000 }, outlasting, { ...outlasting, mayLand: true }].map(runCase));
 }
 
 // A SIGINT sent as the run makes its folders and its record, before its job starts, stops the run as a stopped run
