@@ -37,7 +37,9 @@
 // answers the clean-up's clears with a 500 (passed on or not) or a success that does not decode says that they are
 // unconfirmed and keeps the run listed, and a run straight at the service then clears what is still there. A record
 // that lists 64 runs (as many as it holds) does not block the next run: it clears the ended ones and lists itself, and
-// only a record still full after that refuses the run, saying what is left.
+// only a record still full after that refuses the run, saying what its runs are and what frees them. A run killed at one
+// spelling of the service's URL is cleared by the next run at another spelling of it. A run an older host listed without
+// its service is cleared by a run against another service but kept listed, and forgotten by a run against its own.
 // live: a run started with a copy of a running job's state folder leaves what the running job holds on the
 // dev service alone (and says so), does its own job, and keeps the running job listed in the copy's record;
 // so does a run in another pid namespace (where "unshare" can make one); the running job then signs off as
@@ -75,8 +77,10 @@
 // signin: answers to the sign-in that show that waiting cannot help (a 404, a page or a JSON body that is not
 // the protocol's, an answer without a token, a key the service refuses, a host name that does not resolve) each end
 // the run at once with one line that names the cause; a service that is down or answers 5xx is waited for (each retry
-// names the answer). A service down for seconds, then busy, then back: the retry line is said once for each answer in a
-// row, and the run signs in.
+// names the answer). A 301 or 302 that the HTTP module follows as a GET without the sign-in's body, to the service's own
+// path (a 405) or to a server that waits for the body (no answer), ends the run naming the redirect. A service that stays
+// too busy for the sign-in ends the step's limit and the job's saying so, as do the wait's lines. A service down for
+// seconds, then busy, then back: the retry line is said once for each answer in a row, and the run signs in.
 // project: --project-name creates the user's project of that name when there is none, links to it when there
 // is one (found on a later page of the listing, past projects whose names only contain it) and refuses when
 // there are several, naming their ids (and how two the headless host made came about); without it each run creates a
@@ -165,8 +169,8 @@
 // with slow deletions and late CreateUploads answers, and a run stopped as its held finalisation is still to land while a
 // second project syncs the same pictures: no deletion goes while that finalisation may land, and every scene reference
 // names a resource the service holds finished.
-// busy: the service too busy (resource_exhausted) for 1, 4 and 30 s for each caller is ridden out (see checkBusy);
-// busy:GROUP runs one caller's cases.
+// busy: the service too busy (resource_exhausted) for 1, 4 and 30 s for each caller is ridden out (see checkBusy), and the
+// waits' lines say that it is too busy; busy:GROUP runs one caller's cases.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -2298,6 +2302,12 @@ async function checkSignIn() {
   const page = body("<!doctype html><html><body>Welcome</body></html>");
   const deadEnd = (url, what) => `FAILED: ${url} answers the API-key sign-in as no Zizeva API does (${what}); check --api-url`;
   const down = `http://127.0.0.1:${await closedPort()}`;
+  const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+  // The host's HTTP requests give up after 3 s without a byte (the engine's [HTTP] HttpActivityTimeout, read from the
+  // project's configuration, here the working folder's).
+  const shortActivity = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-sign-in-activity-"));
+  fs.mkdirSync(path.join(shortActivity, "Config"));
+  fs.writeFileSync(path.join(shortActivity, "Config", "DefaultEngine.ini"), "[HTTP]\nHttpActivityTimeout=3\n");
   const cases = [
     { name: "a path the dev service does not serve", url: `${baseUrl}/wrong`, last: (url) => deadEnd(url, "HTTP 404, no Content-Type") },
     { name: "a 404 page", url: replyUrl({ status: 404, headers: [["content-type", "text/html"]], body: page }), last: (url) => deadEnd(url, "HTTP 404, text/html") },
@@ -2314,6 +2324,14 @@ async function checkSignIn() {
     // It follows a redirect by itself, and cannot send the sign-in's body on to a 307 or 308's address.
     { name: "a 307 redirect", url: replyUrl({ status: 307, headers: [["location", `${baseUrl}/`]] }),
       last: (url) => `${deadEnd(url, "HTTP 307, a redirect, which the sign-in does not follow")}, its scheme and path: give the address the service itself answers at` },
+    // A 301 or 302 it follows as a GET without the sign-in's body: the service's own path answers that with a 405, and
+    // a server that waits for the body does not answer at all. Either is named with the redirect that led to it.
+    { name: "a 301 to the service's own path", url: replyUrl({ status: 301, headers: [["location", `${baseUrl}/zizeva.auth.v1.AuthService/ExchangeApiKey`]] }),
+      last: (url) => `${deadEnd(url, `HTTP 405, no Content-Type, after HTTP 301 to ${baseUrl}/zizeva.auth.v1.AuthService/ExchangeApiKey, a redirect the HTTP module follows by `
+        + "itself, sending the sign-in on as a GET without its body")}, its scheme and path: give the address the service itself answers at` },
+    { name: "a 302 to a server that waits for the body", url: replyUrl({ status: 302, headers: [["location", `http://127.0.0.1:${raw.port}/hang`]] }), cwd: shortActivity,
+      firstRetryOnly: true, last: (url) => new RegExp(`^${escaped(deadEnd(url, `HTTP 302 to http://127.0.0.1:${raw.port}/hang, a redirect the HTTP module follows by itself, `
+        + "sending the sign-in on as a GET without its body, where it got no answer"))}, its scheme and path: give the address the service itself answers at$`) },
     { name: "a refused key", url: baseUrl, key: "zzv_not_the_dev_key",
       last: () => "FAILED: sign-in failed: Zizeva refused the API key ([rpc:unauthenticated] the API key is not valid); set ZIZEVA_API_KEY to a valid key" },
     { name: "a service that is down", url: down, retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP request failed \(no response\)\)$/ },
@@ -2346,7 +2364,7 @@ async function checkSignIn() {
       // A run that waits is stopped once it said why, at its second attempt at the latest.
       let retries = 0;
       const run = await runHost(args, { ZIZEVA_API_KEY: item.key ?? apiKey },
-        (line) => (!item.firstRetryOnly && /sign-in: .*retrying/.test(line) && (item.retry?.test(line) || ++retries > 1) ? "SIGTERM" : ""));
+        (line) => (!item.firstRetryOnly && /sign-in: .*retrying/.test(line) && (item.retry?.test(line) || ++retries > 1) ? "SIGTERM" : ""), { cwd: item.cwd });
       const endsWithin = workSeconds(20);
       const report = `\n  ${run.out.join("\n  ")}`;
       if (item.firstRetryOnly) {
@@ -2367,6 +2385,24 @@ async function checkSignIn() {
       expect(!run.out.some((line) => /retrying|waiting for sign-in/.test(line)), `${item.name}: the host waited:${report}`);
       expect(run.seconds < endsWithin, `${item.name}: the run took ${run.seconds} s, not less than ${endsWithin} s`);
     }
+    // A service that stays too busy for the sign-in is there: the step's limit (shortened by the tests' control) and the
+    // job's both end the run saying so, not what to check of the URL; so do the wait's words meanwhile.
+    const signIn = "zizeva.auth.v1.AuthService/ExchangeApiKey";
+    for (const [control, seconds] of [["ZIZEVA_HOST_TEST_STEP_SECONDS", 6], ["ZIZEVA_HOST_TEST_JOB_SECONDS", 6]]) {
+      await post(`${baseUrl}/__dev/script`, { method: signIn, fail: { code: "resource_exhausted", message: "shedding" }, forMs: 60000 });
+      const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], { ZIZEVA_API_KEY: apiKey, [control]: String(seconds) });
+      await post(`${baseUrl}/__dev/script`, { method: signIn, times: 0 });
+      const report = `\n  ${run.out.join("\n  ")}`;
+      const busy = "Zizeva is too busy: ExchangeApiKey answered [rpc:resource_exhausted] shedding";
+      const verdict = control === "ZIZEVA_HOST_TEST_STEP_SECONDS"
+        ? `FAILED: no sign-in within ${seconds} s at ${baseUrl}: Zizeva stayed too busy for it (last answer: [rpc:resource_exhausted] shedding); run again later`
+        : `FAILED: the job did not finish within ${seconds} s, still waiting for sign-in (${busy})`;
+      expect(run.code === 1 && last(run) === verdict, `a service too busy for the sign-in, ${control}: status ${run.code ?? run.signal}, expected 1 and the last line "${verdict}":${report}`);
+      expect(run.out.includes("  sign-in: Zizeva is too busy \u2014 retrying (last answer: [rpc:resource_exhausted] shedding)")
+        && run.out.some((line) => new RegExp(String.raw`^ {2}\.\.\. waiting for sign-in \(\d+ s; ${busy.replace(/[[\]]/g, "\\$&")}\)$`).test(line)),
+        `a service too busy for the sign-in, ${control}: the wait does not say that the service is too busy:${report}`);
+    }
+
     // Down for 4 s (each connection closed as it opens), then a front's 503 for 3 s, then back: some seven attempts
     // fail, and the report says each of the two answers once, as it comes.
     const front = await startFront(stack.port, { "zizeva.auth.v1.AuthService/ExchangeApiKey": { status: 503, contentType: "text/html", body: "<html>busy</html>", notForwarded: true, windowMs: 3000 } });
@@ -2393,6 +2429,7 @@ async function checkSignIn() {
   } finally {
     await raw.stop();
     await stack.stop();
+    fs.rmSync(shortActivity, { recursive: true, force: true });
   }
 }
 
@@ -3698,6 +3735,7 @@ async function checkBusy(group) {
     hostSession: "zizeva.hosts.v1.HostCommandService/UpdateHostSession",
     sync: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers",
     user: "zizeva.users.v1.UsersService/GetMe",
+    signIn: "zizeva.auth.v1.AuthService/ExchangeApiKey",
     token: "zizeva.auth.v1.AuthService/RealtimeToken",
     link: "zizeva.unreal.v1.SequencerSyncService/LinkProject",
     view: "zizeva.unreal.v1.SequencerSyncService/GetLinkState",
@@ -3715,7 +3753,9 @@ async function checkBusy(group) {
     release: { script: (spell) => [busy(method.delete, spell)], sink: { status: 504, times: 1 },
       said: /(, \d+ uploads? not released \(the service was too busy for (its|their) release; the next run releases [^)]*\))?/ },
     announce: { script: (spell) => [busy(method.presence, spell), busy(method.hostSession, spell)] },
-    sync: { script: (spell) => [busy(method.sync, spell)] },
+    // The sync step's words say that the service is too busy while SyncMarkers is answered so.
+    sync: { script: (spell) => [busy(method.sync, spell)],
+      waiting: /^ {2}\.\.\. waiting for the marker sync \(\d+ s; Zizeva is too busy: SyncMarkers answered \[rpc:resource_exhausted\] shedding\)$/ },
     store: { sink: (spell) => ({ status: 429, forMs: spell }) },
     user: { script: (spell) => [busy(method.user, spell)], oncePerSecond: method.user },
     token: { script: (spell) => [busy(method.token, spell)] },
@@ -3726,12 +3766,16 @@ async function checkBusy(group) {
     // service's own, and the lease claims again on its cadence.
     claim: { script: (spell) => [busy(method.claim, spell)], lease: /^(Edit lease held by this session|Edit lease not held \(state \d+; no ClaimSequence got through within 15 s \(last answer: \[rpc:resource_exhausted\] shedding\)\); syncing as far as the service allows)$/ },
     // An earlier run's clears and the lookups of its uploads meet the spell: each is sent again a second later.
-    cleanup: { earlier: true, script: (spell) => [busy(method.clearHost, spell), busy(method.lookup, spell)], oncePerSecond: method.lookup, perCall: 3 },
+    cleanup: { earlier: true, script: (spell) => [busy(method.clearHost, spell), busy(method.lookup, spell)], oncePerSecond: method.lookup, perCall: 3,
+      waiting: /^ {2}\.\.\. waiting for the clean-up of earlier runs \(\d+ s; Zizeva is too busy: (ClearHostSession|GetResource) answered \[rpc:resource_exhausted\] shedding\)$/ },
+    // The sign-in's retry says that the service is too busy, not that it is unreachable.
+    signin: { script: (spell) => [busy(method.signIn, spell)],
+      retry: "  sign-in: Zizeva is too busy \u2014 retrying (last answer: [rpc:resource_exhausted] shedding)" },
     // The sign-off's clear of the presence meets the spell: it is sent once, not done, said so and kept.
     signoff: { script: (spell) => [busy(method.clearPresence, spell)],
       said: /presence not cleared \(the service was too busy for it: \[rpc:resource_exhausted\] shedding; the next run clears it if it is still there\)/ },
   };
-  const groups = { release: ["release"], announce: ["announce"], sync: ["sync", "store"], steps: ["user", "token", "link", "view", "claim"], cleanup: ["cleanup"], signoff: ["signoff"] };
+  const groups = { release: ["release"], announce: ["announce"], sync: ["sync", "store"], steps: ["signin", "user", "token", "link", "view", "claim"], cleanup: ["cleanup"], signoff: ["signoff"] };
   const spells = [1000, 4000, 30000];
   const cases = (group === undefined ? Object.values(groups).flat() : groups[group]).flatMap((caller) => spells.map((spell) => ({ caller, spell })));
   const runCase = async ({ caller, spell }) => {
@@ -3759,6 +3803,13 @@ async function checkBusy(group) {
       }
       if (item.lease) {
         expect(run.out.some((line) => item.lease.test(line)), `${name}: the lease step says neither that it holds the lease nor why not:${report(run)}`);
+      }
+      if (item.retry) {
+        expect(run.out.includes(item.retry), `${name}: the step's retry does not say "${item.retry}":${report(run)}`);
+      }
+      // A wait that lasts past its first progress line says what the service answered meanwhile.
+      if (item.waiting && spell >= 30000) {
+        expect(run.out.some((line) => item.waiting.test(line)), `${name}: no line of the wait says that the service is too busy (${item.waiting}):${report(run)}`);
       }
       if (item.oncePerSecond) {
         // One request for each of the step's sends, a second apart: never a burst of the client's own retries within one.
