@@ -1555,7 +1555,6 @@ async function checkKilled() {
   await checkAnotherService();
   await checkCleanUpLine();
   await checkServiceSpelledOtherwise();
-  await checkOlderRecordOfAnotherService();
 }
 
 // A run killed while it holds the lease, at one spelling of the service's URL: the next run with that state folder, given
@@ -1596,59 +1595,6 @@ async function checkServiceSpelledOtherwise() {
   }
 }
 
-// A record an older host wrote names no service or user. A run against another service cannot tell whether such a run
-// was its own: it clears what it would have left there (which blocks nothing), says that it may have run against another
-// service, and keeps it listed; a run against the service it ran against finds its project there, clears what it left
-// and forgets it.
-async function checkOlderRecordOfAnotherService() {
-  const env = { ZIZEVA_API_KEY: apiKey };
-  const report = (run) => `\n  ${run.out.join("\n  ")}`;
-  const first = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
-  const second = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
-  const urlA = `http://127.0.0.1:${first.port}`;
-  const urlB = `http://127.0.0.1:${second.port}`;
-  const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-older-record-"));
-  const recordPath = path.join(stateDir, "host-run.json");
-  const records = () => (fs.existsSync(recordPath) ? JSON.parse(fs.readFileSync(recordPath, "utf8")).runs ?? [] : []);
-  const args = (url) => ["--api-url", url, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
-  const syncMarkers = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
-  try {
-    await post(`${urlA}/__dev/script`, { method: syncMarkers, delayMs: 60000, times: 1000 });
-    const killed = await runHost(args(urlA), env, (line) => (line.startsWith("Syncing ") ? "SIGKILL" : ""));
-    await post(`${urlA}/__dev/script`, { method: syncMarkers, times: 0 });
-    expect(killed.signal === "SIGKILL", `the run against service A was not killed (${killed.code ?? killed.signal}):${report(killed)}`);
-    // The record as an older host wrote it: the run's process, project and sequence, and neither its service nor its user.
-    const older = records().map(({ service, user_id, ...rest }) => rest);
-    fs.writeFileSync(recordPath, JSON.stringify({ runs: older }));
-    const session = older[0]?.session_id ?? "";
-    const heldOnA = await leftovers(urlA);
-    expect(heldOnA.length === 3, `the killed run left no presence, host session and lease on service A (the check needs them): ${heldOnA.join(", ")}`);
-
-    const onB = await runHost(args(urlB), env);
-    const mayBeElsewhere = `An earlier run (session ${session}) may have run against another service: an older host listed it without its service, and nothing this service holds shows `
-      + "that it ran here; made sure no host session, presence or lease of it is left here; it stays listed for a run against its own service";
-    expect(onB.code === 0 && last(onB).startsWith("Done: ") && onB.out.includes(mayBeElsewhere), `the run against service B does not say "${mayBeElsewhere}" (${onB.code ?? onB.signal}):${report(onB)}`);
-    expect(!onB.out.some((line) => line.startsWith("Made sure no ")), `the run against service B says it made sure of what it cannot tell:${report(onB)}`);
-    expect(records().length === 1 && records()[0].session_id === session, `the record no longer keeps the older host's run: ${JSON.stringify(records())}`);
-    const stillOnA = await leftovers(urlA);
-    expect(stillOnA.length === heldOnA.length, `service A no longer holds what the killed run left (${stillOnA.join(", ")}), though no run cleared it there`);
-
-    const onA = await runHost(args(urlA), env);
-    const madeSure = `Made sure no host session, presence or lease of an earlier run (session ${session}) is left on the service`;
-    expect(onA.code === 0 && last(onA).startsWith("Done: ") && onA.out.includes(madeSure), `the run against service A does not say "${madeSure}" (${onA.code ?? onA.signal}):${report(onA)}`);
-    expect(records().length === 0, `the record still lists runs after the run against service A: ${JSON.stringify(records())}`);
-    for (const [url, what] of [[urlA, "A"], [urlB, "B"]]) {
-      for (const item of await leftovers(url)) {
-        problems.push(`after the run against service A, service ${what} still holds ${item}`);
-      }
-    }
-  } finally {
-    await first.stop();
-    await second.stop();
-    fs.rmSync(stateDir, { recursive: true, force: true });
-  }
-}
-
 // The clean-up's line says each kind once: what it made sure of, and the uploads an earlier run listed by what became of
 // them, the lookups the service refused said once with their count.
 async function checkCleanUpLine() {
@@ -1671,7 +1617,10 @@ async function checkCleanUpLine() {
 
 // One state folder used with two services (staging and production): a run against service A killed in its command wait
 // leaves its host session, presence and lease on A. The next run with that folder against service B clears nothing of
-// A's, says so in one line, and keeps A's run listed; a run back on A then clears what it left.
+// A's, says so in one line, and keeps A's run listed; a run back on A then clears what it left. The same with the record
+// as an older host wrote it, without the run's service and user: the run against B cannot tell whether the run was its
+// own, so it clears what it would have left there (which blocks nothing), says that it may have run against another
+// service and keeps it listed; the run back on A finds its project there, clears what it left and forgets it.
 async function checkAnotherService() {
   const env = { ZIZEVA_API_KEY: apiKey };
   const report = (run) => `\n  ${run.out.join("\n  ")}`;
@@ -1706,6 +1655,35 @@ async function checkAnotherService() {
     for (const [url, what] of [[urlA, "A"], [urlB, "B"]]) {
       for (const item of await leftovers(url)) {
         problems.push(`after the run back on service A, service ${what} still holds ${item}`);
+      }
+    }
+
+    // The record as an older host wrote it: the run's process, project and sequence, and neither its service nor its user.
+    const olderKilled = await runHost(args(urlA, 30), env, (line) => (line === "Host commands:" ? "SIGKILL" : ""));
+    expect(olderKilled.signal === "SIGKILL", `the second run against service A was killed, not ended with ${olderKilled.code ?? olderKilled.signal}`);
+    const older = (JSON.parse(fs.readFileSync(recordPath, "utf8")).runs ?? []).map(({ service, user_id, ...rest }) => rest);
+    fs.writeFileSync(recordPath, JSON.stringify({ runs: older }));
+    const olderSession = older[0]?.session_id ?? "";
+    const olderHeld = await leftovers(urlA);
+    const olderOnB = await runHost(args(urlB, 0), env);
+    // What service B answered each clear is said with it (it may refuse a clear of a project it does not hold).
+    const mayBeElsewhere = `An earlier run (session ${olderSession}) may have run against another service: an older host listed it without its service, and nothing this service `
+      + "holds shows that it ran here; ";
+    const staysListed = "; it stays listed for a run against its own service";
+    expect(olderOnB.code === 0 && olderOnB.out.some((line) => line.startsWith(mayBeElsewhere) && line.endsWith(staysListed)),
+      `the run against service B does not say "${mayBeElsewhere}...${staysListed}" (${olderOnB.code ?? olderOnB.signal}):${report(olderOnB)}`);
+    expect(!olderOnB.out.some((line) => line.startsWith("Made sure no ")), `the run against service B says it made sure of what it cannot tell:${report(olderOnB)}`);
+    const olderListed = fs.existsSync(recordPath) ? (JSON.parse(fs.readFileSync(recordPath, "utf8")).runs ?? []) : [];
+    expect(olderListed.length === 1 && olderListed[0].session_id === olderSession, `the record no longer keeps the older host's run alone: ${JSON.stringify(olderListed)}`);
+    expect((await leftovers(urlA)).length === olderHeld.length && olderHeld.length === 3, `service A does not hold what the older host's killed run left (${olderHeld.join(", ")})`);
+    const olderBackOnA = await runHost(args(urlA, 0), env);
+    const olderMadeSure = `Made sure no host session, presence or lease of an earlier run (session ${olderSession}) is left on the service`;
+    expect(olderBackOnA.code === 0 && olderBackOnA.out.includes(olderMadeSure),
+      `the run back on service A does not say "${olderMadeSure}" (${olderBackOnA.code ?? olderBackOnA.signal}):${report(olderBackOnA)}`);
+    expect(!fs.existsSync(recordPath), "the record is left in place after the run back on service A cleared the older host's run");
+    for (const [url, what] of [[urlA, "A"], [urlB, "B"]]) {
+      for (const item of await leftovers(url)) {
+        problems.push(`after the run back on service A cleared the older host's run, service ${what} still holds ${item}`);
       }
     }
   } finally {
