@@ -9,9 +9,8 @@
 
 namespace ZizevaResourceReleasesPrivate
 {
-	/** A release's longest wait between two of its sends (one every 4 s at most, so that it goes within seconds of the
-	 *  line's return, while what waits for it still waits), and a bound on its sends that its time meets first. */
-	constexpr double ReleaseMaxBackoffSeconds = 4.0;
+	/** A bound on a release's sends that its time meets first (on the ride-out's schedule, one every 4 s at most, so that
+	 *  it goes within seconds of the line's return, while what waits for it still waits). */
 	constexpr int32 ReleaseAttempts = 20;
 
 	/**
@@ -23,7 +22,7 @@ namespace ZizevaResourceReleasesPrivate
 	 */
 	void SetUpReleaseCall(FConnectCallCore& Call)
 	{
-		Call.RideOutBusy(ReleaseAttempts, FTimespan::FromSeconds(1.0), FTimespan::FromSeconds(ReleaseMaxBackoffSeconds));
+		Call.RideOutBusy(ReleaseAttempts);
 		Call.Timeout = FTimespan::FromSeconds(FZizevaUploader::ReleaseSeconds);
 		Call.bGoesWhenLineBack = true;
 		Call.bAnswerAtExit = true;
