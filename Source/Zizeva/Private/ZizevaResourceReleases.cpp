@@ -91,11 +91,11 @@ void FZizevaResourceReleases::EndFailed(const FString& ResourceId, FEntry& Entry
 	// Its call failed: one that found the resource gone released it; a refusal of the service's own is its answer, and the
 	// resource stays as it was; without the service's word, or with the service still too busy for it, it may still be
 	// there. A deletion may have been carried out, and may yet land, when one of its sends went without the service's
-	// word on it: one that the service refused, or was too busy for, was not.
+	// word on it: one that the service refused, or was too busy for, was not, whatever ended the call after it (its time
+	// running out as it waited to go again).
 	const EConnectAnswer Answer = FConnectAnswers::Read(false, Error, bAnswered);
 	const TSharedPtr<FConnectCallCore> Call = Entry.Call.Pin();
-	Entry.bDeletionMayHaveGone |= Entry.Stage == EStage::Deleting
-		&& (!Call.IsValid() || Call->MayLandLate() || (Answer == EConnectAnswer::NoWord && !Error.bNeverReachedService));
+	Entry.bDeletionMayHaveGone |= Entry.Stage == EStage::Deleting && (!Call.IsValid() || Call->MayHaveBeenCarriedOut());
 	if (FZizevaUploader::FoundGone(Error))
 	{
 		Entry.Stage = EStage::Released;

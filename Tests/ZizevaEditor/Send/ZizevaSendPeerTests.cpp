@@ -4,6 +4,7 @@
 #include "Link/ZizevaLinkTestSupport.h"
 
 #include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "Engine/World.h"
@@ -347,12 +348,13 @@ protected:
 		return Shown;
 	}
 
-	/** How late StepRecordingCalls sees a call: a step or two of its 0.05 s. */
-	static constexpr double StepSlack = 0.15;
+	/** How late StepRecordingCalls sees a call: up to a step of its 0.05 s. */
+	static constexpr double StepSlack = 0.1;
 
 	/**
-	 * Steps the virtual clock until Until holds or MaxSeconds pass; the times on it at which the service took the calls of
-	 * Method beyond the Before it had taken (each read within a step or two of the call).
+	 * Steps the virtual clock until Until holds or MaxSeconds pass, time moving on only once every request on its way has
+	 * its answer (of a service that holds none of them); the times on it at which the service took the calls of Method
+	 * beyond the Before it had taken (each read within a step of the call).
 	 */
 	TArray<double> StepRecordingCalls(const TCHAR* Method, int32 Before, TFunctionRef<bool()> Until, double MaxSeconds)
 	{
@@ -361,6 +363,7 @@ protected:
 		while (!Until() && FPlatformTime::Seconds() < Ends)
 		{
 			ZizevaTest::StepVirtual(0.05, 0.05);
+			EXPECT_TRUE(ZizevaTest::PumpUntil([] { return FConnectPendingRequests::NumPendingRequests() == 0; }, 20.0));
 			for (int32 Count = CountCalls(Method) - Before; SentAt.Num() < Count;)
 			{
 				SentAt.Add(FPlatformTime::Seconds());
@@ -1236,6 +1239,36 @@ TEST_F(FZizevaSendPeerTest, ASendStaysInTheProjectItWasSentToWhenTheSendProjectC
 		Environment.Prefs->SendProjectId = ProjectId;
 		Environment.Prefs->SendProjectName = TEXT("Send Project");
 	}
+}
+
+// A release of a sent picture that the service stays too busy for through the release's whole time was not carried out:
+// the picture stays on the service, and the next send of it, answered with it, uses it.
+TEST_F(FZizevaSendPeerTest, APictureWhoseReleaseTheServiceStayedTooBusyForIsUsedByTheNextSendOfIt)
+{
+	SeedBoards();
+	ZizevaTest::FScopedVirtualClock Clock;
+	const FZizevaSendPicture Picture = MakePicture(TEXT("beauty"), FColor(120, 200, 40));
+	Send->SendPictures({Picture}, nullptr, ZizevaSend::MakeGalleryTarget(), TEXT("A"), TEXT("send"));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([]() { return Shows("Sent to Gallery."); }));
+	const FString Kept = ResourceOf(Picture);
+	ASSERT_FALSE(Kept.IsEmpty());
+	Dev(TEXT("POST"), TEXT("/__dev/script"),
+		TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/DeleteResource\", \"forMs\": 600000, \"fail\": {\"code\": \"resource_exhausted\", \"message\": \"shedding\"}}"));
+	const int32 Before = CountCalls(TEXT("DeleteResource"));
+	Send->DeleteUpload(Kept);
+	const TArray<double> SentAt = StepRecordingCalls(TEXT("DeleteResource"), Before, [this]() { return !Api->GetUnreleasedResources().IsEmpty(); },
+		FZizevaUploader::ReleaseSeconds + 10.0);
+	ASSERT_EQ(Str(FString::Join(Api->GetUnreleasedResources(), TEXT(", "))), Str(Kept)) << "the release did not end";
+	EXPECT_GT(SentAt.Num(), 4) << "the release did not ride the spell out";
+	Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/DeleteResource\", \"times\": 0}"));
+	ASSERT_FALSE(ResourceOf(Picture).IsEmpty());
+
+	FStandInNotifications::Reset();
+	Send->SendPictures({Picture}, nullptr, Whiteboard(), TEXT("A"), TEXT("send"));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([]() { return !Toasts().empty(); }));
+	EXPECT_EQ(Toasts(), (std::vector<FToast>{{"Sent to Moodboard.", false}}));
+	EXPECT_EQ(PlacedOnDocument(TEXT("doc-wb"), Kept), 1);
+	EXPECT_EQ(CountCalls(TEXT("DeleteResource")), Before + SentAt.Num()) << "a deletion went after the spell";
 }
 
 // The same picture sent while its deletion is on its way is not used, and the send tells the user what to do.
