@@ -287,17 +287,27 @@ protected:
 		return State()->GetObjectField(TEXT("sync"))->GetObjectField(TEXT("scenes"))->GetObjectField(SceneId)->GetStringField(TEXT("resourceId"));
 	}
 
-	/** The picture last placed in the storyboard panel, by the service's record of the placements it carried out. */
+	/** The picture the service last placed in the panel of the seeded storyboard: its last item placed by a request that
+	 *  named the panel. */
 	FString PanelImage(const FString& PanelId)
 	{
-		FString Last;
+		TMap<FString, FString> PanelOfOp;
 		for (const TSharedPtr<FJsonValue>& Placed : Placements())
 		{
 			const TSharedPtr<FJsonObject> Request = Placed->AsObject();
 			FString Panel;
-			if (Request->TryGetStringField(TEXT("panelId"), Panel) && Panel == PanelId)
+			Request->TryGetStringField(TEXT("panelId"), Panel);
+			PanelOfOp.FindOrAdd(Request->GetStringField(TEXT("clientOpId")), Panel);
+		}
+		const TSharedRef<FJsonObject> Storyboard =
+			State()->GetObjectField(TEXT("sync"))->GetObjectField(TEXT("documents"))->GetObjectField(TEXT("doc-sb")).ToSharedRef();
+		FString Last;
+		for (const TSharedPtr<FJsonValue>& Item : ArrayOf(Storyboard, TEXT("items")))
+		{
+			const FString* const Panel = PanelOfOp.Find(Item->AsObject()->GetStringField(TEXT("opId")));
+			if (Panel != nullptr && *Panel == PanelId)
 			{
-				Last = Request->GetArrayField(TEXT("images"))[0]->AsObject()->GetStringField(TEXT("resourceId"));
+				Last = Item->AsObject()->GetStringField(TEXT("resourceId"));
 			}
 		}
 		return Last;
@@ -1238,6 +1248,35 @@ TEST_F(FZizevaSendPeerTest, ASendStaysInTheProjectItWasSentToWhenTheSendProjectC
 		Services->PassOverride.Reset();
 		Environment.Prefs->SendProjectId = ProjectId;
 		Environment.Prefs->SendProjectName = TEXT("Send Project");
+	}
+}
+
+// A send into a storyboard panel sets the panel, whatever an earlier send of the same picture there left open: after one
+// the service carried out without its word, and a later send of another picture, the first picture sent again is what
+// the panel shows (where a whiteboard keeps the operation id, so that a picture is added once).
+TEST_F(FZizevaSendPeerTest, AStoryboardPanelSentAPictureAgainShowsItWhateverAnEarlierSendOfItLeftOpen)
+{
+	SeedBoards();
+	ZizevaTest::FScopedVirtualClock Clock;
+	const FZizevaSendTarget Panel = PanelTarget(TEXT("panel-again"));
+	const FZizevaSendPicture First = MakePicture(TEXT("beauty"), FColor(230, 200, 10));
+	const FZizevaSendPicture Second = MakePicture(TEXT("beauty"), FColor(10, 200, 230));
+	// Every placement is carried out and answered with the service's unknown, for longer than the send's time.
+	ScriptPlacement(TEXT("unknown"), true, 600000);
+	Send->SendPictures({First}, nullptr, Panel, TEXT("First"), TEXT("send"));
+	StepRecordingCalls(TEXT("PlaceHostImages"), 0, []() { return !Toasts().empty(); }, 60.0);
+	ASSERT_EQ(Toasts().size(), 1u);
+	EXPECT_EQ(Toasts()[0].Text.rfind("Send to Beats is not confirmed: ", 0), 0u) << Toasts()[0].Text;
+	EXPECT_EQ(PanelImage(TEXT("panel-again")), ResourceOf(First));
+	Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.documents.v1.DocumentsService/PlaceHostImages\", \"times\": 0}"));
+
+	for (const FZizevaSendPicture* Picture : {&Second, &First})
+	{
+		FStandInNotifications::Reset();
+		Send->SendPictures({*Picture}, nullptr, Panel, TEXT("Again"), TEXT("send"));
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([]() { return !Toasts().empty(); }, 20.0, 0.05));
+		EXPECT_EQ(Toasts(), (std::vector<FToast>{{"Sent to Beats.", false}}));
+		EXPECT_EQ(PanelImage(TEXT("panel-again")), ResourceOf(*Picture));
 	}
 }
 

@@ -309,8 +309,9 @@ private:
 	/** The target of the last successful send; never a scene. */
 	FZizevaSendTarget LastTarget;
 
-	/** The operation ids of the placements that ended without the service's word, by picture and place: a send of the
-	 *  same picture to the same place carries the same one again. */
+	/** The operation ids of the placements that add a picture (a whiteboard's block, a new storyboard panel) and ended
+	 *  without the service's word, by picture and place: a send of the same picture to the same place carries the same one
+	 *  again. */
 	TMap<FString, FString> UnconfirmedOpIds;
 
 	/** A placement of a send on what it sets. */

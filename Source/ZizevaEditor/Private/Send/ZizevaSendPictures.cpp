@@ -615,11 +615,12 @@ void FZizevaSend::Place(const FZizevaSendOrder& Order, const FZizevaSendImage& I
 		{
 			Placed.SetFacts(ZizevaJsonToStruct(Image.Facts));
 		}
-		// A placement of this picture here that ended without the service's word may have been carried out: sent again, it
-		// carries the same operation id, so that the service places the picture once. The one more after an earlier send
-		// may have undone it is a placement of its own, which the service carries out whatever it did with the first.
-		const FString Key = PlacementKey(Target, Image.ResourceId);
-		const FString* const Unconfirmed = bAgain ? nullptr : UnconfirmedOpIds.Find(Key);
+		// A placement that adds the picture here and ended without the service's word may have been carried out: sent again,
+		// it carries the same operation id, so that the service places the picture once. One into a storyboard panel sets
+		// the panel, which a send of the picture again only sets once more: it is a placement of its own, which the service
+		// carries out whatever it did with an earlier one, so that the panel takes the latest send.
+		const FString Key = ThingKey(Order).IsEmpty() ? PlacementKey(Target, Image.ResourceId) : FString();
+		const FString* const Unconfirmed = bAgain || Key.IsEmpty() ? nullptr : UnconfirmedOpIds.Find(Key);
 		Request.ClientOpId = Unconfirmed != nullptr ? *Unconfirmed : FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphensLower);
 		if (Target.bHasViewCentre)
 		{
@@ -642,7 +643,7 @@ void FZizevaSend::Place(const FZizevaSendOrder& Order, const FZizevaSendImage& I
 				{
 					return;
 				}
-				if (Ended->MayHaveBeenCarriedOut() && !Result.bOk)
+				if (!Key.IsEmpty() && Ended->MayHaveBeenCarriedOut() && !Result.bOk)
 				{
 					This->UnconfirmedOpIds.Add(Key, OpId);
 				}
