@@ -9,9 +9,8 @@
 
 namespace ZizevaResourceReleasesPrivate
 {
-	/** A release's longest wait between two of its sends (one every 4 s at most, so that it goes within seconds of the
-	 *  line's return, while what waits for it still waits), and a bound on its sends that its time meets first. */
-	constexpr double ReleaseMaxBackoffSeconds = 4.0;
+	/** A bound on a release's sends that its time meets first (on the ride-out's schedule, one every 4 s at most, so that
+	 *  it goes within seconds of the line's return, while what waits for it still waits). */
 	constexpr int32 ReleaseAttempts = 20;
 
 	/**
@@ -23,7 +22,7 @@ namespace ZizevaResourceReleasesPrivate
 	 */
 	void SetUpReleaseCall(FConnectCallCore& Call)
 	{
-		Call.RideOutBusy(ReleaseAttempts, FTimespan::FromSeconds(1.0), FTimespan::FromSeconds(ReleaseMaxBackoffSeconds));
+		Call.RideOutBusy(ReleaseAttempts);
 		Call.Timeout = FTimespan::FromSeconds(FZizevaUploader::ReleaseSeconds);
 		Call.bGoesWhenLineBack = true;
 		Call.bAnswerAtExit = true;
@@ -92,11 +91,11 @@ void FZizevaResourceReleases::EndFailed(const FString& ResourceId, FEntry& Entry
 	// Its call failed: one that found the resource gone released it; a refusal of the service's own is its answer, and the
 	// resource stays as it was; without the service's word, or with the service still too busy for it, it may still be
 	// there. A deletion may have been carried out, and may yet land, when one of its sends went without the service's
-	// word on it: one that the service refused, or was too busy for, was not.
+	// word on it: one that the service refused, or was too busy for, was not, whatever ended the call after it (its time
+	// running out as it waited to go again).
 	const EConnectAnswer Answer = FConnectAnswers::Read(false, Error, bAnswered);
 	const TSharedPtr<FConnectCallCore> Call = Entry.Call.Pin();
-	Entry.bDeletionMayHaveGone |= Entry.Stage == EStage::Deleting
-		&& (!Call.IsValid() || Call->MayLandLate() || (Answer == EConnectAnswer::NoWord && !Error.bNeverReachedService));
+	Entry.bDeletionMayHaveGone |= Entry.Stage == EStage::Deleting && (!Call.IsValid() || Call->MayHaveBeenCarriedOut());
 	if (FZizevaUploader::FoundGone(Error))
 	{
 		Entry.Stage = EStage::Released;

@@ -26,8 +26,10 @@ namespace ZizevaSequenceLeaseTransport
 	void SetUpRelease(FConnectCallCore& Call)
 	{
 		// The first waits stay the API holder's, so that a new sign-in found away is asked again within the exit's time;
-		// a service away for longer is asked every 4 s at most.
-		Call.RideOutBusy(20, Call.RetryPolicy.InitialBackoff, FTimespan::FromSeconds(4.0));
+		// a service away for longer is asked as the ride-out's schedule has it.
+		const FTimespan HolderFirstWait = Call.RetryPolicy.InitialBackoff;
+		Call.RideOutBusy(20);
+		Call.RetryPolicy.InitialBackoff = HolderFirstWait;
 		Call.Timeout = CallDeadline;
 		Call.bGoesWhenLineBack = true;
 		Call.bAnswerAtExit = true;

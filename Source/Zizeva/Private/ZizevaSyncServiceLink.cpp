@@ -41,7 +41,7 @@ namespace ZizevaSyncServiceLinkLocal
 	template <typename Req, typename Resp>
 	TSharedRef<FConnectCall<Req, Resp>> RidesOutBusy(TSharedRef<FConnectCall<Req, Resp>> Call)
 	{
-		Call->RideOutBusy(10, FTimespan::FromSeconds(1.0), FTimespan::FromSeconds(4.0), false);
+		Call->RideOutBusy(10, false);
 		return Call;
 	}
 

@@ -3,6 +3,7 @@
 #include "Connect/ZizevaConnectAnswers.h"
 #include "Connect/ZizevaConnectCall.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
+#include "Connect/ZizevaConnectRetryPolicy.h"
 #include "Dom/JsonObject.h"
 #include "HAL/PlatformTime.h"
 #include "HttpModule.h"
@@ -12,7 +13,6 @@
 #include "ZizevaErrors.h"
 #include "ZizevaJsonToStructInternal.h"
 #include "ZizevaOutsideText.h"
-#include "ZizevaSyncService.h"
 #include "zizeva/common/v1/ZizevaCommonV1Errors.h"
 #include "zizeva/resources/v1/ZizevaResourcesV1Resources.h"
 
@@ -197,7 +197,7 @@ TOptional<float> FZizevaUploadRideOut::Next(const FZizevaUploadResult& Result, F
 	if (!Away.IsSet())
 	{
 		AwaySince.Reset();
-		BackoffExponent = 0;
+		SentAgain = 0;
 		return TOptional<float>();
 	}
 	const double Now = FPlatformTime::Seconds();
@@ -211,7 +211,7 @@ TOptional<float> FZizevaUploadRideOut::Next(const FZizevaUploadResult& Result, F
 		OutOfTime = Result.OutOfTimeText(Away.GetValue(), Seconds);
 		return TOptional<float>();
 	}
-	return FMath::Min(FZizevaSyncService::StepBackoff(BackoffExponent), static_cast<float>(Left));
+	return static_cast<float>(FMath::Min(FConnectRideOut::WaitBefore(SentAgain++), Left));
 }
 
 FString FZizevaUploadResult::OutOfTimeText(EZizevaUploadAway Away, double Seconds) const

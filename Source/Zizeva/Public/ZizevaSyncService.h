@@ -422,7 +422,7 @@ public:
 	void RetryNowIfWaiting();
 	void Cancel(const FString& Reason);
 	/** The delay of the backoff series at Exponent (1 s, then 2, 4, ... up to 30 s), which it then climbs: the schedule on
-	 *  which what the service or the upload store was away or too busy for goes again (the editor's clip and send uploads too). */
+	 *  which the sync's attempts put off what the service or the upload store was away or too busy for. */
 	static float StepBackoff(int32& Exponent);
 
 	// Link state and link operations.

@@ -92,9 +92,9 @@ struct ZIZEVA_API FZizevaUploadResult
 
 /**
  * Where the ride-out of uploads stands that go again while the service or the upload store is away or too busy for them
- * (FZizevaUploadResult::ReadAway): on the sync's backoff series (FZizevaSyncService::StepBackoff), within Seconds from
- * the first such answer since the service last answered one itself, the last send as they end. One item's upload keeps
- * one; uploads that share one time (a clip render's) share one.
+ * (FZizevaUploadResult::ReadAway): on the calls' own ride-out schedule (FConnectRideOut), within Seconds from the first
+ * such answer since the service last answered one itself, the last send as they end. One item's upload keeps one;
+ * uploads that share one time (a clip render's) share one.
  */
 struct ZIZEVA_API FZizevaUploadRideOut
 {
@@ -108,7 +108,8 @@ struct ZIZEVA_API FZizevaUploadRideOut
 
 	double Seconds = 0.0;
 	TOptional<double> AwaySince;
-	int32 BackoffExponent = 0;
+	/** The sends again since the time began. */
+	int32 SentAgain = 0;
 };
 
 /** The outcome of one UploadBatch: a result per item, in item order, and the time spent in each stage. */

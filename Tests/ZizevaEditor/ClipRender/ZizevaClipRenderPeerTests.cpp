@@ -342,7 +342,7 @@ TEST_F(FClipUploadsTest, AClipUploadTheServiceIsBusyOrAwayForGoesAgainUntilItIsU
 		TFunction<void()> Arrange;
 		/** The render's upload call (by its place among them) that the scripted answer makes go again. */
 		int32 From;
-		/** The waits of the backoff series it goes again after, each at least this long: one upload call more each. */
+		/** The waits of the ride-out it goes again after (each within a fifth of it either way): one upload call more each. */
 		TArray<double> Waits;
 	} Cases[] = {
 		// The first marker's matte, answered once by the service too busy for it, in either of its words.
@@ -359,9 +359,10 @@ TEST_F(FClipUploadsTest, AClipUploadTheServiceIsBusyOrAwayForGoesAgainUntilItIsU
 		// The upload store behind a front that answers for it, and the store too busy itself: the first clip's PUT.
 		{"a front's 503 for the store", [&Store] { Store(TEXT("{\"status\":503}")); }, 0, {1.0}},
 		{"the store's 429", [&Store] { Store(TEXT("{\"status\":429}")); }, 0, {1.0}},
-		// A busy spell of 2.5 s at the second marker's clip: it goes again after 1 s, and after 2 s more.
+		// A busy spell of 1.8 s at the second marker's clip: it goes again after 1 s (1.2 s at the most), and after 2 s more
+		// (1.6 s at the least), once the spell is over.
 		{"a busy spell at a clip",
-			[this] { Script(TEXT("CreateUpload"), TEXT("\"skip\":3,\"forMs\":2500,\"fail\":{\"code\":\"resource_exhausted\",\"message\":\"shedding\"}")); }, 3,
+			[this] { Script(TEXT("CreateUpload"), TEXT("\"skip\":3,\"forMs\":1800,\"fail\":{\"code\":\"resource_exhausted\",\"message\":\"shedding\"}")); }, 3,
 			{1.0, 2.0}},
 	};
 	int32 Size = 64;
@@ -385,7 +386,7 @@ TEST_F(FClipUploadsTest, AClipUploadTheServiceIsBusyOrAwayForGoesAgainUntilItIsU
 			const int32 Call = CreatesBefore + Case.From + Wait;
 			// The record's times are the service's clock in whole milliseconds; the editor's ticker counts the wait from
 			// its tick before the wait began.
-			EXPECT_GE(Sent[Call + 1] - Sent[Call], Case.Waits[Wait] - 0.1) << "after upload call " << Case.From + Wait;
+			EXPECT_GE(Sent[Call + 1] - Sent[Call], Case.Waits[Wait] * 0.8 - 0.1) << "after upload call " << Case.From + Wait;
 		}
 		EXPECT_TRUE(Warnings().IsEmpty()) << Str(FString::Join(Warnings(), TEXT("\n")));
 		EXPECT_TRUE(Toasts().Contains(TEXT("Rendered 2 clip(s) to Zizeva.")));

@@ -23,9 +23,8 @@ namespace
 {
 	constexpr int32 DefaultTimeoutSeconds = 60;
 	constexpr int32 MaxTimeoutSeconds = 600;
-	/** A result's longest wait between two of its sends, so that it goes within seconds of the service's return, and a
-	 *  bound on its sends that its time meets first. */
-	constexpr double ReportMaxBackoffSeconds = 4.0;
+	/** A bound on a result's sends that its time meets first (on the ride-out's schedule, so that it goes within seconds
+	 *  of the service's return). */
 	constexpr int32 ReportAttempts = 20;
 }
 
@@ -376,7 +375,7 @@ void FZizevaCommandRouter::SendReport(const TSharedRef<FCommandReport>& Report)
 	// A result is safe to send again (the service keeps one per command), so one that finds the service away or too
 	// busy for it goes again on its own schedule for ReportSeconds, and as soon as the line is back; the policy the API
 	// holder gave the call (a new sign-in for a token the service no longer knows) stays.
-	Call->RideOutBusy(ReportAttempts, FTimespan::FromSeconds(1.0), FTimespan::FromSeconds(ReportMaxBackoffSeconds));
+	Call->RideOutBusy(ReportAttempts);
 	Call->Timeout = FTimespan::FromSeconds(ReportSeconds);
 	Call->bGoesWhenLineBack = true;
 	Report->bGoing = true;
