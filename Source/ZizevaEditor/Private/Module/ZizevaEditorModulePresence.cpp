@@ -318,7 +318,8 @@ void FZizevaEditorModule::UpdatePresence()
 
 void FZizevaEditorModule::ClearPresence()
 {
-	if (!Services || !Services->Api || !Services->Link || !Services->Link->IsLinked())
+	// Signed out, the sign-out's own clear was the last word there is: no sign-in is left to clear with.
+	if (!Services || !Services->Api || !Services->Link || !Services->Link->IsLinked() || !IsSignedIn(*Services))
 	{
 		return;
 	}
