@@ -411,7 +411,8 @@ void FZizevaEditorModule::ShowLeaseRequestToast()
 	const FText Requester = Request->Name.IsEmpty() ? LOCTEXT("LeaseSomeone", "Someone") : FText::FromString(Request->Name);
 	const FText SequenceName = FText::FromString(Lease.GetTarget().SequenceName);
 	const FDateTime Now = FDateTime::UtcNow();
-	const int64 GrantTicks = Request->GrantAt.GetTicks() > 0 ? Request->GrantAt.GetTicks() : Now.GetTicks() + DefaultGrantTicks;
+	// The grant is the service's time: on the editor's clock as the lease reads the service's.
+	const int64 GrantTicks = Request->GrantAt.GetTicks() > 0 ? Lease.ToEditorClock(Request->GrantAt).GetTicks() : Now.GetTicks() + DefaultGrantTicks;
 	const float SecondsLeft = float(double(GrantTicks - Now.GetTicks()) / double(ETimespan::TicksPerSecond));
 	const FText Title = FText::Format(LOCTEXT("LeaseRequestToast", "{0} wants to edit {1}"), Requester, SequenceName);
 	const TAttribute<FText> SubText = TAttribute<FText>::CreateLambda([GrantTicks]() { return LeaseCountdownText(GrantTicks); });
