@@ -51,11 +51,11 @@ struct ZIZEVAEDITOR_API FZizevaEditorServices
 	 *  and it keeps the record of what they may have set on the service. The service keeps one host session and one
 	 *  presence per user, so the last word on each is of one user's. */
 	TSharedPtr<FConnectAnnounceCalls> Announces;
-	/** What an announce of this editor's host session as the user is about; an empty UserId, before the sign-in's user is
-	 *  known (its announces are renamed to the user's once the user is). */
-	static FString HostSessionAnnounce(const FString& UserId);
-	/** What an announce of the user's presence in a project is about (UserId as in HostSessionAnnounce). */
-	static FString PresenceAnnounce(const FString& UserId, const FString& ProjectId);
+	/** What an announce of this editor's host session as the user InUserId is about; an empty InUserId, before the sign-in's
+	 *  user is known (its announces are renamed to the user's once the user is). */
+	static FString HostSessionAnnounce(const FString& InUserId);
+	/** What an announce of the user's presence in a project is about (InUserId as in HostSessionAnnounce). */
+	static FString PresenceAnnounce(const FString& InUserId, const FString& ProjectId);
 
 	/** The Sequencer whose focused sequence the plugin follows (set by the active track editor). */
 	TWeakPtr<ISequencer> Sequencer;

@@ -180,14 +180,14 @@ namespace
 	}
 }
 
-FString FZizevaEditorServices::HostSessionAnnounce(const FString& UserId)
+FString FZizevaEditorServices::HostSessionAnnounce(const FString& InUserId)
 {
-	return FString::Printf(TEXT("host session of %s"), *UserId);
+	return FString::Printf(TEXT("host session of %s"), *InUserId);
 }
 
-FString FZizevaEditorServices::PresenceAnnounce(const FString& UserId, const FString& ProjectId)
+FString FZizevaEditorServices::PresenceAnnounce(const FString& InUserId, const FString& ProjectId)
 {
-	return FString::Printf(TEXT("presence on %s of %s"), *ProjectId, *UserId);
+	return FString::Printf(TEXT("presence on %s of %s"), *ProjectId, *InUserId);
 }
 
 FZizevaPresenceState FZizevaEditorModule::CollectPresenceState() const
