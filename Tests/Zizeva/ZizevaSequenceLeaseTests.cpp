@@ -114,6 +114,20 @@ namespace
 		return Error;
 	}
 
+	/** Steps the virtual clock Seconds, a second at a time, failing each claim sent meanwhile as a line that is down does;
+	 *  Failed counts the claims the test has answered. */
+	void StepWithTheLineDown(FScriptedService& Service, size_t& Failed, int32 Seconds)
+	{
+		for (int32 Second = 0; Second < Seconds; ++Second)
+		{
+			StepVirtual(1.0, 0.5);
+			for (; Failed < Service.ClaimDone.size(); ++Failed)
+			{
+				Service.ClaimDone[Failed](false, FZizevaUnrealV1ClaimSequenceResponse(), Failure(14), FDateTime());
+			}
+		}
+	}
+
 	FZizevaLeaseTarget Claimable(const TCHAR* Guid = TEXT("GUID-1"), const TCHAR* Path = TEXT("/Game/Seq"))
 	{
 		FZizevaLeaseTarget Target;
@@ -825,25 +839,10 @@ TEST(ZizevaSequenceLeaseGate, AHeldLeaseThatRunsOutUnrenewedIsNoLongerHeld)
 
 			// The renewals find the line down.
 			size_t Failed = 1;
-			const auto FailClaims = [&]()
-			{
-				for (; Failed < Service.ClaimDone.size(); ++Failed)
-				{
-					Service.ClaimDone[Failed](false, FZizevaUnrealV1ClaimSequenceResponse(), Failure(14), FDateTime());
-				}
-			};
-			for (int32 Second = 0; Second < 58; ++Second)
-			{
-				StepVirtual(1.0, 0.5);
-				FailClaims();
-			}
+			StepWithTheLineDown(Service, Failed, 58);
 			EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
 			EXPECT_TRUE(Lease->CanSend()) << "before it runs out";
-			for (int32 Second = 0; Second < 3; ++Second)
-			{
-				StepVirtual(1.0, 0.5);
-				FailClaims();
-			}
+			StepWithTheLineDown(Service, Failed, 3);
 			EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Expired);
 			EXPECT_FALSE(Lease->CanSend());
 			EXPECT_TRUE(Sync->IsSendBlocked(Guid));
@@ -915,24 +914,9 @@ TEST(ZizevaSequenceLeaseGate, TheServicesTimesCountFromItsAnswerWhateverItsClock
 
 		// The renewals find the line down (every 2 s, with a request on the lease).
 		size_t Failed = 1;
-		const auto FailClaims = [&]()
-		{
-			for (; Failed < Service.ClaimDone.size(); ++Failed)
-			{
-				Service.ClaimDone[Failed](false, FZizevaUnrealV1ClaimSequenceResponse(), Failure(14), FDateTime());
-			}
-		};
-		for (int32 Second = 0; Second < 58; ++Second)
-		{
-			StepVirtual(1.0, 0.5);
-			FailClaims();
-		}
+		StepWithTheLineDown(Service, Failed, 58);
 		EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder) << "ran out early";
-		for (int32 Second = 0; Second < 3; ++Second)
-		{
-			StepVirtual(1.0, 0.5);
-			FailClaims();
-		}
+		StepWithTheLineDown(Service, Failed, 3);
 		EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Expired) << "did not run out";
 		Lease->Shutdown();
 	}
