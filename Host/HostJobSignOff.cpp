@@ -156,11 +156,11 @@ TArray<FHostSignOffPart> FHostJob::SignOffParts() const
 	// its clear's own end.
 	const TSharedPtr<FConnectAnnounceCalls> Announces = Services->Announces;
 	const FString ProjectId = Services->Link ? Services->Link->GetProjectId() : FString();
-	if (Announces && !ProjectId.IsEmpty() && Announces->MayHaveSet(FZizevaEditorServices::PresenceAnnounce(ProjectId)))
+	if (Announces && !ProjectId.IsEmpty() && Announces->MayHaveSet(FZizevaEditorServices::PresenceAnnounce(Services->UserId, ProjectId)))
 	{
 		Parts.Add(PartOf(TEXT("presence"), HostJobCalls::ClearPresence));
 	}
-	if (Announces && Announces->MayHaveSet(FZizevaEditorServices::HostSessionAnnounce))
+	if (Announces && Announces->MayHaveSet(FZizevaEditorServices::HostSessionAnnounce(Services->UserId)))
 	{
 		Parts.Add(PartOf(TEXT("host session"), HostJobCalls::ClearHostSession));
 	}

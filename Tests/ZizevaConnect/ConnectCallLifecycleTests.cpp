@@ -800,6 +800,69 @@ TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconf
 	FConnectPendingRequests::CancelAll();
 }
 
+// A thing whose full name is learnt after its first announces (whose sign-in they went as): once renamed, they are the
+// thing's as if asked under its name. A withdrawal of it waits for one still on its way, says it may be undone by one
+// that ended without the service's word, counts what they may have set, and an earlier withdrawal under the name is no
+// longer the last word. The name they were asked under keeps nothing.
+TEST_F(ConnectCallLifecycle, AnnouncesRenamedToTheNameTheirThingTurnedOutToHaveAreItsOwn)
+{
+	const TCHAR* const Unnamed = TEXT("host session of ");
+	const TCHAR* const Named = TEXT("host session of u1");
+	for (const bool bOnItsWay : {true, false})
+	{
+		SCOPED_TRACE(bOnItsWay ? "the announce is on its way at the rename" : "the announce ended without an answer before the rename");
+		FConnectAnnounceCalls Announces;
+		TArray<TProtoResult<FResp>> Ignored;
+		// An earlier sign-in's withdrawal under the name, answered.
+		const TSharedRef<FCall> Earlier = MakeCall();
+		Collect(Earlier, Ignored);
+		Announces.Withdraw(Named, Earlier);
+		Earlier->Start();
+		ASSERT_EQ(Earlier->Sent.Num(), 1);
+		Earlier->Answer(true, FResp());
+
+		const TSharedRef<FCall> Announce = MakeCall();
+		Collect(Announce, Ignored);
+		Announces.Announce(Unnamed, Announce);
+		Announce->Start();
+		const double AnnouncedAt = FPlatformTime::Seconds();
+		if (!bOnItsWay)
+		{
+			Announce->AnswerError(14, TEXT("HTTP request failed (no response)"));
+			StepVirtual(0.1, 0.05);
+		}
+		Announces.Rename(Unnamed, Named);
+		EXPECT_FALSE(Announces.IsLastWord(Named, *Earlier)) << "the renamed announce came after it";
+		EXPECT_TRUE(Announces.MayHaveSet(Named));
+		EXPECT_FALSE(Announces.MayHaveSet(Unnamed));
+
+		const TSharedRef<FCall> Withdrawal = MakeCall();
+		Collect(Withdrawal, Ignored);
+		Announces.Withdraw(Named, Withdrawal);
+		Withdrawal->Start();
+		if (bOnItsWay)
+		{
+			EXPECT_EQ(Withdrawal->Sent.Num(), 0) << "it went before the announce on its way";
+			Announce->AnswerError(14, TEXT("HTTP request failed (no response)"));
+		}
+		ASSERT_EQ(Withdrawal->Sent.Num(), 1);
+		Withdrawal->Answer(true, FResp());
+		EXPECT_TRUE(Withdrawal->bMayBeUndone);
+		EXPECT_DOUBLE_EQ(Withdrawal->MayBeUndoneUntilSeconds, AnnouncedAt + FConnectCallCore::MayLandWithinSeconds);
+		EXPECT_TRUE(Announces.IsLastWord(Named, *Withdrawal));
+
+		// Nothing is left under the name they were asked under: a withdrawal there waits for nothing, and nothing undoes it.
+		const TSharedRef<FCall> Elsewhere = MakeCall();
+		Collect(Elsewhere, Ignored);
+		Announces.Withdraw(Unnamed, Elsewhere);
+		Elsewhere->Start();
+		ASSERT_EQ(Elsewhere->Sent.Num(), 1);
+		Elsewhere->Answer(true, FResp());
+		EXPECT_FALSE(Elsewhere->bMayBeUndone);
+		FConnectPendingRequests::CancelAll();
+	}
+}
+
 // At the exit, an announce begun before it that a withdrawal of the exit waits for is one of the exit's calls: it is
 // not cancelled with the rest, the exit waits for its answer, and the withdrawal goes once it is in. When the exit's
 // time is up first, both end cancelled and the withdrawal was never sent.

@@ -115,18 +115,10 @@ void FZizevaCommandRouter::Shutdown()
 	PassCommandsRunning = 0;
 	CommandPasses.Reset();
 	// The viewport captures' uploads: cancelled through the uploader, which releases what they made or notes it.
-	for (const TSharedRef<FCaptureUpload>& Step : MoveTemp(CaptureUploads))
+	for (const TSharedRef<FCaptureUpload>& Step : TArray<TSharedRef<FCaptureUpload>>(CaptureUploads))
 	{
-		if (Step->Wait.IsValid())
-		{
-			FTSTicker::RemoveTicker(Step->Wait);
-		}
-		if (Step->Handle.IsValid())
-		{
-			Step->Handle->Cancel();
-		}
+		EndCaptureUpload(Step);
 	}
-	CaptureUploads.Reset();
 	Uploader.Reset();
 	Services.Reset();
 }
@@ -294,7 +286,15 @@ bool FZizevaCommandRouter::ReportTimeout(TWeakPtr<FZizevaCommandRouter> WeakRout
 {
 	if (const TSharedPtr<FZizevaCommandRouter> Router = WeakRouter.Pin())
 	{
+		// Out of time, the command's work ends with it: nothing of it goes up after its TIMEOUT, reported to no one. The
+		// TIMEOUT is its result, whatever the end of its work says afterwards.
+		const TSharedPtr<FPendingCommand>* Found = Router->Pending.Find(CommandId);
+		const TFunction<void()> EndWork = Found != nullptr ? MoveTemp((*Found)->EndWork) : TFunction<void()>();
 		Router->ReportFailure(CommandId, TEXT("TIMEOUT"), TEXT("The command did not finish in time."));
+		if (EndWork)
+		{
+			EndWork();
+		}
 	}
 	return false;
 }
