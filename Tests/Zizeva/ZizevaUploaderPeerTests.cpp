@@ -4,6 +4,7 @@
 #include "CoreMinimal.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
+#include "HAL/PlatformTime.h"
 #include "HttpModule.h"
 #include "Interfaces/IHttpRequest.h"
 #include "Interfaces/IHttpResponse.h"
@@ -549,15 +550,25 @@ TEST_F(ZizevaUploaderEndToEnd, FinalisationFailuresCarryTheServiceReason)
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 1; }, 10.0));
 
 	// One without the service's word (no answer within the client's deadline, the service holding it): the finalisation
-	// may still land, so each resource is deleted only once its lookup, after it can no longer land, finds it unfinished.
+	// may still land until FinalisationLandsWithinSeconds after it was sent, so no resource is deleted before then, and each
+	// is deleted once its lookup after that finds it unfinished. The clock stands still until the finalisation has gone
+	// (its create answered late, as on a slow machine), so that the time it went is the time the bound counts from.
 	const ZizevaTest::FScopedVirtualClock Clock;
 	const int32 DeletesBefore = CallCount(TEXT("DeleteResource"));
+	const int32 FinalisationsBefore = CallCount(TEXT("FinalizeUploads"));
 	ScriptRpc(TEXT("FinalizeUploads"), TEXT(""), TEXT(""), 1, 60000);
+	ScriptRpcWith(TEXT("CreateUploads"), TEXT("\"answerDelayMs\": 300"));
 	bool bDone = false;
+	const double SentAt = FPlatformTime::Seconds();
 	Rig->Uploader->UploadBatch(TEXT("proj-1"), MakeItems(2, 300), [&bDone](const FZizevaBatchUploadResult&) { bDone = true; });
+	ASSERT_TRUE(ZizevaTest::PumpUntil([FinalisationsBefore] { return CallCount(TEXT("FinalizeUploads")) == FinalisationsBefore + 1; }, 10.0));
 	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&bDone] { return bDone; }, FZizevaApi::DefaultDeadline().GetTotalSeconds() + 5.0, 0.5));
-	ZizevaTest::StepVirtual(FZizevaResourceReleases::FinalisationLandsWithinSeconds - 10.0, 1.0);
+	ZizevaTest::StepVirtual(SentAt + FZizevaResourceReleases::FinalisationLandsWithinSeconds - 0.5 - FPlatformTime::Seconds(), 1.0);
+	// Whatever is on its way is answered before the bound.
+	ZizevaTest::PumpUntil([] { return FConnectPendingRequests::NumPendingRequests() == 0; }, 10.0);
+	ZizevaTest::PumpFor(0.2);
 	EXPECT_EQ(CallCount(TEXT("DeleteResource")), DeletesBefore) << "deleted while its finalisation could still land";
+	EXPECT_EQ(Resources()->Values.Num(), 3);
 	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([] { return Resources()->Values.Num() == 1; }, 20.0, 0.5));
 }
 
