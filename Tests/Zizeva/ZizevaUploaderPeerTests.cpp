@@ -854,10 +854,11 @@ TEST_F(ZizevaUploaderEndToEnd, ReleasesTheServiceAnswersUnavailableKeepToTheirSc
 // At the exit a release waiting on its backoff (four seconds, after three sends the service answered unavailable) is one
 // of the exit's own calls, sent at once: the service deletes the resource within the exit's time. One whose answer does
 // not come within that time is cancelled with the rest and noted on the API holder, for a caller that can release it
-// later; a release the service refuses is not.
+// later; a release the service refuses is not. One the service answers too busy for it at every send, the exit's
+// included, is noted as one the service was too busy for: the exit's cancel of it is no answer of the service's.
 TEST_F(ZizevaUploaderEndToEnd, AtTheExitAReleaseGoesAtOnceAndOneLeftUnansweredIsNoted)
 {
-	enum class EExit { Answered, Unanswered, Refused };
+	enum class EExit { Answered, Unanswered, Refused, Busy };
 	struct FCase
 	{
 		const char* Name;
@@ -867,6 +868,7 @@ TEST_F(ZizevaUploaderEndToEnd, AtTheExitAReleaseGoesAtOnceAndOneLeftUnansweredIs
 		{"answered within the exit's time", EExit::Answered},
 		{"answered after the exit's time", EExit::Unanswered},
 		{"refused by the service", EExit::Refused},
+		{"answered too busy for it to the exit's end", EExit::Busy},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -877,7 +879,7 @@ TEST_F(ZizevaUploaderEndToEnd, AtTheExitAReleaseGoesAtOnceAndOneLeftUnansweredIs
 			SetUp();
 		}
 		FStandInLogCapture Log;
-		ScriptRpc(TEXT("DeleteResource"), TEXT("unavailable"), TEXT(""), 3);
+		ScriptRpc(TEXT("DeleteResource"), Case.Exit == EExit::Busy ? TEXT("resource_exhausted") : TEXT("unavailable"), TEXT(""), Case.Exit == EExit::Busy ? 100 : 3);
 		ScriptSink(500);
 		ExpectLocal(RunUpload(MakeBytes(83, 8)), TEXT("Upload PUT failed (500)"));
 		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 3; }, 20.0));
@@ -904,13 +906,39 @@ TEST_F(ZizevaUploaderEndToEnd, AtTheExitAReleaseGoesAtOnceAndOneLeftUnansweredIs
 			EXPECT_TRUE(Rig->Api->GetUnreleasedResources().IsEmpty());
 			continue;
 		}
-		const TArray<FString> Noted = Case.Exit == EExit::Unanswered ? TArray<FString>{ResourceId} : TArray<FString>();
+		const TArray<FString> Noted = Case.Exit != EExit::Refused ? TArray<FString>{ResourceId} : TArray<FString>();
 		EXPECT_EQ(Rig->Api->GetUnreleasedResources(), Noted);
+		if (Case.Exit == EExit::Busy)
+		{
+			EXPECT_EQ(Resources()->Values.Num(), 1);
+			ASSERT_EQ(Rig->Api->GetUnsettledResources().Num(), 1);
+			EXPECT_EQ(Rig->Api->GetUnsettledResources()[0].End, EZizevaReleaseEnd::Busy) << "the service's last word on the release was that it was too busy";
+		}
 		EXPECT_TRUE(Log.GetLines().ContainsByPredicate([&ResourceId](const FStandInLogLine& Line)
 			{
 				return Line.Verbosity == ELogVerbosity::Warning && Line.Text.Contains(ResourceId);
 			})) << "the resource left is not named in the log";
 	}
+}
+
+// A release the service answers too busy for it at every send, to the end of the release's time (it goes on every 4 s
+// for FZizevaUploader::ReleaseSeconds), is noted as one the service was too busy for, whichever send the time ends on:
+// its end is the service's last word, not the client's deadline.
+TEST_F(ZizevaUploaderEndToEnd, AReleaseTheServiceStaysTooBusyForIsNotedSo)
+{
+	const ZizevaTest::FScopedVirtualClock Clock;
+	ScriptRpc(TEXT("DeleteResource"), TEXT("resource_exhausted"), TEXT(""), 1000);
+	ScriptSink(500);
+	ExpectLocal(RunUpload(MakeBytes(84, 8)), TEXT("Upload PUT failed (500)"));
+	ASSERT_EQ(Resources()->Values.Num(), 1);
+	const FString ResourceId = Resources()->Values.begin()->Key;
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this] { return !Rig->Api->GetUnsettledResources().IsEmpty(); }, FZizevaUploader::ReleaseSeconds + 5.0, 0.25));
+	const TArray<FZizevaUnsettledResource> Unsettled = Rig->Api->GetUnsettledResources();
+	ASSERT_EQ(Unsettled.Num(), 1);
+	EXPECT_EQ(Unsettled[0].ResourceId, ResourceId);
+	EXPECT_EQ(Unsettled[0].End, EZizevaReleaseEnd::Busy) << "the service's last word on the release was that it was too busy";
+	EXPECT_GT(CallCount(TEXT("DeleteResource")), 10) << "the release did not go again while the service was busy";
+	EXPECT_EQ(Resources()->Values.Num(), 1);
 }
 
 // A finalisation that may have been carried out without its answer reaching the uploader leaves each resource looked up
