@@ -145,6 +145,16 @@ namespace
 			return Items;
 		}
 
+		/** The items without their digest: an upload of them cannot go on from an earlier one's resource. */
+		static TArray<FZizevaUploadItem> WithoutDigest(TArray<FZizevaUploadItem> Items)
+		{
+			for (FZizevaUploadItem& Item : Items)
+			{
+				Item.ContentSha256.Reset();
+			}
+			return Items;
+		}
+
 		/** Runs a batch to its report; fails the test when no report arrives. */
 		FZizevaBatchUploadResult RunBatch(TArray<FZizevaUploadItem> Items)
 		{
@@ -537,10 +547,10 @@ TEST_F(ZizevaUploaderEndToEnd, FinalisationFailuresCarryTheServiceReason)
 
 	// A failed FinalizeUploads call fails every item sent for finalisation. The service's internal error leaves open
 	// whether it finalised them: each is deleted once its lookup finds it unfinished (the service answered the
-	// finalisation, which cannot land later).
+	// finalisation, which cannot land later). Items without a digest, which no later upload can go on from.
 	ASSERT_EQ(Dev(TEXT("POST"), TEXT("/upload-sink/quota"), TEXT("{\"bytes\": 0}")).Status, 200);
 	ScriptRpc(TEXT("FinalizeUploads"), TEXT("internal"));
-	const FZizevaBatchUploadResult CallFailed = RunBatch(MakeItems(2, 300));
+	const FZizevaBatchUploadResult CallFailed = RunBatch(WithoutDigest(MakeItems(2, 300)));
 	for (const FZizevaUploadResult& Result : CallFailed.Results)
 	{
 		EXPECT_FALSE(Result.bOk);
@@ -560,7 +570,7 @@ TEST_F(ZizevaUploaderEndToEnd, FinalisationFailuresCarryTheServiceReason)
 	ScriptRpcWith(TEXT("CreateUploads"), TEXT("\"answerDelayMs\": 300"));
 	bool bDone = false;
 	const double SentAt = FPlatformTime::Seconds();
-	Rig->Uploader->UploadBatch(TEXT("proj-1"), MakeItems(2, 300), [&bDone](const FZizevaBatchUploadResult&) { bDone = true; });
+	Rig->Uploader->UploadBatch(TEXT("proj-1"), WithoutDigest(MakeItems(2, 300)), [&bDone](const FZizevaBatchUploadResult&) { bDone = true; });
 	ASSERT_TRUE(ZizevaTest::PumpUntil([FinalisationsBefore] { return CallCount(TEXT("FinalizeUploads")) == FinalisationsBefore + 1; }, 10.0));
 	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&bDone] { return bDone; }, FZizevaApi::DefaultDeadline().GetTotalSeconds() + 5.0, 0.5));
 	ZizevaTest::StepVirtual(SentAt + FZizevaResourceReleases::FinalisationLandsWithinSeconds - 0.5 - FPlatformTime::Seconds(), 1.0);
@@ -570,6 +580,208 @@ TEST_F(ZizevaUploaderEndToEnd, FinalisationFailuresCarryTheServiceReason)
 	EXPECT_EQ(CallCount(TEXT("DeleteResource")), DeletesBefore) << "deleted while its finalisation could still land";
 	EXPECT_EQ(Resources()->Values.Num(), 3);
 	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([] { return Resources()->Values.Num() == 1; }, 20.0, 0.5));
+}
+
+// A finalisation that ends without finishing its resources (the service's own error that leaves it open, its word that it
+// is too busy, no answer within the client's deadline, one it holds and carries out late, an item it is too busy for)
+// leaves their bytes stored: the next upload of the same pictures goes on from those resources, whichever way it goes up
+// (a batch, or one item), rather than upload the bytes again. It looks each up, finalises again what the service holds
+// unfinished and uses what it finished. Judged by the service's record: one resource per picture, each finished, one
+// PUT each, nothing deleted.
+TEST_F(ZizevaUploaderEndToEnd, ARetryGoesOnFromTheUploadsItsFailedFinalisationLeft)
+{
+	struct FCase
+	{
+		const char* Name;
+		const TCHAR* Method;
+		const TCHAR* Script;
+		/** The first finalisation ends only past the client's deadline. */
+		bool bPastDeadline;
+		/** Items that the first finalisation finishes all the same. */
+		int32 FinishedFirst;
+		/** The retry goes item by item. */
+		bool bRetrySingly;
+	};
+	const FCase Cases[] = {
+		{"a FinalizeUploads answered internal", TEXT("FinalizeUploads"), TEXT("\"fail\": {\"code\": \"internal\", \"message\": \"scripted\"}"), false, 0, false},
+		{"a FinalizeUploads answered resource_exhausted", TEXT("FinalizeUploads"), TEXT("\"fail\": {\"code\": \"resource_exhausted\", \"message\": \"shedding\"}"), false, 0, false},
+		{"a FinalizeUploads held past its deadline and dropped", TEXT("FinalizeUploads"), TEXT("\"delayMs\": 60000"), true, 0, false},
+		{"a FinalizeUploads held past its deadline and carried out later", TEXT("FinalizeUploads"), TEXT("\"holdMs\": 1500"), true, 0, false},
+		{"a FinalizeUploads too busy for its second item", TEXT("FinalizeUploads"), TEXT("\"itemError\": {\"code\": \"resource_exhausted\", \"item\": 1}"), false, 1, false},
+		{"a FinalizeUploads answered unavailable, retried item by item", TEXT("FinalizeUploads"), TEXT("\"fail\": {\"code\": \"unavailable\", \"message\": \"draining\"}"), false, 0, true},
+		{"a FinalizeUpload answered unavailable", TEXT("FinalizeUpload"), TEXT("\"fail\": {\"code\": \"unavailable\", \"message\": \"draining\"}"), false, 0, true},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		if (&Case != &Cases[0])
+		{
+			TearDown();
+			SetUp();
+		}
+		const ZizevaTest::FScopedVirtualClock Clock;
+		const bool bSingle = FCString::Strcmp(Case.Method, TEXT("FinalizeUpload")) == 0;
+		const TArray<FZizevaUploadItem> Items = MakeItems(bSingle ? 1 : 2, 400);
+		ScriptRpcWith(Case.Method, Case.Script);
+		TOptional<FZizevaBatchUploadResult> First;
+		if (bSingle)
+		{
+			Rig->Uploader->Upload(TEXT("proj-1"), Items[0].FileName, Items[0].ContentType, Items[0].Bytes, Items[0].ContentSha256, nullptr,
+				[&First](const FZizevaUploadResult& Result) { First = FZizevaBatchUploadResult{{Result}}; });
+		}
+		else
+		{
+			Rig->Uploader->UploadBatch(TEXT("proj-1"), Items, [&First](const FZizevaBatchUploadResult& Result) { First = Result; });
+		}
+		if (Case.bPastDeadline)
+		{
+			ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("FinalizeUploads")) == 1; }, 10.0));
+			ZizevaTest::StepVirtual(FZizevaApi::DefaultDeadline().GetTotalSeconds() + 0.5, 0.5);
+		}
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&First] { return First.IsSet(); }, 10.0)) << "the first upload never reported";
+		ASSERT_EQ(First->Results.Num(), Items.Num());
+		for (int32 Index = 0; Index < Items.Num(); ++Index)
+		{
+			EXPECT_EQ(First->Results[Index].bOk, Index < Case.FinishedFirst) << Index;
+		}
+		// Whatever the first finalisation's lookups are about is over before the retry.
+		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return FConnectPendingRequests::NumPendingRequests() == 0; }, 10.0));
+		TArray<FString> Made;
+		Statuses().GetKeys(Made);
+		ASSERT_EQ(Made.Num(), Items.Num());
+
+		// The retry, a second later.
+		ZizevaTest::StepVirtual(1.0, 0.5);
+		TArray<FZizevaUploadResult> Retried;
+		if (Case.bRetrySingly)
+		{
+			for (const FZizevaUploadItem& Item : Items)
+			{
+				Retried.Add(RunUpload(Item.Bytes, nullptr, Item.ContentSha256));
+			}
+		}
+		else
+		{
+			Retried = RunBatch(Items).Results;
+		}
+		// A finalisation the service still held is carried out meanwhile.
+		ASSERT_TRUE(ZizevaTest::PumpUntil([this] { return Dev(TEXT("GET"), TEXT("/__dev/busy")).Body.Contains(TEXT("\"calls\":[]")); }, 10.0));
+		const TMap<FString, FString> Held = Statuses();
+		EXPECT_EQ(Held.Num(), Items.Num()) << "a picture was uploaded again";
+		for (const TPair<FString, FString>& Resource : Held)
+		{
+			EXPECT_EQ(Resource.Value, TEXT("ready")) << TCHAR_TO_UTF8(*Resource.Key);
+		}
+		ASSERT_EQ(Retried.Num(), Items.Num());
+		for (const FZizevaUploadResult& Result : Retried)
+		{
+			EXPECT_TRUE(Result.bOk) << TCHAR_TO_UTF8(*Result.Error.ToString());
+			EXPECT_TRUE(Made.Contains(Result.ResourceId)) << TCHAR_TO_UTF8(*Result.ResourceId);
+		}
+		EXPECT_EQ(State()->GetObjectField(TEXT("uploads"))->GetArrayField(TEXT("puts")).Num(), Items.Num());
+		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0);
+		EXPECT_TRUE(Rig->Api->GetUnsettledResources().IsEmpty());
+		// Nothing of it is left for a release afterwards.
+		ZizevaTest::StepVirtual(FZizevaResourceReleases::KeptForResumeSeconds + FZizevaResourceReleases::FinalisationLandsWithinSeconds, 1.0);
+		ZizevaTest::PumpFor(0.2);
+		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0);
+		EXPECT_EQ(Statuses().Num(), Items.Num());
+	}
+}
+
+// What an upload left for a later one of the same picture is released once none comes: deleted KeptForResumeSeconds after
+// its finalisation ended, looked up first when that finalisation may have reached the service, and at once (among the
+// exit's own calls) when the API holder shuts down. Never before a finalisation of it can no longer land.
+TEST_F(ZizevaUploaderEndToEnd, WhatAFailedFinalisationLeftIsReleasedOnceNoRetryComes)
+{
+	struct FCase
+	{
+		const char* Name;
+		const TCHAR* Code;
+		/** A finalisation of it may have reached the service: looked up before the deletion. */
+		int32 Lookups;
+		bool bShutDown;
+	};
+	const FCase Cases[] = {
+		{"too busy for its finalisation", TEXT("resource_exhausted"), 0, false},
+		{"its finalisation answered internal", TEXT("internal"), 2, false},
+		{"too busy for its finalisation, the API holder shut down", TEXT("resource_exhausted"), 0, true},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		if (&Case != &Cases[0])
+		{
+			TearDown();
+			SetUp();
+		}
+		const ZizevaTest::FScopedVirtualClock Clock;
+		ScriptRpcWith(TEXT("FinalizeUploads"), *FString::Printf(TEXT("\"fail\": {\"code\": \"%s\", \"message\": \"scripted\"}"), Case.Code));
+		const FZizevaBatchUploadResult Failed = RunBatch(MakeItems(2, 500));
+		ASSERT_FALSE(Failed.Results[0].bOk || Failed.Results[1].bOk);
+		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return FConnectPendingRequests::NumPendingRequests() == 0; }, 10.0));
+		if (Case.bShutDown)
+		{
+			Rig->Api->Shutdown();
+			FZizevaApi::FinishExit();
+			EXPECT_EQ(Resources()->Values.Num(), 0) << "what no upload goes on from any more is still on the service";
+			EXPECT_TRUE(Rig->Api->GetUnsettledResources().IsEmpty());
+			continue;
+		}
+		ZizevaTest::StepVirtual(FZizevaResourceReleases::KeptForResumeSeconds - 1.0, 1.0);
+		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return FConnectPendingRequests::NumPendingRequests() == 0; }, 10.0));
+		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0) << "deleted while a retry could still go on from it";
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([] { return Resources()->Values.Num() == 0; }, 10.0, 0.5)) << "what the upload left stayed";
+		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 2);
+		EXPECT_EQ(CallCount(TEXT("GetResource")), Case.Lookups * 2);
+	}
+}
+
+// An upload that would go on from a resource an earlier one left makes a new one only once that resource is known gone:
+// one the service no longer holds (deleted meanwhile) is uploaded anew; one whose lookup finds the service too busy fails
+// the try in a way its caller waits out, without a new upload, and the next try goes on from it.
+TEST_F(ZizevaUploaderEndToEnd, ARetryUploadsAnewOnlyWhatItKnowsGone)
+{
+	const ZizevaTest::FScopedVirtualClock Clock;
+	const TArray<FZizevaUploadItem> Items = MakeItems(1, 600);
+	ScriptRpc(TEXT("FinalizeUpload"), TEXT("resource_exhausted"));
+	ASSERT_FALSE(RunUpload(Items[0].Bytes, nullptr, Items[0].ContentSha256).bOk);
+	ASSERT_EQ(Resources()->Values.Num(), 1);
+	const FString Left = Resources()->Values.begin()->Key;
+
+	// Its lookup is answered too busy: no new upload, and a failure that waiting mends.
+	ScriptRpc(TEXT("GetResource"), TEXT("resource_exhausted"), TEXT(""), 100);
+	const FZizevaUploadResult Busy = RunUpload(Items[0].Bytes, nullptr, Items[0].ContentSha256);
+	EXPECT_FALSE(Busy.bOk);
+	EXPECT_EQ(Busy.ReadAway(), TOptional<EZizevaUploadAway>(EZizevaUploadAway::ServiceBusy));
+	EXPECT_EQ(CallCount(TEXT("CreateUpload")), 1) << "uploaded anew while the earlier upload's resource may still be finished";
+	ScriptRpc(TEXT("GetResource"), TEXT(""), TEXT(""), 0);
+	const FZizevaUploadResult Resumed = RunUpload(Items[0].Bytes, nullptr, Items[0].ContentSha256);
+	ASSERT_TRUE(Resumed.bOk) << TCHAR_TO_UTF8(*Resumed.Error.ToString());
+	EXPECT_EQ(Resumed.ResourceId, Left);
+	EXPECT_EQ(CallCount(TEXT("CreateUpload")), 1);
+
+	// Another picture's resource, deleted by someone else before the retry: uploaded anew.
+	const TArray<FZizevaUploadItem> Others = MakeItems(1, 700);
+	ScriptRpc(TEXT("FinalizeUpload"), TEXT("resource_exhausted"));
+	ASSERT_FALSE(RunUpload(Others[0].Bytes, nullptr, Others[0].ContentSha256).bOk);
+	TArray<FString> Before;
+	Statuses().GetKeys(Before);
+	const FString* Gone = Before.FindByPredicate([&Left](const FString& Id) { return Id != Left; });
+	ASSERT_NE(Gone, nullptr);
+	FZizevaResourcesV1DeleteResourceRequest Delete;
+	Delete.ResourceId = *Gone;
+	bool bDeleted = false;
+	Rig->Api->Resources()->DeleteResource(Delete, [&bDeleted](const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>& R) { bDeleted = R.bOk; });
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&bDeleted] { return bDeleted; }, 10.0));
+	const FZizevaUploadResult Anew = RunUpload(Others[0].Bytes, nullptr, Others[0].ContentSha256);
+	ASSERT_TRUE(Anew.bOk) << TCHAR_TO_UTF8(*Anew.Error.ToString());
+	EXPECT_NE(Anew.ResourceId, *Gone);
+	EXPECT_EQ(CallCount(TEXT("CreateUpload")), 3);
+	const TMap<FString, FString> After = Statuses();
+	EXPECT_EQ(After.Num(), 2);
+	EXPECT_EQ(After.FindRef(Anew.ResourceId), TEXT("ready"));
+	EXPECT_EQ(After.FindRef(Left), TEXT("ready"));
 }
 
 TEST_F(ZizevaUploaderEndToEnd, MalformedAnswersGetTheirOwnFailureTexts)
@@ -593,9 +805,9 @@ TEST_F(ZizevaUploaderEndToEnd, MalformedAnswersGetTheirOwnFailureTexts)
 
 	// A finalisation answer without the second item: that item fails, and its resource, which the service may have
 	// finalised all the same, is looked up and deleted while unfinished. The service answered the finalisation: it cannot
-	// land later.
+	// land later. Items without a digest, which no later upload can go on from.
 	ScriptAnswers(TEXT("{\"dropFinalizeItems\": 1}"));
-	const TArray<FZizevaUploadItem> Pair = MakeItems(2, 700);
+	const TArray<FZizevaUploadItem> Pair = WithoutDigest(MakeItems(2, 700));
 	const FZizevaBatchUploadResult Missing = RunBatch(Pair);
 	ExpectStored(Missing.Results[0], Pair[0].Bytes);
 	ExpectLocal(Missing.Results[1], TEXT("FinalizeUploads returned no result for the item"));
