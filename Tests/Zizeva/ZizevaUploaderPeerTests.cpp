@@ -1221,7 +1221,10 @@ TEST_F(ZizevaUploaderEndToEnd, AFinalisationThatMayHaveBeenCarriedOutKeepsWhatTh
 		Kept.Sort();
 		Finished.Sort();
 		EXPECT_EQ(Kept, Finished);
-		EXPECT_TRUE(Rig->Api->GetUnreleasedResources().IsEmpty());
+		// What a cancelled upload made, and the service finished after the cancel, is noted while nothing uses it.
+		TArray<FString> Noted = Rig->Api->GetUnreleasedResources();
+		Noted.Sort();
+		EXPECT_EQ(Noted, Case.Lost == ELost::Cancelled ? Finished : TArray<FString>());
 		EXPECT_FALSE(bReported) << "a cancelled upload reported";
 
 		const FZizevaBatchUploadResult Used = RunBatch(Again);
@@ -1231,10 +1234,76 @@ TEST_F(ZizevaUploaderEndToEnd, AFinalisationThatMayHaveBeenCarriedOutKeepsWhatTh
 			EXPECT_TRUE(Finished.Contains(Result.ResourceId));
 		}
 		EXPECT_TRUE(Rig->Api->GetKeptResources().IsEmpty()) << "a resource in use is still said to be kept";
+		EXPECT_TRUE(Rig->Api->GetUnreleasedResources().IsEmpty()) << "a resource in use is still noted as left";
 		ZizevaTest::StepVirtual(FZizevaUploader::ReleaseSeconds, 1.0);
 		ZizevaTest::PumpFor(0.2);
 		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0);
 		EXPECT_EQ(Statuses().Num(), Again.Num());
+	}
+}
+
+// A cancelled upload whose finalisation the service holds (the editor shutting down a send or the peek 0.3 s into a
+// finalisation held 1.5 s) and then carries out leaves a finished resource that nothing here uses. It is not deleted, as
+// the service may have handed it to another upload of the same bytes by then, but noted among what the API holder could
+// not settle, for a later clean-up; one that another upload was answered with meanwhile is in use, and not noted.
+TEST_F(ZizevaUploaderEndToEnd, ACancelledUploadTheServiceFinishesAfterwardsIsNotedWhileNothingUsesIt)
+{
+	struct FCase
+	{
+		const char* Name;
+		bool bBatch;
+		const TCHAR* Script;
+		/** Another upload of the same bytes is answered with the resource before the held answer comes. */
+		bool bUsed;
+	};
+	const FCase Cases[] = {
+		{"a FinalizeUpload held 1.5 s", false, TEXT("\"holdMs\": 1500"), false},
+		{"a FinalizeUploads held 1.5 s", true, TEXT("\"holdMs\": 1500"), false},
+		{"a FinalizeUpload carried out at once, answered 1.5 s later, the resource used meanwhile", false, TEXT("\"answerDelayMs\": 1500"), true},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		if (&Case != &Cases[0])
+		{
+			TearDown();
+			SetUp();
+		}
+		const TArray<FZizevaUploadItem> Items = MakeItems(1, 800);
+		ScriptRpcWith(Case.bBatch ? TEXT("FinalizeUploads") : TEXT("FinalizeUpload"), Case.Script);
+		bool bReported = false;
+		const TSharedRef<FZizevaUploadHandle> Handle = Case.bBatch
+			? Rig->Uploader->UploadBatch(TEXT("proj-1"), Items, [&bReported](const FZizevaBatchUploadResult&) { bReported = true; })
+			: Rig->Uploader->Upload(TEXT("proj-1"), Items[0].FileName, Items[0].ContentType, Items[0].Bytes, Items[0].ContentSha256, nullptr,
+				  [&bReported](const FZizevaUploadResult&) { bReported = true; });
+		const TCHAR* const Method = Case.bBatch ? TEXT("FinalizeUploads") : TEXT("FinalizeUpload");
+		ASSERT_TRUE(ZizevaTest::PumpUntil([Method] { return CallCount(Method) == 1; }, 10.0));
+		ZizevaTest::PumpFor(0.3);
+		Handle->Cancel();
+		ASSERT_EQ(Resources()->Values.Num(), 1);
+		const FString ResourceId = Resources()->Values.begin()->Key;
+		if (Case.bUsed)
+		{
+			const FZizevaUploadResult Used = RunUpload(Items[0].Bytes, nullptr, Items[0].ContentSha256);
+			ASSERT_TRUE(Used.bOk && Used.bExisting) << TCHAR_TO_UTF8(*Used.Error.ToString());
+			EXPECT_EQ(Used.ResourceId, ResourceId);
+		}
+		// The held answer comes; whatever follows it is over.
+		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Dev(TEXT("GET"), TEXT("/__dev/busy")).Body.Contains(TEXT("\"calls\":[]")); }, 10.0));
+		ZizevaTest::PumpFor(0.3);
+		EXPECT_EQ(Statuses().FindRef(ResourceId), TEXT("ready"));
+		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0) << "a finished resource that may have been handed on was deleted";
+		EXPECT_FALSE(bReported);
+		const TArray<FZizevaUnsettledResource> Noted = Rig->Api->GetUnsettledResources();
+		if (Case.bUsed)
+		{
+			EXPECT_TRUE(Noted.IsEmpty()) << "a resource in use is noted as left";
+			continue;
+		}
+		ASSERT_EQ(Noted.Num(), 1) << "a finished resource nothing uses is noted nowhere";
+		EXPECT_EQ(Noted[0].ResourceId, ResourceId);
+		EXPECT_EQ(Noted[0].End, EZizevaReleaseEnd::FinishedUnused);
+		EXPECT_EQ(Noted[0].MayFinishUntilSeconds, 0.0);
 	}
 }
 
@@ -1357,6 +1426,13 @@ TEST_F(ZizevaUploaderEndToEnd, AnApiShutDownMidBatchFailsWhatIsLeftWithoutACall)
 	}
 	EXPECT_EQ(CallCount(TEXT("FinalizeUploads")), 0);
 	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0);
+	// What the store took is on the service, and noted for a later clean-up.
+	TArray<FString> Held;
+	Statuses().GetKeys(Held);
+	TArray<FString> Noted = Rig->Api->GetUnreleasedResources();
+	Held.Sort();
+	Noted.Sort();
+	EXPECT_EQ(Noted, Held);
 
 	// A new upload on the shut-down holder fails at once, with no call.
 	const FZizevaUploadResult Single = RunUpload(MakeBytes(64, 3));

@@ -470,6 +470,23 @@ bool FZizevaResourceReleases::NoteFinished(const FString& ResourceId, bool bInUs
 	return true;
 }
 
+void FZizevaResourceReleases::NoteFinishedAfterCancel(const FString& ResourceId)
+{
+	if (!NoteFinished(ResourceId, false))
+	{
+		return;
+	}
+	FEntry* const Entry = Entries.Find(ResourceId);
+	if (Entry == nullptr || Entry->bInUse || Entry->bFinishedAfterCancel)
+	{
+		return;
+	}
+	UE_LOG(LogZizeva, Warning, TEXT("Resource %s of a cancelled upload is left on the service: the service finished it after the upload was cancelled, and nothing here uses it (it is not deleted: another upload of the same picture may have been handed it)"),
+		*ResourceId);
+	Entry->bFinishedAfterCancel = true;
+	Entry->EndedOrder = ++EndedCount;
+}
+
 void FZizevaResourceReleases::NoteFinalisationEnded(const FString& ResourceId)
 {
 	FEntry* const Entry = Entries.Find(ResourceId);
@@ -558,6 +575,10 @@ TArray<FZizevaUnsettledResource> FZizevaResourceReleases::GetUnsettledResources(
 		if (Entry.Value.Stage == EStage::Unreleased)
 		{
 			Ended.Add(TPair<int32, FZizevaUnsettledResource>(Entry.Value.EndedOrder, FZizevaUnsettledResource{Entry.Key, Entry.Value.End, Entry.Value.MayFinishUntilSeconds}));
+		}
+		else if (Entry.Value.Stage == EStage::Kept && Entry.Value.bFinishedAfterCancel && !Entry.Value.bInUse)
+		{
+			Ended.Add(TPair<int32, FZizevaUnsettledResource>(Entry.Value.EndedOrder, FZizevaUnsettledResource{Entry.Key, EZizevaReleaseEnd::FinishedUnused, 0.0}));
 		}
 	}
 	Ended.Sort([](const TPair<int32, FZizevaUnsettledResource>& A, const TPair<int32, FZizevaUnsettledResource>& B) { return A.Key < B.Key; });

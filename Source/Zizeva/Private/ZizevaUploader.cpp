@@ -706,8 +706,8 @@ void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, co
 			Releases->NoteResumed(ResourceId);
 			if (Handle->IsCancelled())
 			{
-				// Finished after all: kept, and its release stops if none of its deletion has gone.
-				Releases->NoteFinished(FinalId, false);
+				// Finished after all: kept, and its release stops if none of its deletion has gone; noted while nothing uses it.
+				Releases->NoteFinishedAfterCancel(FinalId);
 				return;
 			}
 			const FString Url = Answer.bHasResource ? Answer.Resource.Url : FString();
@@ -1142,8 +1142,9 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 					Releases->NoteResumed(ResourceId);
 					if (Handle->IsCancelled())
 					{
-						// Finished after all: kept, and its release stops if none of its deletion has gone.
-						Releases->NoteFinished(FinalId, false);
+						// Finished after all: kept, and its release stops if none of its deletion has gone; noted while nothing
+						// uses it.
+						Releases->NoteFinishedAfterCancel(FinalId);
 					}
 					Batch->Result.Results[Index] = Success(FinalId, Answer->Resource.Url);
 					continue;

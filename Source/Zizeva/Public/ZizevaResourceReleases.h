@@ -24,6 +24,10 @@ enum class EZizevaReleaseEnd : uint8
 	/** The service held it unfinished while a finalisation of it could still be carried out, which would finish it: it
 	 *  is neither deleted nor known to be finished. */
 	MayStillFinish,
+	/** The service finished it after the upload that made it was cancelled, and no upload of the holder uses it: it is
+	 *  left, not deleted (the service may have handed it to another upload of the same bytes meanwhile), and noted for
+	 *  whoever clears up later, who finds it finished. */
+	FinishedUnused,
 };
 
 /**
@@ -151,6 +155,13 @@ public:
 	 */
 	bool NoteFinished(const FString& ResourceId, bool bInUse);
 
+	/**
+	 * A finalisation of the resource answered with it, finished, after its upload was cancelled: NoteFinished, and what the
+	 * holder made and nothing of it uses is noted among the unsettled resources (FinishedUnused) until an upload is answered
+	 * with it. It is not deleted: the service may have handed it to another upload of the same bytes already.
+	 */
+	void NoteFinishedAfterCancel(const FString& ResourceId);
+
 	/** The finalisation a release of the resource waits for has ended without finishing it (a cancelled upload's): one the
 	 *  service answered itself can no longer land, and the resource is looked up again at once. */
 	void NoteFinalisationEnded(const FString& ResourceId);
@@ -165,8 +176,9 @@ public:
 
 	/**
 	 * The resources whose release could not settle them, in the order their releases ended, each once (EZizevaReleaseEnd
-	 * says why). They may still be on the service, as far as their upload got; whoever releases them later looks each up
-	 * first too, and deletes it only after its MayFinishUntilSeconds.
+	 * says why), and those the service finished after their upload was cancelled that nothing uses (FinishedUnused). They
+	 * may still be on the service, as far as their upload got; whoever releases them later looks each up first too, and
+	 * deletes it only after its MayFinishUntilSeconds, and only while the service holds it unfinished.
 	 */
 	TArray<FZizevaUnsettledResource> GetUnsettledResources() const;
 
@@ -174,7 +186,8 @@ public:
 	TArray<FString> GetUnreleasedResources() const;
 
 	/** The resources a release found finished, or that were finished after their upload was cancelled, and that no upload
-	 *  has used since: kept on the service, which may hand them to another upload of the same bytes. */
+	 *  has used since: kept on the service, which may hand them to another upload of the same bytes. Those finished after
+	 *  their upload was cancelled are among the unsettled resources too (FinishedUnused). */
 	TArray<FString> GetKeptResources() const;
 
 	/** The service holds the resource unfinished: its processing status says that its upload was never finalised
@@ -226,6 +239,8 @@ private:
 		bool bDeletionMayHaveGone = false;
 		/** Kept and used by an upload since. */
 		bool bInUse = false;
+		/** Kept: finished after its upload was cancelled (NoteFinishedAfterCancel). */
+		bool bFinishedAfterCancel = false;
 		/** Why an Unreleased entry's release ended. */
 		EZizevaReleaseEnd End = EZizevaReleaseEnd::NoAnswer;
 		/** When it became unreleased, for the order of GetUnsettledResources. */
