@@ -738,8 +738,9 @@ TEST_F(ZizevaUploaderEndToEnd, WhatAFailedFinalisationLeftIsReleasedOnceNoRetryC
 }
 
 // An upload that would go on from a resource an earlier one left makes a new one only once that resource is known gone:
-// one the service no longer holds (deleted meanwhile) is uploaded anew; one whose lookup finds the service too busy fails
-// the try in a way its caller waits out, without a new upload, and the next try goes on from it.
+// one the service no longer holds (deleted meanwhile), or whose lookup it refuses (not this sign-in's), is uploaded anew,
+// and the earlier resource is released as any other; one whose lookup finds the service too busy fails the try in a way
+// its caller waits out, without a new upload, and the next try goes on from it.
 TEST_F(ZizevaUploaderEndToEnd, ARetryUploadsAnewOnlyWhatItKnowsGone)
 {
 	const ZizevaTest::FScopedVirtualClock Clock;
@@ -782,6 +783,29 @@ TEST_F(ZizevaUploaderEndToEnd, ARetryUploadsAnewOnlyWhatItKnowsGone)
 	EXPECT_EQ(After.Num(), 2);
 	EXPECT_EQ(After.FindRef(Anew.ResourceId), TEXT("ready"));
 	EXPECT_EQ(After.FindRef(Left), TEXT("ready"));
+
+	// A third picture, whose earlier resource's lookup the service refuses: uploaded anew, and the earlier resource, which
+	// nothing finishes, is deleted once its time for a later upload is over.
+	const TArray<FZizevaUploadItem> Third = MakeItems(1, 900);
+	ScriptRpc(TEXT("FinalizeUpload"), TEXT("resource_exhausted"));
+	ASSERT_FALSE(RunUpload(Third[0].Bytes, nullptr, Third[0].ContentSha256).bOk);
+	TArray<FString> Kept;
+	for (const TPair<FString, FString>& Resource : Statuses())
+	{
+		if (!After.Contains(Resource.Key))
+		{
+			Kept.Add(Resource.Key);
+		}
+	}
+	ASSERT_EQ(Kept.Num(), 1);
+	ScriptRpc(TEXT("GetResource"), TEXT("permission_denied"));
+	const FZizevaUploadResult Refused = RunUpload(Third[0].Bytes, nullptr, Third[0].ContentSha256);
+	ASSERT_TRUE(Refused.bOk) << TCHAR_TO_UTF8(*Refused.Error.ToString());
+	EXPECT_NE(Refused.ResourceId, Kept[0]);
+	EXPECT_EQ(CallCount(TEXT("CreateUpload")), 5);
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&Kept] { return !Statuses().Contains(Kept[0]); }, FZizevaResourceReleases::KeptForResumeSeconds + 10.0, 0.5))
+		<< "the earlier resource stayed";
+	EXPECT_EQ(Statuses().FindRef(Refused.ResourceId), TEXT("ready"));
 }
 
 TEST_F(ZizevaUploaderEndToEnd, MalformedAnswersGetTheirOwnFailureTexts)

@@ -290,15 +290,6 @@ void FZizevaResourceReleases::NoteResumed(const FString& ResourceId)
 	}
 }
 
-void FZizevaResourceReleases::NoteGone(const FString& ResourceId)
-{
-	FEntry* const Entry = Entries.Find(ResourceId);
-	if (Entry != nullptr && Entry->Stage == EStage::Resuming)
-	{
-		Entry->Stage = EStage::Released;
-	}
-}
-
 void FZizevaResourceReleases::GiveBack(const TSharedPtr<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
 {
 	FEntry* const Entry = Entries.Find(ResourceId);

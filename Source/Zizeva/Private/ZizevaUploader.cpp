@@ -526,17 +526,19 @@ void FZizevaUploader::LookUpResumed(const TSharedRef<FZizevaUploadHandle>& Handl
 				OnFound(EZizevaResumed::Anew, FZizevaUploadResult());
 				return;
 			}
-			if (FoundGone(R.Error()))
-			{
-				Releases->NoteGone(ResourceId);
-				OnFound(EZizevaResumed::Anew, FZizevaUploadResult());
-				return;
-			}
-			// What became of it is not known: it waits for the next try, and this one fails as the service away or busy does.
+			// What it went on from goes back to its release, which learns what became of it by its own lookup: one the
+			// service no longer holds, or refuses this sign-in (another user's, after a new sign-in), is released there.
 			if (Handle->ReleaseResource)
 			{
 				Handle->ReleaseResource(ResourceId, true, nullptr);
 			}
+			if (FConnectAnswers::IsRefusal(R.Error()))
+			{
+				// Not this upload's to finish: uploaded anew.
+				OnFound(EZizevaResumed::Anew, FZizevaUploadResult());
+				return;
+			}
+			// What became of it is not known: it waits for the next try, and this one fails as the service away or busy does.
 			OnFound(EZizevaResumed::Unknown, CallFailure(R.Error()));
 		});
 }

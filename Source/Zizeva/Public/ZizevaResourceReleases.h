@@ -122,7 +122,7 @@ public:
 	/**
 	 * A resource kept for an upload of Content (KeepForResume), none of whose deletion may have gone out, for an upload of
 	 * the same content to go on from; empty when there is none. It is the upload's from now: its release waits, and no other
-	 * upload takes it, until the upload says what became of it (NoteResumed, NoteGone, Release, KeepForResume again,
+	 * upload takes it, until the upload says what became of it (NoteResumed, Release, KeepForResume again,
 	 * ReleaseUnlessFinished with the finalisation it sent) or gives it back (GiveBack).
 	 */
 	FString TakeForResume(const FZizevaUploadContent& Content);
@@ -130,9 +130,6 @@ public:
 	/** The upload that took the resource (TakeForResume) found it finished, or finished it: it is that upload's result now,
 	 *  and no release of it follows. */
 	void NoteResumed(const FString& ResourceId);
-
-	/** The upload that took the resource found that the service no longer holds it. */
-	void NoteGone(const FString& ResourceId);
 
 	/** The upload that took the resource gives it up without knowing more of it (its lookup had no answer, it was cancelled):
 	 *  kept as before, on Client (null once the API holder has shut down). */

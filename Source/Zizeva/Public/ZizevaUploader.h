@@ -121,7 +121,7 @@ enum class EZizevaResumed : uint8
 	Finished,
 	/** The service holds its bytes, unfinished: it is finalised again. */
 	Stored,
-	/** The service holds it without its bytes, or no longer at all: the item is uploaded anew. */
+	/** The service holds it without its bytes, no longer at all, or not for this sign-in: the item is uploaded anew. */
 	Anew,
 	/** Not known (no answer of the service's, or it was too busy): the item fails, and the resource waits for the next try. */
 	Unknown,
