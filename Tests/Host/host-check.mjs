@@ -164,7 +164,8 @@
 // with slow deletions and late CreateUploads answers, and a run stopped as its held finalisation is still to land while a
 // second project syncs the same pictures: no deletion goes while that finalisation may land, and every scene reference
 // names a resource the service holds finished.
-// busy: the service too busy (resource_exhausted) for 1, 4 and 30 s for each caller is ridden out (see checkBusy);
+// busy: the service too busy (resource_exhausted) for 1, 4 and 30 s for each caller is ridden out (see checkBusy), and
+// the sync's uploads it is too busy for wait out the sync's backoff without capturing again (see checkBusyUploads);
 // busy:GROUP runs one caller's cases.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
@@ -183,7 +184,7 @@ const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "opt
 // hosts cut at once.
 const cutGroups = ["own", "steps", "limits", "gateways", "forgotten", "away", "apart"];
 // The groups of the busy mode's cases: the callers the service is too busy for.
-const busyGroups = ["release", "announce", "sync", "steps", "cleanup", "signoff", "results"];
+const busyGroups = ["release", "announce", "sync", "steps", "cleanup", "signoff", "results", "uploads"];
 const [mode, group] = String(modeGiven ?? "").split(":");
 const cutGroup = mode === "cut" ? group : undefined;
 const groupsOf = { cut: cutGroups, busy: busyGroups };
@@ -3549,6 +3550,47 @@ async function checkBusyCommandResults() {
   }));
 }
 
+// The sync's uploads the service is too busy for (CreateUploads, or FinalizeUploads after the store took the PUTs) for
+// 30 s while it answers every SyncMarkers: each attempt after the first two waits out the sync's backoff, 2 s, then 4, 8
+// and 16 (the first may go at once, as the step's own ask for a sync comes after the link's attempt), however the
+// attempt's answered send and the host's resend a second after each busy answer meet it; and what each attempt captured
+// goes up again as it was, so that no pass of the sequence is captured twice. The run is done once the spell is over.
+// Judged by the dev service's record of the calls and the run's report.
+async function checkBusyUploads() {
+  const sync = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  const spell = 30000;
+  await Promise.all(["CreateUploads", "FinalizeUploads"].map(async (call) => {
+    const method = `zizeva.resources.v1.ResourcesService/${call}`;
+    const name = `${call} answered resource_exhausted for ${spell / 1000} s`;
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    try {
+      await post(`${baseUrl}/__dev/script`, { method, fail: { code: "resource_exhausted", message: "shedding" }, forMs: spell });
+      const run = await runHost(["--api-url", baseUrl, "--sequence", smallStillsSequence(), "--command-wait", "0"], { ZIZEVA_API_KEY: apiKey }, () => "",
+        { killAfter: workSeconds(150) });
+      expect(run.code === 0 && last(run).startsWith("Done: "), `${name}: the run is not done (${run.code ?? run.signal}):${report(run)}`);
+      const calls = await (await fetch(`${baseUrl}/__dev/calls`)).json();
+      const busyAt = calls.filter((entry) => entry.method === method).map((entry) => Date.parse(entry.at));
+      expect(busyAt.length > 0, `${name}: the run made no ${call}:${report(run)}`);
+      // Every attempt begins with its timing send; while the spell lasts no upload goes through, so no attempt sends more.
+      const spellEnds = Math.min(...busyAt) + spell;
+      const attempts = calls.filter((entry) => entry.method === sync).map((entry) => Date.parse(entry.at)).filter((at) => at < spellEnds).sort((a, b) => a - b);
+      const gaps = attempts.slice(1).map((at, index) => (at - attempts[index]) / 1000);
+      expect(gaps.length >= 3, `${name}: ${attempts.length} sync attempt(s) in the spell, too few to show the backoff:${report(run)}`);
+      gaps.forEach((gap, index) => {
+        const wait = Math.min(2 ** index, 30);
+        expect(index === 0 || gap >= wait - 0.1, `${name}: sync attempt ${index + 2} came ${gap.toFixed(1)} s after the one before, not after the backoff's ${wait} s (attempts ${gaps.map((each) => each.toFixed(1)).join(", ")} s apart)`);
+      });
+      const captured = run.out.map((line) => /^ {2}(still|key) captured: ("[^"]*" at tick \d+, [a-z_]+),/.exec(line)).filter(Boolean).map((match) => `${match[1]} ${match[2]}`);
+      const twice = captured.filter((pass, index) => captured.indexOf(pass) !== index);
+      expect(captured.length > 0 && twice.length === 0, `${name}: ${captured.length} pass captures, ${twice.length} of a pass captured before (${[...new Set(twice)].slice(0, 3).join("; ")})`);
+    } finally {
+      await stack.stop();
+    }
+  }));
+}
+
 // The service too busy (its own resource_exhausted) for a spell of 1, 4 and 30 s, for each caller: a release, the
 // announces, the sync, the upload store (its 429), the host's own steps, its clean-up of an earlier run, and the sign-off's
 // clears. Busy is no refusal: each caller rides it out on its own schedule within its step's limit (a host step sends
@@ -3559,6 +3601,12 @@ async function checkBusy(group) {
   if (group === "results" || group === undefined) {
     await checkBusyCommandResults();
     if (group === "results") {
+      return;
+    }
+  }
+  if (group === "uploads" || group === undefined) {
+    await checkBusyUploads();
+    if (group === "uploads") {
       return;
     }
   }

@@ -540,8 +540,7 @@ TEST_F(FSyncServiceTest, WhatAnAttemptAskedToGoAgainPutsOffAtItsEndForTheBreakGo
 	StepVirtual(0.01);
 	ASSERT_EQ(Sent.Num(), 9) << "the next attempt goes at once";
 	Accept(8);
-	ASSERT_EQ(Captures.Num(), 3);
-	CaptureOk(2);
+	EXPECT_EQ(Captures.Num(), 2) << "the capture whose upload the break took goes up as it was";
 	ASSERT_EQ(Uploads.Num(), 3);
 	UploadOk(2);
 	ASSERT_EQ(Sent.Num(), 10);
@@ -702,6 +701,78 @@ TEST_F(FSyncServiceTest, OnceTheServiceAnswersAgainTheBackoffItsAbsenceRaisedIsO
 	}
 }
 
+// Uploads that the service is too busy for (CreateUploads, or FinalizeUploads once the store took the PUTs) end attempt
+// after attempt while it answers each attempt's send: every next attempt waits out the backoff series, 1 s, then 2, 4, ...
+// up to 30 s, which the answered sends do not end and a word that the network is back does not cut short. The uploads
+// going through end it: the next time they meet the service too busy, the wait is a second again.
+TEST_F(FSyncServiceTest, UploadsTheServiceIsTooBusyForWaitOutTheBackoffThoughItsSendsAreAnswered)
+{
+	FZizevaProtoError Unavailable = RpcError(14, TEXT("draining"));
+	Unavailable.bAnswered = true;
+	struct FCase
+	{
+		const char* Name;
+		FZizevaProtoError Upload;
+		EZizevaUploadStoreAnswer Store;
+	};
+	const FCase Cases[] = {
+		{"CreateUploads answered resource_exhausted", RpcError(8, TEXT("shedding")), EZizevaUploadStoreAnswer::None},
+		{"FinalizeUploads answered resource_exhausted after the store took the PUTs", RpcError(8, TEXT("shedding")), EZizevaUploadStoreAnswer::Answered},
+		{"CreateUploads answered the service's own unavailable", Unavailable, EZizevaUploadStoreAnswer::None},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Restart();
+		InstallCapture();
+		const FGuid A = Source->AddMarker(0);
+		Service->MarkDirty(A, false);
+		StepVirtual(0.35);
+		const int32 Waits[] = {1, 2, 4, 8, 16, 30, 30};
+		for (int32 Index = 0; Index < static_cast<int32>(std::size(Waits)); ++Index)
+		{
+			SCOPED_TRACE(Index);
+			ASSERT_EQ(Sent.Num(), Index + 1);
+			Accept(Index);
+			if (Index == 0)
+			{
+				CaptureOk(0);
+			}
+			ASSERT_EQ(Uploads.Num(), Index + 1);
+			UploadFails(Index, Case.Upload, Case.Store);
+			ASSERT_FALSE(Service->IsRunning());
+			EXPECT_TRUE(Pending().Contains(A));
+			StepVirtual(Waits[Index] - 0.1);
+			Service->RetryNowIfWaiting();
+			StepVirtual(0.05);
+			EXPECT_EQ(Sent.Num(), Index + 1) << "the answered send cut the uploads' backoff short";
+			StepVirtual(0.1);
+		}
+		const int32 Last = static_cast<int32>(std::size(Waits));
+		ASSERT_EQ(Sent.Num(), Last + 1);
+		Accept(Last);
+		ASSERT_EQ(Uploads.Num(), Last + 1);
+		UploadOk(Last);
+		ASSERT_EQ(Sent.Num(), Last + 2) << "the content send";
+		Accept(Last + 1);
+		EXPECT_EQ(Pending().Num(), 0);
+
+		// Through once: the next busy answer waits a second.
+		Service->MarkDirty(A, FZizevaRecapture::StillOnly());
+		StepVirtual(0.35);
+		ASSERT_EQ(Sent.Num(), Last + 3);
+		Accept(Last + 2);
+		ASSERT_EQ(Captures.Num(), 2);
+		CaptureOk(1);
+		ASSERT_EQ(Uploads.Num(), Last + 2);
+		UploadFails(Last + 1, Case.Upload, Case.Store);
+		StepVirtual(0.9);
+		EXPECT_EQ(Sent.Num(), Last + 3);
+		StepVirtual(0.2);
+		EXPECT_EQ(Sent.Num(), Last + 4) << "a second after the uploads went through";
+	}
+}
+
 // Uploads that found the service away end the attempt on its absence also when its content send was refused after them:
 // the hooks hear that the service being away ended it, and what it put off goes again a second later, on the backoff of
 // the service away, or at once on a word that the network is back. A PUT that a gateway answered for the upload store
@@ -795,8 +866,11 @@ TEST_F(FSyncServiceTest, PutsThatFindTheUploadStoreAwayWaitForItsOwnBackoffWhate
 		SCOPED_TRACE(Index);
 		ASSERT_EQ(Sent.Num(), Index + 1);
 		Accept(Index);
-		ASSERT_EQ(Captures.Num(), Index + 1);
-		CaptureOk(Index);
+		ASSERT_EQ(Captures.Num(), 1) << "the capture the store put off goes up again as it was";
+		if (Index == 0)
+		{
+			CaptureOk(0);
+		}
 		ASSERT_EQ(Uploads.Num(), Index + 1);
 		UploadFails(Index, StoreAwayError(Index % 2 == 0 ? 503 : 502), EZizevaUploadStoreAnswer::Away);
 		ASSERT_FALSE(Service->IsRunning());
@@ -851,7 +925,6 @@ TEST_F(FSyncServiceTest, TheSyncSaysWhatItWaitsOnAtTheUploadStoreUntilTheStoreAn
 	StepVirtual(1.05);
 	ASSERT_EQ(Sent.Num(), 2);
 	Accept(1);
-	CaptureOk(1);
 	ASSERT_EQ(Uploads.Num(), 2);
 	EXPECT_EQ(Service->GetState(), EZizevaSyncState::Syncing);
 	EXPECT_EQ(Service->GetUploadStoreWait(), FString(Away));

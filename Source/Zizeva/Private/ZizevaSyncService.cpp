@@ -437,6 +437,7 @@ void FZizevaSyncService::MarkAllDirty(bool bRecapture, bool bByUser)
 		CapturedFrames.Empty();
 		UploadedStills.Empty();
 		KeyCache.Empty();
+		KeptCaptures.Empty();
 	}
 	if (!MarkerSource.IsValid())
 	{
@@ -483,6 +484,11 @@ void FZizevaSyncService::MarkAllDirty(bool bRecapture, bool bByUser)
 
 void FZizevaSyncService::ForceRecapture(const FGuid& MarkerId, const FZizevaRecapture& Recapture)
 {
+	DropKeptCaptures(MarkerId, Recapture.bStill, Recapture.bAllKeys);
+	for (const FGuid& KeyId : Recapture.KeyIds)
+	{
+		KeptCaptures.Remove(KeyId);
+	}
 	if (Recapture.bStill)
 	{
 		CapturedFrames.Remove(MarkerId);
@@ -821,7 +827,10 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 	const bool bRetrySoon = bOutcome && A.bRetryableUploadFailure && !A.bPermanentUploadFailure;
 	if (bOutcome && !bRetrySoon)
 	{
+		// Every step of the attempt went through.
 		BackoffExponent = 0;
+		bBackoffWhileAway = false;
+		BusySteps = 0;
 	}
 	if (bOutcome)
 	{
@@ -928,7 +937,9 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 	}
 	if (bUnreachableEnd)
 	{
-		bBusyWait = A.bUnreachableUploadFailure && A.bOnlyBusyUploadFailures;
+		// An upload the service said it was too busy for makes the wait a busy one, whatever the others met: the service
+		// is there, and the uploads wait for their own answer. PUTs that found the store away are the line's here.
+		NoteUnreachable(ESyncStep::Upload, A.bBusyUploadFailure);
 		ArmUnreachableBackoff();
 	}
 	else if (bStoreAwayEnd)
@@ -1013,7 +1024,6 @@ float FZizevaSyncService::ArmUnreachableBackoff()
 	bRetryNowAsked = false;
 	ArmDebounce(Delay);
 	bUnreachableBackoff = true;
-	bBackoffWhileAway = true;
 	return Delay;
 }
 
@@ -1063,11 +1073,26 @@ FString FZizevaSyncService::GetUploadStoreWait() const
 	return FString::Join(Waits, TEXT("; "));
 }
 
-void FZizevaSyncService::NoteServiceAnswered()
+void FZizevaSyncService::NoteUnreachable(ESyncStep Step, bool bBusy)
 {
-	if (bBackoffWhileAway)
+	bBusyWait = bBusy;
+	if (bBusy)
 	{
-		bBackoffWhileAway = false;
+		BusySteps |= static_cast<uint8>(1u << static_cast<uint8>(Step));
+	}
+	else
+	{
+		bBackoffWhileAway = true;
+	}
+}
+
+void FZizevaSyncService::NoteServiceAnswered(ESyncStep Step)
+{
+	const bool bRaised = bBackoffWhileAway || BusySteps != 0;
+	bBackoffWhileAway = false;
+	BusySteps &= static_cast<uint8>(~(1u << static_cast<uint8>(Step)));
+	if (bRaised && BusySteps == 0)
+	{
 		BackoffExponent = 0;
 	}
 }
@@ -1104,7 +1129,6 @@ void FZizevaSyncService::ScheduleResend(const TSharedRef<FAttempt>& Attempt)
 	A.bWaitingResend = true;
 	A.bSendFoundServiceAway = true;
 	const float Delay = NextBackoff();
-	bBackoffWhileAway = true;
 	SetState(EZizevaSyncState::Error, UnreachableText(Delay), FString());
 	ClearResend();
 	const TWeakPtr<FZizevaSyncService> Weak = AsShared();

@@ -19,11 +19,11 @@ namespace ZizevaSyncServiceLinkLocal
 	const TCHAR* const FocusChanged = TEXT("The focused sequence changed.");
 	const TCHAR* const NoLongerLinked = TEXT("This sequence is no longer linked to the project.");
 
-	void Answer(const FZizevaSyncService::FLinkCallDone& OnDone, bool bOk, const FString& Message, bool bUnreachable = false)
+	void Answer(const FZizevaSyncService::FLinkCallDone& OnDone, bool bOk, const FString& Message, bool bUnreachable = false, bool bBusy = false)
 	{
 		if (OnDone)
 		{
-			OnDone(bOk, Message, bUnreachable);
+			OnDone(bOk, Message, bUnreachable, bBusy);
 		}
 	}
 
@@ -92,7 +92,7 @@ FZizevaSyncService::FLinkCallDone FZizevaSyncService::CallerDone(FLinkDone OnDon
 	{
 		return FLinkCallDone();
 	}
-	return [OnDone = MoveTemp(OnDone)](bool bOk, FString Message, bool /*bUnreachable*/) { OnDone(bOk, MoveTemp(Message)); };
+	return [OnDone = MoveTemp(OnDone)](bool bOk, FString Message, bool /*bUnreachable*/, bool /*bBusy*/) { OnDone(bOk, MoveTemp(Message)); };
 }
 
 void FZizevaSyncService::LinkProject(const FString& ProjectId, const FString& SequencePath, const FString& SequenceGuid, const FString& DisplayRate,
@@ -281,6 +281,7 @@ void FZizevaSyncService::ForgetLink()
 		CapturedFrames.Empty();
 		UploadedStills.Empty();
 		KeyCache.Empty();
+		KeptCaptures.Empty();
 		DeliveredCaptures.Empty();
 		ExactStills.Empty();
 		ForcedStills.Empty();
@@ -327,6 +328,7 @@ void FZizevaSyncService::DropPending()
 	CapturedFrames.Empty();
 	UploadedStills.Empty();
 	KeyCache.Empty();
+	KeptCaptures.Empty();
 	DeliveredCaptures.Empty();
 	ExactStills.Empty();
 	ForcedStills.Empty();
@@ -409,7 +411,7 @@ FString FZizevaSyncService::FailLinkCall(const FZizevaProtoError& Error, bool bC
 	{
 		SetState(EZizevaSyncState::Error, Text, ZizevaErrors::StableCode(Error));
 	}
-	Answer(OnDone, false, Text, IsUnreachable(Error));
+	Answer(OnDone, false, Text, IsUnreachable(Error), IsBusy(Error));
 	return Text;
 }
 
@@ -544,6 +546,7 @@ void FZizevaSyncService::OnUnbindMarkerResult(const TProtoResult<FZizevaUnrealV1
 	CapturedFrames.Remove(MarkerId);
 	UploadedStills.Remove(MarkerId);
 	DropKeyCacheFor(MarkerId);
+	DropKeptCaptures(MarkerId, true, true);
 	ForcedStills.Remove(MarkerId);
 	ForcedAllKeys.Remove(MarkerId);
 	RecapturedByUser.Remove(MarkerId);
@@ -660,5 +663,5 @@ void FZizevaSyncService::EndUnlinkOpen(const FUnlinkRun& Run)
 	{
 		SetState(EZizevaSyncState::Error, Text, UnlinkUnconfirmedCode);
 	}
-	Answer(Run.OnDone, false, Text, IsUnreachable(Run.LastError));
+	Answer(Run.OnDone, false, Text, IsUnreachable(Run.LastError), IsBusy(Run.LastError));
 }

@@ -369,7 +369,7 @@ void FZizevaSyncService::HandleSyncSuccess(const TSharedRef<FAttempt>& Attempt, 
 {
 	FAttempt& A = *Attempt;
 	const double Now = FPlatformTime::Seconds();
-	NoteServiceAnswered();
+	NoteServiceAnswered(ESyncStep::Send);
 	Link->ApplySyncResponse(Response);
 	A.bSendOpen = false;
 	A.RpcMs += (Now - A.SendStartedAt) * 1000.0;
@@ -551,7 +551,7 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 	// An answer of the service's own ends the backoff its absence raised: not its word that it is busy.
 	if (!IsUnreachable(Error))
 	{
-		NoteServiceAnswered();
+		NoteServiceAnswered(ESyncStep::Send);
 	}
 	if (A.bCancelRequested)
 	{
@@ -568,7 +568,7 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 	// send's own such failure, and may then repair again; ends the attempt in the error state after another failure.
 	auto Resume = [Weak, Attempt](bool bRelink)
 	{
-		return [Weak, Attempt, bRelink](bool bOk, FString Message, bool bUnreachable)
+		return [Weak, Attempt, bRelink](bool bOk, FString Message, bool bUnreachable, bool bBusy)
 		{
 			const TSharedPtr<FZizevaSyncService> Service = Weak.Pin();
 			if (!Service.IsValid() || !Service->IsCurrent(Attempt))
@@ -576,9 +576,10 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 				return;
 			}
 			FAttempt& Live = *Attempt;
+			const ESyncStep Step = bRelink ? ESyncStep::Relink : ESyncStep::LinkState;
 			if (!bUnreachable)
 			{
-				Service->NoteServiceAnswered();
+				Service->NoteServiceAnswered(Step);
 			}
 			if (Live.bCancelRequested)
 			{
@@ -601,7 +602,7 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 				{
 					Live.bRelinked = false;
 				}
-				Service->bBusyWait = false;
+				Service->NoteUnreachable(Step, bBusy);
 				Service->WaitOutUnreachable(Attempt);
 				return;
 			}
@@ -638,7 +639,7 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 	A.bSendOpen = false;
 	if (IsUnreachable(Error))
 	{
-		bBusyWait = IsBusy(Error);
+		NoteUnreachable(ESyncStep::Send, IsBusy(Error));
 		WaitOutUnreachable(Attempt);
 		return;
 	}

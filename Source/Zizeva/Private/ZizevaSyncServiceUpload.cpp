@@ -267,7 +267,7 @@ void FZizevaSyncService::StartUploadBatch(const TSharedRef<FAttempt>& Attempt, T
 				// (its word that it is busy does not); a PUT the store took or refused itself says the store is.
 				if (One.bOk || (One.Error.Domain == EZizevaProtoErrorDomain::Rpc && !IsUnreachable(One.Error)))
 				{
-					Service->NoteServiceAnswered();
+					Service->NoteServiceAnswered(ESyncStep::Upload);
 				}
 				if (One.StoreAnswer == EZizevaUploadStoreAnswer::Answered)
 				{
@@ -340,6 +340,8 @@ void FZizevaSyncService::FinishMarkerUpload(const TSharedRef<FAttempt>& Attempt,
 	A.Captured.Add(Unit->Job, Unit->Capture);
 	A.Carried.Add(Unit->Job);
 	const FJobTarget Target = Resolve(A, Unit->Job);
+	// Gone up: what it made stands for the capture from here on.
+	KeptCaptures.Remove(Target.Id);
 	if (Target.Key != nullptr)
 	{
 		FCachedKey& Cached = WriteKeyCache(Target.Key->Id);
@@ -387,7 +389,7 @@ void FZizevaSyncService::FailMarker(const TSharedRef<FAttempt>& Attempt, int32 J
 				if (IsUnreachable(Result->Error))
 				{
 					A.bUnreachableUploadFailure = true;
-					A.bOnlyBusyUploadFailures &= IsBusy(Result->Error);
+					A.bBusyUploadFailure |= IsBusy(Result->Error);
 				}
 			}
 		}

@@ -44,10 +44,10 @@ public:
 
 	/**
 	 * The answer of a link call as the sync service's own repair of a refused send (a reconcile, a relink) takes it:
-	 * FLinkDone's, and whether the call found the service unreachable (see IsUnreachable), which the repair waits out as
-	 * the send does.
+	 * FLinkDone's, whether the call found the service unreachable (see IsUnreachable), which the repair waits out as the
+	 * send does, and whether that was the service's word that it was too busy (see IsBusy).
 	 */
-	using FLinkCallDone = TFunction<void(bool bOk, FString Message, bool bUnreachable)>;
+	using FLinkCallDone = TFunction<void(bool bOk, FString Message, bool bUnreachable, bool bBusy)>;
 
 	/**
 	 * How the end that RunOnce hooks are told of came about, as the sync service concluded it. Set before the hooks run
@@ -199,10 +199,10 @@ public:
 		FZizevaProtoError Error;
 		bool bRetryableUploadFailure = false;
 		bool bPermanentUploadFailure = false;
-		/** An upload failed because the service could not be reached (see IsUnreachable), and whether each such upload found
-		 *  it too busy rather than away. */
+		/** An upload failed because the service could not be reached (see IsUnreachable), and whether any such upload
+		 *  found it too busy rather than away. */
 		bool bUnreachableUploadFailure = false;
-		bool bOnlyBusyUploadFailures = true;
+		bool bBusyUploadFailure = false;
 		/** An upload failed because its PUT found the upload store away or too busy for it (EZizevaUploadStoreAnswer::Away,
 		 *  Busy), the last such PUT's failure, and whether that one found it busy. */
 		bool bStoreAwayUploadFailure = false;
@@ -293,6 +293,21 @@ public:
 		int64 StillFrame = 0;
 		int64 EndFrame = 0;
 		FCapturedMarker Capture;
+	};
+
+	/**
+	 * A frame capture that has not gone up yet, kept for the attempts after the one that took it: one whose uploads the
+	 * service or the upload store put off uploads it again as it was, not a new capture of the same picture. It stands for
+	 * a capture of the same marker at the same frames; a recapture asked for, a move, the marker or key gone, a new link
+	 * drops it, and its upload going through takes it up.
+	 */
+	struct FKeptCapture
+	{
+		FGuid MarkerId;
+		/** The captured frame, and the marker's span end it was captured with. */
+		int64 Frame = 0;
+		int64 EndFrame = 0;
+		FZizevaCaptureOutput Output;
 	};
 
 	/** An exact still from the clip render, waiting to be used. */
@@ -499,12 +514,33 @@ private:
 	 *  (ScheduleResend), or, before the timing send got through, the attempt's markers do (RequeueAndBackoff). */
 	void WaitOutUnreachable(const TSharedRef<FAttempt>& Attempt);
 	float NextBackoff();
+	/** The steps of an attempt whose calls may find the service unreachable, each of which the backoff waits out on its own
+	 *  (NoteUnreachable, NoteServiceAnswered). */
+	enum class ESyncStep : uint8
+	{
+		/** The marker send: SyncMarkers, or a storyboard link's SyncStoryboardPanels. */
+		Send,
+		/** The upload of a capture: its CreateUploads and FinalizeUploads (or CreateUpload and FinalizeUpload). */
+		Upload,
+		/** The link state read again to mend a send refused as a version conflict. */
+		LinkState,
+		/** The LinkProject that mends a send refused as a sequence mismatch. */
+		Relink,
+	};
 	/**
-	 * A call of the sync answered, with a result or an error of the service's own: the service is there. The backoff that
-	 * its being unreachable raised is over, so that what goes next (the attempt after a refusal that came as the line
-	 * came back, the resend of uploads a break took) waits a second, not the 30 s that the break climbed to.
+	 * Step found the service unreachable, or too busy for it (bBusy), and what it put off waits for the backoff: the wait
+	 * that follows is a busy one (bBusyWait) or not, and the step is one whose own answer the backoff now waits for.
 	 */
-	void NoteServiceAnswered();
+	void NoteUnreachable(ESyncStep Step, bool bBusy);
+	/**
+	 * A call of Step answered, with a result or an error of the service's own: the service is there, and that step goes
+	 * through. The backoff that the service's absence raised is over once no step it was too busy for is still waiting
+	 * for its own answer, so that what goes next (the attempt after a refusal that came as the line came back, the resend
+	 * of uploads a break took) waits a second, not the 30 s that the break climbed to. One step's answer says nothing of
+	 * another that the service was too busy for: a send answered while the uploads meet the service's word that it is
+	 * busy leaves their backoff climbing.
+	 */
+	void NoteServiceAnswered(ESyncStep Step);
 	/**
 	 * Arms the next attempt after one that ended because the service could not be reached: after the next delay of the
 	 * backoff series, or at once when a caller asked the attempt to go again now while it ran (RetryNowIfWaiting).
@@ -610,7 +646,10 @@ private:
 	bool KeepsStillKeyCapture(const FZizevaMarker& Marker) const;
 	bool KeyCapturedAtFrame(const FZizevaMarker& Marker, const FZizevaMarkerKey& Key) const;
 	void StartCaptures(const TSharedRef<FAttempt>& Attempt);
-	void HandleCaptureResult(const TSharedRef<FAttempt>& Attempt, int32 Job, bool bOk, FZizevaCaptureOutput Output);
+	/** A capture job's output; bLive for one the frame capture took just now, which is kept until it goes up (KeptCaptures). */
+	void HandleCaptureResult(const TSharedRef<FAttempt>& Attempt, int32 Job, bool bOk, FZizevaCaptureOutput Output, bool bLive = false);
+	/** Drops the kept captures of a marker: its still's (bStill), those of its keys beside the still (bKeys). */
+	void DropKeptCaptures(const FGuid& MarkerId, bool bStill, bool bKeys);
 	/** The live marker with this id; bOutAnswered false when the source could not give its markers. */
 	const FZizevaMarker* FindLiveMarker(const FGuid& Id, bool& bOutAnswered);
 
@@ -682,6 +721,8 @@ private:
 	FCachedKey& WriteKeyCache(const FGuid& KeyId);
 	TMap<FGuid, FCachedKey> DeliveredCaptures;
 	TMap<FGuid, FExactStill> ExactStills;
+	/** The captures that have not gone up yet, by marker id for a marker's still and by key id for a key. */
+	TMap<FGuid, FKeptCapture> KeptCaptures;
 	TSet<FGuid> EditedDuringRun;
 	TSet<FGuid> ForcedStills;
 	TSet<FGuid> ForcedAllKeys;
@@ -714,8 +755,12 @@ private:
 	bool bHalted = false;
 	bool bStoppedByUser = false;
 	int32 BackoffExponent = 0;
-	/** BackoffExponent was last raised for the service being unreachable (a resend, or the attempt after one). */
+	/** BackoffExponent was raised for the service being away (no answer, a front's page, a deadline): any step's answer
+	 *  ends that, as it shows the line back (NoteServiceAnswered). */
 	bool bBackoffWhileAway = false;
+	/** The steps the service said it was too busy for since BackoffExponent was raised, one bit each (1 << ESyncStep):
+	 *  each waits for its own answer (NoteServiceAnswered). */
+	uint8 BusySteps = 0;
 	/** The backoff series of the attempts that the upload store's absence ended (ArmStoreAwayBackoff). */
 	int32 StoreBackoffExponent = 0;
 	/** The last answer of the PUTs that found the upload store away, from the end of the attempt they ended until the
