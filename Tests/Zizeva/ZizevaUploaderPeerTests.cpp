@@ -690,8 +690,9 @@ TEST_F(ZizevaUploaderEndToEnd, ARetryGoesOnFromTheUploadsItsFailedFinalisationLe
 }
 
 // What an upload left for a later one of the same picture is released once none comes: deleted KeptForResumeSeconds after
-// its finalisation ended, looked up first when that finalisation may have reached the service, and at once (among the
-// exit's own calls) when the API holder shuts down. Never before a finalisation of it can no longer land.
+// its finalisation ended, looked up first when that finalisation may have reached the service, at once when its caller
+// makes no more uploads (a run that signs off, while frames still run), and at once (among the exit's own calls) when the
+// API holder shuts down. Never before a finalisation of it can no longer land.
 TEST_F(ZizevaUploaderEndToEnd, WhatAFailedFinalisationLeftIsReleasedOnceNoRetryComes)
 {
 	struct FCase
@@ -700,12 +701,15 @@ TEST_F(ZizevaUploaderEndToEnd, WhatAFailedFinalisationLeftIsReleasedOnceNoRetryC
 		const TCHAR* Code;
 		/** A finalisation of it may have reached the service: looked up before the deletion. */
 		int32 Lookups;
-		bool bShutDown;
+		enum class EEnd { Time, SignOff, Exit } End;
 	};
+	using EEnd = FCase::EEnd;
 	const FCase Cases[] = {
-		{"too busy for its finalisation", TEXT("resource_exhausted"), 0, false},
-		{"its finalisation answered internal", TEXT("internal"), 2, false},
-		{"too busy for its finalisation, the API holder shut down", TEXT("resource_exhausted"), 0, true},
+		{"too busy for its finalisation", TEXT("resource_exhausted"), 0, EEnd::Time},
+		{"its finalisation answered internal", TEXT("internal"), 2, EEnd::Time},
+		{"too busy for its finalisation, the run signing off", TEXT("resource_exhausted"), 0, EEnd::SignOff},
+		{"its finalisation answered internal, the run signing off", TEXT("internal"), 2, EEnd::SignOff},
+		{"too busy for its finalisation, the API holder shut down", TEXT("resource_exhausted"), 0, EEnd::Exit},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -720,11 +724,19 @@ TEST_F(ZizevaUploaderEndToEnd, WhatAFailedFinalisationLeftIsReleasedOnceNoRetryC
 		const FZizevaBatchUploadResult Failed = RunBatch(MakeItems(2, 500));
 		ASSERT_FALSE(Failed.Results[0].bOk || Failed.Results[1].bOk);
 		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return FConnectPendingRequests::NumPendingRequests() == 0; }, 10.0));
-		if (Case.bShutDown)
+		if (Case.End == EEnd::Exit)
 		{
 			Rig->Api->Shutdown();
 			FZizevaApi::FinishExit();
 			EXPECT_EQ(Resources()->Values.Num(), 0) << "what no upload goes on from any more is still on the service";
+			EXPECT_TRUE(Rig->Api->GetUnsettledResources().IsEmpty());
+			continue;
+		}
+		if (Case.End == EEnd::SignOff)
+		{
+			Rig->Api->GetReleases()->ReleaseKept();
+			ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 10.0)) << "what no upload goes on from any more is still on the service";
+			EXPECT_EQ(CallCount(TEXT("GetResource")), Case.Lookups * 2);
 			EXPECT_TRUE(Rig->Api->GetUnsettledResources().IsEmpty());
 			continue;
 		}

@@ -525,9 +525,35 @@ void FZizevaResourceReleases::EndLeft(const FString& ResourceId, FEntry& Entry)
 	EndUnreleased(Entry, EZizevaReleaseEnd::MayStillFinish);
 }
 
+void FZizevaResourceReleases::ReleaseKept()
+{
+	TArray<FString> Kept;
+	for (const TPair<FString, FEntry>& Entry : Entries)
+	{
+		if (Entry.Value.Stage == EStage::Waiting && Entry.Value.KeptUntilSeconds > 0.0)
+		{
+			Kept.Add(Entry.Key);
+		}
+	}
+	for (const FString& ResourceId : Kept)
+	{
+		FEntry* const Entry = Entries.Find(ResourceId);
+		if (Entry == nullptr || Entry->Stage != EStage::Waiting || !Entry->Client.IsValid())
+		{
+			continue;
+		}
+		const TSharedRef<FZizevaResourcesV1ResourcesServiceClient> Client = Entry->Client.ToSharedRef();
+		Entry->KeptUntilSeconds = 0.0;
+		StopWait(*Entry);
+		EndWait(Client, ResourceId);
+	}
+}
+
 void FZizevaResourceReleases::Shutdown()
 {
 	bShutDown = true;
+	ReleaseKept();
+	// What still waits, waits for a finalisation that may still land: it is left.
 	TArray<FString> Waiting;
 	for (const TPair<FString, FEntry>& Entry : Entries)
 	{
@@ -536,22 +562,10 @@ void FZizevaResourceReleases::Shutdown()
 			Waiting.Add(Entry.Key);
 		}
 	}
-	// One that waits only for an upload of the same content, which none will make now, is released now; one a finalisation
-	// may still finish is left.
 	for (const FString& ResourceId : Waiting)
 	{
 		FEntry* const Entry = Entries.Find(ResourceId);
-		if (Entry == nullptr || Entry->Stage != EStage::Waiting)
-		{
-			continue;
-		}
-		const TSharedPtr<FZizevaResourcesV1ResourcesServiceClient> Client = Entry->Client;
-		if (Client.IsValid() && FPlatformTime::Seconds() >= MayFinishUntil(*Entry))
-		{
-			StopWait(*Entry);
-			EndWait(Client.ToSharedRef(), ResourceId);
-		}
-		else
+		if (Entry != nullptr && Entry->Stage == EStage::Waiting)
 		{
 			EndLeft(ResourceId, *Entry);
 		}

@@ -167,8 +167,15 @@ public:
 	 *  finalisation of it (Finalisation, the call that sent it, when one may have reached the service) may still finish it. */
 	void NoteUnreleased(const FString& ResourceId, const TSharedPtr<FConnectCallCore>& Finalisation = nullptr);
 
-	/** The holder shut down: the releases that wait for a finalisation to run out go no further, and are left unsettled
-	 *  (MayStillFinish). */
+	/**
+	 * No upload goes on from what is kept for a later upload of the same content any more (a run that signs off): each is
+	 * released now, looked up first where its finalisation may have reached the service, or waits on only while that
+	 * finalisation may still land.
+	 */
+	void ReleaseKept();
+
+	/** The holder shut down: what is kept for a later upload is released (ReleaseKept), and the releases that wait for a
+	 *  finalisation to run out go no further, and are left unsettled (MayStillFinish). */
 	void Shutdown();
 
 	/**
