@@ -115,6 +115,20 @@ namespace
 		return Error;
 	}
 
+	/** Steps the virtual clock Seconds, a second at a time, failing each claim sent meanwhile as a line that is down does;
+	 *  Failed counts the claims the test has answered. */
+	void StepWithTheLineDown(FScriptedService& Service, size_t& Failed, int32 Seconds)
+	{
+		for (int32 Second = 0; Second < Seconds; ++Second)
+		{
+			StepVirtual(1.0, 0.5);
+			for (; Failed < Service.ClaimDone.size(); ++Failed)
+			{
+				Service.ClaimDone[Failed](false, FZizevaUnrealV1ClaimSequenceResponse(), Failure(14), FDateTime());
+			}
+		}
+	}
+
 	FZizevaLeaseTarget Claimable(const TCHAR* Guid = TEXT("GUID-1"), const TCHAR* Path = TEXT("/Game/Seq"))
 	{
 		FZizevaLeaseTarget Target;
@@ -155,13 +169,13 @@ namespace
 		void CompleteClaim(const FZizevaUnrealV1ClaimSequenceResponse& Response)
 		{
 			ASSERT_FALSE(Service.ClaimDone.empty());
-			Service.ClaimDone.back()(true, Response, FZizevaProtoError());
+			Service.ClaimDone.back()(true, Response, FZizevaProtoError(), FDateTime());
 		}
 
 		void FailClaim(const FZizevaProtoError& Error)
 		{
 			ASSERT_FALSE(Service.ClaimDone.empty());
-			Service.ClaimDone.back()(false, FZizevaUnrealV1ClaimSequenceResponse(), Error);
+			Service.ClaimDone.back()(false, FZizevaUnrealV1ClaimSequenceResponse(), Error, FDateTime());
 		}
 
 		void BecomeHolder()
@@ -589,11 +603,11 @@ TEST_F(FZizevaSequenceLeaseTest, ShutdownReleasesOnlyWhatIsHeld)
 		TSharedRef<FZizevaSequenceLease> Holder = FZizevaSequenceLease::CreateWithTransport(Other.Transport(), nullptr);
 		Holder->SetSessionId(TEXT("s"));
 		Holder->SetTarget(Claimable());
-		Other.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError());
+		Other.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError(), FDateTime());
 	}
 	EXPECT_EQ(Other.Releases.size(), 1u);
 	// A completion that outlives the lease does nothing.
-	Other.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError());
+	Other.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError(), FDateTime());
 }
 
 // A claim on its way may yet be granted: letting the lease go then sends the release (which the transport sends after
@@ -623,7 +637,7 @@ TEST_F(FZizevaSequenceLeaseTest, LettingGoWhileAClaimIsOnItsWayReleasesAndDropsT
 		Subject->SetTarget(Claimable());
 		if (Row.bHolder)
 		{
-			Fresh.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError());
+			Fresh.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError(), FDateTime());
 			ASSERT_EQ(Subject->GetState(), EZizevaLeaseState::Holder);
 			Subject->ClaimNow();
 		}
@@ -644,7 +658,7 @@ TEST_F(FZizevaSequenceLeaseTest, LettingGoWhileAClaimIsOnItsWayReleasesAndDropsT
 		EXPECT_EQ(Utf8(Fresh.Releases[0].SequenceGuid), "GUID-1");
 		const size_t Claims = Fresh.Claims.size();
 		const FZizevaUnrealV1ClaimSequenceResponse Granted = Answer(TEXT("granted"));
-		Fresh.ClaimDone[Row.bHolder ? 1 : 0](true, Granted, FZizevaProtoError());
+		Fresh.ClaimDone[Row.bHolder ? 1 : 0](true, Granted, FZizevaProtoError(), FDateTime());
 		EXPECT_EQ(Subject->GetState(), Row.After);
 		EXPECT_EQ(Fresh.Claims.size(), Claims);
 		Subject->Shutdown();
@@ -701,7 +715,7 @@ TEST_F(FZizevaSequenceLeaseTest, LettingGoAfterAClaimThatMayHaveBeenGrantedRelea
 			Error.HttpStatus = Row.HttpStatus;
 			Error.bNeverReachedService = Row.bNeverReached;
 			Error.Message = TEXT("failed");
-			Fresh.ClaimDone.back()(false, FZizevaUnrealV1ClaimSequenceResponse(), Error);
+			Fresh.ClaimDone.back()(false, FZizevaUnrealV1ClaimSequenceResponse(), Error, FDateTime());
 			EXPECT_NE(Subject->GetState(), EZizevaLeaseState::Holder);
 			if (bAnsweredAfter)
 			{
@@ -709,7 +723,7 @@ TEST_F(FZizevaSequenceLeaseTest, LettingGoAfterAClaimThatMayHaveBeenGrantedRelea
 				Subject->ClaimNow();
 				ASSERT_EQ(Fresh.Claims.size(), 2u);
 				const FZizevaUnrealV1SequenceLease Other = LeaseOf(TEXT("ada"), TEXT("sess-ada"));
-				Fresh.ClaimDone.back()(true, Answer(TEXT("held"), &Other), FZizevaProtoError());
+				Fresh.ClaimDone.back()(true, Answer(TEXT("held"), &Other), FZizevaProtoError(), FDateTime());
 				ASSERT_EQ(Subject->GetState(), EZizevaLeaseState::Held);
 			}
 			Subject->Release();
@@ -848,30 +862,15 @@ TEST(ZizevaSequenceLeaseGate, AHeldLeaseThatRunsOutUnrenewedIsNoLongerHeld)
 			FZizevaGoogleProtobufTimestamp ExpiresAt;
 			ExpiresAt.Seconds = (FDateTime::UtcNow() + FTimespan::FromSeconds(60.0)).ToUnixTimestamp();
 			Mine.SetExpiresAt(ExpiresAt);
-			Service.ClaimDone.back()(true, Answer(TEXT("granted"), &Mine), FZizevaProtoError());
+			Service.ClaimDone.back()(true, Answer(TEXT("granted"), &Mine), FZizevaProtoError(), FDateTime());
 			ASSERT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
 
 			// The renewals find the line down.
 			size_t Failed = 1;
-			const auto FailClaims = [&]()
-			{
-				for (; Failed < Service.ClaimDone.size(); ++Failed)
-				{
-					Service.ClaimDone[Failed](false, FZizevaUnrealV1ClaimSequenceResponse(), Failure(14));
-				}
-			};
-			for (int32 Second = 0; Second < 58; ++Second)
-			{
-				StepVirtual(1.0, 0.5);
-				FailClaims();
-			}
+			StepWithTheLineDown(Service, Failed, 58);
 			EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
 			EXPECT_TRUE(Lease->CanSend()) << "before it runs out";
-			for (int32 Second = 0; Second < 3; ++Second)
-			{
-				StepVirtual(1.0, 0.5);
-				FailClaims();
-			}
+			StepWithTheLineDown(Service, Failed, 3);
 			EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Expired);
 			EXPECT_FALSE(Lease->CanSend());
 			EXPECT_TRUE(Sync->IsSendBlocked(Guid));
@@ -883,7 +882,7 @@ TEST(ZizevaSequenceLeaseGate, AHeldLeaseThatRunsOutUnrenewedIsNoLongerHeld)
 			StepVirtual(2.1, 0.1);
 			ASSERT_EQ(Service.Claims.size(), Claims + 1) << "no claim within 2 s of the last";
 			const FZizevaUnrealV1SequenceLease Grace = LeaseOf(TEXT("grace"), TEXT("sess-grace"), TEXT("Grace"));
-			Service.ClaimDone.back()(true, bGrantedAgain ? Answer(TEXT("granted")) : Answer(TEXT("held"), &Grace), FZizevaProtoError());
+			Service.ClaimDone.back()(true, bGrantedAgain ? Answer(TEXT("granted")) : Answer(TEXT("held"), &Grace), FZizevaProtoError(), FDateTime());
 			if (bGrantedAgain)
 			{
 				EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
@@ -902,6 +901,55 @@ TEST(ZizevaSequenceLeaseGate, AHeldLeaseThatRunsOutUnrenewedIsNoLongerHeld)
 	}
 }
 
+// The service's clock may stand apart from the editor's. What the service's answer gives (its lease's expiry, a request's
+// grant) counts from that answer, as its Date says the service's time was: the lease runs out 60 s after the answer that
+// gave it 60 s, and the countdown of a request 60 s off says a minute, however far apart the two clocks stand. An answer
+// that says no time of the service's leaves them read on the editor's clock.
+TEST(ZizevaSequenceLeaseGate, TheServicesTimesCountFromItsAnswerWhateverItsClock)
+{
+	struct FRow
+	{
+		const char* Name;
+		/** The service's clock less the editor's. */
+		double AheadSeconds;
+		bool bSaysItsTime;
+	};
+	const FRow Rows[] = {
+		{"the service's clock 45 s behind", -45.0, true},
+		{"the same clocks", 0.0, true},
+		{"the service's clock 45 s ahead", 45.0, true},
+		{"no time in the answer, the same clocks", 0.0, false},
+	};
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		FScopedVirtualClock Clock;
+		FScriptedService Service;
+		const TSharedRef<FZizevaSequenceLease> Lease = FZizevaSequenceLease::CreateWithTransport(Service.Transport(), nullptr);
+		Lease->SetSessionId(TEXT("sess-me"));
+		Lease->SetTarget(Claimable());
+		const FDateTime ServiceNow = FDateTime::UtcNow() + FTimespan::FromSeconds(Row.AheadSeconds);
+		FZizevaUnrealV1SequenceLease Mine = WithRequest(LeaseOf(TEXT("me"), TEXT("sess-me"), TEXT("Me")), TEXT("sess-grace"),
+			(ServiceNow + FTimespan::FromSeconds(60.0)).ToUnixTimestamp());
+		FZizevaGoogleProtobufTimestamp ExpiresAt;
+		ExpiresAt.Seconds = (ServiceNow + FTimespan::FromSeconds(60.0)).ToUnixTimestamp();
+		Mine.SetExpiresAt(ExpiresAt);
+		Service.ClaimDone.back()(true, Answer(TEXT("granted"), &Mine), FZizevaProtoError(), Row.bSaysItsTime ? ServiceNow : FDateTime());
+		ASSERT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
+		EXPECT_EQ(Lease->ToEditorClock(ServiceNow), ServiceNow - FTimespan::FromSeconds(Row.AheadSeconds));
+		// The grant a minute after the answer, to the whole second the service gave it in.
+		EXPECT_NEAR((Lease->ToEditorClock(Lease->GetLease().Request.GrantAt) - FDateTime::UtcNow()).GetTotalSeconds(), 60.0, 1.0);
+
+		// The renewals find the line down (every 2 s, with a request on the lease).
+		size_t Failed = 1;
+		StepWithTheLineDown(Service, Failed, 58);
+		EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder) << "ran out early";
+		StepWithTheLineDown(Service, Failed, 3);
+		EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Expired) << "did not run out";
+		Lease->Shutdown();
+	}
+}
+
 TEST(ZizevaSequenceLeaseGate, TheStatePushesTheSendBlockIntoTheSyncService)
 {
 	FScopedVirtualClock Clock;
@@ -917,7 +965,7 @@ TEST(ZizevaSequenceLeaseGate, TheStatePushesTheSendBlockIntoTheSyncService)
 		EXPECT_TRUE(Sync->IsSendBlocked(Guid)) << "soft while the first claim waits";
 		EXPECT_EQ(Invalidations, 0);
 
-		Service.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError());
+		Service.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError(), FDateTime());
 		EXPECT_FALSE(Sync->IsSendBlocked(Guid));
 
 		// A refused send: the holder has lost the sequence, re-checks with a claim, and the running work is dropped.
@@ -929,7 +977,7 @@ TEST(ZizevaSequenceLeaseGate, TheStatePushesTheSendBlockIntoTheSyncService)
 
 		// Another hard state keeps the block without a second invalidation.
 		const FZizevaUnrealV1SequenceLease Ada = LeaseOf(TEXT("ada"), TEXT("sess-ada"));
-		Service.ClaimDone.back()(true, Answer(TEXT("held"), &Ada), FZizevaProtoError());
+		Service.ClaimDone.back()(true, Answer(TEXT("held"), &Ada), FZizevaProtoError(), FDateTime());
 		EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Lost);
 		Sync->OnSequenceHeld.Broadcast(TEXT("other-guid"), TEXT("not ours"));
 		EXPECT_EQ(Service.Claims.size(), 2u);

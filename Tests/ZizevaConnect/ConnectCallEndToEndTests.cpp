@@ -986,7 +986,11 @@ TEST_F(ConnectCallEndToEnd, AFrontsStatusIsReadByTheProtocolsTableAndItsUnavaila
 			const TSharedRef<FGetProjectCall> Call = MakeShared<FGetProjectCall>(Front, GetProjectPath, FZizevaProjectsV1GetProjectRequest(), Client.Headers, !bRideOutBusy, Client.Interceptors);
 			if (bRideOutBusy)
 			{
-				Call->RideOutBusy(Attempts, FTimespan::FromMilliseconds(50.0), FTimespan::FromMilliseconds(100.0), false);
+				Call->RideOutBusy(Attempts, false);
+				// The ride-out's codes, with short waits.
+				Call->RetryPolicy.InitialBackoff = FTimespan::FromMilliseconds(50.0);
+				Call->RetryPolicy.MaxBackoff = FTimespan::FromMilliseconds(100.0);
+				Call->RetryPolicy.Jitter = 0.0;
 			}
 			else
 			{

@@ -304,22 +304,29 @@ void FZizevaSequenceLease::Claim(bool bTakeOver)
 
 	TWeakPtr<FZizevaSequenceLease> WeakLease = AsShared();
 	const uint32 CallGeneration = Generation;
-	Transport.ClaimSequence(Request, ClaimDeadline, [WeakLease, CallGeneration, bTakeOver](bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error)
+	Transport.ClaimSequence(Request, ClaimDeadline, [WeakLease, CallGeneration, bTakeOver](bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error,
+		const FDateTime& ServiceTime)
 	{
 		if (const TSharedPtr<FZizevaSequenceLease> This = WeakLease.Pin())
 		{
-			This->HandleClaim(CallGeneration, bTakeOver, bOk, Response, Error);
+			This->HandleClaim(CallGeneration, bTakeOver, bOk, Response, Error, ServiceTime);
 		}
 	});
 }
 
-void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error)
+void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error,
+	const FDateTime& ServiceTime)
 {
 	if (CallGeneration != Generation)
 	{
 		return;
 	}
 	bClaimInFlight = false;
+	// The service's times (the expiry the answer gives) count from this answer, however far its clock stands from ours.
+	if (ServiceTime.GetTicks() > 0)
+	{
+		ServiceClockAhead = ServiceTime - FDateTime::UtcNow();
+	}
 	// What the service answers is what it holds; a failure without its word leaves open whether it granted the claim (a
 	// front's 504 while the service carries it out, the line lost after the request went, the client's deadline), unless
 	// the claim never reached it. Its refusal, or its word that it is busy, says that it did not.
@@ -639,7 +646,12 @@ void FZizevaSequenceLease::SendRelease()
 
 bool FZizevaSequenceLease::IsPastExpiry() const
 {
-	return bHasLease && Lease.ExpiresAt.GetTicks() > 0 && FDateTime::UtcNow() >= Lease.ExpiresAt;
+	return bHasLease && Lease.ExpiresAt.GetTicks() > 0 && FDateTime::UtcNow() >= ToEditorClock(Lease.ExpiresAt);
+}
+
+FDateTime FZizevaSequenceLease::ToEditorClock(const FDateTime& ServiceTime) const
+{
+	return ServiceTime - ServiceClockAhead;
 }
 
 void FZizevaSequenceLease::Release()
@@ -771,7 +783,7 @@ FText FZizevaSequenceLease::StatusLine(const FDateTime& NowUtc) const
 	case EZizevaLeaseState::Requested:
 		if (Lease.bHasRequest && Lease.Request.GrantAt.GetTicks() > 0)
 		{
-			Line = FText::Format(LOCTEXT("Requested", "Requested \u00B7 hands over in {0}"), Countdown(Lease.Request.GrantAt - NowUtc));
+			Line = FText::Format(LOCTEXT("Requested", "Requested \u00B7 hands over in {0}"), Countdown(ToEditorClock(Lease.Request.GrantAt) - NowUtc));
 		}
 		else
 		{

@@ -26,8 +26,10 @@ namespace ZizevaSequenceLeaseTransport
 	void SetUpRelease(FConnectCallCore& Call)
 	{
 		// The first waits stay the API holder's, so that a new sign-in found away is asked again within the exit's time;
-		// a service away for longer is asked every 4 s at most.
-		Call.RideOutBusy(20, Call.RetryPolicy.InitialBackoff, FTimespan::FromSeconds(4.0));
+		// a service away for longer is asked as the ride-out's schedule has it.
+		const FTimespan HolderFirstWait = Call.RetryPolicy.InitialBackoff;
+		Call.RideOutBusy(20);
+		Call.RetryPolicy.InitialBackoff = HolderFirstWait;
 		Call.Timeout = CallDeadline;
 		Call.bGoesWhenLineBack = true;
 		Call.bAnswerAtExit = true;
@@ -67,20 +69,27 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		if (!Holder.IsValid() || Holder->IsShutDown())
 		{
-			Done(false, FZizevaUnrealV1ClaimSequenceResponse(), FZizevaApi::ShutDownError());
+			Done(false, FZizevaUnrealV1ClaimSequenceResponse(), FZizevaApi::ShutDownError(), FDateTime());
 			return;
 		}
 		const auto Call = Holder->Sync()->ClaimSequence(Request);
 		Call->Timeout = Deadline;
 		Call->OnComplete.AddLambda([Done = MoveTemp(Done)](const TProtoResult<FZizevaUnrealV1ClaimSequenceResponse>& Result)
 		{
+			// The service's clock as it answered, for the times the answer gives; none from a front's page or without
+			// an answer.
+			FDateTime ServiceTime;
+			if (Result.bOk && !FDateTime::ParseHttpDate(Result.Headers.GetFirst(TEXT("date")), ServiceTime))
+			{
+				ServiceTime = FDateTime();
+			}
 			if (Result.bOk)
 			{
-				Done(true, Result.Value(), FZizevaProtoError());
+				Done(true, Result.Value(), FZizevaProtoError(), ServiceTime);
 			}
 			else
 			{
-				Done(false, FZizevaUnrealV1ClaimSequenceResponse(), Result.Error());
+				Done(false, FZizevaUnrealV1ClaimSequenceResponse(), Result.Error(), FDateTime());
 			}
 		});
 		Claims->Announce(LeaseOf(Request.ProjectId, Request.SequenceGuid, Request.SessionId), Call);

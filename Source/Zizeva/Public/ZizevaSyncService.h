@@ -430,7 +430,7 @@ public:
 	void RetryNowIfWaiting();
 	void Cancel(const FString& Reason);
 	/** The delay of the backoff series at Exponent (1 s, then 2, 4, ... up to 30 s), which it then climbs: the schedule on
-	 *  which what the service or the upload store was away or too busy for goes again (the editor's clip and send uploads too). */
+	 *  which the sync's attempts put off what the service or the upload store was away or too busy for. */
 	static float StepBackoff(int32& Exponent);
 
 	// Link state and link operations.
@@ -447,7 +447,10 @@ public:
 	 * answer, its deadline) is followed by a question of the link state: the link stays as it is here until the service
 	 * says it is gone (an answer, a refusal that it no longer links the sequence, or a link state without it), which
 	 * completes the unlink; one it still links is unlinked again. All of it within UnlinkSeconds; what is still open then
-	 * ends with the last error code UnlinkUnconfirmedCode, the link kept. A refusal of another reason keeps the link.
+	 * waits until no unlink call of it can land (FConnectCallCore::MayLandWithinSeconds after the latest send) and asks the
+	 * link state once more, then ends with the last error code UnlinkUnconfirmedCode when that cannot be read, the link
+	 * kept. A refusal of another reason keeps the link. A link without the service's word asks the link state the same
+	 * way: at once, and again once the link call can no longer land.
 	 */
 	void UnlinkProject(FLinkDone OnDone);
 	/** How long an unlink goes on for the service's word, from its first send. */
@@ -589,7 +592,8 @@ private:
 	TArray<FGuid> ApplyLinkState(const FZizevaUnrealV1GetLinkStateResponse& Response);
 	void DropPending();
 	void DropKeyCacheFor(const FGuid& MarkerId);
-	void OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result, const FString& KeptProjectId,
+	/** The link call's end; Call is the call, read for whether it may still land after its end. */
+	void OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result, const FConnectCallCore* Call, const FString& KeptProjectId,
 		const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone);
 	void OnReconcileResult(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const FString& KeptSequenceGuid,
 		uint32 KeptGeneration, const FLinkCallDone& OnDone);
@@ -606,8 +610,23 @@ private:
 		double EndsAt = 0.0;
 		/** The latest unlink call ended without the service's word (else it found the service too busy). */
 		bool bMayHaveLanded = false;
+		/** When no unlink call of the run can land any more (LandsBySeconds); 0 while none may land late. */
+		double LandsBySeconds = 0.0;
+		/** The run's open end waits for the link state read once its unlink calls can no longer land. */
+		bool bSettling = false;
 		FZizevaProtoError LastError;
 	};
+	using FLinkStateRead = TFunction<void(FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result)>;
+	/**
+	 * Reads the service's link state of the sequence at At (FPlatformTime::Seconds; at once when it has passed), riding out
+	 * the service too busy for it: what a link or unlink call that may land late did is read once it can no longer land
+	 * (LandsBySeconds). Without the API by then, OnState gets the API holder's shut-down failure. TimeoutSeconds bounds the
+	 * call (the default deadline when 0).
+	 */
+	void ReadLinkStateAt(const FString& ProjectId, const FString& SequenceGuid, double At, FLinkStateRead OnState, double TimeoutSeconds = 0.0);
+	/** When a call that ended may land no longer (FConnectCallCore::MayLandWithinSeconds after its latest send), 0 when it
+	 *  cannot land late. */
+	static double LandsBySeconds(const FConnectCallCore* Call);
 	void SendUnlink(const TSharedRef<FUnlinkRun>& Run);
 	/** The unlink call's end; Call is the call, read for a deadline that came while it waited out the service busy. */
 	void OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call, const TSharedRef<FUnlinkRun>& Run);
@@ -615,11 +634,13 @@ private:
 	/** The service no longer links the run's sequence: the unlink is done. */
 	void CompleteUnlink(const FUnlinkRun& Run);
 	/** The run's time is up, or the link state could not be read: the link stays, the unlink unconfirmed (or refused as
-	 *  busy when no call of it can have landed). */
-	void EndUnlinkOpen(const FUnlinkRun& Run);
-	/** A link whose call ended without the service's word: the link state tells whether it was made. */
+	 *  busy when no call of it can have landed). One of its calls that may still land is waited out first, and the link
+	 *  state then read once more (bSettling): gone, the unlink is done; still there, it failed. */
+	void EndUnlinkOpen(const TSharedRef<FUnlinkRun>& Run);
+	/** A link whose call ended without the service's word: the link state tells whether it was made. One that shows no
+	 *  link while the call may still land (LandsBy, else 0) is read again once it can no longer land. */
 	void OnLinkConfirmState(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const FZizevaProtoError& LinkError, const FString& KeptProjectId,
-		const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone);
+		const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, double LandsBy, const FLinkCallDone& OnDone);
 	/** Completes a link the service made: its sequence id and version, from its answer or its link state. */
 	void CompleteLink(const FString& KeptProjectId, const FString& KeptSequencePath, const FString& KeptSequenceGuid, const FString& SequenceId, int32 Version,
 		const FLinkCallDone& OnDone);

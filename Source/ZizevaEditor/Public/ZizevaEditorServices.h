@@ -47,13 +47,15 @@ struct ZIZEVAEDITOR_API FZizevaEditorServices
 	/** The render-graph sender. */
 	TSharedPtr<FZizevaGraphSend> GraphSend;
 	/** The announces of the host session and the presence, and their clears, under HostSessionAnnounce and
-	 *  PresenceAnnounce: the clears go after the announces still on their way, and it keeps the record of what they may
-	 *  have set on the service. */
+	 *  PresenceAnnounce of the user they went as: the clears go after the announces of the same user still on their way,
+	 *  and it keeps the record of what they may have set on the service. The service keeps one host session and one
+	 *  presence per user, so the last word on each is of one user's. */
 	TSharedPtr<FConnectAnnounceCalls> Announces;
-	/** What an announce of the host session is about. */
-	static constexpr const TCHAR* HostSessionAnnounce = TEXT("host session");
-	/** What an announce of the presence in a project is about. */
-	static FString PresenceAnnounce(const FString& ProjectId);
+	/** What an announce of this editor's host session as the user InUserId is about; an empty InUserId, before the sign-in's
+	 *  user is known (its announces are renamed to the user's once the user is). */
+	static FString HostSessionAnnounce(const FString& InUserId);
+	/** What an announce of the user's presence in a project is about (InUserId as in HostSessionAnnounce). */
+	static FString PresenceAnnounce(const FString& InUserId, const FString& ProjectId);
 
 	/** The Sequencer whose focused sequence the plugin follows (set by the active track editor). */
 	TWeakPtr<ISequencer> Sequencer;

@@ -411,3 +411,52 @@ TEST_F(FLinkRoutineTest, ALinkWhoseAnswerIsLostIsReadBackFromTheLinkState)
 		}
 	}
 }
+
+// A link or unlink that the service carries out after the editor's wait for it has ended is read from the link state
+// once the call can no longer land, and the editor then says and shows what the service holds. The service holds the
+// call while the editor's time runs (no real time passes for the editor meanwhile), then carries it out; only then does
+// the editor's time go on.
+TEST_F(FLinkRoutineTest, ALinkOrUnlinkTheServiceCarriesOutLateIsKnownOnceItCanNoLongerLand)
+{
+	const ZizevaTest::FScopedVirtualClock Clock;
+	FStandInMessageDialog::SetHandler([](const FStandInDialogQuestion&) { return EAppReturnType::Yes; });
+	// Longer than the editor's steps through its own time take on a busy machine.
+	const int32 HeldMs = int32(ZizevaTest::WorkSeconds(8.0) * 1000.0);
+	// What the dev service holds and has not carried out and answered yet.
+	const auto HeldCalls = [this]() { return Dev(TEXT("GET"), TEXT("/__dev/busy"))->GetArrayField(TEXT("calls")).Num(); };
+
+	// The link: out of time at 30 s, its link state read at once shows no link.
+	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Previs"));
+	Dev(TEXT("POST"), TEXT("/__dev/script"), FString::Printf(TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/LinkProject\", \"holdMs\": %d}"), HeldMs));
+	int32 Before = Changes;
+	ZizevaLinkFlow::LinkSequence(Services, Request(ProjectId, EZizevaSyncTarget::Scenes));
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this]() { return CalledMethods().Contains(TEXT("GetLinkState")); },
+		FZizevaApi::DefaultDeadline().GetTotalSeconds() + 5.0, 0.5));
+	ZizevaTest::StepVirtual(1.0, 0.5);
+	ASSERT_FALSE(ServiceLink(ProjectId).IsValid()) << "the service linked before the editor's first look";
+	// The service links it now.
+	ASSERT_TRUE(PumpUntil([&HeldCalls]() { return HeldCalls() == 0; }, 20.0));
+	ASSERT_TRUE(ServiceLink(ProjectId).IsValid());
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this, Before]() { return Changes > Before; }, FConnectCallCore::MayLandWithinSeconds + 10.0, 0.5));
+	EXPECT_EQ(Toasts(), std::vector<FToast>({{Str(FString::Printf(TEXT("Linked %s to Previs."), *SequenceName())), false}}));
+	EXPECT_EQ(Track->GetProjectId(), ProjectId);
+	EXPECT_TRUE(Link->IsLinked() && Link->GetProjectId() == ProjectId);
+
+	// The unlink: every unlink held past the unlink's own time.
+	FStandInNotifications::Reset();
+	Dev(TEXT("POST"), TEXT("/__dev/script"),
+		FString::Printf(TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"holdMs\": %d, \"times\": 1000}"), HeldMs));
+	Before = Changes;
+	ZizevaLinkFlow::ConfirmAndUnlink(Services);
+	// In small steps, so that the answers of the link state asked meanwhile come within the editor's time for them.
+	ZizevaTest::StepVirtual(FZizevaSyncService::UnlinkSeconds + 2.0, 0.1);
+	ASSERT_TRUE(ServiceLink(ProjectId).IsValid()) << "the service unlinked within the unlink's time";
+	EXPECT_EQ(Changes, Before) << Str(Sync->GetLastError());
+	// The service carries the unlinks out now.
+	ASSERT_TRUE(PumpUntil([&HeldCalls]() { return HeldCalls() == 0; }, 20.0));
+	ASSERT_FALSE(ServiceLink(ProjectId).IsValid());
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this, Before]() { return Changes > Before; }, FConnectCallCore::MayLandWithinSeconds + 10.0, 0.5));
+	EXPECT_EQ(Toasts(), std::vector<FToast>({{"Unlinked from Zizeva.", false}}));
+	EXPECT_TRUE(Track->GetProjectId().IsEmpty());
+	EXPECT_FALSE(Link->IsLinked());
+}

@@ -23,9 +23,8 @@ namespace
 {
 	constexpr int32 DefaultTimeoutSeconds = 60;
 	constexpr int32 MaxTimeoutSeconds = 600;
-	/** A result's longest wait between two of its sends, so that it goes within seconds of the service's return, and a
-	 *  bound on its sends that its time meets first. */
-	constexpr double ReportMaxBackoffSeconds = 4.0;
+	/** A bound on a result's sends that its time meets first (on the ride-out's schedule, so that it goes within seconds
+	 *  of the service's return). */
 	constexpr int32 ReportAttempts = 20;
 }
 
@@ -116,18 +115,10 @@ void FZizevaCommandRouter::Shutdown()
 	PassCommandsRunning = 0;
 	CommandPasses.Reset();
 	// The viewport captures' uploads: cancelled through the uploader, which releases what they made or notes it.
-	for (const TSharedRef<FCaptureUpload>& Step : MoveTemp(CaptureUploads))
+	for (const TSharedRef<FCaptureUpload>& Step : TArray<TSharedRef<FCaptureUpload>>(CaptureUploads))
 	{
-		if (Step->Wait.IsValid())
-		{
-			FTSTicker::RemoveTicker(Step->Wait);
-		}
-		if (Step->Handle.IsValid())
-		{
-			Step->Handle->Cancel();
-		}
+		EndCaptureUpload(Step);
 	}
-	CaptureUploads.Reset();
 	Uploader.Reset();
 	Services.Reset();
 }
@@ -295,7 +286,15 @@ bool FZizevaCommandRouter::ReportTimeout(TWeakPtr<FZizevaCommandRouter> WeakRout
 {
 	if (const TSharedPtr<FZizevaCommandRouter> Router = WeakRouter.Pin())
 	{
+		// Out of time, the command's work ends with it: nothing of it goes up after its TIMEOUT, reported to no one. The
+		// TIMEOUT is its result, whatever the end of its work says afterwards.
+		const TSharedPtr<FPendingCommand>* Found = Router->Pending.Find(CommandId);
+		const TFunction<void()> EndWork = Found != nullptr ? MoveTemp((*Found)->EndWork) : TFunction<void()>();
 		Router->ReportFailure(CommandId, TEXT("TIMEOUT"), TEXT("The command did not finish in time."));
+		if (EndWork)
+		{
+			EndWork();
+		}
 	}
 	return false;
 }
@@ -376,7 +375,7 @@ void FZizevaCommandRouter::SendReport(const TSharedRef<FCommandReport>& Report)
 	// A result is safe to send again (the service keeps one per command), so one that finds the service away or too
 	// busy for it goes again on its own schedule for ReportSeconds, and as soon as the line is back; the policy the API
 	// holder gave the call (a new sign-in for a token the service no longer knows) stays.
-	Call->RideOutBusy(ReportAttempts, FTimespan::FromSeconds(1.0), FTimespan::FromSeconds(ReportMaxBackoffSeconds));
+	Call->RideOutBusy(ReportAttempts);
 	Call->Timeout = FTimespan::FromSeconds(ReportSeconds);
 	Call->bGoesWhenLineBack = true;
 	Report->bGoing = true;

@@ -56,6 +56,9 @@ public:
 		/** Sent as "warning" with a successful result. */
 		FString Warning;
 		FTSTicker::FDelegateHandle TimeoutTicker;
+		/** Ends the work the command started that would go on without it (an upload, a render); run when its time is up,
+		 *  so that what it reports is what happened. Unset when its work ended with its result, or cannot outlive it. */
+		TFunction<void()> EndWork;
 	};
 
 	/** The markers of the sequence Sequencer shows, with their time base. */
@@ -309,7 +312,11 @@ private:
 	};
 	/** The viewport captures' uploads on their way or waiting to go again, cancelled at shut-down. */
 	TArray<TSharedRef<FCaptureUpload>> CaptureUploads;
+	/** HandleViewportCapture's work: the upload it started, null when it reported at once. */
+	TSharedPtr<FCaptureUpload> StartViewportCapture(int32 Width, TFunction<void(bool bOk, const FString& Error, const FString& ResourceId)> OnDone);
 	void SendCaptureUpload(const TSharedRef<FCaptureUpload>& Step);
+	/** Ends the upload without its report: cancelled through the uploader, which releases what it made or notes it. */
+	void EndCaptureUpload(const TSharedRef<FCaptureUpload>& Step);
 	/** Keyed by command id, ignoring case. */
 	TMap<FString, TSharedPtr<FPendingCommand>> Pending;
 	FDelegateHandle HostCommandHandle;
