@@ -251,24 +251,12 @@ void FHostJob::AwaitSync()
 		// Time that runs out after an end the step rode out that no absence of the service's made (its own answer, the
 		// upload store away) ends it with that end's words.
 		[State]() { return State->LastRefusal; },
-		// What the sync waits on at the service (too busy for it) and at the upload store, as the sync service concluded it:
-		// whatever ends the step (its limit, the job's), it is named, as the progress lines name it meanwhile.
+		// What the sync waits on at the upload store, as the sync service concluded it: whatever ends the step (its limit,
+		// the job's), it is named, as the progress lines name it meanwhile.
 		[WeakSync = TWeakPtr<FZizevaSyncService>(Sync)]()
 		{
 			const TSharedPtr<FZizevaSyncService> Pinned = WeakSync.Pin();
-			if (!Pinned)
-			{
-				return FString();
-			}
-			TArray<FString> Waits;
-			for (const FString& Wait : {Pinned->GetServiceWait(), Pinned->GetUploadStoreWait()})
-			{
-				if (!Wait.IsEmpty())
-				{
-					Waits.Add(Wait);
-				}
-			}
-			return FString::Join(Waits, TEXT("; "));
+			return Pinned ? Pinned->GetUploadStoreWait() : FString();
 		});
 }
 

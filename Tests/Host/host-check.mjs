@@ -3703,7 +3703,7 @@ async function checkBusyCommandResults() {
 // and 16 (the first may go at once, as the step's own ask for a sync comes after the link's attempt), however the
 // attempt's answered send and the host's resend a second after each busy answer meet it; and what each attempt captured
 // goes up again as it was, so that no pass of the sequence is captured twice; while the sync waits out that backoff, its
-// progress lines say that the service is too busy and when the uploads go again. The run is done once the spell is over.
+// progress lines say that the service is too busy for the uploads. The run is done once the spell is over.
 // Judged by the dev service's record of the calls and the run's report.
 async function checkBusyUploads() {
   const sync = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
@@ -3731,7 +3731,7 @@ async function checkBusyUploads() {
         const wait = Math.min(2 ** index, 30);
         expect(index === 0 || gap >= wait - 0.1, `${name}: sync attempt ${index + 2} came ${gap.toFixed(1)} s after the one before, not after the backoff's ${wait} s (attempts ${gaps.map((each) => each.toFixed(1)).join(", ")} s apart)`);
       });
-      const busyWait = /^ {2}\.\.\. waiting for the marker sync \(\d+ s; \d+ pictures? did not upload: Zizeva is too busy; retrying in \d+s\)$/;
+      const busyWait = new RegExp(String.raw`^ {2}\.\.\. waiting for the marker sync \(\d+ s; Zizeva is too busy: ${call} answered \[rpc:resource_exhausted\] shedding\)$`);
       expect(run.out.some((line) => busyWait.test(line)), `${name}: no progress line says the service is too busy for the uploads (${busyWait}):${report(run)}`);
       const captured = run.out.map((line) => /^ {2}(still|key) captured: ("[^"]*" at tick \d+, [a-z_]+),/.exec(line)).filter(Boolean).map((match) => `${match[1]} ${match[2]}`);
       const twice = captured.filter((pass, index) => captured.indexOf(pass) !== index);

@@ -671,7 +671,6 @@ TEST_F(FSyncServiceTest, OnceTheServiceAnswersAgainTheBackoffItsAbsenceRaisedIsO
 		{
 			ASSERT_EQ(Sent.Num(), Send + 1);
 			Refuse(Send++, RpcError(14, TEXT("HTTP request failed (no response)")));
-			EXPECT_EQ(Service->GetServiceWait(), FString()) << "the service away is no busy wait";
 			Service->RetryNowIfWaiting();
 			ZizevaTest::StepVirtual(0.01);
 		}
@@ -682,7 +681,6 @@ TEST_F(FSyncServiceTest, OnceTheServiceAnswersAgainTheBackoffItsAbsenceRaisedIsO
 			// Put off as when the service is away, but waited out: a word that the network is back does not cut it short.
 			EXPECT_EQ(Log->Calls, 0);
 			EXPECT_EQ(Service->GetLastError(), TEXT("Zizeva is too busy; retrying in 30s"));
-			EXPECT_EQ(Service->GetServiceWait(), TEXT("Zizeva is too busy; retrying in 30s"));
 			Service->RetryNowIfWaiting();
 			ZizevaTest::StepVirtual(1.1);
 			EXPECT_EQ(Sent.Num(), Send) << "the busy service's backoff was cut short";
@@ -750,10 +748,8 @@ TEST_F(FSyncServiceTest, UploadsTheServiceIsTooBusyForWaitOutTheBackoffThoughIts
 			UploadFails(Index, Case.Upload, Case.Store);
 			ASSERT_FALSE(Service->IsRunning());
 			EXPECT_TRUE(Pending().Contains(A));
-			// Said as a send the service is too busy for is, with when they go again, and named as what the sync waits on.
-			const FString Busy = FString::Printf(TEXT("1 picture did not upload: Zizeva is too busy; retrying in %ds"), Waits[Index]);
-			EXPECT_EQ(Service->GetLastError(), Busy);
-			EXPECT_EQ(Service->GetServiceWait(), Busy);
+			// Said as a send the service is too busy for is, with when they go again.
+			EXPECT_EQ(Service->GetLastError(), FString::Printf(TEXT("1 picture did not upload: Zizeva is too busy; retrying in %ds"), Waits[Index]));
 			StepVirtual(Waits[Index] - 0.1);
 			Service->RetryNowIfWaiting();
 			StepVirtual(0.05);
@@ -762,7 +758,6 @@ TEST_F(FSyncServiceTest, UploadsTheServiceIsTooBusyForWaitOutTheBackoffThoughIts
 		}
 		const int32 Last = static_cast<int32>(std::size(Waits));
 		ASSERT_EQ(Sent.Num(), Last + 1);
-		EXPECT_EQ(Service->GetServiceWait(), FString()) << "the next attempt is on its way";
 		Accept(Last);
 		ASSERT_EQ(Uploads.Num(), Last + 1);
 		UploadOk(Last);

@@ -1223,22 +1223,12 @@ FString FZizevaSyncService::BusyText(float Delay)
 	return FString::Printf(TEXT("Zizeva is too busy; retrying in %.0fs"), Delay);
 }
 
-bool FZizevaSyncService::IsWaitingOutBusy() const
-{
-	return bBusyWait && (ResendHandle.IsValid() || (bUnreachableBackoff && DebounceHandle.IsValid()));
-}
-
-FString FZizevaSyncService::GetServiceWait() const
-{
-	return IsWaitingOutBusy() ? LastError : FString();
-}
-
 void FZizevaSyncService::RetryNowIfWaiting()
 {
 	// The running attempt may yet end by putting something off for the service being unreachable: a call on its way now
 	// may fail, and what failed before may wait for the end of what goes on now.
 	bRetryNowAsked = bRunning;
-	if (IsWaitingOutBusy())
+	if (bBusyWait && (ResendHandle.IsValid() || (bUnreachableBackoff && DebounceHandle.IsValid())))
 	{
 		// The service said it was too busy: its backoff is waited out.
 		return;

@@ -387,12 +387,6 @@ public:
 	 * hold.
 	 */
 	FString GetUploadStoreWait() const;
-	/**
-	 * What the sync waits on at the service, as the sync service concluded it, in the words of its state: while it waits
-	 * out the backoff after the service said it was too busy for a send, its uploads or a repair, that state ("Zizeva is too
-	 * busy; retrying in 4s", "2 pictures did not upload: Zizeva is too busy; retrying in 4s"); empty otherwise.
-	 */
-	FString GetServiceWait() const;
 	/** How long a PUT goes without an answer before the sync is said to wait on it (GetUploadStoreWait). */
 	static constexpr double SlowPutSeconds = 5.0;
 	bool IsRunning() const { return bRunning; }
@@ -582,8 +576,6 @@ private:
 	FString UnreachableText(float Delay) const;
 	/** The words of a wait of Delay seconds for a service that said it was too busy. */
 	static FString BusyText(float Delay);
-	/** The next send or attempt waits out the backoff after the service said it was too busy (bBusyWait). */
-	bool IsWaitingOutBusy() const;
 	void ClearResend();
 	bool HandleResend(float DeltaTime);
 	bool HandleLinkStateRefresh(float DeltaTime);
