@@ -136,6 +136,7 @@ namespace ZizevaEditorFaultSearch
 			{
 				ReadCalls();
 				ReadResources();
+				ReadLeaseEvents();
 			}
 
 			TArray<FProblem> Problems;
@@ -192,6 +193,19 @@ namespace ZizevaEditorFaultSearch
 					Call.At = Seconds(Entry, TEXT("atMs"));
 					Call.CarriedOutAt = Seconds(Entry, TEXT("carriedOutMs"));
 					Call.AnsweredAt = Seconds(Entry, TEXT("answeredMs"));
+				}
+			}
+
+			void ReadLeaseEvents()
+			{
+				for (const TSharedPtr<FJsonValue>& Value : Array(Object(Service.State, TEXT("realtime")), TEXT("published")))
+				{
+					const TSharedPtr<FJsonObject> Published = Value->AsObject();
+					FDateTime At;
+					if (String(Published, TEXT("type")) == TEXT("sequence_lease") && FDateTime::ParseIso8601(*String(Published, TEXT("at")), At))
+					{
+						LeaseEvents.Add(double((At - FDateTime(1970, 1, 1)).GetTotalMilliseconds() - double(Run.StartMs)) / 1000.0);
+					}
 				}
 			}
 
@@ -892,7 +906,8 @@ namespace ZizevaEditorFaultSearch
 						return true;
 					}
 				}
-				return false;
+				// A lease event of the service's (another session's claim, an expiry) that the editor answers with a claim.
+				return LeaseEvents.ContainsByPredicate([From, To](double At) { return At >= From - 0.5 && At <= To; });
 			}
 
 			// 7: the schedules, and every call signed in.
@@ -958,6 +973,8 @@ namespace ZizevaEditorFaultSearch
 			TArray<FCall> Calls;
 			TMap<FString, FResource> Held;
 			TMap<FString, FString> ShaOf;
+			/** When the service published a lease event, from the start. */
+			TArray<double> LeaseEvents;
 		};
 	}
 

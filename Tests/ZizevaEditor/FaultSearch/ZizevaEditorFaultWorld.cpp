@@ -1,9 +1,7 @@
 #include "FaultSearch/ZizevaEditorFaultWorld.h"
 
-#include "Camera/CameraActor.h"
 #include "ClipRender/ZizevaClipRender.h"
 #include "ClipRender/ZizevaClipRenderTestSupport.h"
-#include "Commands/ZizevaCommandRouter.h"
 #include "Dom/JsonObject.h"
 #include "Editor.h"
 #include "Engine/World.h"
@@ -41,7 +39,6 @@
 #include "ZizevaSession.h"
 #include "ZizevaSessionTestSupport.h"
 #include "ZizevaSyncService.h"
-#include "ZizevaTestPump.h"
 #include "ZizevaTrackEditor.h"
 
 #include <atomic>
@@ -178,7 +175,7 @@ namespace ZizevaEditorFaultSearch
 			/** The calls of each method after the start, as last read, and the service's count of requests then. */
 			TMap<FString, TArray<double>> CallTimes;
 			int32 CallsCounted = -1;
-			int32 CallsArrived = -1;
+			/** How many requests the service had taken when it was last asked. */
 			int32 LastArrived = -1;
 			TSet<int32> ActionsDone;
 			TArray<bool> Armed;
@@ -242,9 +239,9 @@ namespace ZizevaEditorFaultSearch
 
 		const TArray<double>& FWorld::CallsOf(const FString& Method)
 		{
-			if (CallsCounted != CallsArrived)
+			if (CallsCounted != LastArrived)
 			{
-				CallsCounted = CallsArrived;
+				CallsCounted = LastArrived;
 				CallTimes.Reset();
 				const TArray<TSharedPtr<FJsonValue>> Calls = ParseArray(Service->Request(TEXT("GET"), TEXT("/__dev/calls")).Body);
 				for (int32 Index = Run.FirstCall; Index < Calls.Num(); ++Index)
@@ -293,7 +290,6 @@ namespace ZizevaEditorFaultSearch
 				}
 				const bool bQuiet = Clock.Working == 0 && Clock.Arrived == LastArrived && FStandInGameThread::NumQueued() == 0;
 				LastArrived = Clock.Arrived;
-				CallsArrived = Clock.Arrived;
 				Quiet = bQuiet ? Quiet + 1 : 0;
 			}
 		}
@@ -539,9 +535,18 @@ namespace ZizevaEditorFaultSearch
 				DoCaptureCommand(Action);
 				return;
 			case EActionKind::ClipRender:
+			{
+				// As the render button offers it: signed in, linked, and the sequence the editor's to send.
+				const FText Blocked = ZizevaLinkFlow::SendBlockedReason(Services);
+				if (!Blocked.IsEmpty())
+				{
+					Note(FString::Printf(TEXT("%s (skipped: %s)"), *Action.Text, *Blocked.ToString()));
+					return;
+				}
 				Note(Action.Text);
 				Services->ClipRender->StartClipRender({}, [](bool, const FString&, const TArray<FGuid>&) {});
 				return;
+			}
 			case EActionKind::Cancel:
 				Note(Action.Text);
 				Services->ClipRender->Cancel();
@@ -619,6 +624,13 @@ namespace ZizevaEditorFaultSearch
 
 		void FWorld::DoSend(const FAction& Action)
 		{
+			// As the Send menu offers it: only while signed in.
+			const FText Blocked = ZizevaLinkFlow::NeedsReason(Services, false);
+			if (!Blocked.IsEmpty())
+			{
+				Note(FString::Printf(TEXT("%s (skipped: %s)"), *Action.Text, *Blocked.ToString()));
+				return;
+			}
 			FSendRecord& Send = Run.Sends.AddDefaulted_GetRef();
 			Send.Number = Action.Number;
 			Send.Target = Action.Target;
@@ -678,9 +690,10 @@ namespace ZizevaEditorFaultSearch
 
 		void FWorld::DoCaptureCommand(const FAction& Action)
 		{
-			if (!Services->Link->IsLinked())
+			// The service sends a command over the realtime channel, which is open only while signed in.
+			if (!Services->Link->IsLinked() || !Services->Session->HasTokens() || !Services->Realtime->IsConnected())
 			{
-				Note(Action.Text + TEXT(" (skipped: nothing linked for its result)"));
+				Note(Action.Text + TEXT(" (skipped: nothing linked for its result, or no realtime channel to bring it)"));
 				return;
 			}
 			// Each capture shows another view, so that its picture is its own.
