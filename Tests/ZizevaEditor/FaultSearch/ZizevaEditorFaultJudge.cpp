@@ -365,7 +365,13 @@ namespace ZizevaEditorFaultSearch
 					{
 						Add(1, FString::Printf(TEXT("send #%d said %s, but %s holds no item of it"), Send.Number, *Said, *Send.TargetId));
 					}
-					if (bBoard && Word == EWord::Failed && ItemsOf(Send) > 0)
+					// (Unless another send of the same picture to the same place may have placed it: the items do not say which.)
+					const bool bPlacedByAnother = Run.Sends.ContainsByPredicate([&Send](const FSendRecord& Other)
+						{
+							return &Other != &Send && !Other.Pictures.IsEmpty() && !Send.Pictures.IsEmpty() && Other.Pictures[0] == Send.Pictures[0] && Other.TargetId == Send.TargetId
+								&& (WordOf(Other) == EWord::Sent || WordOf(Other) == EWord::Unconfirmed);
+						});
+					if (bBoard && Word == EWord::Failed && ItemsOf(Send) > 0 && !bPlacedByAnother)
 					{
 						Add(2, FString::Printf(TEXT("send #%d said %s, but its picture is placed on %s"), Send.Number, *Said, *Send.TargetId));
 					}
