@@ -3,6 +3,7 @@
 #include "Dom/JsonValue.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
+#include "ZizevaDevServiceTestSupport.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -96,13 +97,6 @@ namespace ZizevaEditorFaultSearch
 		}
 	}
 
-	TSharedRef<FJsonObject> ParseObject(const FString& Text)
-	{
-		TSharedPtr<FJsonObject> Object;
-		FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Text), Object);
-		return Object.IsValid() ? Object.ToSharedRef() : MakeShared<FJsonObject>();
-	}
-
 	TArray<TSharedPtr<FJsonValue>> ParseArray(const FString& Text)
 	{
 		TArray<TSharedPtr<FJsonValue>> Values;
@@ -128,7 +122,7 @@ namespace ZizevaEditorFaultSearch
 
 	TSharedRef<FJsonObject> FEditorFaultService::GetObject(const FString& Path) const
 	{
-		return ParseObject(Request(TEXT("GET"), Path).Body);
+		return ZizevaDevServiceTest::ParseObject(Request(TEXT("GET"), Path).Body);
 	}
 
 	FServiceClock FEditorFaultService::Clock(int64 NowMs) const
@@ -139,7 +133,7 @@ namespace ZizevaEditorFaultSearch
 		{
 			return Clock;
 		}
-		const TSharedRef<FJsonObject> Object = ParseObject(Answer.Body);
+		const TSharedRef<FJsonObject> Object = ZizevaDevServiceTest::ParseObject(Answer.Body);
 		Clock.bAnswered = true;
 		Clock.NowMs = int64(Object->GetNumberField(TEXT("nowMs")));
 		Clock.Working = int32(Object->GetNumberField(TEXT("working")));

@@ -77,8 +77,6 @@ namespace ZizevaEditorFaultSearch
 		std::vector<std::thread> Threads;
 	};
 
-	/** The JSON object of a text; an empty object when it is none. */
-	TSharedRef<FJsonObject> ParseObject(const FString& Text);
 	/** The JSON array of a text; empty when it is none. */
 	TArray<TSharedPtr<FJsonValue>> ParseArray(const FString& Text);
 }

@@ -29,6 +29,7 @@
 #include "Widgets/Notifications/SNotificationList.h"
 #include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaApi.h"
+#include "ZizevaDevServiceTestSupport.h"
 #include "ZizevaEditorLibrary.h"
 #include "ZizevaEditorModule.h"
 #include "ZizevaEditorServices.h"
@@ -185,7 +186,7 @@ namespace ZizevaEditorFaultSearch
 
 		TPair<FString, FString> FWorld::PairFor(const TCHAR* UserId) const
 		{
-			const TSharedRef<FJsonObject> Pair = ParseObject(Service->Post(TEXT("/__auth/pair"), FString::Printf(TEXT("{\"userId\": \"%s\"}"), UserId)).Body);
+			const TSharedRef<FJsonObject> Pair = ZizevaDevServiceTest::ParseObject(Service->Post(TEXT("/__auth/pair"), FString::Printf(TEXT("{\"userId\": \"%s\"}"), UserId)).Body);
 			return {Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken"))};
 		}
 
@@ -194,7 +195,7 @@ namespace ZizevaEditorFaultSearch
 			// Made by the user on the web: the call is not the editor's, and the service answers it at once.
 			const FServiceAnswer Answer = Service->Request(TEXT("POST"), TEXT("/zizeva.projects.v1.ProjectsService/CreateProject"), FString::Printf(TEXT("{\"name\": \"%s\"}"), *Name),
 				FirstUserToken);
-			const TSharedRef<FJsonObject> Made = ParseObject(Answer.Body);
+			const TSharedRef<FJsonObject> Made = ZizevaDevServiceTest::ParseObject(Answer.Body);
 			const TSharedPtr<FJsonObject>* Project = nullptr;
 			FString Id;
 			if (Answer.Status == 200 && Made->TryGetObjectField(TEXT("project"), Project))
