@@ -758,6 +758,37 @@ TEST_F(FZizevaSendPeerTest, AFrameSendNamesThePictureAfterTheFrameAndCarriesTheM
 	EXPECT_EQ(Second->GetObjectField(TEXT("facts"))->GetStringField(TEXT("marker_id")), Marker.ToString(EGuidFormats::DigitsWithHyphens));
 }
 
+// A new send project whose creation's answer is lost is found among the user's projects and picked: the user is not left
+// to make a second one. Judged by the projects the service holds.
+TEST_F(FZizevaSendPeerTest, ANewSendProjectWhoseAnswerIsLostIsFoundAndPicked)
+{
+	const FString SavedName = FApp::GetProjectName();
+	FApp::SetProjectName(TEXT("SendLostGame"));
+	ZizevaTest::FScopedVirtualClock Clock;
+	Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.projects.v1.ProjectsService/CreateProject\", \"answerDelayMs\": 120000}"));
+	Send->CreateSendProject();
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this]()
+		{
+			ZizevaTest::PumpFor(0.01);
+			return Environment.Prefs->SendProjectId != ProjectId || !Toasts().empty();
+		}, FZizevaApi::DefaultDeadline().GetTotalSeconds() + 10.0, 0.5));
+	FApp::SetProjectName(*SavedName);
+
+	TArray<FString> Made;
+	const TSharedRef<FJsonObject> Service = State();
+	for (const auto& Entry : Service->GetObjectField(TEXT("projects"))->Values)
+	{
+		if (Entry.Value->AsObject()->GetStringField(TEXT("name")) == TEXT("SendLostGame"))
+		{
+			Made.Add(Entry.Key);
+		}
+	}
+	ASSERT_EQ(Made.Num(), 1);
+	EXPECT_EQ(Environment.Prefs->SendProjectId, Made[0]);
+	EXPECT_EQ(Str(Environment.Prefs->SendProjectName), "SendLostGame");
+	EXPECT_TRUE(Toasts().empty()) << Toasts()[0].Text;
+}
+
 TEST_F(FZizevaSendPeerTest, ANewSendProjectIsNamedAfterTheUnrealProjectAndPicked)
 {
 	const FString SavedName = FApp::GetProjectName();
