@@ -455,7 +455,7 @@ void FZizevaSyncService::OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1L
 	if (!Result.bOk)
 	{
 		const FZizevaProtoError& Error = Result.Error();
-		if (FConnectAnswers::Read(Result) == EConnectAnswer::NoWord && CanCallApi())
+		if ((Call == nullptr || Call->MayHaveBeenCarriedOut()) && CanCallApi())
 		{
 			// The service may have made the link and its answer been lost, or make it later: its link state says.
 			const double LandsBy = LandsBySeconds(Call);

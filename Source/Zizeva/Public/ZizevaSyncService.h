@@ -576,7 +576,8 @@ private:
 	TArray<FGuid> ApplyLinkState(const FZizevaUnrealV1GetLinkStateResponse& Response);
 	void DropPending();
 	void DropKeyCacheFor(const FGuid& MarkerId);
-	/** The link call's end; Call is the call, read for whether it may still land after its end. */
+	/** The link call's end; Call is the call, read for whether it may have been carried out, and may still land after its
+	 *  end. */
 	void OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result, const FConnectCallCore* Call, const FString& KeptProjectId,
 		const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone);
 	void OnReconcileResult(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const FString& KeptSequenceGuid,
