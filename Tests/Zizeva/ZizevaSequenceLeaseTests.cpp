@@ -3,6 +3,7 @@
 #include "CoreMinimal.h"
 #include "StandIn/StandInLog.h"
 #include "ZizevaApi.h"
+#include "ZizevaFrontPagesTestSupport.h"
 #include "ZizevaLink.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSession.h"
@@ -281,6 +282,28 @@ TEST_F(FZizevaSequenceLeaseTest, ClaimRefusalsByCodeAndReason)
 	}
 	EXPECT_TRUE(Errors.empty());
 	EXPECT_EQ(HostSessionNeeded, 0);
+}
+
+// A front's page in the service's place (a gateway's 401, 403 or 404, plain or as JSON that looks like the protocol's
+// error) says nothing of this session's rights: the lease is neither view only nor stopped, the sync may send, and the
+// lease claims again on its cadence.
+TEST_F(FZizevaSequenceLeaseTest, AFrontsPageToAClaimSettlesNothing)
+{
+	for (const ZizevaFrontPages::FPage& Page : ZizevaFrontPages::All())
+	{
+		SCOPED_TRACE(Page.Name());
+		Lease->SetTarget(FZizevaLeaseTarget());
+		Lease->SetTarget(Claimable());
+		const size_t Before = Service.Claims.size();
+		FailClaim(ZizevaFrontPages::ErrorOf(Page));
+		EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Unknown);
+		EXPECT_TRUE(Lease->CanSend());
+		StepVirtual(60.0, 1.0);
+		ASSERT_GT(Service.Claims.size(), Before) << "claimed again";
+		CompleteClaim(Answer(TEXT("granted")));
+		EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
+	}
+	EXPECT_TRUE(Errors.empty());
 }
 
 TEST_F(FZizevaSequenceLeaseTest, AStoppedClaimResumesWithClaimNow)

@@ -361,8 +361,11 @@ void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bo
 	}
 
 	const FString Reason = ZizevaErrors::StableCode(Error);
+	// Only the service's own refusal settles what a claim can get: a front's 401, 403 or 404 page in its place says
+	// nothing of this session's rights, and the lease claims again on its cadence.
+	const bool bRefused = FConnectAnswers::IsRefusal(Error);
 	const int32 Code = EffectiveCode(Error);
-	if (Code == 7)
+	if (bRefused && Code == 7)
 	{
 		UE_LOG(LogZizevaLease, Log, TEXT("lease of %s: view only (%s)"), *Target.SequenceGuid, *ZizevaOutsideText::OneLine(Error.Message));
 		SetState(EZizevaLeaseState::FollowOnly);
@@ -381,7 +384,7 @@ void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bo
 	{
 		OnError.Broadcast(FText::Format(LOCTEXT("TakeOverFailed", "Could not take over {0}: {1}"), SequenceName(), FText::FromString(ZizevaErrors::DisplayText(Error))));
 	}
-	const bool bStop = Code == 12 || Code == 16 || bHostSessionMissing
+	const bool bStop = (bRefused && (Code == 12 || Code == 16)) || bHostSessionMissing
 		|| Reason.Equals(TEXT("PROJECT_NOT_LINKED"), ESearchCase::IgnoreCase)
 		|| Reason.Equals(TEXT("FEATURE_DISABLED"), ESearchCase::IgnoreCase)
 		|| Reason.Equals(TEXT("PLUGIN_OUTDATED"), ESearchCase::IgnoreCase);

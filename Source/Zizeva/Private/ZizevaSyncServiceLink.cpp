@@ -19,11 +19,12 @@ namespace ZizevaSyncServiceLinkLocal
 	const TCHAR* const FocusChanged = TEXT("The focused sequence changed.");
 	const TCHAR* const NoLongerLinked = TEXT("This sequence is no longer linked to the project.");
 
-	void Answer(const FZizevaSyncService::FLinkCallDone& OnDone, bool bOk, const FString& Message, bool bUnreachable = false, bool bBusy = false)
+	void Answer(const FZizevaSyncService::FLinkCallDone& OnDone, bool bOk, const FString& Message, bool bUnreachable = false, bool bBusy = false,
+		bool bFrontsPage = false)
 	{
 		if (OnDone)
 		{
-			OnDone(bOk, Message, bUnreachable, bBusy);
+			OnDone(bOk, Message, bUnreachable, bBusy, bFrontsPage);
 		}
 	}
 
@@ -87,7 +88,7 @@ FZizevaSyncService::FLinkCallDone FZizevaSyncService::CallerDone(FLinkDone OnDon
 	{
 		return FLinkCallDone();
 	}
-	return [OnDone = MoveTemp(OnDone)](bool bOk, FString Message, bool /*bUnreachable*/, bool /*bBusy*/) { OnDone(bOk, MoveTemp(Message)); };
+	return [OnDone = MoveTemp(OnDone)](bool bOk, FString Message, bool /*bUnreachable*/, bool /*bBusy*/, bool /*bFrontsPage*/) { OnDone(bOk, MoveTemp(Message)); };
 }
 
 void FZizevaSyncService::LinkProject(const FString& ProjectId, const FString& SequencePath, const FString& SequenceGuid, const FString& DisplayRate,
@@ -444,7 +445,7 @@ FString FZizevaSyncService::FailLinkCall(const FZizevaProtoError& Error, bool bC
 	{
 		SetState(EZizevaSyncState::Error, Text, ZizevaErrors::StableCode(Error));
 	}
-	Answer(OnDone, false, Text, IsUnreachable(Error), IsBusy(Error));
+	Answer(OnDone, false, Text, IsUnreachable(Error), IsBusy(Error), FConnectAnswers::IsFrontsPage(Error));
 	return Text;
 }
 
@@ -726,5 +727,5 @@ void FZizevaSyncService::EndUnlinkOpen(const TSharedRef<FUnlinkRun>& Run)
 	{
 		SetState(EZizevaSyncState::Error, Text, UnlinkUnconfirmedCode);
 	}
-	Answer(Run->OnDone, false, Text, IsUnreachable(Run->LastError), IsBusy(Run->LastError));
+	Answer(Run->OnDone, false, Text, IsUnreachable(Run->LastError), IsBusy(Run->LastError), FConnectAnswers::IsFrontsPage(Run->LastError));
 }

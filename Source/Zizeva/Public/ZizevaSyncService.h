@@ -45,9 +45,11 @@ public:
 	/**
 	 * The answer of a link call as the sync service's own repair of a refused send (a reconcile, a relink) takes it:
 	 * FLinkDone's, whether the call found the service unreachable (see IsUnreachable), which the repair waits out as the
-	 * send does, and whether that was the service's word that it was too busy (see IsBusy).
+	 * send does, whether that was the service's word that it was too busy (see IsBusy), and whether the call's end was a
+	 * front's page in the service's place (FConnectAnswers::IsFrontsPage): no answer of the service's, which neither
+	 * settles the repair nor shows the service there.
 	 */
-	using FLinkCallDone = TFunction<void(bool bOk, FString Message, bool bUnreachable, bool bBusy)>;
+	using FLinkCallDone = TFunction<void(bool bOk, FString Message, bool bUnreachable, bool bBusy, bool bFrontsPage)>;
 
 	/**
 	 * How the end that RunOnce hooks are told of came about, as the sync service concluded it. Set before the hooks run
@@ -566,8 +568,14 @@ private:
 	static bool IsUnreachable(const FZizevaProtoError& Error);
 	/** The failure is the service's word that it is too busy (FConnectAnswers): not the line down. */
 	static bool IsBusy(const FZizevaProtoError& Error);
+	/** The failure is an answer of the service's own, not its word that it is too busy: its refusal, or an error of its own
+	 *  that leaves the call open (internal, unknown). Not no answer, nor a deadline, nor a front's page in its place,
+	 *  whatever code that page's status gives. What shows that the service is there (NoteServiceAnswered). */
+	static bool IsServiceAnswer(const FZizevaProtoError& Error);
 	/** The sync's state while it waits Delay seconds for the service: unreachable, or too busy (bBusyWait). */
 	FString UnreachableText(float Delay) const;
+	/** The words of a wait of Delay seconds for a service that said it was too busy. */
+	static FString BusyText(float Delay);
 	void ClearResend();
 	bool HandleResend(float DeltaTime);
 	bool HandleLinkStateRefresh(float DeltaTime);

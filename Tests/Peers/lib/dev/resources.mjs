@@ -13,6 +13,9 @@
 //   FinalizeUpload(s)  turns an uploaded resource into a ready one (checks the storage quota); each item of
 //                      FinalizeUploads succeeds or fails on its own, failures as UploadItemError (a script's
 //                      itemError, dev-service.mjs, fails the items it names so; it fails a CreateUploads whole).
+//                      A finalisation may go twice for one resource (a client that never heard the first's answer
+//                      finalises again): one of a resource that is ready already is answered with it, as the first
+//                      was, and does nothing again (no second quota check; a ready resource counts once).
 //   DeleteResource     removes the resource and its bytes.
 //   GetResource        the resource's reference.
 //
@@ -158,6 +161,7 @@ export function install(service) {
       service.fail(Code.NotFound, `resource ${resourceId} not found`, "RESOURCE_NOT_FOUND");
     }
     if (record.status === "ready") {
+      // Finalised before: answered as then, and counted once.
       return refOf(record);
     }
     if (record.status !== "uploaded") {
