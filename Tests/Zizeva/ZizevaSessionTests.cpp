@@ -500,7 +500,7 @@ TEST_F(ZizevaSession, ACallDueWhileSignedOutEndsUnsent)
 	ASSERT_EQ(Unsent.Num(), 1);
 	EXPECT_TRUE(FZizevaSession::IsNotSignedIn(Unsent[0].Error())) << Str(Unsent[0].Error().ToString());
 	EXPECT_TRUE(Unsent[0].Error().bNeverReachedService);
-	EXPECT_EQ(Str(Unsent[0].Error().Message), "Not sent: not signed in to Zizeva");
+	EXPECT_EQ(Str(Unsent[0].Error().Message), "Not sent: not signed in to Zizeva.");
 
 	Session->SetTokens(TEXT("a1"), TEXT("r1"));
 	TArray<TProtoResult<FZizevaCommonV1PageInfo>> Cut;

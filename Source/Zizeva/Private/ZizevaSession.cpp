@@ -27,7 +27,7 @@ namespace
 	const TCHAR* const CarriedPairAttribute = TEXT("ZizevaSessionPair");
 	/** The call attribute set while an attempt was stopped for want of a sign-in. */
 	const TCHAR* const NotSignedInAttribute = TEXT("ZizevaSessionNotSignedIn");
-	const TCHAR* const NotSignedInText = TEXT("Not sent: not signed in to Zizeva");
+	const TCHAR* const NotSignedInText = TEXT("Not sent: not signed in to Zizeva.");
 	constexpr float ApiKeyRetryFirstSeconds = 5.0f;
 	constexpr float ApiKeyRetryMaxSeconds = 120.0f;
 	// After a new sign-in that found the service away, the next one for the callers that ask goes this long after it,
