@@ -15,21 +15,29 @@
 
 namespace ZizevaTest
 {
-	/** The whole answer (status line, headers and body, never chunked: the request is HTTP/1.0) to a GET of the path from 127.0.0.1 at the port, on a socket
-	 *  of its own, outside the engine's HTTP module; empty when no connection was made. */
-	inline std::string LoopbackGet(int32 Port, const std::string& Path)
+	/** A socket connected to the port on 127.0.0.1, outside the engine's modules; -1 when no connection was made. */
+	inline int ConnectLoopback(int32 Port)
 	{
 		const int Fd = socket(AF_INET, SOCK_STREAM, 0);
 		sockaddr_in Addr{};
 		Addr.sin_family = AF_INET;
 		Addr.sin_port = htons(static_cast<uint16_t>(Port));
 		Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		if (Fd < 0 || connect(Fd, reinterpret_cast<sockaddr*>(&Addr), sizeof(Addr)) != 0)
+		if (Fd >= 0 && connect(Fd, reinterpret_cast<sockaddr*>(&Addr), sizeof(Addr)) != 0)
 		{
-			if (Fd >= 0)
-			{
-				close(Fd);
-			}
+			close(Fd);
+			return -1;
+		}
+		return Fd;
+	}
+
+	/** The whole answer (status line, headers and body, never chunked: the request is HTTP/1.0) to a GET of the path from 127.0.0.1 at the port, on a socket
+	 *  of its own, outside the engine's HTTP module; empty when no connection was made. */
+	inline std::string LoopbackGet(int32 Port, const std::string& Path)
+	{
+		const int Fd = ConnectLoopback(Port);
+		if (Fd < 0)
+		{
 			return {};
 		}
 		const std::string Request = "GET " + Path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
@@ -52,17 +60,9 @@ namespace ZizevaTest
 	 */
 	inline std::string LoopbackUpgradeThenReset(int32 Port, const std::string& Path, double WaitSeconds = 10.0)
 	{
-		const int Fd = socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in Addr{};
-		Addr.sin_family = AF_INET;
-		Addr.sin_port = htons(static_cast<uint16_t>(Port));
-		Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		if (Fd < 0 || connect(Fd, reinterpret_cast<sockaddr*>(&Addr), sizeof(Addr)) != 0)
+		const int Fd = ConnectLoopback(Port);
+		if (Fd < 0)
 		{
-			if (Fd >= 0)
-			{
-				close(Fd);
-			}
 			return {};
 		}
 		const timeval Wait{static_cast<time_t>(std::ceil(WaitSeconds)), 0};
