@@ -2972,6 +2972,14 @@ async function checkCut() {
       { call: call.project, page: { status: 504, body: '{"code":"DEADLINE_EXCEEDED","message":"upstream request timeout"}' } },
     ].map((gateway) => ({ ms: breakMs, ...gateway, gateway: gateway.call, page: { contentType: "application/json", ...gateway.page }, env: shortened, lease: true,
       name: `a gateway's JSON ${gateway.page.status} ${gateway.page.body} to ${gateway.call.split("/")[1]} for ${breakMs / 1000} s` })),
+    // A front's 403 page (plain, or JSON that looks like the protocol's error with a name in capitals) to the sync's calls
+    // for a few seconds is the front's, not the service's refusal: the sync goes again on its own backoff, and the run is
+    // done once the front passes the calls again. (A front's 401 is ridden out by the session's new sign-in as well.)
+    ...[
+      { call: call.sync, page: { status: 403, contentType: "text/html", body: "<html><body><h1>403 Forbidden</h1></body></html>" } },
+      { call: call.uploads, page: { status: 403, contentType: "application/json", body: '{"code":"PERMISSION_DENIED","message":"blocked by policy"}' } },
+    ].map((gateway) => ({ ms: 5000, ...gateway, gateway: gateway.call, env: shortened, lease: true,
+      name: `a front's ${gateway.page.status} page ${gateway.page.body} to ${gateway.call.split("/")[1]} for 5 s` })),
     "forgotten",
     // The run's tokens forgotten by the service during a 2 s break as each wait of a run begins (a service that restarted
     // with its data but without the sessions it gave, or tokens revoked meanwhile): the plugin signs in again and sends
@@ -3694,7 +3702,8 @@ async function checkBusyCommandResults() {
 // 30 s while it answers every SyncMarkers: each attempt after the first two waits out the sync's backoff, 2 s, then 4, 8
 // and 16 (the first may go at once, as the step's own ask for a sync comes after the link's attempt), however the
 // attempt's answered send and the host's resend a second after each busy answer meet it; and what each attempt captured
-// goes up again as it was, so that no pass of the sequence is captured twice. The run is done once the spell is over.
+// goes up again as it was, so that no pass of the sequence is captured twice; while the sync waits out that backoff, its
+// progress lines say that the service is too busy for the uploads. The run is done once the spell is over.
 // Judged by the dev service's record of the calls and the run's report.
 async function checkBusyUploads() {
   const sync = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
@@ -3722,6 +3731,8 @@ async function checkBusyUploads() {
         const wait = Math.min(2 ** index, 30);
         expect(index === 0 || gap >= wait - 0.1, `${name}: sync attempt ${index + 2} came ${gap.toFixed(1)} s after the one before, not after the backoff's ${wait} s (attempts ${gaps.map((each) => each.toFixed(1)).join(", ")} s apart)`);
       });
+      const busyWait = new RegExp(String.raw`^ {2}\.\.\. waiting for the marker sync \(\d+ s; Zizeva is too busy: ${call} answered \[rpc:resource_exhausted\] shedding\)$`);
+      expect(run.out.some((line) => busyWait.test(line)), `${name}: no progress line says the service is too busy for the uploads (${busyWait}):${report(run)}`);
       const captured = run.out.map((line) => /^ {2}(still|key) captured: ("[^"]*" at tick \d+, [a-z_]+),/.exec(line)).filter(Boolean).map((match) => `${match[1]} ${match[2]}`);
       const twice = captured.filter((pass, index) => captured.indexOf(pass) !== index);
       expect(captured.length > 0 && twice.length === 0, `${name}: ${captured.length} pass captures, ${twice.length} of a pass captured before (${[...new Set(twice)].slice(0, 3).join("; ")})`);

@@ -3,8 +3,11 @@
 
 #include "ZizevaErrors.h"
 
+#include "Connect/ZizevaConnectAnswers.h"
 #include "Connect/ZizevaConnectCodes.h"
+#include "ZizevaFrontPagesTestSupport.h"
 #include "ZizevaSession.h"
+#include "ZizevaUploader.h"
 
 #include "zizeva/common/v1/ZizevaCommonV1Errors.h"
 
@@ -154,6 +157,39 @@ TEST(ZizevaErrors, AFrontsPageSettlesNothing)
 		Page.Message = FString::Printf(TEXT("HTTP %d"), Status);
 		EXPECT_FALSE(ZizevaErrors::IsPermanent(Page)) << Status;
 		EXPECT_EQ(FZizevaSession::ClassifyRefreshError(Page), EZizevaRefreshOutcome::Transient) << Status;
+	}
+}
+
+// Every reader of an error's code reads a front's page as the one table does, no word of the service's: a gateway's 401
+// or 403 (plain, or JSON that looks like the protocol's error) neither stops a sync or an upload for good nor ends a
+// sign-in's refresh, and an upload it ended may go again. The service's own refusal of the same codes still does.
+TEST(ZizevaErrors, EveryReaderTakesAFrontsPageForNoWordOfTheService)
+{
+	for (const ZizevaFrontPages::FPage& Page : ZizevaFrontPages::All())
+	{
+		SCOPED_TRACE(Page.Name());
+		const FZizevaProtoError Error = ZizevaFrontPages::ErrorOf(Page);
+		ASSERT_EQ(Error.HttpStatus, Page.Status) << "the fixture's page reads as the service's own";
+		EXPECT_TRUE(FConnectAnswers::IsFrontsPage(Error));
+		EXPECT_NE(FConnectAnswers::Read(false, Error), EConnectAnswer::Refusal);
+		EXPECT_FALSE(ZizevaErrors::IsPermanent(Error));
+		EXPECT_EQ(FZizevaSession::ClassifyRefreshError(Error), EZizevaRefreshOutcome::Transient);
+		FZizevaUploadResult Upload;
+		Upload.Error = Error;
+		EXPECT_TRUE(Upload.CanRetry());
+		EXPECT_EQ(Upload.ReadAway(), TOptional<EZizevaUploadAway>(Page.Status == 429 ? EZizevaUploadAway::ServiceBusy : EZizevaUploadAway::NoWord));
+	}
+	for (const TPair<EZizevaConnectCode, int32> Own : {TPair<EZizevaConnectCode, int32>(EZizevaConnectCode::Unauthenticated, 401),
+			 TPair<EZizevaConnectCode, int32>(EZizevaConnectCode::PermissionDenied, 403), TPair<EZizevaConnectCode, int32>(EZizevaConnectCode::InvalidArgument, 400)})
+	{
+		SCOPED_TRACE(Str(ConnectCodes::ToString(Own.Key)));
+		const FZizevaProtoError Error = ZizevaFrontPages::ServiceError(Own.Key, Own.Value);
+		EXPECT_FALSE(FConnectAnswers::IsFrontsPage(Error));
+		EXPECT_TRUE(ZizevaErrors::IsPermanent(Error));
+		EXPECT_EQ(FZizevaSession::ClassifyRefreshError(Error), EZizevaRefreshOutcome::Rejected);
+		FZizevaUploadResult Upload;
+		Upload.Error = Error;
+		EXPECT_FALSE(Upload.ReadAway().IsSet());
 	}
 }
 

@@ -7,6 +7,7 @@
 #include "HAL/PlatformTime.h"
 #include "HttpModule.h"
 #include "ZizevaApi.h"
+#include "ZizevaFrontPagesTestSupport.h"
 #include "ZizevaSession.h"
 
 #include <iterator>
@@ -644,6 +645,11 @@ TEST_F(FSyncServiceTest, OnceTheServiceAnswersAgainTheBackoffItsAbsenceRaisedIsO
 		{"the timing send answered resource_exhausted after five that found the service away", false, 5, RpcError(8, TEXT("shedding")), false, true},
 		{"the timing send answered the service's unavailable after five that found the service away", false, 5, Busy, false, true},
 		{"the timing send answered internal after five that found the service away", false, 5, RpcError(13, TEXT("boom")), true},
+		// A front's page in the service's place is no answer of the service's, whatever the code its status gives.
+		{"the timing send answered a front's 500 page after five that found the service away", false, 5, ZizevaFrontPages::ErrorOf({500}), false},
+		{"the timing send answered a front's 403 page after five that found the service away", false, 5,
+			ZizevaFrontPages::ErrorOf({403, TEXT("{\"code\":\"PERMISSION_DENIED\",\"message\":\"refused by the gateway\"}")}), false},
+		{"the content send answered a front's 401 page after six resends that found the service away", true, 6, ZizevaFrontPages::ErrorOf({401}), false},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -742,6 +748,8 @@ TEST_F(FSyncServiceTest, UploadsTheServiceIsTooBusyForWaitOutTheBackoffThoughIts
 			UploadFails(Index, Case.Upload, Case.Store);
 			ASSERT_FALSE(Service->IsRunning());
 			EXPECT_TRUE(Pending().Contains(A));
+			// Said as a send the service is too busy for is, with when they go again.
+			EXPECT_EQ(Service->GetLastError(), FString::Printf(TEXT("1 picture did not upload: Zizeva is too busy; retrying in %ds"), Waits[Index]));
 			StepVirtual(Waits[Index] - 0.1);
 			Service->RetryNowIfWaiting();
 			StepVirtual(0.05);
@@ -770,6 +778,49 @@ TEST_F(FSyncServiceTest, UploadsTheServiceIsTooBusyForWaitOutTheBackoffThoughIts
 		EXPECT_EQ(Sent.Num(), Last + 3);
 		StepVirtual(0.2);
 		EXPECT_EQ(Sent.Num(), Last + 4) << "a second after the uploads went through";
+	}
+}
+
+// Uploads that a front answers with a page of its own in the service's place (a gateway's 401, 403, 404 or 500, plain or
+// as JSON that looks like the protocol's error) after the service was too busy for them: the page is no refusal, so the
+// markers go again, and no answer of the service's, so the backoff the busy answers climbed goes on.
+TEST_F(FSyncServiceTest, UploadsAFrontAnswersGoAgainOnTheBackoffTheServiceBusyRaised)
+{
+	const ZizevaFrontPages::FPage Pages[] = {
+		{401}, {403, TEXT("{\"code\":\"PERMISSION_DENIED\",\"message\":\"refused by the gateway\"}")}, {404}, {500, TEXT("{\"code\":500,\"message\":\"oops\"}")},
+	};
+	for (const ZizevaFrontPages::FPage& Page : Pages)
+	{
+		SCOPED_TRACE(Page.Name());
+		Restart();
+		InstallCapture();
+		const FGuid A = Source->AddMarker(0);
+		Service->MarkDirty(A, false);
+		StepVirtual(0.35);
+		const int32 Waits[] = {1, 2};
+		for (int32 Index = 0; Index < static_cast<int32>(std::size(Waits)); ++Index)
+		{
+			ASSERT_EQ(Sent.Num(), Index + 1);
+			Accept(Index);
+			if (Index == 0)
+			{
+				CaptureOk(0);
+			}
+			ASSERT_EQ(Uploads.Num(), Index + 1);
+			UploadFails(Index, RpcError(8, TEXT("shedding")));
+			StepVirtual(Waits[Index] + 0.05);
+		}
+		ASSERT_EQ(Sent.Num(), 3);
+		Accept(2);
+		ASSERT_EQ(Uploads.Num(), 3);
+		UploadFails(2, ZizevaFrontPages::ErrorOf(Page));
+		ASSERT_FALSE(Service->IsRunning());
+		EXPECT_FALSE(Service->IsHalted());
+		EXPECT_TRUE(Pending().Contains(A)) << "the marker goes again";
+		StepVirtual(1.1);
+		EXPECT_EQ(Sent.Num(), 3) << "the front's page ended the backoff the busy uploads climbed";
+		StepVirtual(3.0);
+		EXPECT_EQ(Sent.Num(), 4) << "the next attempt, on that backoff";
 	}
 }
 

@@ -2,6 +2,7 @@
 // gates, the generation, the end of an attempt), retries with backoff, the link-state refresh timer, cancel,
 // the send block and the source recheck.
 #include "ZizevaSyncService.h"
+#include "Connect/ZizevaConnectAnswers.h"
 
 #include "HAL/PlatformTime.h"
 #include "Interfaces/IPluginManager.h"
@@ -903,7 +904,22 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 	else if (bOutcome && A.FailedUploads.Num() > 0)
 	{
 		const int32 Count = A.FailedUploads.Num();
-		const FString Display = bStoreAwayEnd ? StoreAwayText(A.StoreAwayError.Message, A.bStoreBusy) : ZizevaErrors::DisplayText(A.Error);
+		FString Display;
+		if (bStoreAwayEnd)
+		{
+			Display = StoreAwayText(A.StoreAwayError.Message, A.bStoreBusy);
+		}
+		else if (bUnreachableEnd && A.bBusyUploadFailure && bGoesAgain)
+		{
+			// The service said it was too busy for them: said as for a send it is too busy for, with the wait of the busy
+			// backoff armed below (the series' next delay).
+			int32 Next = BackoffExponent;
+			Display = BusyText(StepBackoff(Next));
+		}
+		else
+		{
+			Display = ZizevaErrors::DisplayText(A.Error);
+		}
 		const FString Summary = FString::Printf(TEXT("%d %s did not upload%s%s"), Count, Count == 1 ? TEXT("picture") : TEXT("pictures"),
 			Display.IsEmpty() ? TEXT("") : TEXT(": "), *Display);
 		SetState(EZizevaSyncState::Warning, Summary, ZizevaErrors::StableCode(A.Error));
@@ -1109,6 +1125,11 @@ bool FZizevaSyncService::IsBusy(const FZizevaProtoError& Error)
 	return ZizevaErrors::IsBusy(Error);
 }
 
+bool FZizevaSyncService::IsServiceAnswer(const FZizevaProtoError& Error)
+{
+	return Error.Domain == EZizevaProtoErrorDomain::Rpc && !FConnectAnswers::IsFrontsPage(Error) && !IsUnreachable(Error);
+}
+
 void FZizevaSyncService::ClearResend()
 {
 	if (ResendHandle.IsValid())
@@ -1194,7 +1215,12 @@ void FZizevaSyncService::RequeueAndBackoff(const TSharedRef<FAttempt>& Attempt)
 
 FString FZizevaSyncService::UnreachableText(float Delay) const
 {
-	return bBusyWait ? FString::Printf(TEXT("Zizeva is too busy; retrying in %.0fs"), Delay) : FString::Printf(TEXT("Zizeva is unreachable; retrying in %.0fs"), Delay);
+	return bBusyWait ? BusyText(Delay) : FString::Printf(TEXT("Zizeva is unreachable; retrying in %.0fs"), Delay);
+}
+
+FString FZizevaSyncService::BusyText(float Delay)
+{
+	return FString::Printf(TEXT("Zizeva is too busy; retrying in %.0fs"), Delay);
 }
 
 void FZizevaSyncService::RetryNowIfWaiting()

@@ -19,11 +19,12 @@ namespace ZizevaSyncServiceLinkLocal
 	const TCHAR* const FocusChanged = TEXT("The focused sequence changed.");
 	const TCHAR* const NoLongerLinked = TEXT("This sequence is no longer linked to the project.");
 
-	void Answer(const FZizevaSyncService::FLinkCallDone& OnDone, bool bOk, const FString& Message, bool bUnreachable = false, bool bBusy = false)
+	void Answer(const FZizevaSyncService::FLinkCallDone& OnDone, bool bOk, const FString& Message, bool bUnreachable = false, bool bBusy = false,
+		bool bFrontsPage = false)
 	{
 		if (OnDone)
 		{
-			OnDone(bOk, Message, bUnreachable, bBusy);
+			OnDone(bOk, Message, bUnreachable, bBusy, bFrontsPage);
 		}
 	}
 
@@ -60,18 +61,13 @@ namespace ZizevaSyncServiceLinkLocal
 	}
 
 	/**
-	 * The unlink call's deadline came while it waited out the service's busy answer, none of its sends on its way or able
-	 * to land later: it ends as that answer does, nothing of it carried out.
+	 * What names a failed unlink call to the user: the service's last word on it when the call's own deadline came as it
+	 * waited to go again after the service was too busy for it, else the call's end.
 	 */
-	bool DeadlineInBusyWait(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call)
+	const FZizevaProtoError& NameOfEnd(const FZizevaProtoError& Error, const FConnectCallCore* Call)
 	{
-		if (Result.bOk || Call == nullptr || Call->MayLandLate())
-		{
-			return false;
-		}
-		const FZizevaProtoError& Error = Result.Error();
-		return Error.Domain == EZizevaProtoErrorDomain::Local && Error.GetConnectCode() == EZizevaConnectCode::DeadlineExceeded
-			&& FConnectAnswers::Read(false, Call->LastError) == EConnectAnswer::Busy;
+		const bool bOwnDeadline = Error.Domain == EZizevaProtoErrorDomain::Local && Error.GetConnectCode() == EZizevaConnectCode::DeadlineExceeded;
+		return bOwnDeadline && Call != nullptr && FConnectAnswers::Read(false, Call->LastError) == EConnectAnswer::Busy ? Call->LastError : Error;
 	}
 
 	/** Below this a further call of an unlink is not worth its send. */
@@ -92,7 +88,7 @@ FZizevaSyncService::FLinkCallDone FZizevaSyncService::CallerDone(FLinkDone OnDon
 	{
 		return FLinkCallDone();
 	}
-	return [OnDone = MoveTemp(OnDone)](bool bOk, FString Message, bool /*bUnreachable*/, bool /*bBusy*/) { OnDone(bOk, MoveTemp(Message)); };
+	return [OnDone = MoveTemp(OnDone)](bool bOk, FString Message, bool /*bUnreachable*/, bool /*bBusy*/, bool /*bFrontsPage*/) { OnDone(bOk, MoveTemp(Message)); };
 }
 
 void FZizevaSyncService::LinkProject(const FString& ProjectId, const FString& SequencePath, const FString& SequenceGuid, const FString& DisplayRate,
@@ -449,7 +445,7 @@ FString FZizevaSyncService::FailLinkCall(const FZizevaProtoError& Error, bool bC
 	{
 		SetState(EZizevaSyncState::Error, Text, ZizevaErrors::StableCode(Error));
 	}
-	Answer(OnDone, false, Text, IsUnreachable(Error), IsBusy(Error));
+	Answer(OnDone, false, Text, IsUnreachable(Error), IsBusy(Error), FConnectAnswers::IsFrontsPage(Error));
 	return Text;
 }
 
@@ -460,7 +456,7 @@ void FZizevaSyncService::OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1L
 	if (!Result.bOk)
 	{
 		const FZizevaProtoError& Error = Result.Error();
-		if (FConnectAnswers::Read(Result) == EConnectAnswer::NoWord && CanCallApi())
+		if ((Call == nullptr || Call->MayHaveBeenCarriedOut()) && CanCallApi())
 		{
 			// The service may have made the link and its answer been lost, or make it later: its link state says.
 			const double LandsBy = LandsBySeconds(Call);
@@ -622,8 +618,7 @@ void FZizevaSyncService::OnUnbindMarkerResult(const TProtoResult<FZizevaUnrealV1
 void FZizevaSyncService::OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call,
 	const TSharedRef<FUnlinkRun>& Run)
 {
-	const bool bBusyToTheEnd = DeadlineInBusyWait(Result, Call);
-	const EConnectAnswer Reading = bBusyToTheEnd ? EConnectAnswer::Busy : FConnectAnswers::Read(Result);
+	const EConnectAnswer Reading = FConnectAnswers::Read(Result);
 	if (Reading == EConnectAnswer::Result || (Reading == EConnectAnswer::Refusal && SaysNotLinked(Result.Error())))
 	{
 		CompleteUnlink(*Run);
@@ -635,10 +630,10 @@ void FZizevaSyncService::OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV
 		return;
 	}
 	// Too busy for it all its time, or no word of the service's: whether the link is still there is the link state's to
-	// say. Until then the link stays as it is here.
-	Run->bMayHaveLanded = Run->bMayHaveLanded || (Reading == EConnectAnswer::NoWord && !Result.Error().bNeverReachedService);
+	// say. Until then the link stays as it is here. Whether it may have been carried out is read from all of its sends.
+	Run->bMayHaveLanded = Run->bMayHaveLanded || Call == nullptr || Call->MayHaveBeenCarriedOut();
 	Run->LandsBySeconds = FMath::Max(Run->LandsBySeconds, LandsBySeconds(Call));
-	Run->LastError = bBusyToTheEnd ? Call->LastError : Result.Error();
+	Run->LastError = NameOfEnd(Result.Error(), Call);
 	UE_LOG(LogZizevaSync, Log, TEXT("unlink of %s not settled by the service (%s); asking its link state"), *Run->SequenceGuid, *Run->LastError.Message);
 	if (!CanCallApi() || SecondsLeft(Run->EndsAt) < MinCallSeconds)
 	{
@@ -732,5 +727,5 @@ void FZizevaSyncService::EndUnlinkOpen(const TSharedRef<FUnlinkRun>& Run)
 	{
 		SetState(EZizevaSyncState::Error, Text, UnlinkUnconfirmedCode);
 	}
-	Answer(Run->OnDone, false, Text, IsUnreachable(Run->LastError), IsBusy(Run->LastError));
+	Answer(Run->OnDone, false, Text, IsUnreachable(Run->LastError), IsBusy(Run->LastError), FConnectAnswers::IsFrontsPage(Run->LastError));
 }

@@ -264,8 +264,9 @@ void FZizevaSyncService::StartUploadBatch(const TSharedRef<FAttempt>& Attempt, T
 			{
 				const FZizevaUploadResult One = Result.Results.IsValidIndex(Item) ? Result.Results[Item] : PassFailure(Pass);
 				// An item the upload's calls carried through, or one the service answered itself, says the service is there
-				// (its word that it is busy does not); a PUT the store took or refused itself says the store is.
-				if (One.bOk || (One.Error.Domain == EZizevaProtoErrorDomain::Rpc && !IsUnreachable(One.Error)))
+				// (its word that it is busy does not, nor a front's page in its place); a PUT the store took or refused
+				// itself says the store is.
+				if (One.bOk || IsServiceAnswer(One.Error))
 				{
 					Service->NoteServiceAnswered(ESyncStep::Upload);
 				}

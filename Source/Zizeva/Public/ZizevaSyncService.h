@@ -45,9 +45,11 @@ public:
 	/**
 	 * The answer of a link call as the sync service's own repair of a refused send (a reconcile, a relink) takes it:
 	 * FLinkDone's, whether the call found the service unreachable (see IsUnreachable), which the repair waits out as the
-	 * send does, and whether that was the service's word that it was too busy (see IsBusy).
+	 * send does, whether that was the service's word that it was too busy (see IsBusy), and whether the call's end was a
+	 * front's page in the service's place (FConnectAnswers::IsFrontsPage): no answer of the service's, which neither
+	 * settles the repair nor shows the service there.
 	 */
-	using FLinkCallDone = TFunction<void(bool bOk, FString Message, bool bUnreachable, bool bBusy)>;
+	using FLinkCallDone = TFunction<void(bool bOk, FString Message, bool bUnreachable, bool bBusy, bool bFrontsPage)>;
 
 	/**
 	 * How the end that RunOnce hooks are told of came about, as the sync service concluded it. Set before the hooks run
@@ -566,8 +568,14 @@ private:
 	static bool IsUnreachable(const FZizevaProtoError& Error);
 	/** The failure is the service's word that it is too busy (FConnectAnswers): not the line down. */
 	static bool IsBusy(const FZizevaProtoError& Error);
+	/** The failure is an answer of the service's own, not its word that it is too busy: its refusal, or an error of its own
+	 *  that leaves the call open (internal, unknown). Not no answer, nor a deadline, nor a front's page in its place,
+	 *  whatever code that page's status gives. What shows that the service is there (NoteServiceAnswered). */
+	static bool IsServiceAnswer(const FZizevaProtoError& Error);
 	/** The sync's state while it waits Delay seconds for the service: unreachable, or too busy (bBusyWait). */
 	FString UnreachableText(float Delay) const;
+	/** The words of a wait of Delay seconds for a service that said it was too busy. */
+	static FString BusyText(float Delay);
 	void ClearResend();
 	bool HandleResend(float DeltaTime);
 	bool HandleLinkStateRefresh(float DeltaTime);
@@ -576,7 +584,8 @@ private:
 	TArray<FGuid> ApplyLinkState(const FZizevaUnrealV1GetLinkStateResponse& Response);
 	void DropPending();
 	void DropKeyCacheFor(const FGuid& MarkerId);
-	/** The link call's end; Call is the call, read for whether it may still land after its end. */
+	/** The link call's end; Call is the call, read for whether it may have been carried out, and may still land after its
+	 *  end. */
 	void OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result, const FConnectCallCore* Call, const FString& KeptProjectId,
 		const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone);
 	void OnReconcileResult(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const FString& KeptSequenceGuid,
@@ -592,7 +601,8 @@ private:
 		FLinkCallDone OnDone;
 		/** FPlatformTime::Seconds at which the unlink stops asking. */
 		double EndsAt = 0.0;
-		/** The latest unlink call ended without the service's word (else it found the service too busy). */
+		/** An unlink call of the run may have been carried out (FConnectCallCore::MayHaveBeenCarriedOut); false again once
+		 *  the link state, read when none of them could land any more, still shows the link. */
 		bool bMayHaveLanded = false;
 		/** When no unlink call of the run can land any more (LandsBySeconds); 0 while none may land late. */
 		double LandsBySeconds = 0.0;
@@ -612,7 +622,7 @@ private:
 	 *  cannot land late. */
 	static double LandsBySeconds(const FConnectCallCore* Call);
 	void SendUnlink(const TSharedRef<FUnlinkRun>& Run);
-	/** The unlink call's end; Call is the call, read for a deadline that came while it waited out the service busy. */
+	/** The unlink call's end; Call is the call, read for whether any of its sends may have been carried out. */
 	void OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call, const TSharedRef<FUnlinkRun>& Run);
 	void OnUnlinkLinkState(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const TSharedRef<FUnlinkRun>& Run);
 	/** The service no longer links the run's sequence: the unlink is done. */

@@ -51,10 +51,15 @@ bool FConnectAnswers::IsResourceExhausted(const FZizevaProtoError& Error)
 	return (Error.HttpStatus == 0 && Error.GetConnectCode() == EZizevaConnectCode::ResourceExhausted) || Error.HttpStatus == 429;
 }
 
+bool FConnectAnswers::IsFrontsPage(const FZizevaProtoError& Error)
+{
+	return Error.Domain == EZizevaProtoErrorDomain::Rpc && Error.HttpStatus != 0;
+}
+
 bool FConnectAnswers::IsRefusal(const FZizevaProtoError& Error)
 {
 	// A code the transport read from the answer's status is a front's, whatever its words.
-	if (Error.Domain != EZizevaProtoErrorDomain::Rpc || Error.HttpStatus != 0)
+	if (Error.Domain != EZizevaProtoErrorDomain::Rpc || IsFrontsPage(Error))
 	{
 		return false;
 	}
