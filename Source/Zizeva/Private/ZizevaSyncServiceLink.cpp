@@ -61,18 +61,17 @@ namespace ZizevaSyncServiceLinkLocal
 	}
 
 	/**
-	 * The unlink call's deadline came while it waited out the service's busy answer, none of its sends on its way or able
-	 * to land later: it ends as that answer does, nothing of it carried out.
+	 * The plugin ended the unlink call (its deadline, a cancel) while it waited out the service's busy answer, none of its
+	 * sends on its way or able to have been carried out: it ends as that answer does, nothing of it carried out.
 	 */
-	bool DeadlineInBusyWait(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call)
+	bool EndedInBusyWait(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call)
 	{
-		if (Result.bOk || Call == nullptr || Call->MayLandLate())
+		if (Result.bOk || Call == nullptr)
 		{
 			return false;
 		}
-		const FZizevaProtoError& Error = Result.Error();
-		return Error.Domain == EZizevaProtoErrorDomain::Local && Error.GetConnectCode() == EZizevaConnectCode::DeadlineExceeded
-			&& FConnectAnswers::Read(false, Call->LastError) == EConnectAnswer::Busy;
+		const FConnectCallEnd End = Call->ReadEnd(false, Result.Error(), Result.Headers.Entries.Num() > 0);
+		return End.From == FConnectCallEnd::EFrom::LastSend && End.Answer == EConnectAnswer::Busy;
 	}
 
 	/** Below this a further call of an unlink is not worth its send. */
@@ -623,7 +622,7 @@ void FZizevaSyncService::OnUnbindMarkerResult(const TProtoResult<FZizevaUnrealV1
 void FZizevaSyncService::OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call,
 	const TSharedRef<FUnlinkRun>& Run)
 {
-	const bool bBusyToTheEnd = DeadlineInBusyWait(Result, Call);
+	const bool bBusyToTheEnd = EndedInBusyWait(Result, Call);
 	const EConnectAnswer Reading = bBusyToTheEnd ? EConnectAnswer::Busy : FConnectAnswers::Read(Result);
 	if (Reading == EConnectAnswer::Result || (Reading == EConnectAnswer::Refusal && SaysNotLinked(Result.Error())))
 	{
