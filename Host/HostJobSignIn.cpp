@@ -526,9 +526,28 @@ void FHostJob::ClearLeftRuns()
 			Part.What = What;
 			Part.State = FHostSignOffPart::EState::InFlight;
 			Part.SentSeconds = SentSeconds;
-			SendUnderRule(SentSeconds, Limit, MoveTemp(Call),
-				[Clearings, Index, At = (*Clearings)[Index].Parts.Num() - 1, What, SentSeconds, Instead, MayFinishUntil](FHostCallWatcher::FAttempt Attempt)
+			// The latest send of it that may have been carried out (it went, and had no word of the service's).
+			const TSharedRef<TOptional<FHostCallWatcher::FAttempt>> MayHaveLanded = MakeShared<TOptional<FHostCallWatcher::FAttempt>>();
+			SendUnderRule(SentSeconds, Limit,
+				[SendOne = MoveTemp(Call), MayHaveLanded](TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
 				{
+					SendOne([Done, MayHaveLanded](const FHostCallWatcher::FAttempt& Attempt)
+						{
+							if (MayHaveBeenCarriedOut(Attempt))
+							{
+								*MayHaveLanded = Attempt;
+							}
+							Done(Attempt);
+						});
+				},
+				[Clearings, Index, At = (*Clearings)[Index].Parts.Num() - 1, What, SentSeconds, Instead, MayFinishUntil, MayHaveLanded](FHostCallWatcher::FAttempt Attempt)
+				{
+					// Its sends are read as one: the service too busy for the last, or nothing of the last gone out, does not
+					// say that an earlier one without the service's word was not carried out.
+					if (MayHaveLanded->IsSet() && !Attempt.bOk && (IsBusy(Attempt) || Attempt.Error.bNeverReachedService))
+					{
+						Attempt = MayHaveLanded->GetValue();
+					}
 					FClearing& Clearing = (*Clearings)[Index];
 					Attempt.SentSeconds = SentSeconds;
 					Attempt.EndedSeconds = FPlatformTime::Seconds();

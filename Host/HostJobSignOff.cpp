@@ -68,6 +68,12 @@ bool FHostJob::IsServiceRefusal(const FHostCallWatcher::FAttempt& Attempt)
 	return !Attempt.bOk && FConnectAnswers::IsRefusal(Attempt.Error);
 }
 
+bool FHostJob::MayHaveBeenCarriedOut(const FHostCallWatcher::FAttempt& Attempt)
+{
+	return !Attempt.bOk && Attempt.Error.Domain != EZizevaProtoErrorDomain::Local && !Attempt.Error.bNeverReachedService
+		&& FConnectAnswers::Read(false, Attempt.Error, Attempt.bAnswered) == EConnectAnswer::NoWord;
+}
+
 FHostSignOffPart FHostJob::ClearPart(const TCHAR* What, const FHostCallWatcher::FAttempt& Attempt)
 {
 	using EState = FHostSignOffPart::EState;
