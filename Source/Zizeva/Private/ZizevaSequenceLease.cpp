@@ -305,17 +305,17 @@ void FZizevaSequenceLease::Claim(bool bTakeOver)
 	TWeakPtr<FZizevaSequenceLease> WeakLease = AsShared();
 	const uint32 CallGeneration = Generation;
 	Transport.ClaimSequence(Request, ClaimDeadline, [WeakLease, CallGeneration, bTakeOver](bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error,
-		const FDateTime& ServiceTime)
+		const FDateTime& ServiceTime, bool bMayHaveBeenCarriedOut)
 	{
 		if (const TSharedPtr<FZizevaSequenceLease> This = WeakLease.Pin())
 		{
-			This->HandleClaim(CallGeneration, bTakeOver, bOk, Response, Error, ServiceTime);
+			This->HandleClaim(CallGeneration, bTakeOver, bOk, Response, Error, ServiceTime, bMayHaveBeenCarriedOut);
 		}
 	});
 }
 
 void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error,
-	const FDateTime& ServiceTime)
+	const FDateTime& ServiceTime, bool bMayHaveBeenCarriedOut)
 {
 	if (CallGeneration != Generation)
 	{
@@ -327,15 +327,15 @@ void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bo
 	{
 		ServiceClockAhead = ServiceTime - FDateTime::UtcNow();
 	}
-	// What the service answers is what it holds; a failure without its word leaves open whether it granted the claim (a
-	// front's 504 while the service carries it out, the line lost after the request went, the client's deadline), unless
-	// the claim never reached it. Its refusal, or its word that it is busy, says that it did not.
+	// What the service answers is what it holds; a failure of a claim one of whose sends may have been carried out leaves
+	// open whether it granted it (a front's 504 while the service carries it out, the line lost after the request went,
+	// the client's deadline with a send on its way). Its refusal, or its word that it is busy, of every send says that it
+	// did not.
 	if (bOk)
 	{
 		bClaimMayHold = false;
 	}
-	else if (FConnectAnswers::Read(false, Error) == EConnectAnswer::NoWord && !Error.bNeverReachedService
-		&& (Error.Domain != EZizevaProtoErrorDomain::Local || Error.GetConnectCode() == EZizevaConnectCode::DeadlineExceeded))
+	else if (bMayHaveBeenCarriedOut)
 	{
 		bClaimMayHold = true;
 	}
@@ -516,7 +516,7 @@ void FZizevaSequenceLease::RequestEdit()
 
 	TWeakPtr<FZizevaSequenceLease> WeakLease = AsShared();
 	const uint32 CallGeneration = Generation;
-	Transport.RequestSequence(Request, [WeakLease, CallGeneration](bool bOk, const FZizevaUnrealV1SequenceLease* Answer, const FZizevaProtoError& Error)
+	Transport.RequestSequence(Request, [WeakLease, CallGeneration](bool bOk, const FZizevaUnrealV1SequenceLease* Answer, const FZizevaProtoError& Error, bool)
 	{
 		const TSharedPtr<FZizevaSequenceLease> This = WeakLease.Pin();
 		if (!This.IsValid() || CallGeneration != This->Generation)
@@ -577,7 +577,8 @@ void FZizevaSequenceLease::Answer(bool bHandOver)
 
 	TWeakPtr<FZizevaSequenceLease> WeakLease = AsShared();
 	const uint32 CallGeneration = Generation;
-	Transport.AnswerSequence(Request, [WeakLease, CallGeneration, bHandOver](bool bOk, const FZizevaUnrealV1SequenceLease* Answer, const FZizevaProtoError& Error)
+	Transport.AnswerSequence(Request, [WeakLease, CallGeneration, bHandOver](bool bOk, const FZizevaUnrealV1SequenceLease* Answer, const FZizevaProtoError& Error,
+		bool bMayHaveBeenCarriedOut)
 	{
 		const TSharedPtr<FZizevaSequenceLease> This = WeakLease.Pin();
 		if (!This.IsValid() || CallGeneration != This->Generation)
@@ -602,8 +603,7 @@ void FZizevaSequenceLease::Answer(bool bHandOver)
 			This->Claim(false);
 			return;
 		}
-		if (bHandOver && FConnectAnswers::Read(false, Error) == EConnectAnswer::NoWord && !Error.bNeverReachedService
-			&& (Error.Domain != EZizevaProtoErrorDomain::Local || Error.GetConnectCode() == EZizevaConnectCode::DeadlineExceeded))
+		if (bHandOver && bMayHaveBeenCarriedOut)
 		{
 			// Sent, and no word of the service's came back (a front's page, no answer, out of time): it may have handed it
 			// over all the same, and a claim tells who holds it now.

@@ -35,18 +35,19 @@ namespace ZizevaSequenceLeaseTransport
 		Call.bAnswerAtExit = true;
 	}
 
-	/** A request or answer completion: the answer's lease when it carries one. */
+	/** A request or answer completion: the answer's lease when it carries one, else whether the call may have been carried
+	 *  out (Call, null when it is gone, may have been). */
 	template <typename ResponseType>
-	void CompleteWithLease(const TProtoResult<ResponseType>& Result, const FZizevaSequenceLease::FLeaseDone& Done)
+	void CompleteWithLease(const TProtoResult<ResponseType>& Result, const FConnectCallCore* Call, const FZizevaSequenceLease::FLeaseDone& Done)
 	{
 		if (Result.bOk)
 		{
 			const ResponseType& Response = Result.Value();
-			Done(true, Response.bHasLease ? &Response.Lease : nullptr, FZizevaProtoError());
+			Done(true, Response.bHasLease ? &Response.Lease : nullptr, FZizevaProtoError(), false);
 		}
 		else
 		{
-			Done(false, nullptr, Result.Error());
+			Done(false, nullptr, Result.Error(), Call == nullptr || Call->MayHaveBeenCarriedOut());
 		}
 	}
 
@@ -69,12 +70,12 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		if (!Holder.IsValid() || Holder->IsShutDown())
 		{
-			Done(false, FZizevaUnrealV1ClaimSequenceResponse(), FZizevaApi::ShutDownError(), FDateTime());
+			Done(false, FZizevaUnrealV1ClaimSequenceResponse(), FZizevaApi::ShutDownError(), FDateTime(), false);
 			return;
 		}
 		const auto Call = Holder->Sync()->ClaimSequence(Request);
 		Call->Timeout = Deadline;
-		Call->OnComplete.AddLambda([Done = MoveTemp(Done)](const TProtoResult<FZizevaUnrealV1ClaimSequenceResponse>& Result)
+		Call->OnComplete.AddLambda([Done = MoveTemp(Done), WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaUnrealV1ClaimSequenceResponse>& Result)
 		{
 			// The service's clock as it answered, for the times the answer gives; none from a front's page or without
 			// an answer.
@@ -85,11 +86,12 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 			}
 			if (Result.bOk)
 			{
-				Done(true, Result.Value(), FZizevaProtoError(), ServiceTime);
+				Done(true, Result.Value(), FZizevaProtoError(), ServiceTime, false);
 			}
 			else
 			{
-				Done(false, FZizevaUnrealV1ClaimSequenceResponse(), Result.Error(), FDateTime());
+				const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
+				Done(false, FZizevaUnrealV1ClaimSequenceResponse(), Result.Error(), FDateTime(), !Ended.IsValid() || Ended->MayHaveBeenCarriedOut());
 			}
 		});
 		Claims->Announce(LeaseOf(Request.ProjectId, Request.SequenceGuid, Request.SessionId), Call);
@@ -100,14 +102,14 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		if (!Holder.IsValid() || Holder->IsShutDown())
 		{
-			Done(false, nullptr, FZizevaApi::ShutDownError());
+			Done(false, nullptr, FZizevaApi::ShutDownError(), false);
 			return;
 		}
 		const auto Call = Holder->Sync()->RequestSequence(Request);
 		Call->Timeout = CallDeadline;
-		Call->OnComplete.AddLambda([Done = MoveTemp(Done)](const TProtoResult<FZizevaUnrealV1RequestSequenceResponse>& Result)
+		Call->OnComplete.AddLambda([Done = MoveTemp(Done), WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaUnrealV1RequestSequenceResponse>& Result)
 		{
-			CompleteWithLease(Result, Done);
+			CompleteWithLease(Result, WeakCall.Pin().Get(), Done);
 		});
 		Call->Start();
 	};
@@ -116,14 +118,14 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		if (!Holder.IsValid() || Holder->IsShutDown())
 		{
-			Done(false, nullptr, FZizevaApi::ShutDownError());
+			Done(false, nullptr, FZizevaApi::ShutDownError(), false);
 			return;
 		}
 		const auto Call = Holder->Sync()->AnswerSequence(Request);
 		Call->Timeout = CallDeadline;
-		Call->OnComplete.AddLambda([Done = MoveTemp(Done)](const TProtoResult<FZizevaUnrealV1AnswerSequenceResponse>& Result)
+		Call->OnComplete.AddLambda([Done = MoveTemp(Done), WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaUnrealV1AnswerSequenceResponse>& Result)
 		{
-			CompleteWithLease(Result, Done);
+			CompleteWithLease(Result, WeakCall.Pin().Get(), Done);
 		});
 		Call->Start();
 	};

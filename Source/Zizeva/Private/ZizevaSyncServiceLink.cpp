@@ -61,17 +61,14 @@ namespace ZizevaSyncServiceLinkLocal
 	}
 
 	/**
-	 * The plugin ended the unlink call (its deadline, a cancel) while it waited out the service's busy answer, none of its
-	 * sends on its way or able to have been carried out: it ends as that answer does, nothing of it carried out.
+	 * What names a failed unlink call to the user, read over every send of it: the service's last word on it when the
+	 * plugin ended the call itself (its deadline, a cancel) as it waited to go again after the service was too busy for
+	 * it; the answer of a send that may have been carried out, though the service was too busy for a later one; else the
+	 * call's end.
 	 */
-	bool EndedInBusyWait(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call)
+	FZizevaProtoError NameOfEnd(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call)
 	{
-		if (Result.bOk || Call == nullptr)
-		{
-			return false;
-		}
-		const FConnectCallEnd End = Call->ReadEnd(false, Result.Error(), Result.Headers.Entries.Num() > 0);
-		return End.From == FConnectCallEnd::EFrom::LastSend && End.Answer == EConnectAnswer::Busy;
+		return Call != nullptr ? Call->ReadEnd(false, Result.Error(), Result.Headers.Entries.Num() > 0).Error : Result.Error();
 	}
 
 	/** Below this a further call of an unlink is not worth its send. */
@@ -460,7 +457,7 @@ void FZizevaSyncService::OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1L
 	if (!Result.bOk)
 	{
 		const FZizevaProtoError& Error = Result.Error();
-		if (FConnectAnswers::Read(Result) == EConnectAnswer::NoWord && CanCallApi())
+		if ((Call == nullptr || Call->MayHaveBeenCarriedOut()) && CanCallApi())
 		{
 			// The service may have made the link and its answer been lost, or make it later: its link state says.
 			const double LandsBy = LandsBySeconds(Call);
@@ -622,8 +619,7 @@ void FZizevaSyncService::OnUnbindMarkerResult(const TProtoResult<FZizevaUnrealV1
 void FZizevaSyncService::OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call,
 	const TSharedRef<FUnlinkRun>& Run)
 {
-	const bool bBusyToTheEnd = EndedInBusyWait(Result, Call);
-	const EConnectAnswer Reading = bBusyToTheEnd ? EConnectAnswer::Busy : FConnectAnswers::Read(Result);
+	const EConnectAnswer Reading = FConnectAnswers::Read(Result);
 	if (Reading == EConnectAnswer::Result || (Reading == EConnectAnswer::Refusal && SaysNotLinked(Result.Error())))
 	{
 		CompleteUnlink(*Run);
@@ -635,10 +631,10 @@ void FZizevaSyncService::OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV
 		return;
 	}
 	// Too busy for it all its time, or no word of the service's: whether the link is still there is the link state's to
-	// say. Until then the link stays as it is here.
-	Run->bMayHaveLanded = Run->bMayHaveLanded || (Reading == EConnectAnswer::NoWord && !Result.Error().bNeverReachedService);
+	// say. Until then the link stays as it is here. Whether it may have been carried out is read from all of its sends.
+	Run->bMayHaveLanded = Run->bMayHaveLanded || Call == nullptr || Call->MayHaveBeenCarriedOut();
 	Run->LandsBySeconds = FMath::Max(Run->LandsBySeconds, LandsBySeconds(Call));
-	Run->LastError = bBusyToTheEnd ? Call->LastError : Result.Error();
+	Run->LastError = NameOfEnd(Result, Call);
 	UE_LOG(LogZizevaSync, Log, TEXT("unlink of %s not settled by the service (%s); asking its link state"), *Run->SequenceGuid, *Run->LastError.Message);
 	if (!CanCallApi() || SecondsLeft(Run->EndsAt) < MinCallSeconds)
 	{

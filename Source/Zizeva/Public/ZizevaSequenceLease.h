@@ -86,10 +86,12 @@ struct ZIZEVA_API FZizevaLeaseTarget
 class ZIZEVA_API FZizevaSequenceLease : public TSharedFromThis<FZizevaSequenceLease>
 {
 public:
-	/** (bOk, the answer, the error, the service's clock as its answer gave it: its Date, zero when it gave none). */
-	using FClaimDone = TFunction<void(bool, const FZizevaUnrealV1ClaimSequenceResponse&, const FZizevaProtoError&, const FDateTime&)>;
-	/** The answer's lease, or null when it carries none or the call failed. */
-	using FLeaseDone = TFunction<void(bool, const FZizevaUnrealV1SequenceLease*, const FZizevaProtoError&)>;
+	/** (bOk, the answer, the error, the service's clock as its answer gave it: its Date, zero when it gave none, and whether
+	 *  a send of the failed call may have been carried out: FConnectCallCore::MayHaveBeenCarriedOut, false when it is ok). */
+	using FClaimDone = TFunction<void(bool, const FZizevaUnrealV1ClaimSequenceResponse&, const FZizevaProtoError&, const FDateTime&, bool)>;
+	/** The answer's lease, or null when it carries none or the call failed; then whether the call may have been carried out,
+	 *  as for FClaimDone. */
+	using FLeaseDone = TFunction<void(bool, const FZizevaUnrealV1SequenceLease*, const FZizevaProtoError&, bool)>;
 
 	/** The RPCs of the lease. An unbound function disables its operation. A claim gives up after the deadline it is
 	 *  given. A release goes again once a claim it went after without that claim's answer can no longer land. */
@@ -199,7 +201,7 @@ private:
 	bool CanClaim() const;
 	void Claim(bool bTakeOver);
 	void HandleClaim(uint32 CallGeneration, bool bTakeOver, bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error,
-		const FDateTime& ServiceTime);
+		const FDateTime& ServiceTime, bool bMayHaveBeenCarriedOut);
 	void HandleSequenceHeld(const FString& SequenceGuid, const FString& Message);
 	void ApplyLease(const FZizevaLeaseInfo* NewLease, bool bGranted, const FString& Transition);
 	void SendRelease();

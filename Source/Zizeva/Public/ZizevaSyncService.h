@@ -584,7 +584,8 @@ private:
 	TArray<FGuid> ApplyLinkState(const FZizevaUnrealV1GetLinkStateResponse& Response);
 	void DropPending();
 	void DropKeyCacheFor(const FGuid& MarkerId);
-	/** The link call's end; Call is the call, read for whether it may still land after its end. */
+	/** The link call's end; Call is the call, read for whether it may have been carried out, and may still land after its
+	 *  end. */
 	void OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result, const FConnectCallCore* Call, const FString& KeptProjectId,
 		const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone);
 	void OnReconcileResult(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const FString& KeptSequenceGuid,
@@ -600,7 +601,8 @@ private:
 		FLinkCallDone OnDone;
 		/** FPlatformTime::Seconds at which the unlink stops asking. */
 		double EndsAt = 0.0;
-		/** The latest unlink call ended without the service's word (else it found the service too busy). */
+		/** An unlink call of the run may have been carried out (FConnectCallCore::MayHaveBeenCarriedOut); false again once
+		 *  the link state, read when none of them could land any more, still shows the link. */
 		bool bMayHaveLanded = false;
 		/** When no unlink call of the run can land any more (LandsBySeconds); 0 while none may land late. */
 		double LandsBySeconds = 0.0;
@@ -620,7 +622,7 @@ private:
 	 *  cannot land late. */
 	static double LandsBySeconds(const FConnectCallCore* Call);
 	void SendUnlink(const TSharedRef<FUnlinkRun>& Run);
-	/** The unlink call's end; Call is the call, read for a deadline that came while it waited out the service busy. */
+	/** The unlink call's end; Call is the call, read for whether any of its sends may have been carried out. */
 	void OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call, const TSharedRef<FUnlinkRun>& Run);
 	void OnUnlinkLinkState(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const TSharedRef<FUnlinkRun>& Run);
 	/** The service no longer links the run's sequence: the unlink is done. */

@@ -27,6 +27,11 @@ namespace
 			RouterServices->ClipRender = Services->ClipRender;
 			RouterServices->Sequencer = Services->Sequencer;
 			RouterServices->SessionId = FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens);
+			// Signed in, as an editor the service sends commands to is: a result goes only as its user.
+			if (!RouterServices->IsSignedIn())
+			{
+				RouterServices->Session->SetTokens(TEXT("access"), TEXT("refresh"));
+			}
 			Router = FZizevaCommandRouter::Create(RouterServices);
 		}
 

@@ -313,6 +313,7 @@ TEST_F(FLinkRoutineTest, AnUnlinkWithoutTheServicesWordAsksTheServiceBeforeItSay
 	FStandInMessageDialog::SetHandler([](const FStandInDialogQuestion&) { return EAppReturnType::Yes; });
 	const char* const Unconfirmed =
 		"Zizeva did not confirm the unlink (client deadline exceeded). The sequence stays linked; unlink it again to finish.";
+	const char* const BusyUnconfirmed = "Zizeva did not confirm the unlink (shedding). The sequence stays linked; unlink it again to finish.";
 	const FUnlinkCase Cases[] = {
 		// Carried out at once, its answer past the deadline: the link state shows it gone.
 		{TEXT("answered late"), {TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"answerDelayMs\": 120000}")},
@@ -331,6 +332,13 @@ TEST_F(FLinkRoutineTest, AnUnlinkWithoutTheServicesWordAsksTheServiceBeforeItSay
 			{TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"answerDelayMs\": 120000}"),
 				TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/GetLinkState\", \"times\": 1000, \"fail\": {\"code\": \"internal\"}}")},
 			Unconfirmed, true, true, false, 1},
+		// Carried out and answered unknown, then too busy for every later send and every look at the link state: one of
+		// its sends may have been carried out, so it is not said to have failed, nor the link to be there.
+		{TEXT("carried out without its word, then busy all its time"),
+			{TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"failAfter\": true, \"fail\": {\"code\": \"unknown\", \"message\": \"scripted unknown\"}}"),
+				TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"queue\": true, \"times\": 1000, \"fail\": {\"code\": \"resource_exhausted\", \"message\": \"shedding\"}}"),
+				TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/GetLinkState\", \"times\": 1000, \"fail\": {\"code\": \"resource_exhausted\", \"message\": \"shedding\"}}")},
+			BusyUnconfirmed, true, true, false, -1},
 		// Too busy for every send of the unlink's time: nothing was carried out, and it says so.
 		{TEXT("busy all its time"),
 			{TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"times\": 1000, \"fail\": {\"code\": \"resource_exhausted\", \"message\": \"shedding\"}}")},
@@ -339,7 +347,12 @@ TEST_F(FLinkRoutineTest, AnUnlinkWithoutTheServicesWordAsksTheServiceBeforeItSay
 	for (const FUnlinkCase& Case : Cases)
 	{
 		SCOPED_TRACE(Str(FString(Case.Name)));
-		Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/GetLinkState\", \"times\": 0}"));
+		const auto ClearScripts = [this]()
+		{
+			Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/GetLinkState\", \"times\": 0}"));
+			Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"times\": 0}"));
+		};
+		ClearScripts();
 		const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Previs"));
 		ZizevaLinkFlow::LinkSequence(Services, Request(ProjectId, EZizevaSyncTarget::Scenes));
 		ASSERT_TRUE(WaitForChanges(Changes + 1));
@@ -363,10 +376,12 @@ TEST_F(FLinkRoutineTest, AnUnlinkWithoutTheServicesWordAsksTheServiceBeforeItSay
 		{
 			EXPECT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("UnlinkProject")) - UnlinksBefore, Case.Unlinks);
 		}
-		EXPECT_EQ(Sync->GetLastErrorCode() == FZizevaSyncService::UnlinkUnconfirmedCode, Case.Toast == Unconfirmed);
-		if (Case.Toast == Unconfirmed)
+		const bool bUnconfirmed = Case.Toast == Unconfirmed || Case.Toast == BusyUnconfirmed;
+		EXPECT_EQ(Sync->GetLastErrorCode() == FZizevaSyncService::UnlinkUnconfirmedCode, bUnconfirmed);
+		if (bUnconfirmed)
 		{
 			// Unlinking again finds the link gone on the service, which completes it.
+			ClearScripts();
 			FStandInNotifications::Reset();
 			ZizevaLinkFlow::ConfirmAndUnlink(Services);
 			ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this, Before]() { return Changes > Before + 1; }, FZizevaSyncService::UnlinkSeconds + 5.0, 0.05));

@@ -758,6 +758,37 @@ TEST_F(FZizevaSendPeerTest, AFrameSendNamesThePictureAfterTheFrameAndCarriesTheM
 	EXPECT_EQ(Second->GetObjectField(TEXT("facts"))->GetStringField(TEXT("marker_id")), Marker.ToString(EGuidFormats::DigitsWithHyphens));
 }
 
+// A new send project whose creation's answer is lost is found among the user's projects and picked: the user is not left
+// to make a second one. Judged by the projects the service holds.
+TEST_F(FZizevaSendPeerTest, ANewSendProjectWhoseAnswerIsLostIsFoundAndPicked)
+{
+	const FString SavedName = FApp::GetProjectName();
+	FApp::SetProjectName(TEXT("SendLostGame"));
+	ZizevaTest::FScopedVirtualClock Clock;
+	Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.projects.v1.ProjectsService/CreateProject\", \"answerDelayMs\": 120000}"));
+	Send->CreateSendProject();
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this]()
+		{
+			ZizevaTest::PumpFor(0.01);
+			return Environment.Prefs->SendProjectId != ProjectId || !Toasts().empty();
+		}, FZizevaApi::DefaultDeadline().GetTotalSeconds() + 10.0, 0.5));
+	FApp::SetProjectName(*SavedName);
+
+	TArray<FString> Made;
+	const TSharedRef<FJsonObject> Service = State();
+	for (const auto& Entry : Service->GetObjectField(TEXT("projects"))->Values)
+	{
+		if (Entry.Value->AsObject()->GetStringField(TEXT("name")) == TEXT("SendLostGame"))
+		{
+			Made.Add(Entry.Key);
+		}
+	}
+	ASSERT_EQ(Made.Num(), 1);
+	EXPECT_EQ(Environment.Prefs->SendProjectId, Made[0]);
+	EXPECT_EQ(Str(Environment.Prefs->SendProjectName), "SendLostGame");
+	EXPECT_TRUE(Toasts().empty()) << Toasts()[0].Text;
+}
+
 TEST_F(FZizevaSendPeerTest, ANewSendProjectIsNamedAfterTheUnrealProjectAndPicked)
 {
 	const FString SavedName = FApp::GetProjectName();
@@ -1021,7 +1052,7 @@ TEST_F(FZizevaSendPeerTest, APlacementLeftWithoutTheServicesWordIsNotConfirmedAn
 
 // Two sends to what a placement sets (a scene's picture, a storyboard panel), the first held back by a service that
 // answers it unavailable once, at its placement or at its upload, while the second goes through in the first's wait: the
-// place shows the second's picture, the first is never placed after it, and its toast says that it was overtaken.
+// place shows the second's picture, the first is never placed after it, and its toast says that it gave way to a later send.
 TEST_F(FZizevaSendPeerTest, AnEarlierSendHeldBackByABusyServiceIsNeverPlacedAfterALaterSendToTheSamePlace)
 {
 	SeedBoards();
@@ -1069,21 +1100,73 @@ TEST_F(FZizevaSendPeerTest, AnEarlierSendHeldBackByABusyServiceIsNeverPlacedAfte
 		EXPECT_EQ(ShownOn(Target), ResourceOf(Second)) << "the place shows the older picture";
 		EXPECT_EQ(CountCalls(PlaceMethod) - PlacedBefore, Case.bUploadHeld ? 1 : 2) << "the first send was placed after the second";
 		EXPECT_EQ(SortedToasts(), (std::vector<FToast>{
-			{"Send to " + Str(Target.Label) + " was overtaken: it shows the picture of a later send. The uploaded picture stays in the project's gallery.", true},
+			{"Send to " + Str(Target.Label) + " gave way: a later send to it went after it. The uploaded picture stays in the project's gallery.", true},
 			{Sent, false}}));
+	}
+}
+
+// An earlier send that gave way to a later one says only that: the later one may fail (here the service refuses it), and
+// then the place shows neither picture. Judged by what the service holds.
+TEST_F(FZizevaSendPeerTest, AnEarlierSendThatGaveWayToALaterOneThatFailedSaysOnlyWhatIsTrue)
+{
+	SeedBoards();
+	ZizevaTest::FScopedVirtualClock Clock;
+	uint8 Shade = 40;
+	for (const bool bScene : {true, false})
+	{
+		SCOPED_TRACE(bScene ? "a scene" : "a storyboard panel");
+		FStandInNotifications::Reset();
+		const FZizevaSendTarget Target = bScene ? SceneTarget(MakeScene(TEXT("Refused"))) : PanelTarget(TEXT("panel-refused"));
+		const TCHAR* const PlaceMethod = bScene ? TEXT("UpdateScene") : TEXT("PlaceHostImages");
+		const FString Path = FString(bScene ? TEXT("zizeva.projects.v1.ScenesService/") : TEXT("zizeva.documents.v1.DocumentsService/")) + PlaceMethod;
+		// The first send's placement is answered unavailable and waits to go again; the second's is refused.
+		Dev(TEXT("POST"), TEXT("/__dev/script"), FString::Printf(TEXT("{\"method\": \"%s\", \"fail\": {\"code\": \"unavailable\", \"message\": \"scripted unavailable\"}}"), *Path));
+		Dev(TEXT("POST"), TEXT("/__dev/script"),
+			FString::Printf(TEXT("{\"method\": \"%s\", \"queue\": true, \"fail\": {\"code\": \"permission_denied\", \"message\": \"scripted refusal\"}}"), *Path));
+		const int32 Before = CountCalls(PlaceMethod);
+		const FZizevaSendPicture First = MakePicture(TEXT("beauty"), FColor(Shade, 10, 90));
+		const FZizevaSendPicture Second = MakePicture(TEXT("beauty"), FColor(90, Shade, 10));
+		Shade += 60;
+
+		Send->SendPictures({First}, nullptr, Target, TEXT("First"), TEXT("send"));
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return CountCalls(PlaceMethod) == Before + 1; }));
+		ZizevaTest::PumpFor(0.2);
+		Send->SendPictures({Second}, nullptr, Target, TEXT("Second"), TEXT("send"));
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([]() { return Toasts().size() >= 2; }, 20.0, 0.05));
+		WaitForServiceIdle();
+
+		EXPECT_EQ(CountCalls(PlaceMethod) - Before, 2) << "the first send was placed after the second";
+		const FString Shown = bScene ? SceneImage(Target.SceneId) : PanelImage(Target.PanelId);
+		EXPECT_TRUE(Shown.IsEmpty()) << "the place shows " << Str(Shown);
+		EXPECT_EQ(SortedToasts(), (std::vector<FToast>{
+			{"Send to " + Str(Target.Label) + " failed: scripted refusal. The uploaded picture stays in the project's gallery.", true},
+			{"Send to " + Str(Target.Label) + " gave way: a later send to it went after it. The uploaded picture stays in the project's gallery.", true}}));
 	}
 }
 
 // A send to what a placement sets while the placement of an earlier send is on its way, held by the service past its
 // deadline and carried out later still: the later one goes once the earlier one's time is up, and once more when the
-// earlier one can no longer land, so that the place shows the later picture however late the earlier one landed.
+// earlier one can no longer land, so that the place shows the later picture however late the earlier one landed. That
+// one more goes only as the user who sent it: after a sign-out, or another user's sign-in, it does not go, and the editor
+// says what the place may show.
 class FZizevaSendLandsLateTest : public FZizevaSendPeerTest
 {
 protected:
-	void SendAfterOneThatLandsLate(bool bScene)
+	/** Who is signed in when the one more is due. */
+	enum class EInTheWait : uint8
+	{
+		TheSender,
+		NoOne,
+		AnotherUser,
+		TheSenderAgain,
+	};
+
+	void SendAfterOneThatLandsLate(bool bScene, EInTheWait InTheWait = EInTheWait::TheSender)
 	{
 		SeedBoards();
 		ZizevaTest::FScopedVirtualClock Clock;
+		// The fixture's sign-in, as the editor knows its user once it has asked.
+		Services->UserId = TEXT("user_dev");
 		const FZizevaSendTarget Target = bScene ? SceneTarget(MakeScene(TEXT("Opening"))) : PanelTarget(TEXT("panel-late"));
 		const TCHAR* const PlaceMethod = bScene ? TEXT("UpdateScene") : TEXT("PlaceHostImages");
 		const FString Path = FString(bScene ? TEXT("zizeva.projects.v1.ScenesService/") : TEXT("zizeva.documents.v1.DocumentsService/")) + PlaceMethod;
@@ -1108,16 +1191,46 @@ protected:
 		// The service carries out the first placement after the second.
 		WaitForServiceIdle();
 		EXPECT_EQ(ShownOn(Target), ResourceOf(First)) << "the first placement did not land late, so this shows nothing";
-		// Once the first can no longer land, the second goes once more.
-		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&]() { return CountCalls(PlaceMethod) == PlacedBefore + 3; }, FConnectCallCore::MayLandWithinSeconds, 0.25));
+
+		const auto SignIn = [this](const TCHAR* UserId)
+		{
+			const TSharedRef<FJsonObject> Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), FString::Printf(TEXT("{\"userId\": \"%s\"}"), UserId));
+			Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+			// As the editor learns the new sign-in's user.
+			Services->UserId = UserId;
+		};
+		if (InTheWait != EInTheWait::TheSender)
+		{
+			Session->SignOut();
+			Services->UserId.Empty();
+		}
+		if (InTheWait == EInTheWait::AnotherUser)
+		{
+			SignIn(TEXT("user_other"));
+		}
+		else if (InTheWait == EInTheWait::TheSenderAgain)
+		{
+			SignIn(TEXT("user_dev"));
+		}
+		const bool bPlacedAgain = InTheWait == EInTheWait::TheSender || InTheWait == EInTheWait::TheSenderAgain;
+		// Once the first can no longer land, the second goes once more, or says why it did not.
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&]() { return CountCalls(PlaceMethod) == PlacedBefore + 3 || Toasts().size() > 2; },
+			FConnectCallCore::MayLandWithinSeconds, 0.25));
 		WaitForServiceIdle();
 		ZizevaTest::PumpFor(0.2);
 
-		EXPECT_EQ(ShownOn(Target), ResourceOf(Second)) << "the earlier send, landed late, is what the place shows";
-		EXPECT_EQ(CountCalls(PlaceMethod) - PlacedBefore, 3);
-		EXPECT_EQ(SortedToasts(), (std::vector<FToast>{
-			{"Send to " + Str(Target.Label) + " was overtaken: it shows the picture of a later send. The uploaded picture stays in the project's gallery.", true},
-			{Sent, false}}));
+		EXPECT_EQ(ShownOn(Target), ResourceOf(bPlacedAgain ? Second : First)) << "what the place shows";
+		EXPECT_EQ(CountCalls(PlaceMethod) - PlacedBefore, bPlacedAgain ? 3 : 2);
+		std::vector<FToast> Expected = {
+			{"Send to " + Str(Target.Label) + " gave way: a later send to it went after it. The uploaded picture stays in the project's gallery.", true},
+			{Sent, false}};
+		if (!bPlacedAgain)
+		{
+			Expected.push_back({Str(Target.Label) + " may show the picture of an earlier send, which had no answer and may have landed after yours: yours was not "
+				"placed again, as " + (InTheWait == EInTheWait::AnotherUser ? "another user signed in" : "you signed out") + ". Send it again to be sure.", true});
+		}
+		std::sort(Expected.begin(), Expected.end(), [](const FToast& A, const FToast& B) { return A.Text < B.Text; });
+		EXPECT_EQ(SortedToasts(), Expected);
 	}
 };
 
@@ -1129,6 +1242,45 @@ TEST_F(FZizevaSendLandsLateTest, ASceneIsSetOnceMoreWhenAnEarlierSendThatHadNoAn
 TEST_F(FZizevaSendLandsLateTest, AStoryboardPanelIsSetOnceMoreWhenAnEarlierSendThatHadNoAnswerCanNoLongerLand)
 {
 	SendAfterOneThatLandsLate(false);
+}
+
+TEST_F(FZizevaSendLandsLateTest, TheOneMorePlacementGoesOnlyAsTheUserWhoSent)
+{
+	const struct
+	{
+		const char* Name;
+		bool bScene;
+		EInTheWait InTheWait;
+	} Cases[] = {
+		{"a scene, signed out", true, EInTheWait::NoOne},
+		{"a storyboard panel, another user signed in", false, EInTheWait::AnotherUser},
+		{"a scene, the sender signed in again", true, EInTheWait::TheSenderAgain},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FStandInNotifications::Reset();
+		SendAfterOneThatLandsLate(Case.bScene, Case.InTheWait);
+		if (Case.InTheWait == EInTheWait::AnotherUser)
+		{
+			// Nothing went as the other user.
+			const TArray<TSharedPtr<FJsonValue>> Calls = [this]()
+			{
+				TArray<TSharedPtr<FJsonValue>> Parsed;
+				FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body), Parsed);
+				return Parsed;
+			}();
+			for (const TSharedPtr<FJsonValue>& Call : Calls)
+			{
+				FString UserId;
+				Call->AsObject()->TryGetStringField(TEXT("userId"), UserId);
+				EXPECT_NE(UserId, TEXT("user_other")) << Str(Call->AsObject()->GetStringField(TEXT("method")));
+			}
+		}
+		// Each case starts from the sender signed in.
+		const TSharedRef<FJsonObject> Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}"));
+		Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+	}
 }
 
 // A placement the service stays too busy for through its whole time was not carried out: the send says that it failed

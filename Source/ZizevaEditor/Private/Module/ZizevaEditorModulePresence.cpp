@@ -42,17 +42,6 @@ namespace
 		UE_LOG(LogZizevaPresence, Log, TEXT("%s"), *Line);
 	}
 
-	bool IsSignedIn(const FZizevaEditorServices& Services)
-	{
-		return Services.Session.IsValid() && Services.Session->HasTokens();
-	}
-
-	/** The session is signed in as User, as far as the editor knows the user. */
-	bool IsSignedInAs(const FZizevaEditorServices& Services, const FString& User)
-	{
-		return IsSignedIn(Services) && !User.IsEmpty() && Services.UserId.Equals(User, ESearchCase::CaseSensitive);
-	}
-
 	/** Puts the sign-in a clear first went with on each of its attempts, in place of the session's own. */
 	class FCarriedSignIn : public IConnectInterceptor
 	{
@@ -117,7 +106,7 @@ namespace
 				{
 					return false;
 				}
-				if (!User.IsEmpty() && IsSignedIn(*Still) && Still->UserId.IsEmpty())
+				if (!User.IsEmpty() && Still->IsSignedIn() && Still->UserId.IsEmpty())
 				{
 					// A new sign-in whose user is not known yet: its announces are named once it is, and may be User's.
 					ClearAgainIn(WeakServices, 1.0, User, Key, What, Make, Again, SentWith, First);
@@ -145,7 +134,7 @@ namespace
 		{
 			return;
 		}
-		const bool bCarried = bAgain && !IsSignedInAs(*Services, User);
+		const bool bCarried = bAgain && !Services->IsSignedInAs(User);
 		if (bCarried && Bearer.IsEmpty())
 		{
 			return;
@@ -238,7 +227,7 @@ FString FZizevaEditorModule::MakeProgressKey() const
 
 void FZizevaEditorModule::UpdateHostSession()
 {
-	if (!Services || !Services->Api || !IsSignedIn(*Services))
+	if (!Services || !Services->Api || !Services->IsSignedIn())
 	{
 		return;
 	}
@@ -267,7 +256,7 @@ void FZizevaEditorModule::UpdateHostSession()
 
 void FZizevaEditorModule::ClearHostSession()
 {
-	if (!Services || !Services->Api || !IsSignedIn(*Services))
+	if (!Services || !Services->Api || !Services->IsSignedIn())
 	{
 		return;
 	}
@@ -282,7 +271,7 @@ void FZizevaEditorModule::ClearHostSession()
 
 void FZizevaEditorModule::UpdatePresence()
 {
-	if (!Services || !Services->Api || !Services->Link || !Services->Link->IsLinked() || !IsSignedIn(*Services))
+	if (!Services || !Services->Api || !Services->Link || !Services->Link->IsLinked() || !Services->IsSignedIn())
 	{
 		return;
 	}
@@ -319,7 +308,7 @@ void FZizevaEditorModule::UpdatePresence()
 void FZizevaEditorModule::ClearPresence()
 {
 	// Signed out, the sign-out's own clear was the last word there is: no sign-in is left to clear with.
-	if (!Services || !Services->Api || !Services->Link || !Services->Link->IsLinked() || !IsSignedIn(*Services))
+	if (!Services || !Services->Api || !Services->Link || !Services->Link->IsLinked() || !Services->IsSignedIn())
 	{
 		return;
 	}

@@ -56,14 +56,18 @@ struct FZizevaSendTarget
 };
 
 /**
- * What a send keeps from the moment it is asked until it ends: the project and the place it was sent to, and its turn
- * among the sends (a send asked later has a higher one). A change of the send project meanwhile changes none of it.
+ * What a send keeps from the moment it is asked until it ends: the project and the place it was sent to, its turn
+ * among the sends (a send asked later has a higher one), and the user who asked. A change of the send project meanwhile
+ * changes none of it.
  */
 struct FZizevaSendOrder
 {
 	FString ProjectId;
 	FZizevaSendTarget Target;
 	uint64 Turn = 0;
+	/** The signed-in user the send is for (FZizevaEditorServices::UserId); empty when the sign-in's user was not known
+	 *  yet. Its placements go only as that user (FZizevaEditorServices::GoesOnlyAs). */
+	FString UserId;
 };
 
 /** The target a send goes to by default, and whether it is the remembered last send. */
@@ -220,7 +224,8 @@ public:
 	 * document gets the first placed. What a placement sets (a scene's picture, a storyboard panel) takes the picture of the
 	 * send asked last: a send overtaken by a later one whose placement may have set it is not placed, and a placement
 	 * waiting to go again gives way to a later one (FConnectCallCore::Supersedes). A placement that an earlier one without
-	 * Zizeva's answer may still undo goes once more when that one can no longer land.
+	 * Zizeva's answer may still undo goes once more when that one can no longer land, as the user who sent it: after that
+	 * user's sign-out, or another user's sign-in, it does not go, and a toast says what the place may show.
 	 */
 	void PlaceOnTarget(const FZizevaSendOrder& Order, const TArray<FZizevaSendImage>& Images);
 	/** The result toast; a successful send to anything but a scene is remembered as the last target. */
@@ -273,6 +278,13 @@ private:
 	bool CanUpload(const FString& ProjectId) const;
 	/** One placement of a send's first picture; bAgain: the one more after an earlier placement may have undone it. */
 	void Place(const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded, bool bAgain);
+	/** Places the one more at once, unless a later send overtook it; not while the session is not the order's user's. */
+	void PlaceAgain(const FString& Thing, const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded);
+	/** Whether the session is the order's user's: signed in as that user (or signed in at all, for an order of no known
+	 *  user). */
+	bool IsSessionOf(const FZizevaSendOrder& Order) const;
+	/** The toast of a one more placement that did not go as its user's session ended: what the place may show. */
+	void ReportNotPlacedAgain(const FZizevaSendOrder& Order) const;
 	/** What follows a placement's end: the record of what it may have set, the toast (none for the one more but a failure),
 	 *  and the one more when an earlier placement may still undo it. PlacedOn: the target as placed. */
 	void EndPlacement(const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded, bool bAgain, const FConnectCallCore& Call, bool bOk,

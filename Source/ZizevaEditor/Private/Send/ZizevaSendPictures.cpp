@@ -82,7 +82,8 @@ namespace
 		NotPlaced,
 		/** Without the service's word on one of its sends: it may have been carried out. */
 		NotConfirmed,
-		/** A later send to what it sets may have set it: what shows there is that send's picture. */
+		/** A later send to what it sets went after it (its placement goes, was placed, or may have been): what shows there
+		 *  is that send's to say. */
 		Overtaken,
 	};
 
@@ -178,7 +179,7 @@ namespace
 			return;
 		case EPlacementEnd::Overtaken:
 			ZizevaNotifications::ShowError(FText::FromString(JoinSentences(
-				FText::Format(LOCTEXT("SendOvertaken", "Send to {0} was overtaken: it shows the picture of a later send."), Label).ToString(), StayText(Uploaded))));
+				FText::Format(LOCTEXT("SendOvertaken", "Send to {0} gave way: a later send to it went after it."), Label).ToString(), StayText(Uploaded))));
 			return;
 		}
 	}
@@ -208,6 +209,7 @@ FZizevaSendOrder FZizevaSend::MakeOrder(const FZizevaSendTarget& Target)
 	Order.ProjectId = ResolveProjectId();
 	Order.Target = Target;
 	Order.Turn = ++LastTurn;
+	Order.UserId = Services ? Services->UserId : FString();
 	return Order;
 }
 
@@ -662,6 +664,8 @@ void FZizevaSend::Place(const FZizevaSendOrder& Order, const FZizevaSendImage& I
 		StartCall = [DocumentCall]() { DocumentCall->Start(); };
 	}
 	SetUpPlacement(*Call);
+	// Each of its sends goes as the user who sent the picture, or not at all.
+	FZizevaEditorServices::GoesOnlyAs(Services.ToSharedRef(), *Call, Order.UserId);
 	const FString Thing = ThingKey(Order);
 	if (!Thing.IsEmpty())
 	{
@@ -718,7 +722,11 @@ void FZizevaSend::EndPlacement(const FZizevaSendOrder& Order, const FZizevaSendI
 	if (bAgain)
 	{
 		// Said only when it may have left the earlier send's picture there.
-		if (End == EPlacementEnd::NotPlaced || End == EPlacementEnd::NotConfirmed)
+		if (!bOk && !IsSessionOf(Order))
+		{
+			ReportNotPlacedAgain(Order);
+		}
+		else if (End == EPlacementEnd::NotPlaced || End == EPlacementEnd::NotConfirmed)
 		{
 			UE_LOG(LogZizevaSend, Warning, TEXT("The placement on %s after an earlier send that may have landed late did not go through: %s"), *Order.Target.Label, *ZizevaOutsideText::OneLine(Why));
 			ZizevaNotifications::ShowError(FText::Format(LOCTEXT("SendMayBeUndone", "Send to {0} is not confirmed: an earlier send to it had no answer and may have landed after it. Send it again to be sure."),
@@ -741,21 +749,61 @@ void FZizevaSend::EndPlacement(const FZizevaSendOrder& Order, const FZizevaSendI
 	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
 	Record->Again = FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaPlaceAgain"), static_cast<float>(Delay), [WeakSend, Thing, Order, Image, Uploaded](float)
 		{
-			const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
-			if (!This)
+			if (const TSharedPtr<FZizevaSend> This = WeakSend.Pin())
 			{
-				return false;
-			}
-			if (FThing* const Waited = This->Things.Find(Thing))
-			{
-				Waited->Again.Reset();
-			}
-			if (This->HasApi() && !This->IsOvertaken(Thing, Order.Turn))
-			{
-				This->Place(Order, Image, Uploaded, true);
+				This->PlaceAgain(Thing, Order, Image, Uploaded);
 			}
 			return false;
 		});
+}
+
+void FZizevaSend::PlaceAgain(const FString& Thing, const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded)
+{
+	FThing* const Waited = Things.Find(Thing);
+	if (Waited != nullptr)
+	{
+		Waited->Again.Reset();
+	}
+	if (!HasApi() || IsOvertaken(Thing, Order.Turn))
+	{
+		return;
+	}
+	if (!Order.UserId.IsEmpty() && Services->IsSignedIn() && Services->UserId.IsEmpty() && Waited != nullptr)
+	{
+		// A new sign-in whose user is not known yet may be the order's user's: asked again a second later.
+		const TWeakPtr<FZizevaSend> WeakSend = AsShared();
+		Waited->Again = FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaPlaceAgain"), 1.0f, [WeakSend, Thing, Order, Image, Uploaded](float)
+			{
+				if (const TSharedPtr<FZizevaSend> This = WeakSend.Pin())
+				{
+					This->PlaceAgain(Thing, Order, Image, Uploaded);
+				}
+				return false;
+			});
+		return;
+	}
+	if (!IsSessionOf(Order))
+	{
+		// Only the user who sent it may set the place again; another user's sign-in is no word on it.
+		UE_LOG(LogZizevaSend, Log, TEXT("Not placing on %s again: the sign-in of the user who sent it has ended"), *Order.Target.Label);
+		ReportNotPlacedAgain(Order);
+		return;
+	}
+	Place(Order, Image, Uploaded, true);
+}
+
+bool FZizevaSend::IsSessionOf(const FZizevaSendOrder& Order) const
+{
+	return Services && (Order.UserId.IsEmpty() ? Services->IsSignedIn() : Services->IsSignedInAs(Order.UserId));
+}
+
+void FZizevaSend::ReportNotPlacedAgain(const FZizevaSendOrder& Order) const
+{
+	const bool bOtherUser = Services && Services->IsSignedIn();
+	ZizevaNotifications::ShowError(FText::Format(bOtherUser
+		? LOCTEXT("NotPlacedAgainOtherUser", "{0} may show the picture of an earlier send, which had no answer and may have landed after yours: yours was not placed again, as another user signed in. Send it again to be sure.")
+		: LOCTEXT("NotPlacedAgainSignedOut", "{0} may show the picture of an earlier send, which had no answer and may have landed after yours: yours was not placed again, as you signed out. Send it again to be sure."),
+		FText::FromString(Order.Target.Label)));
 }
 
 void FZizevaSend::ReportSendResult(bool bOk, const FString& Error, const FZizevaSendOrder& Order)

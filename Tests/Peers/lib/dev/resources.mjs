@@ -54,8 +54,8 @@ const MaxBatchItems = 16;
 const MaxUploadBytes = 512 * 1024 * 1024;
 const UploadTtlSeconds = 15 * 60;
 
-function timestampIn(seconds) {
-  const ms = Date.now() + seconds * 1000;
+function timestampIn(seconds, nowMs) {
+  const ms = nowMs + seconds * 1000;
   return { seconds: BigInt(Math.floor(ms / 1000)), nanos: (ms % 1000) * 1e6 };
 }
 
@@ -150,7 +150,7 @@ export function install(service) {
       resourceId: id,
       putUrl: faults.omitPutUrl ? "" : `${service.baseUrl}/upload/${id}`,
       headers: { [pinned ? pinned.name : "Content-Type"]: contentType, "X-Zizeva-Upload-Token": token },
-      expiresAt: timestampIn(UploadTtlSeconds),
+      expiresAt: timestampIn(UploadTtlSeconds, service.now()),
     };
   }
 
@@ -278,8 +278,8 @@ export function install(service) {
     };
 
     if (sinkScripts[0]?.forMs > 0) {
-      sinkScripts[0].spellEndsAt ??= Date.now() + sinkScripts[0].forMs;
-      if (Date.now() >= sinkScripts[0].spellEndsAt) {
+      sinkScripts[0].spellEndsAt ??= service.now() + sinkScripts[0].forMs;
+      if (service.now() >= sinkScripts[0].spellEndsAt) {
         sinkScripts.shift();
       }
     }
@@ -294,13 +294,9 @@ export function install(service) {
         sinkScripts.shift();
       }
       if (script.delayMs > 0) {
-        const closed = await new Promise((resolve) => {
-          const timer = setTimeout(() => resolve(false), script.delayMs);
-          res.on("close", () => {
-            clearTimeout(timer);
-            resolve(true);
-          });
-        });
+        const gone = new AbortController();
+        res.on("close", () => gone.abort());
+        const closed = await service.sleep(script.delayMs, gone.signal).then(() => false, () => true);
         if (closed) {
           service.state.uploads.puts.push({ resourceId: id, status: "aborted", headers: {} });
           return;
@@ -350,7 +346,7 @@ export function install(service) {
       record.sha256 = sha256;
     }
     if (script?.answerDelayMs > 0) {
-      await new Promise((resolve) => setTimeout(resolve, script.answerDelayMs));
+      await service.sleep(script.answerDelayMs);
     }
     return answer(script ? script.status : 200, "");
   });
