@@ -61,14 +61,13 @@ namespace ZizevaSyncServiceLinkLocal
 	}
 
 	/**
-	 * What names a failed unlink call to the user, read over every send of it: the service's last word on it when the
-	 * plugin ended the call itself (its deadline, a cancel) as it waited to go again after the service was too busy for
-	 * it; the answer of a send that may have been carried out, though the service was too busy for a later one; else the
-	 * call's end.
+	 * What names a failed unlink call to the user: the service's last word on it when the call's own deadline came as it
+	 * waited to go again after the service was too busy for it, else the call's end.
 	 */
-	FZizevaProtoError NameOfEnd(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call)
+	const FZizevaProtoError& NameOfEnd(const FZizevaProtoError& Error, const FConnectCallCore* Call)
 	{
-		return Call != nullptr ? Call->ReadEnd(false, Result.Error(), Result.Headers.Entries.Num() > 0).Error : Result.Error();
+		const bool bOwnDeadline = Error.Domain == EZizevaProtoErrorDomain::Local && Error.GetConnectCode() == EZizevaConnectCode::DeadlineExceeded;
+		return bOwnDeadline && Call != nullptr && FConnectAnswers::Read(false, Call->LastError) == EConnectAnswer::Busy ? Call->LastError : Error;
 	}
 
 	/** Below this a further call of an unlink is not worth its send. */
@@ -634,7 +633,7 @@ void FZizevaSyncService::OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV
 	// say. Until then the link stays as it is here. Whether it may have been carried out is read from all of its sends.
 	Run->bMayHaveLanded = Run->bMayHaveLanded || Call == nullptr || Call->MayHaveBeenCarriedOut();
 	Run->LandsBySeconds = FMath::Max(Run->LandsBySeconds, LandsBySeconds(Call));
-	Run->LastError = NameOfEnd(Result, Call);
+	Run->LastError = NameOfEnd(Result.Error(), Call);
 	UE_LOG(LogZizevaSync, Log, TEXT("unlink of %s not settled by the service (%s); asking its link state"), *Run->SequenceGuid, *Run->LastError.Message);
 	if (!CanCallApi() || SecondsLeft(Run->EndsAt) < MinCallSeconds)
 	{
