@@ -384,6 +384,23 @@ public:
 	static bool MayHaveBeenCarriedOut(const FHostCallWatcher::FAttempt& Attempt);
 
 	/**
+	 * A clear the run sends again as calls of its own (the clean-up of earlier runs), its sends read as one: the answer of
+	 * its last send, unless the service was too busy for that one or nothing of it went out while an earlier send may
+	 * have been carried out (MayHaveBeenCarriedOut); then the latest such send's answer, for the clear may have been done.
+	 */
+	struct FSendsAsOne
+	{
+		/** Takes the answer of one send. */
+		void Take(const FHostCallWatcher::FAttempt& Attempt);
+		/** The clear's answer, Last being the answer of the send that ended it. */
+		FHostCallWatcher::FAttempt End(const FHostCallWatcher::FAttempt& Last) const;
+
+	private:
+		/** The latest send that may have been carried out. */
+		TOptional<FHostCallWatcher::FAttempt> MayHaveLanded;
+	};
+
+	/**
 	 * How a thing the run announced stands once the last attempt of its clear (or release) ended: done, refused by the
 	 * service (IsServiceRefusal), answered without saying whether it was done, or not answered. The sign-off and the
 	 * next run's clean-up of what a run left judge their clears by it.

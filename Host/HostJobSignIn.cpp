@@ -526,28 +526,20 @@ void FHostJob::ClearLeftRuns()
 			Part.What = What;
 			Part.State = FHostSignOffPart::EState::InFlight;
 			Part.SentSeconds = SentSeconds;
-			// The latest send of it that may have been carried out (it went, and had no word of the service's).
-			const TSharedRef<TOptional<FHostCallWatcher::FAttempt>> MayHaveLanded = MakeShared<TOptional<FHostCallWatcher::FAttempt>>();
+			// Its sends are read as one.
+			const TSharedRef<FSendsAsOne> Sends = MakeShared<FSendsAsOne>();
 			SendUnderRule(SentSeconds, Limit,
-				[SendOne = MoveTemp(Call), MayHaveLanded](TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
+				[SendOne = MoveTemp(Call), Sends](TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
 				{
-					SendOne([Done, MayHaveLanded](const FHostCallWatcher::FAttempt& Attempt)
+					SendOne([Done, Sends](const FHostCallWatcher::FAttempt& Attempt)
 						{
-							if (MayHaveBeenCarriedOut(Attempt))
-							{
-								*MayHaveLanded = Attempt;
-							}
+							Sends->Take(Attempt);
 							Done(Attempt);
 						});
 				},
-				[Clearings, Index, At = (*Clearings)[Index].Parts.Num() - 1, What, SentSeconds, Instead, MayFinishUntil, MayHaveLanded](FHostCallWatcher::FAttempt Attempt)
+				[Clearings, Index, At = (*Clearings)[Index].Parts.Num() - 1, What, SentSeconds, Instead, MayFinishUntil, Sends](const FHostCallWatcher::FAttempt& Last)
 				{
-					// Its sends are read as one: the service too busy for the last, or nothing of the last gone out, does not
-					// say that an earlier one without the service's word was not carried out.
-					if (MayHaveLanded->IsSet() && !Attempt.bOk && (IsBusy(Attempt) || Attempt.Error.bNeverReachedService))
-					{
-						Attempt = MayHaveLanded->GetValue();
-					}
+					FHostCallWatcher::FAttempt Attempt = Sends->End(Last);
 					FClearing& Clearing = (*Clearings)[Index];
 					Attempt.SentSeconds = SentSeconds;
 					Attempt.EndedSeconds = FPlatformTime::Seconds();
