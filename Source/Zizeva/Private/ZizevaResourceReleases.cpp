@@ -4,6 +4,7 @@
 #include "Connect/ZizevaConnectCall.h"
 #include "HAL/PlatformTime.h"
 #include "Zizeva.h"
+#include "ZizevaSession.h"
 #include "ZizevaUploader.h"
 #include "zizeva/resources/v1/ZizevaResourcesV1Resources.h"
 
@@ -113,7 +114,15 @@ void FZizevaResourceReleases::EndFailed(const FString& ResourceId, FEntry& Entry
 	// later send does not say that an earlier one, without its word, was not carried out.
 	const FConnectCallEnd CallEnd = Call.IsValid() ? Call->ReadEnd(false, Error, bAnswered) : FConnectCallEnd{Answer, Error, bAnswered};
 	const EZizevaReleaseEnd End = CallEnd.Answer == EConnectAnswer::Busy ? EZizevaReleaseEnd::Busy : EZizevaReleaseEnd::NoAnswer;
-	UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: %s %s (%s)"), *ResourceId, Which, EndText(End), *CallEnd.Error.ToString());
+	if (FZizevaSession::IsNotSignedIn(Error))
+	{
+		// Stopped before it went, for want of a sign-in: the resource is as it was, noted as unreleased.
+		UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: %s was not sent (%s)"), *ResourceId, Which, *Error.ToString());
+	}
+	else
+	{
+		UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: %s %s (%s)"), *ResourceId, Which, EndText(End), *CallEnd.Error.ToString());
+	}
 	EndUnreleased(Entry, End);
 }
 
