@@ -950,7 +950,10 @@ namespace ZizevaEditorFaultSearch
 							Add(7, FString::Printf(TEXT("%s went again %s after it was answered %s at %s (every ride-out waits 1 s, less a fifth, at least)"), *Method, *Secs(After.At - Before.EndedAt()),
 								Before.Page ? *FString::Printf(TEXT("with a front's %d"), Before.Page) : *Before.Answer, *Secs(Before.EndedAt())));
 						}
-						if (Method == TEXT("ClaimSequence") && Before.Answer == TEXT("ok") && Same(String(Before.Answered, TEXT("state")), TEXT("granted"))
+						// A grant answered after the claim's deadline never reached the editor: what it claims next follows the
+						// claim's failure, not the grant.
+						const bool bGrantHeard = Before.EndedAt() - Before.At <= FAssumedBounds::CallDeadline - 0.5;
+						if (Method == TEXT("ClaimSequence") && Before.Answer == TEXT("ok") && Same(String(Before.Answered, TEXT("state")), TEXT("granted")) && bGrantHeard
 							&& After.At - Before.EndedAt() < 18.5 && !LeaseMovedWithin(Before.At, After.At))
 						{
 							++Reported;
