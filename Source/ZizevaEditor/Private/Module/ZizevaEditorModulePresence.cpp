@@ -1,6 +1,7 @@
 // The editor's two records on the service: its host session (which editor runs, on which project, engine,
 // plugin and level) and the user's presence on the linked project (playhead, marker, level, sync progress).
-// A 20 s heartbeat sends both; a 1 s ticker sends either as soon as what it reports changed.
+// A 20 s heartbeat sends both; a 1 s ticker sends either as soon as what it reports changed. The presence on a
+// project ends when the link leaves it; every one the user still has ends at the sign-out and at the exit.
 #include "ZizevaEditorModule.h"
 
 #include "Connect/ZizevaConnectAnnounceCalls.h"
@@ -42,32 +43,57 @@ namespace
 		UE_LOG(LogZizevaPresence, Log, TEXT("%s"), *Line);
 	}
 
-	/** Puts the sign-in a clear first went with on each of its attempts, in place of the session's own. */
-	class FCarriedSignIn : public IConnectInterceptor
+	/** How often a clear goes while the service is away or too busy for it (FConnectCallCore::RideOutBusy). */
+	constexpr int32 ClearAttempts = 20;
+
+	/**
+	 * Makes each attempt of a clear go as the user whose presence or host session it clears: with the session's sign-in
+	 * while the session is signed in as that user, otherwise with the sign-in the clear first went with (as after a
+	 * sign-out or another user's sign-in, when an attempt goes again); with neither, the attempt is not sent.
+	 */
+	class FClearsAs : public IConnectInterceptor
 	{
 	public:
-		explicit FCarriedSignIn(const FString& InAccessToken)
-			: AccessToken(InAccessToken)
+		FClearsAs(const TSharedRef<FZizevaEditorServices>& InServices, const FString& InUserId, const FString& InAccessToken)
+			: Services(InServices)
+			, UserId(InUserId)
+			, AccessToken(InAccessToken)
 		{
 		}
 
 		virtual void OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue) override
 		{
-			if (Context.Headers)
+			// A clear asked before the sign-in's user was known goes with the session's sign-in while it holds one. Late in
+			// the exit the services are gone, and the session, which lives through the exit's wait, is the one it went as.
+			const TSharedPtr<FZizevaEditorServices> Pinned = Services.Pin();
+			if (!Pinned.IsValid() || (UserId.IsEmpty() ? Pinned->IsSignedIn() : Pinned->IsSignedInAs(UserId)))
 			{
-				for (auto It = Context.Headers->CreateIterator(); It; ++It)
-				{
-					if (It.Key().Equals(TEXT("Authorization"), ESearchCase::IgnoreCase))
-					{
-						It.RemoveCurrent();
-					}
-				}
-				Context.Headers->Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *AccessToken));
+				Continue(TOptional<FZizevaProtoError>());
+				return;
 			}
+			if (AccessToken.IsEmpty() || !Context.Headers)
+			{
+				FZizevaProtoError Error;
+				Error.Domain = EZizevaProtoErrorDomain::Local;
+				Error.RawCode = static_cast<int32>(EZizevaConnectCode::FailedPrecondition);
+				Error.Message = TEXT("The Zizeva sign-in it was for has ended");
+				Continue(Error);
+				return;
+			}
+			for (auto It = Context.Headers->CreateIterator(); It; ++It)
+			{
+				if (It.Key().Equals(TEXT("Authorization"), ESearchCase::IgnoreCase))
+				{
+					It.RemoveCurrent();
+				}
+			}
+			Context.Headers->Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *AccessToken));
 			Continue(TOptional<FZizevaProtoError>());
 		}
 
 	private:
+		TWeakPtr<FZizevaEditorServices> Services;
+		FString UserId;
 		FString AccessToken;
 	};
 
@@ -83,7 +109,9 @@ namespace
 			// The update it waited for ended with its request on its way, just now at the latest.
 			return FMath::Max(Call.MayBeUndoneUntilSeconds, FPlatformTime::Seconds() + FConnectCallCore::MayLandWithinSeconds);
 		}
-		return bOk && Call.bMayBeUndone ? FMath::Max(Call.MayBeUndoneUntilSeconds, FPlatformTime::Seconds()) : 0.0;
+		// A clear that went (again, after a busy answer) once that update could no longer land is the last word already.
+		const bool bUndoable = Call.bMayBeUndone && Call.GetLatestSendSeconds() < Call.MayBeUndoneUntilSeconds;
+		return bOk && bUndoable ? FMath::Max(Call.MayBeUndoneUntilSeconds, FPlatformTime::Seconds()) : 0.0;
 	}
 
 	template <typename MakeType>
@@ -120,11 +148,12 @@ namespace
 	}
 
 	/**
-	 * Sends the clear that Make makes with the API as the last word on User's Key (What names it in the log). One that an
-	 * update sent before it may undo goes once more (bAgain), once that update can no longer land, unless something of
-	 * Key was asked since (the same user signed in again and announced it); unless the session is still signed in as User,
-	 * that one carries the sign-in the first went with (Bearer), as after a sign-out or another user's sign-in: what it
-	 * clears is User's. Again holds the wait for it; the module removes it at its exit.
+	 * Sends the clear that Make makes with the API as the last word on User's Key (What names it in the log); it rides out
+	 * the service away or too busy for it. One that an update sent before it may undo goes once more (bAgain), once that
+	 * update can no longer land, unless something of Key was asked since (the same user signed in again and announced
+	 * it). Each attempt goes as User (FClearsAs): unless the session is signed in as User then, it carries the sign-in the
+	 * first went with (Bearer for the second clear), as after a sign-out or another user's sign-in: what it clears is
+	 * User's. Again holds the wait for it; the module removes it at its exit.
 	 */
 	template <typename MakeType>
 	void SendClear(const TSharedRef<FZizevaEditorServices>& Services, const FString& User, const FString& Key, const TCHAR* What, MakeType Make,
@@ -134,17 +163,15 @@ namespace
 		{
 			return;
 		}
-		const bool bCarried = bAgain && !Services->IsSignedInAs(User);
-		if (bCarried && Bearer.IsEmpty())
+		if (bAgain && !Services->IsSignedInAs(User) && Bearer.IsEmpty())
 		{
 			return;
 		}
+		const FString SentWith = bAgain ? Bearer : (Services->Session.IsValid() ? Services->Session->GetAccessToken() : FString());
 		const auto Call = Make(*Services->Api);
-		if (bCarried)
-		{
-			Call->Interceptors.Add(MakeShared<FCarriedSignIn>(Bearer));
-		}
-		const FString SentWith = bAgain ? FString() : (Services->Session.IsValid() ? Services->Session->GetAccessToken() : FString());
+		// Not after an attempt out of time: its request may still land, after anything sent since.
+		Call->RideOutBusy(ClearAttempts, false);
+		Call->Interceptors.Add(MakeShared<FClearsAs>(Services, User, SentWith));
 		const TWeakPtr<FZizevaEditorServices> WeakServices = Services;
 		Call->OnComplete.AddLambda([WeakServices, User, Key, What, Make, &Again, bAgain, SentWith, WeakCall = Call.ToWeakPtr()](const auto& Result)
 			{
@@ -250,7 +277,7 @@ void FZizevaEditorModule::UpdateHostSession()
 				ZizevaNotifications::ShowUpdateNotice(Reply.LatestPluginVersion, Reply.UpdateRequired, Reply.UpdateUrl, *Shown);
 			}
 		});
-	Services->Announces->Announce(FZizevaEditorServices::HostSessionAnnounce(Services->UserId), Call);
+	Services->Announces->Announce(FZizevaEditorServices::HostSessionAnnounce(Services->UserId), Call, true);
 	Call->Start();
 }
 
@@ -265,8 +292,19 @@ void FZizevaEditorModule::ClearHostSession()
 	Request.SessionId = Services->SessionId;
 	// The clear is the user's last word: an announce still on its way is answered first, one not sent yet never goes.
 	const FString User = Services->UserId;
-	SendClear(Services.ToSharedRef(), User, FZizevaEditorServices::HostSessionAnnounce(User), TEXT("host session"),
-		[Request](FZizevaApi& Api) { return Api.Hosts()->ClearHostSession(Request); }, HostSessionClearAgainTicker, false, FString());
+	const FString Key = FZizevaEditorServices::HostSessionAnnounce(User);
+	SendClear(Services.ToSharedRef(), User, Key, TEXT("host session"),
+		[Request](FZizevaApi& Api) { return Api.Hosts()->ClearHostSession(Request); }, ClearAgainTicker(Key), false, FString());
+}
+
+FTSTicker::FDelegateHandle& FZizevaEditorModule::ClearAgainTicker(const FString& Key)
+{
+	TUniquePtr<FTSTicker::FDelegateHandle>& Handle = ClearAgainTickers.FindOrAdd(Key);
+	if (!Handle.IsValid())
+	{
+		Handle = MakeUnique<FTSTicker::FDelegateHandle>();
+	}
+	return *Handle;
 }
 
 void FZizevaEditorModule::UpdatePresence()
@@ -300,24 +338,60 @@ void FZizevaEditorModule::UpdatePresence()
 	// A copy of the linked sequence must not speak for it.
 	const bool bCopy = Services->Lease.IsValid() && Services->Lease->GetState() == EZizevaLeaseState::Copy;
 	Request.SequenceGuid = bCopy ? FString() : Link.GetSequenceGuid();
+	// The presence it leaves ends there first.
+	ClearPresenceAwayFromLink();
+	Services->PresenceProjects.Add(Request.ProjectId);
 	const auto Call = Services->Api->Presence()->UpdatePresence(Request);
-	Services->Announces->Announce(FZizevaEditorServices::PresenceAnnounce(Services->UserId, Request.ProjectId), Call);
+	Services->Announces->Announce(FZizevaEditorServices::PresenceAnnounce(Services->UserId, Request.ProjectId), Call, true);
 	Call->Start();
 }
 
-void FZizevaEditorModule::ClearPresence()
+void FZizevaEditorModule::ClearPresenceOn(const FString& ProjectId)
 {
-	// Signed out, the sign-out's own clear was the last word there is: no sign-in is left to clear with.
-	if (!Services || !Services->Api || !Services->Link || !Services->Link->IsLinked() || !Services->IsSignedIn())
+	// Signed out, the sign-out's own clears were the last word there is: no sign-in is left to clear with.
+	if (!Services || !Services->Api || !Services->Announces || !Services->IsSignedIn())
+	{
+		return;
+	}
+	const FString User = Services->UserId;
+	const FString Key = FZizevaEditorServices::PresenceAnnounce(User, ProjectId);
+	if (!Services->Announces->IsAnnounced(Key))
 	{
 		return;
 	}
 	FZizevaProjectsV1ClearPresenceRequest Request;
-	Request.ProjectId = Services->Link->GetProjectId();
+	Request.ProjectId = ProjectId;
 	Request.SessionId = Services->SessionId;
-	const FString User = Services->UserId;
-	SendClear(Services.ToSharedRef(), User, FZizevaEditorServices::PresenceAnnounce(User, Request.ProjectId), TEXT("presence"),
-		[Request](FZizevaApi& Api) { return Api.Presence()->ClearPresence(Request); }, PresenceClearAgainTicker, false, FString());
+	SendClear(Services.ToSharedRef(), User, Key, TEXT("presence"),
+		[Request](FZizevaApi& Api) { return Api.Presence()->ClearPresence(Request); }, ClearAgainTicker(Key), false, FString());
+}
+
+void FZizevaEditorModule::ClearPresence()
+{
+	if (!Services)
+	{
+		return;
+	}
+	for (const FString& ProjectId : Services->PresenceProjects)
+	{
+		ClearPresenceOn(ProjectId);
+	}
+}
+
+void FZizevaEditorModule::ClearPresenceAwayFromLink()
+{
+	if (!Services)
+	{
+		return;
+	}
+	const FString Linked = Services->Link && Services->Link->IsLinked() ? Services->Link->GetProjectId() : FString();
+	for (const FString& ProjectId : Services->PresenceProjects)
+	{
+		if (!ProjectId.Equals(Linked, ESearchCase::IgnoreCase))
+		{
+			ClearPresenceOn(ProjectId);
+		}
+	}
 }
 
 void FZizevaEditorModule::SendPresenceIfChanged()
@@ -342,6 +416,8 @@ bool FZizevaEditorModule::TickHeartbeat(float DeltaTime)
 
 bool FZizevaEditorModule::TickHostSession(float DeltaTime)
 {
+	// An unlink, a link to another project or a switch to another sequence ends the presence on the project it left.
+	ClearPresenceAwayFromLink();
 	SendPresenceIfChanged();
 	if (!ZizevaSend::GetLevelName().Equals(LastHostLevel, ESearchCase::IgnoreCase))
 	{
