@@ -379,7 +379,7 @@ async function checkSignOff() {
 
     // A front that passes the sign-off's calls on and then fails on their way back: a 500 that names no type, a 502 whose JSON
     // carries no Connect code, a success whose body does not decode. The dev service did carry them out. The clears go
-    // again after such a page (they ride out a service away or too busy for them) and the service's answer says they are
+    // again after such an answer, which does not say whether they were done, and the service's answer says they are
     // cleared; the release's answer does not say, not that it was not released, and the record keeps the run. The next
     // run with that state folder says that it made sure none of them is left, not that it cleared what the run had left.
     await post(`${baseUrl}/__dev/reset`, {});

@@ -85,8 +85,8 @@
 //                       real time; with nowMs it runs on a clock that only this route moves (forwards only), so that
 //                       the holds, late answers, spells and paces of the scripts, the expiries and the times the
 //                       service gives follow a test's virtual clock: each wait whose time has come ends, in the order
-//                       of its end. offsetMs puts the times the service gives and records (an expiry, a timestamp)
-//                       that far ahead of its clock (behind when negative), as a service whose wall clock is set
+//                       of its end. offsetMs puts the times the service gives and records (an expiry, a timestamp,
+//                       every answer's Date) that far ahead of its clock (behind when negative), as a service whose wall clock is set
 //                       apart from its callers'. Answers {"nowMs", "working", "arrived"}: the clock, how many of the
 //                       requests the service took are at work rather than waiting on the clock (the answer comes once
 //                       the waits that ended have run on to their next wait or their end, as far as the service's own
