@@ -377,11 +377,10 @@ async function checkSignOff() {
       fs.rmSync(lateState, { recursive: true, force: true });
     }
 
-    // A front that passes the sign-off's calls on and then fails on their way back: a 500 that names no type, a 502 whose JSON
-    // carries no Connect code, a success whose body does not decode. The dev service did carry them out. The clears go
-    // again after such an answer, which does not say whether they were done, and the service's answer says they are
-    // cleared; the release's answer does not say, not that it was not released, and the record keeps the run. The next
-    // run with that state folder says that it made sure none of them is left, not that it cleared what the run had left.
+    // A front that passes the sign-off's clears on and then fails on their way back: a 500 that names no type, a 502 whose JSON
+    // carries no Connect code, a success whose body does not decode. The dev service did clear them: the report says
+    // that their answers do not say, not that they were not cleared, and the record keeps the run. The next run with
+    // that state folder says that it made sure none of them is left, not that it cleared what the run had left.
     await post(`${baseUrl}/__dev/reset`, {});
     const frontState = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-front-"));
     // Each spoils the run's own clear; the next run, at the same URL (a run clears only what runs of its own service
@@ -394,7 +393,8 @@ async function checkSignOff() {
     try {
       const fronted = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", "0", "--state-dir", frontState], env);
       const open = (what, answer, next) => `${what} unconfirmed (sent; its answer, ${answer}, does not say whether it was done; ${next})`;
-      const frontVerdict = "Done: presence cleared, host session cleared, "
+      const frontVerdict = `Done: ${open("presence", "[rpc:unknown] HTTP 500", "the next run clears it if it is still there")}, `
+        + `${open("host session", "[rpc:unavailable] with no message", "the next run clears it if it is still there")}, `
         + `${open("lease", "[rpc:internal] HTTP 200 in application/json, not in the call's application/proto", "the next run releases it if it is still held")}`;
       expect(fronted.code === 0 && last(fronted) === frontVerdict, `a sign-off whose answers a front spoilt is unconfirmed (${fronted.code ?? fronted.signal}), last line "${frontVerdict}":\n  ${fronted.out.join("\n  ")}`);
       for (const item of await leftovers(baseUrl)) {

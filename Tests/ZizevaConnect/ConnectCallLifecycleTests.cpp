@@ -555,10 +555,10 @@ TEST_F(ConnectCallLifecycle, AnAnnounceAskedAfterAWithdrawalOfTheSameThingGoesOn
 	}
 }
 
-// An announce that says all of its thing anew (a presence) takes the place of an earlier one of the same thing that has
-// not gone yet: one waiting for a withdrawal asked before it, or waiting to be sent again. That one is cancelled unsent,
-// so that a withdrawal held long does not release a burst of updates that each say less than the last. One on its way,
-// one a withdrawal took the place of, and one of an announce that does not overtake (a claim) go as they were.
+// An announce that says all of its thing anew (a presence) takes the place of an earlier one of the same thing that
+// waits for a withdrawal asked before it. That one is cancelled unsent, so that a withdrawal held long does not release a
+// burst of updates that each say less than the last. One on its way, one waiting to be sent again (its caller may wait
+// for its answer), and one of an announce that does not overtake (a claim) go as they were.
 TEST_F(ConnectCallLifecycle, AnAnnounceThatSaysAllAnewOvertakesAnEarlierOneThatHasNotGone)
 {
 	enum class EEarlier { BehindAWithdrawal, WaitingToRetry, OnItsWay };
@@ -571,7 +571,7 @@ TEST_F(ConnectCallLifecycle, AnAnnounceThatSaysAllAnewOvertakesAnEarlierOneThatH
 	};
 	const FRow Rows[] = {
 		{"waiting for a withdrawal asked before it", EEarlier::BehindAWithdrawal, true, true},
-		{"waiting to be sent again", EEarlier::WaitingToRetry, true, true},
+		{"waiting to be sent again", EEarlier::WaitingToRetry, true, false},
 		{"on its way", EEarlier::OnItsWay, true, false},
 		{"waiting for a withdrawal, the later one not overtaking", EEarlier::BehindAWithdrawal, false, false},
 	};

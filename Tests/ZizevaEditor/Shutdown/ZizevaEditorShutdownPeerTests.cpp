@@ -387,26 +387,6 @@ TEST_F(ZizevaEditorShutdown, AClearRefusedForItsTokenAtTheExitIsSentAgainAfterOn
 	EXPECT_EQ(LeftOnService(), "");
 }
 
-// The service is too busy for the sign-off's clears once each as the editor closes (its unavailable, its resource
-// exhausted): neither was carried out, so each goes again after the ride-out's first wait, within the exit's time, and the
-// service holds nothing of the editor's session after it.
-TEST_F(ZizevaEditorShutdown, ASignOffTheServiceIsTooBusyForGoesAgainWithinTheExitsTime)
-{
-	ASSERT_EQ(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"),
-		TEXT("{\"method\": \"zizeva.projects.v1.PresenceService/ClearPresence\", \"fail\": {\"code\": \"unavailable\", \"message\": \"away\"}}")).Status, 200);
-	ASSERT_EQ(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"),
-		TEXT("{\"method\": \"zizeva.hosts.v1.HostCommandService/ClearHostSession\", \"fail\": {\"code\": \"resource_exhausted\", \"message\": \"busy\"}}")).Status, 200);
-
-	FStandInLogCapture Log;
-	const double Seconds = ShutDownEditor();
-	Log.Stop();
-
-	EXPECT_EQ(Recorder->SignOff(true), "ClearHostSession 0, ClearHostSession 8, ClearPresence 0, ClearPresence 14");
-	EXPECT_LT(Seconds, FConnectPendingRequests::GetExitWaitSeconds());
-	EXPECT_EQ(LeftAfterShutdown(Log), "");
-	EXPECT_EQ(LeftOnService(), "");
-}
-
 TEST_F(ZizevaEditorShutdown, ASignOffThatIsNeverAnsweredEndsWithinTheLimitAndNothingRunsAfterwards)
 {
 	// A service that holds the sign-off's answers past the exit.

@@ -43,9 +43,12 @@ void FConnectAnnounceCalls::Announce(const FString& Key, const TSharedRef<FConne
 		}
 		else if (bOvertakes && !*Entry.bTakenOver)
 		{
-			// One still waiting to go would only say, after this one or before it, what this one says anew.
+			// One still waiting for a withdrawal asked before it would only say, right before this one, what this one
+			// says anew.
 			const TSharedPtr<FConnectCallCore> Earlier = Entry.Call.Pin();
-			if (Earlier.IsValid() && !Earlier->IsFinished() && !Earlier->IsOnItsWay())
+			const bool bBehindWithdrawal = Earlier.IsValid()
+				&& Earlier->GoesAfter.ContainsByPredicate([](const TWeakPtr<FConnectCallCore>& Before) { return !IsOver(Before); });
+			if (bBehindWithdrawal && !Earlier->IsFinished() && !Earlier->IsOnItsWay())
 			{
 				Overtaken.Add(Earlier);
 			}

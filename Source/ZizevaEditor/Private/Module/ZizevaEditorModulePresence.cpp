@@ -43,57 +43,32 @@ namespace
 		UE_LOG(LogZizevaPresence, Log, TEXT("%s"), *Line);
 	}
 
-	/** How often a clear goes while the service is away or too busy for it (FConnectCallCore::RideOutBusy). */
-	constexpr int32 ClearAttempts = 20;
-
-	/**
-	 * Makes each attempt of a clear go as the user whose presence or host session it clears: with the session's sign-in
-	 * while the session is signed in as that user, otherwise with the sign-in the clear first went with (as after a
-	 * sign-out or another user's sign-in, when an attempt goes again); with neither, the attempt is not sent.
-	 */
-	class FClearsAs : public IConnectInterceptor
+	/** Puts the sign-in a clear first went with on each of its attempts, in place of the session's own. */
+	class FCarriedSignIn : public IConnectInterceptor
 	{
 	public:
-		FClearsAs(const TSharedRef<FZizevaEditorServices>& InServices, const FString& InUserId, const FString& InAccessToken)
-			: Services(InServices)
-			, UserId(InUserId)
-			, AccessToken(InAccessToken)
+		explicit FCarriedSignIn(const FString& InAccessToken)
+			: AccessToken(InAccessToken)
 		{
 		}
 
 		virtual void OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue) override
 		{
-			// A clear asked before the sign-in's user was known goes with the session's sign-in while it holds one. Late in
-			// the exit the services are gone, and the session, which lives through the exit's wait, is the one it went as.
-			const TSharedPtr<FZizevaEditorServices> Pinned = Services.Pin();
-			if (!Pinned.IsValid() || (UserId.IsEmpty() ? Pinned->IsSignedIn() : Pinned->IsSignedInAs(UserId)))
+			if (Context.Headers)
 			{
-				Continue(TOptional<FZizevaProtoError>());
-				return;
-			}
-			if (AccessToken.IsEmpty() || !Context.Headers)
-			{
-				FZizevaProtoError Error;
-				Error.Domain = EZizevaProtoErrorDomain::Local;
-				Error.RawCode = static_cast<int32>(EZizevaConnectCode::FailedPrecondition);
-				Error.Message = TEXT("The Zizeva sign-in it was for has ended");
-				Continue(Error);
-				return;
-			}
-			for (auto It = Context.Headers->CreateIterator(); It; ++It)
-			{
-				if (It.Key().Equals(TEXT("Authorization"), ESearchCase::IgnoreCase))
+				for (auto It = Context.Headers->CreateIterator(); It; ++It)
 				{
-					It.RemoveCurrent();
+					if (It.Key().Equals(TEXT("Authorization"), ESearchCase::IgnoreCase))
+					{
+						It.RemoveCurrent();
+					}
 				}
+				Context.Headers->Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *AccessToken));
 			}
-			Context.Headers->Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *AccessToken));
 			Continue(TOptional<FZizevaProtoError>());
 		}
 
 	private:
-		TWeakPtr<FZizevaEditorServices> Services;
-		FString UserId;
 		FString AccessToken;
 	};
 
@@ -109,9 +84,7 @@ namespace
 			// The update it waited for ended with its request on its way, just now at the latest.
 			return FMath::Max(Call.MayBeUndoneUntilSeconds, FPlatformTime::Seconds() + FConnectCallCore::MayLandWithinSeconds);
 		}
-		// A clear that went (again, after a busy answer) once that update could no longer land is the last word already.
-		const bool bUndoable = Call.bMayBeUndone && Call.GetLatestSendSeconds() < Call.MayBeUndoneUntilSeconds;
-		return bOk && bUndoable ? FMath::Max(Call.MayBeUndoneUntilSeconds, FPlatformTime::Seconds()) : 0.0;
+		return bOk && Call.bMayBeUndone ? FMath::Max(Call.MayBeUndoneUntilSeconds, FPlatformTime::Seconds()) : 0.0;
 	}
 
 	template <typename MakeType>
@@ -148,12 +121,11 @@ namespace
 	}
 
 	/**
-	 * Sends the clear that Make makes with the API as the last word on User's Key (What names it in the log); it rides out
-	 * the service away or too busy for it. One that an update sent before it may undo goes once more (bAgain), once that
-	 * update can no longer land, unless something of Key was asked since (the same user signed in again and announced
-	 * it). Each attempt goes as User (FClearsAs): unless the session is signed in as User then, it carries the sign-in the
-	 * first went with (Bearer for the second clear), as after a sign-out or another user's sign-in: what it clears is
-	 * User's. Again holds the wait for it; the module removes it at its exit.
+	 * Sends the clear that Make makes with the API as the last word on User's Key (What names it in the log). One that an
+	 * update sent before it may undo goes once more (bAgain), once that update can no longer land, unless something of
+	 * Key was asked since (the same user signed in again and announced it); unless the session is still signed in as User,
+	 * that one carries the sign-in the first went with (Bearer), as after a sign-out or another user's sign-in: what it
+	 * clears is User's. Again holds the wait for it; the module removes it at its exit.
 	 */
 	template <typename MakeType>
 	void SendClear(const TSharedRef<FZizevaEditorServices>& Services, const FString& User, const FString& Key, const TCHAR* What, MakeType Make,
@@ -163,15 +135,17 @@ namespace
 		{
 			return;
 		}
-		if (bAgain && !Services->IsSignedInAs(User) && Bearer.IsEmpty())
+		const bool bCarried = bAgain && !Services->IsSignedInAs(User);
+		if (bCarried && Bearer.IsEmpty())
 		{
 			return;
 		}
-		const FString SentWith = bAgain ? Bearer : (Services->Session.IsValid() ? Services->Session->GetAccessToken() : FString());
 		const auto Call = Make(*Services->Api);
-		// Not after an attempt out of time: its request may still land, after anything sent since.
-		Call->RideOutBusy(ClearAttempts, false);
-		Call->Interceptors.Add(MakeShared<FClearsAs>(Services, User, SentWith));
+		if (bCarried)
+		{
+			Call->Interceptors.Add(MakeShared<FCarriedSignIn>(Bearer));
+		}
+		const FString SentWith = bAgain ? FString() : (Services->Session.IsValid() ? Services->Session->GetAccessToken() : FString());
 		const TWeakPtr<FZizevaEditorServices> WeakServices = Services;
 		Call->OnComplete.AddLambda([WeakServices, User, Key, What, Make, &Again, bAgain, SentWith, WeakCall = Call.ToWeakPtr()](const auto& Result)
 			{
