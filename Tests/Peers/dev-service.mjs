@@ -85,8 +85,8 @@
 //                       real time; with nowMs it runs on a clock that only this route moves (forwards only), so that
 //                       the holds, late answers, spells and paces of the scripts, the expiries and the times the
 //                       service gives follow a test's virtual clock: each wait whose time has come ends, in the order
-//                       of its end. offsetMs puts the times the service gives and records (an expiry, a timestamp)
-//                       that far ahead of its clock (behind when negative), as a service whose wall clock is set
+//                       of its end. offsetMs puts the times the service gives and records (an expiry, a timestamp,
+//                       every answer's Date) that far ahead of its clock (behind when negative), as a service whose wall clock is set
 //                       apart from its callers'. Answers {"nowMs", "working", "arrived"}: the clock, how many of the
 //                       requests the service took are at work rather than waiting on the clock (the answer comes once
 //                       the waits that ended have run on to their next wait or their end, as far as the service's own
@@ -641,8 +641,21 @@ for (const name of moduleFiles) {
 const adapter = connectNodeAdapter({ routes, connect: true, grpcWeb: true, grpc: false, jsonOptions: { registry } });
 // The test's own routes, whose requests are not counted as arrived (the clock's and the busy list's are not work either).
 const isControl = (url) => /^\/(__dev|__auth|upload-sink)\//.test(url);
+// Every answer's Date is the service's clock as it answers (set apart as that clock is), as a service whose wall clock
+// stands apart from its callers' says it; not the machine's time.
+function dateOnAnswer(res) {
+  res.sendDate = false;
+  const writeHead = res.writeHead;
+  res.writeHead = function (...args) {
+    if (!this.headersSent && !this.hasHeader("date")) {
+      this.setHeader("date", new Date(service.now()).toUTCString());
+    }
+    return writeHead.apply(this, args);
+  };
+}
 const server = http.createServer(async (req, res) => {
   requestsOn.set(req.socket, (requestsOn.get(req.socket) ?? 0) + 1);
+  dateOnAnswer(res);
   if (req.url.startsWith("/__dev/clock") || req.url.startsWith("/__dev/busy")) {
     return serve(req, res);
   }

@@ -893,6 +893,11 @@ TEST(ZizevaSequenceLeaseGate, AHeldLeaseThatRunsOutUnrenewedIsNoLongerHeld)
 				EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
 				EXPECT_TRUE(Lease->CanSend());
 				EXPECT_FALSE(Sync->IsSendBlocked(Guid));
+				// Held again, it is renewed as the holder's: 20 s after the claim that got it back, not 2 s.
+				StepVirtual(17.5, 0.5);
+				EXPECT_EQ(Service.Claims.size(), Claims + 1) << "renewed sooner than every 20 s";
+				StepVirtual(3.0, 0.5);
+				EXPECT_EQ(Service.Claims.size(), Claims + 2);
 			}
 			else
 			{

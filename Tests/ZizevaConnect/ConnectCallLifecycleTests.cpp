@@ -555,6 +555,84 @@ TEST_F(ConnectCallLifecycle, AnAnnounceAskedAfterAWithdrawalOfTheSameThingGoesOn
 	}
 }
 
+// An announce that says all of its thing anew (a presence) takes the place of an earlier one of the same thing that
+// waits for a withdrawal asked before it. That one is cancelled unsent, so that a withdrawal held long does not release a
+// burst of updates that each say less than the last. One on its way, one waiting to be sent again (its caller may wait
+// for its answer), and one of an announce that does not overtake (a claim) go as they were.
+TEST_F(ConnectCallLifecycle, AnAnnounceThatSaysAllAnewOvertakesAnEarlierOneThatHasNotGone)
+{
+	enum class EEarlier { BehindAWithdrawal, WaitingToRetry, OnItsWay };
+	struct FRow
+	{
+		const char* Name;
+		EEarlier Earlier;
+		bool bOvertakes;
+		bool bCancelled;
+	};
+	const FRow Rows[] = {
+		{"waiting for a withdrawal asked before it", EEarlier::BehindAWithdrawal, true, true},
+		{"waiting to be sent again", EEarlier::WaitingToRetry, true, false},
+		{"on its way", EEarlier::OnItsWay, true, false},
+		{"waiting for a withdrawal, the later one not overtaking", EEarlier::BehindAWithdrawal, false, false},
+	};
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		FConnectAnnounceCalls Announces;
+		TArray<TProtoResult<FResp>> Ignored;
+		TSharedPtr<FCall> Withdrawal;
+		if (Row.Earlier == EEarlier::BehindAWithdrawal)
+		{
+			Withdrawal = MakeCall();
+			Collect(Withdrawal.ToSharedRef(), Ignored);
+			Announces.Withdraw(TEXT("presence p1"), Withdrawal.ToSharedRef());
+			Withdrawal->Start();
+			ASSERT_EQ(Withdrawal->Sent.Num(), 1);
+		}
+		EXPECT_FALSE(Announces.IsAnnounced(TEXT("presence p1")));
+		TArray<TProtoResult<FResp>> EarlierResults;
+		// Side-effect free, so that an unavailable answer sends it again after a backoff.
+		const TSharedRef<FCall> Earlier = MakeCall(Row.Earlier == EEarlier::WaitingToRetry);
+		Collect(Earlier, EarlierResults);
+		Announces.Announce(TEXT("presence p1"), Earlier, true);
+		Earlier->Start();
+		EXPECT_TRUE(Announces.IsAnnounced(TEXT("PRESENCE p1")));
+		if (Row.Earlier == EEarlier::WaitingToRetry)
+		{
+			ASSERT_EQ(Earlier->Sent.Num(), 1);
+			Earlier->AnswerError(14);
+			ASSERT_FALSE(Earlier->IsFinished());
+		}
+
+		const TSharedRef<FCall> Later = MakeCall();
+		Collect(Later, Ignored);
+		Announces.Announce(TEXT("presence p1"), Later, Row.bOvertakes);
+		Later->Start();
+		EXPECT_EQ(IsCancelled(EarlierResults), Row.bCancelled);
+		if (Withdrawal.IsValid())
+		{
+			EXPECT_EQ(Later->Sent.Num(), 0) << "it went before the withdrawal asked first";
+			Withdrawal->Answer(true, FResp());
+		}
+		StepVirtual(5.0, 0.05);
+		EXPECT_EQ(Later->Sent.Num(), 1);
+		EXPECT_EQ(Earlier->Sent.Num() > 0, Row.Earlier != EEarlier::BehindAWithdrawal || !Row.bCancelled);
+		if (Row.bCancelled)
+		{
+			EXPECT_EQ(Earlier->Sent.Num(), Row.Earlier == EEarlier::WaitingToRetry ? 1 : 0) << "the overtaken announce went";
+		}
+
+		// A withdrawal is the last word until the next announce; a rename carries that.
+		const TSharedRef<FCall> Clear = MakeCall();
+		Collect(Clear, Ignored);
+		Announces.Withdraw(TEXT("presence p1"), Clear);
+		EXPECT_FALSE(Announces.IsAnnounced(TEXT("presence p1")));
+		Announces.Rename(TEXT("presence p1"), TEXT("presence p1 of u1"));
+		EXPECT_FALSE(Announces.IsAnnounced(TEXT("presence p1 of u1")));
+		FConnectPendingRequests::CancelAll();
+	}
+}
+
 // Whether a call that rode out a busy service may have been carried out is read from every one of its sends, not from how
 // it ended: the service's refusal and a word that it is too busy (its own, or a front's 429) leave nothing carried out,
 // whatever ends the call after them (its deadline as it waits to go again); a send answered without the service's word on

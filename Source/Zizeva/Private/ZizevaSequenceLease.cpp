@@ -300,7 +300,8 @@ void FZizevaSequenceLease::Claim(bool bTakeOver)
 
 	bClaimInFlight = true;
 	bAnyClaimSent = true;
-	NextClaimAt = Now() + Cadence();
+	LastClaimSentAt = Now();
+	NextClaimAt = LastClaimSentAt + Cadence();
 
 	TWeakPtr<FZizevaSequenceLease> WeakLease = AsShared();
 	const uint32 CallGeneration = Generation;
@@ -352,6 +353,12 @@ void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bo
 		else
 		{
 			ApplyLease(nullptr, bGranted, FString());
+		}
+		if (!bClaimInFlight)
+		{
+			// The answer sets the cadence of the next claim: one sent while the lease had run out (every 2 s) and granted is
+			// renewed as the holder's, 20 s after its send.
+			NextClaimAt = LastClaimSentAt + Cadence();
 		}
 		if (bTakeOver && State != EZizevaLeaseState::Holder)
 		{

@@ -247,6 +247,8 @@ private:
 	bool bHandOverSent = false;
 	int32 HostSessionRetries = 0;
 	double NextClaimAt = 0.0;
+	/** When the latest claim was sent (Now): the next one counts its cadence from there. */
+	double LastClaimSentAt = 0.0;
 	uint32 Generation = 0;
 	/** The service's clock less the editor's, as of the latest claim answer that said the service's time (ToEditorClock). */
 	FTimespan ServiceClockAhead;

@@ -291,8 +291,10 @@ void FZizevaEditorModule::ShutdownModule()
 		ClearHostSession();
 	}
 	// No clear goes again after the exit's: the exit has had the last word it can have.
-	RemoveTicker(PresenceClearAgainTicker);
-	RemoveTicker(HostSessionClearAgainTicker);
+	for (TPair<FString, TUniquePtr<FTSTicker::FDelegateHandle>>& Again : ClearAgainTickers)
+	{
+		RemoveTicker(*Again.Value);
+	}
 
 	if (ISequencerModule* SequencerModule = FModuleManager::GetModulePtr<ISequencerModule>(SequencerModuleName))
 	{

@@ -167,7 +167,14 @@ private:
 	void UpdateHostSession();
 	void ClearHostSession();
 	void UpdatePresence();
+	/** Clears the signed-in user's presence on ProjectId, when an update of it was asked since its last clear. */
+	void ClearPresenceOn(const FString& ProjectId);
+	/** Clears every presence of the signed-in user (ClearPresenceOn of each project it was announced on). */
 	void ClearPresence();
+	/** Clears the presences on the projects other than the linked one: the link has left them. */
+	void ClearPresenceAwayFromLink();
+	/** The wait for the second clear of the announce Key (SendClear); its address stays until the module ends. */
+	FTSTicker::FDelegateHandle& ClearAgainTicker(const FString& Key);
 	void SendPresenceIfChanged();
 	bool TickHeartbeat(float DeltaTime);
 	bool TickHostSession(float DeltaTime);
@@ -190,9 +197,9 @@ private:
 	FDelegateHandle TrackEditorHandle;
 	FTSTicker::FDelegateHandle HeartbeatTicker;
 	FTSTicker::FDelegateHandle HostSessionTicker;
-	/** The second clear of the presence and of the host session, once an update sent before the first can no longer land. */
-	FTSTicker::FDelegateHandle PresenceClearAgainTicker;
-	FTSTicker::FDelegateHandle HostSessionClearAgainTicker;
+	/** The second clear of each presence and host session, by its announce, once an update sent before the first can no
+	 *  longer land. */
+	TMap<FString, TUniquePtr<FTSTicker::FDelegateHandle>> ClearAgainTickers;
 	/** Key of the last presence sent. */
 	FString LastPresenceKey;
 	/** Level of the last host-session update. */

@@ -58,6 +58,9 @@ struct ZIZEVAEDITOR_API FZizevaEditorServices
 	/** What an announce of the user's presence in a project is about (InUserId as in HostSessionAnnounce). */
 	static FString PresenceAnnounce(const FString& InUserId, const FString& ProjectId);
 
+	/** The projects this editor announced a user's presence on (PresenceAnnounce), for the clears that end each one. */
+	TSet<FString> PresenceProjects;
+
 	/** The session holds a sign-in (an access token, with a refresh token or an API key). */
 	bool IsSignedIn() const;
 	/** Signed in as InUserId, as far as the editor knows the sign-in's user: false for an empty InUserId, and while the

@@ -950,12 +950,16 @@ namespace ZizevaEditorFaultSearch
 							Add(7, FString::Printf(TEXT("%s went again %s after it was answered %s at %s (every ride-out waits 1 s, less a fifth, at least)"), *Method, *Secs(After.At - Before.EndedAt()),
 								Before.Page ? *FString::Printf(TEXT("with a front's %d"), Before.Page) : *Before.Answer, *Secs(Before.EndedAt())));
 						}
-						if (Method == TEXT("ClaimSequence") && Before.Answer == TEXT("ok") && Same(String(Before.Answered, TEXT("state")), TEXT("granted"))
-							&& After.At - Before.EndedAt() < 18.5 && !LeaseMovedWithin(Before.At, After.At))
+						// A grant answered after the claim's deadline never reached the editor: what it claims next follows the
+						// claim's failure, not the grant. The renewals count 20 s from one claim's send to the next one's,
+						// however long the service took to answer the first.
+						const bool bGrantHeard = Before.EndedAt() - Before.At <= FAssumedBounds::CallDeadline - 0.5;
+						if (Method == TEXT("ClaimSequence") && Before.Answer == TEXT("ok") && Same(String(Before.Answered, TEXT("state")), TEXT("granted")) && bGrantHeard
+							&& After.At - Before.At < 18.5 && !LeaseMovedWithin(Before.At, After.At))
 						{
 							++Reported;
-							Add(7, FString::Printf(TEXT("ClaimSequence went again %s after a granted claim at %s (the lease is renewed every 20 s)"), *Secs(After.At - Before.EndedAt()),
-								*Secs(Before.EndedAt())));
+							Add(7, FString::Printf(TEXT("ClaimSequence went again %s after a granted claim sent at %s (the lease is renewed every 20 s)"), *Secs(After.At - Before.At),
+								*Secs(Before.At)));
 						}
 					}
 					if (bAnnounce)

@@ -41,7 +41,7 @@ namespace
 		{3, "closing the editor after a sign-out sends the presence's clear with no sign-in", false},
 		{9, "a viewport.capture command said TIMEOUT, and its picture went up all the same", false},
 		{15, "a shut-down while a finalisation's answer is on its way leaves the finished picture, noted nowhere", false},
-		{16, "the lease's expiry read on the editor's clock, with the service's clock behind: claims every few seconds", false},
+		{16, "the lease's expiry read on the editor's clock, with the service's clock behind: claims every few seconds", true},
 		{20, "a scene shows the older of two sends, and both said Sent (the first one's resend landed last)", false},
 		{27, "the first user's presence and host session stay after a sign-in as another user", false},
 		{28, "a placement the service answered busy for every send says the picture may be there", false},

@@ -326,3 +326,85 @@ TEST(ZizevaEditorShellService, ASignOutsClearThatAHeldUpdateUndidGoesAgainOnceTh
 	FStandInSlate::Shutdown();
 	Peer.Stop();
 }
+
+// The presence on a project ends when the link leaves it: a link to another project clears it at once, while the user
+// stays signed in; an unlink followed at once by the sign-out or the editor's close (before the presence ticker ran)
+// leaves it to the sign-out's and the exit's clears, which end every presence the user still has, not only the one on
+// the project linked as they go.
+TEST(ZizevaEditorShellService, ThePresenceOnAProjectTheLinkLeftIsClearedAsTheLinkMovesAtTheSignOutAndAtTheExit)
+{
+	ZizevaTest::FNodePeer Peer;
+	ASSERT_TRUE(Peer.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET})) << Peer.GetError();
+	const FString BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), Peer.GetPort());
+	const auto State = [&BaseUrl]() { return ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/state")).Body); };
+	ZizevaSessionTest::FScopedStateDir StateDir;
+	ZizevaSessionTest::FScopedEnv NoApiKey("ZIZEVA_API_KEY", nullptr);
+	ZizevaSessionTest::FScopedEnvironment Environment(BaseUrl);
+	FStandInSlate::Initialize();
+
+	enum class EThen { LinkAnother, UnlinkAndSignOut, UnlinkAndClose };
+	struct FCase
+	{
+		const char* Name;
+		EThen Then;
+	};
+	const FCase Cases[] = {
+		{"a link to another project", EThen::LinkAnother},
+		{"an unlink, then the sign-out at once", EThen::UnlinkAndSignOut},
+		{"an unlink, then the editor closes at once", EThen::UnlinkAndClose},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
+		const TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
+		ASSERT_TRUE(Services.IsValid());
+		const TSharedRef<FJsonObject> Pair = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}")).Body);
+		Services->Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&Services]() { return !Services->UserId.IsEmpty(); }));
+		const FString PresenceKey = FString::Printf(TEXT("user_dev/%s"), *Services->SessionId);
+		const auto HasPresence = [&State, &PresenceKey](const FString& ProjectId)
+		{
+			const TSharedPtr<FJsonObject>* Presence = nullptr;
+			const TSharedPtr<FJsonObject>* Entries = nullptr;
+			return State()->TryGetObjectField(TEXT("presence"), Presence) && (*Presence)->TryGetObjectField(ProjectId, Entries) && (*Entries)->HasField(PresenceKey);
+		};
+		const FString First = ZizevaDevServiceTest::LinkNewProject(*Services->Api, *Services->Sync, TEXT("Previs"));
+		ASSERT_FALSE(First.IsEmpty());
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&HasPresence, &First]() { return HasPresence(First); }, 10.0));
+
+		// From here the presence ticker runs only as the test steps the clock.
+		TOptional<ZizevaTest::FScopedVirtualClock> Clock;
+		Clock.Emplace();
+		if (Case.Then == EThen::LinkAnother)
+		{
+			const FString Second = ZizevaDevServiceTest::LinkNewProject(*Services->Api, *Services->Sync, TEXT("Layout"));
+			ASSERT_FALSE(Second.IsEmpty());
+			EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&HasPresence, &First]() { return !HasPresence(First); }, 5.0, 0.25))
+				<< "the presence on the project the link left stays";
+			// The heartbeat announces it on the project linked now.
+			EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&HasPresence, &Second]() { return HasPresence(Second); }, 25.0, 0.25));
+			Clock.Reset();
+			FModuleManager::Get().UnloadModule(EditorModuleName);
+			EXPECT_TRUE(ZizevaTest::PumpUntil([&HasPresence, &Second]() { return !HasPresence(Second); }, 10.0));
+			continue;
+		}
+		TOptional<bool> Unlinked;
+		Services->Sync->UnlinkProject([&Unlinked](bool bOk, FString) { Unlinked = bOk; });
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&Unlinked]() { return Unlinked.IsSet(); }));
+		ASSERT_TRUE(Unlinked.Get(false));
+		if (Case.Then == EThen::UnlinkAndSignOut)
+		{
+			Services->Session->SignOut();
+			Clock.Reset();
+			EXPECT_TRUE(ZizevaTest::PumpUntil([&HasPresence, &First]() { return !HasPresence(First); }, 10.0)) << "the sign-out left the presence";
+			FModuleManager::Get().UnloadModule(EditorModuleName);
+			continue;
+		}
+		Clock.Reset();
+		FModuleManager::Get().UnloadModule(EditorModuleName);
+		EXPECT_TRUE(ZizevaTest::PumpUntil([&HasPresence, &First]() { return !HasPresence(First); }, 10.0)) << "the exit left the presence";
+	}
+	FStandInSlate::Shutdown();
+	Peer.Stop();
+}

@@ -26,17 +26,39 @@ FConnectAnnounceCalls::FConnectAnnounceCalls()
 {
 }
 
-void FConnectAnnounceCalls::Announce(const FString& Key, const TSharedRef<FConnectCallCore>& Call)
+void FConnectAnnounceCalls::Announce(const FString& Key, const TSharedRef<FConnectCallCore>& Call, bool bOvertakes)
 {
 	State->Calls.RemoveAll([](const FEntry& Entry) { return IsOver(Entry.Call); });
+	TArray<TSharedPtr<FConnectCallCore>> Overtaken;
 	for (const FEntry& Entry : State->Calls)
 	{
-		if (Entry.bWithdrawal && Entry.Key->Equals(Key, ESearchCase::IgnoreCase))
+		if (!Entry.Key->Equals(Key, ESearchCase::IgnoreCase))
+		{
+			continue;
+		}
+		if (Entry.bWithdrawal)
 		{
 			// Sent at once, it could reach the service before the withdrawal asked first, and be undone by it.
 			Call->GoesAfter.Add(Entry.Call);
 		}
+		else if (bOvertakes && !*Entry.bTakenOver)
+		{
+			// One still waiting for a withdrawal asked before it would only say, right before this one, what this one
+			// says anew.
+			const TSharedPtr<FConnectCallCore> Earlier = Entry.Call.Pin();
+			const bool bBehindWithdrawal = Earlier.IsValid()
+				&& Earlier->GoesAfter.ContainsByPredicate([](const TWeakPtr<FConnectCallCore>& Before) { return !IsOver(Before); });
+			if (bBehindWithdrawal && !Earlier->IsFinished() && !Earlier->IsOnItsWay())
+			{
+				Overtaken.Add(Earlier);
+			}
+		}
 	}
+	for (const TSharedPtr<FConnectCallCore>& Earlier : Overtaken)
+	{
+		Earlier->Cancel();
+	}
+	State->Calls.RemoveAll([](const FEntry& Entry) { return IsOver(Entry.Call); });
 	Call->bAnswerAtExit = true;
 	// Once it has ended, the call is gone from the list; whether it may still land is kept for the next withdrawal, unless
 	// one already took its place (and noted that itself).
@@ -59,6 +81,7 @@ void FConnectAnnounceCalls::Announce(const FString& Key, const TSharedRef<FConne
 		});
 	State->Calls.Add(MoveTemp(Entry));
 	State->LastAsked.Add(Key, Call);
+	State->Announced.Add(Key);
 }
 
 void FConnectAnnounceCalls::Withdraw(const FString& Key, const TSharedRef<FConnectCallCore>& Call)
@@ -82,6 +105,12 @@ void FConnectAnnounceCalls::Withdraw(const FString& Key, const TSharedRef<FConne
 	}
 	State->Calls.Add(FEntry{MakeShared<FString>(Key), Call, true});
 	State->LastAsked.Add(Key, Call);
+	State->Announced.Remove(Key);
+}
+
+bool FConnectAnnounceCalls::IsAnnounced(const FString& Key) const
+{
+	return State->Announced.Contains(Key);
 }
 
 bool FConnectAnnounceCalls::IsLastWord(const FString& Key, const FConnectCallCore& Withdrawal) const
@@ -95,6 +124,18 @@ void FConnectAnnounceCalls::Rename(const FString& From, const FString& To)
 	if (From.Equals(To, ESearchCase::IgnoreCase))
 	{
 		return;
+	}
+	if (State->LastAsked.Contains(From))
+	{
+		// What was asked last under From is the last word on To.
+		if (State->Announced.Remove(From) > 0)
+		{
+			State->Announced.Add(To);
+		}
+		else
+		{
+			State->Announced.Remove(To);
+		}
 	}
 	for (FEntry& Entry : State->Calls)
 	{

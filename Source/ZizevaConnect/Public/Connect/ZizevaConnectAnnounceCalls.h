@@ -18,7 +18,9 @@ struct FZizevaProtoError;
  * may be undone (FConnectCallCore::bMayBeUndone) until that announce can no longer land
  * (FConnectCallCore::MayBeUndoneUntilSeconds). And the one record of what the announces may have left on the service: a
  * thing none of whose announces reached it (FConnectCallCore::MayHaveReachedService, over all of each one's attempts) has
- * nothing on the service to withdraw, whatever the withdrawal's own end. Game thread.
+ * nothing on the service to withdraw, whatever the withdrawal's own end. An announce that waits for a withdrawal asked
+ * before it may be overtaken by a later announce of the same thing that says all of it anew: it is then cancelled,
+ * unsent. Game thread.
  */
 class ZIZEVACONNECT_API FConnectAnnounceCalls
 {
@@ -26,8 +28,10 @@ public:
 	FConnectAnnounceCalls();
 
 	/** Keeps Call, not yet started, as an announce of Key; the exit can take its answer too (bAnswerAtExit). Binds the
-	 *  call's OnFinished. */
-	void Announce(const FString& Key, const TSharedRef<FConnectCallCore>& Call);
+	 *  call's OnFinished. With bOvertakes (Call says all there is of Key, as a presence does), an earlier announce of Key
+	 *  that still waits for a withdrawal asked before it (and that no withdrawal took the place of) is cancelled: Call goes
+	 *  in its place. */
+	void Announce(const FString& Key, const TSharedRef<FConnectCallCore>& Call, bool bOvertakes = false);
 
 	/** Makes Call, not yet started, the withdrawal of Key: it supersedes every unfinished announce of Key. */
 	void Withdraw(const FString& Key, const TSharedRef<FConnectCallCore>& Call);
@@ -41,6 +45,10 @@ public:
 
 	/** MayHaveSet for any key. */
 	bool MayHaveSetAny() const;
+
+	/** Whether an announce of Key was asked since its last withdrawal (or with none asked yet): a withdrawal of it is still
+	 *  to be asked. */
+	bool IsAnnounced(const FString& Key) const;
 
 	/** Whether Withdrawal, asked for Key, is the last that was asked of Key: no announce or withdrawal of it came since. */
 	bool IsLastWord(const FString& Key, const FConnectCallCore& Withdrawal) const;
@@ -89,6 +97,8 @@ private:
 		TMap<FString, TWeakPtr<FConnectCallCore>> LastAsked;
 		/** The things an announce that ended may have set on the service. */
 		TSet<FString> MaySet;
+		/** The things announced since their last withdrawal (IsAnnounced). */
+		TSet<FString> Announced;
 	};
 	/** Shared with the announces' OnFinished, which may run after this is gone. */
 	TSharedRef<FState> State;

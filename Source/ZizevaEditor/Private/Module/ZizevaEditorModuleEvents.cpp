@@ -91,9 +91,9 @@ void FZizevaEditorModule::FetchMe()
 			{
 				// What this sign-in announced before its user was known is that user's.
 				Holder->Announces->Rename(FZizevaEditorServices::HostSessionAnnounce(FString()), FZizevaEditorServices::HostSessionAnnounce(Holder->UserId));
-				if (Holder->Link && Holder->Link->IsLinked())
+				// On every project it was announced on, the link may have left one since.
+				for (const FString& ProjectId : Holder->PresenceProjects)
 				{
-					const FString ProjectId = Holder->Link->GetProjectId();
 					Holder->Announces->Rename(FZizevaEditorServices::PresenceAnnounce(FString(), ProjectId), FZizevaEditorServices::PresenceAnnounce(Holder->UserId, ProjectId));
 				}
 			}

@@ -1,6 +1,7 @@
 // The editor's two records on the service: its host session (which editor runs, on which project, engine,
 // plugin and level) and the user's presence on the linked project (playhead, marker, level, sync progress).
-// A 20 s heartbeat sends both; a 1 s ticker sends either as soon as what it reports changed.
+// A 20 s heartbeat sends both; a 1 s ticker sends either as soon as what it reports changed. The presence on a
+// project ends when the link leaves it; every one the user still has ends at the sign-out and at the exit.
 #include "ZizevaEditorModule.h"
 
 #include "Connect/ZizevaConnectAnnounceCalls.h"
@@ -253,7 +254,7 @@ void FZizevaEditorModule::UpdateHostSession()
 				ZizevaNotifications::ShowUpdateNotice(Reply.LatestPluginVersion, Reply.UpdateRequired, Reply.UpdateUrl, *Shown);
 			}
 		});
-	Services->Announces->Announce(FZizevaEditorServices::HostSessionAnnounce(Services->UserId), Call);
+	Services->Announces->Announce(FZizevaEditorServices::HostSessionAnnounce(Services->UserId), Call, true);
 	Call->Start();
 }
 
@@ -268,8 +269,19 @@ void FZizevaEditorModule::ClearHostSession()
 	Request.SessionId = Services->SessionId;
 	// The clear is the user's last word: an announce still on its way is answered first, one not sent yet never goes.
 	const FString User = Services->UserId;
-	SendClear(Services.ToSharedRef(), User, FZizevaEditorServices::HostSessionAnnounce(User), TEXT("host session"),
-		[Request](FZizevaApi& Api) { return Api.Hosts()->ClearHostSession(Request); }, HostSessionClearAgainTicker, false, FString());
+	const FString Key = FZizevaEditorServices::HostSessionAnnounce(User);
+	SendClear(Services.ToSharedRef(), User, Key, TEXT("host session"),
+		[Request](FZizevaApi& Api) { return Api.Hosts()->ClearHostSession(Request); }, ClearAgainTicker(Key), false, FString());
+}
+
+FTSTicker::FDelegateHandle& FZizevaEditorModule::ClearAgainTicker(const FString& Key)
+{
+	TUniquePtr<FTSTicker::FDelegateHandle>& Handle = ClearAgainTickers.FindOrAdd(Key);
+	if (!Handle.IsValid())
+	{
+		Handle = MakeUnique<FTSTicker::FDelegateHandle>();
+	}
+	return *Handle;
 }
 
 void FZizevaEditorModule::UpdatePresence()
@@ -303,24 +315,60 @@ void FZizevaEditorModule::UpdatePresence()
 	// A copy of the linked sequence must not speak for it.
 	const bool bCopy = Services->Lease.IsValid() && Services->Lease->GetState() == EZizevaLeaseState::Copy;
 	Request.SequenceGuid = bCopy ? FString() : Link.GetSequenceGuid();
+	// The presence it leaves ends there first.
+	ClearPresenceAwayFromLink();
+	Services->PresenceProjects.Add(Request.ProjectId);
 	const auto Call = Services->Api->Presence()->UpdatePresence(Request);
-	Services->Announces->Announce(FZizevaEditorServices::PresenceAnnounce(Services->UserId, Request.ProjectId), Call);
+	Services->Announces->Announce(FZizevaEditorServices::PresenceAnnounce(Services->UserId, Request.ProjectId), Call, true);
 	Call->Start();
 }
 
-void FZizevaEditorModule::ClearPresence()
+void FZizevaEditorModule::ClearPresenceOn(const FString& ProjectId)
 {
-	// Signed out, the sign-out's own clear was the last word there is: no sign-in is left to clear with.
-	if (!Services || !Services->Api || !Services->Link || !Services->Link->IsLinked() || !Services->IsSignedIn())
+	// Signed out, the sign-out's own clears were the last word there is: no sign-in is left to clear with.
+	if (!Services || !Services->Api || !Services->Announces || !Services->IsSignedIn())
+	{
+		return;
+	}
+	const FString User = Services->UserId;
+	const FString Key = FZizevaEditorServices::PresenceAnnounce(User, ProjectId);
+	if (!Services->Announces->IsAnnounced(Key))
 	{
 		return;
 	}
 	FZizevaProjectsV1ClearPresenceRequest Request;
-	Request.ProjectId = Services->Link->GetProjectId();
+	Request.ProjectId = ProjectId;
 	Request.SessionId = Services->SessionId;
-	const FString User = Services->UserId;
-	SendClear(Services.ToSharedRef(), User, FZizevaEditorServices::PresenceAnnounce(User, Request.ProjectId), TEXT("presence"),
-		[Request](FZizevaApi& Api) { return Api.Presence()->ClearPresence(Request); }, PresenceClearAgainTicker, false, FString());
+	SendClear(Services.ToSharedRef(), User, Key, TEXT("presence"),
+		[Request](FZizevaApi& Api) { return Api.Presence()->ClearPresence(Request); }, ClearAgainTicker(Key), false, FString());
+}
+
+void FZizevaEditorModule::ClearPresence()
+{
+	if (!Services)
+	{
+		return;
+	}
+	for (const FString& ProjectId : Services->PresenceProjects)
+	{
+		ClearPresenceOn(ProjectId);
+	}
+}
+
+void FZizevaEditorModule::ClearPresenceAwayFromLink()
+{
+	if (!Services)
+	{
+		return;
+	}
+	const FString Linked = Services->Link && Services->Link->IsLinked() ? Services->Link->GetProjectId() : FString();
+	for (const FString& ProjectId : Services->PresenceProjects)
+	{
+		if (!ProjectId.Equals(Linked, ESearchCase::IgnoreCase))
+		{
+			ClearPresenceOn(ProjectId);
+		}
+	}
 }
 
 void FZizevaEditorModule::SendPresenceIfChanged()
@@ -345,6 +393,8 @@ bool FZizevaEditorModule::TickHeartbeat(float DeltaTime)
 
 bool FZizevaEditorModule::TickHostSession(float DeltaTime)
 {
+	// An unlink, a link to another project or a switch to another sequence ends the presence on the project it left.
+	ClearPresenceAwayFromLink();
 	SendPresenceIfChanged();
 	if (!ZizevaSend::GetLevelName().Equals(LastHostLevel, ESearchCase::IgnoreCase))
 	{
