@@ -1213,7 +1213,8 @@ TEST_F(ZizevaUploaderEndToEnd, AReleaseTheServiceStaysTooBusyForIsNotedSo)
 // before it is released: the service finished them, so they are kept, never deleted (it may hand them to another upload of
 // the same bytes). So for a FinalizeUploads whose answer came too late for its deadline, a FinalizeUpload the service
 // carried out while its upload was cancelled, and a FinalizeUploads that the service answers for some items only, having
-// finished the rest. A later upload of the same bytes is answered with them and uses them, and they are no longer kept.
+// finished the rest. While nothing uses them they are noted for a later clean-up, however their upload ended. A later
+// upload of the same bytes is answered with them and uses them, and they are no longer kept, nor noted.
 TEST_F(ZizevaUploaderEndToEnd, AFinalisationThatMayHaveBeenCarriedOutKeepsWhatTheServiceFinished)
 {
 	enum class ELost { Deadline, Cancelled };
@@ -1277,10 +1278,14 @@ TEST_F(ZizevaUploaderEndToEnd, AFinalisationThatMayHaveBeenCarriedOutKeepsWhatTh
 		Kept.Sort();
 		Finished.Sort();
 		EXPECT_EQ(Kept, Finished);
-		// What a cancelled upload made, and the service finished after the cancel, is noted while nothing uses it.
+		// What the service finished of an upload that failed or was cancelled is noted while nothing uses it.
 		TArray<FString> Noted = Rig->Api->GetUnreleasedResources();
 		Noted.Sort();
-		EXPECT_EQ(Noted, Case.Lost == ELost::Cancelled ? Finished : TArray<FString>());
+		EXPECT_EQ(Noted, Finished);
+		for (const FZizevaUnsettledResource& Left : Rig->Api->GetUnsettledResources())
+		{
+			EXPECT_EQ(Left.End, EZizevaReleaseEnd::FinishedUnused) << TCHAR_TO_UTF8(*Left.ResourceId);
+		}
 		EXPECT_FALSE(bReported) << "a cancelled upload reported";
 
 		const FZizevaBatchUploadResult Used = RunBatch(Again);

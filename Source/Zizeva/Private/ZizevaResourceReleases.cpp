@@ -2,6 +2,7 @@
 
 #include "Connect/ZizevaConnectAnswers.h"
 #include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectInterceptor.h"
 #include "HAL/PlatformTime.h"
 #include "Zizeva.h"
 #include "ZizevaUploader.h"
@@ -144,12 +145,17 @@ void FZizevaResourceReleases::BeginCall(const TSharedRef<FConnectCallCore>& Call
 	Entry.Call = Call;
 }
 
-void FZizevaResourceReleases::StartDeletion(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
+void FZizevaResourceReleases::StartDeletion(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId,
+	const TSharedPtr<IConnectInterceptor>& SignIn)
 {
 	FZizevaResourcesV1DeleteResourceRequest Request;
 	Request.ResourceId = ResourceId;
 	const auto Call = Client->DeleteResource(Request);
 	BeginCall(Call, ResourceId, EStage::Deleting);
+	if (SignIn.IsValid())
+	{
+		Call->Interceptors.Add(SignIn.ToSharedRef());
+	}
 	// Nothing waits for the answer. A release the service answered is done (one that found the resource gone included),
 	// or refused for good; one without its word is left to the API holder's caller, which may outlive the exit.
 	const FConnectCallCore* const Sent = &Call.Get();
@@ -332,6 +338,12 @@ void FZizevaResourceReleases::StartLookup(const TSharedRef<FZizevaResourcesV1Res
 					*R.Value().Resource.ProcessingStatus);
 				Ended->Stage = EStage::Kept;
 				Ended->Call.Reset();
+				// What nothing here uses is noted for a later clean-up, until an upload is answered with it.
+				if (!Ended->bInUse && !Ended->bFinishedLeft)
+				{
+					Ended->bFinishedLeft = true;
+					Ended->EndedOrder = ++This->EndedCount;
+				}
 				return;
 			}
 			This->EndFailed(ResourceId, *Ended, R.Error(), R.Headers.Num() > 0, TEXT("the lookup before its release"));
@@ -405,7 +417,8 @@ void FZizevaResourceReleases::EndWait(const TSharedRef<FZizevaResourcesV1Resourc
 	}
 }
 
-void FZizevaResourceReleases::DeleteOwn(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
+void FZizevaResourceReleases::DeleteOwn(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId,
+	const TSharedPtr<IConnectInterceptor>& SignIn)
 {
 	const FEntry* const Entry = Entries.Find(ResourceId);
 	if (Entry != nullptr && Entry->Stage == EStage::Kept && Entry->bInUse)
@@ -417,7 +430,7 @@ void FZizevaResourceReleases::DeleteOwn(const TSharedRef<FZizevaResourcesV1Resou
 	{
 		if (!ResourceId.IsEmpty())
 		{
-			StartDeletion(Client, ResourceId);
+			StartDeletion(Client, ResourceId, SignIn);
 		}
 	}
 }
@@ -467,13 +480,13 @@ void FZizevaResourceReleases::NoteFinishedAfterCancel(const FString& ResourceId)
 		return;
 	}
 	FEntry* const Entry = Entries.Find(ResourceId);
-	if (Entry == nullptr || Entry->bInUse || Entry->bFinishedAfterCancel)
+	if (Entry == nullptr || Entry->bInUse || Entry->bFinishedLeft)
 	{
 		return;
 	}
 	UE_LOG(LogZizeva, Warning, TEXT("Resource %s of a cancelled upload is left on the service: the service finished it after the upload was cancelled, and nothing here uses it (it is not deleted: another upload of the same picture may have been handed it)"),
 		*ResourceId);
-	Entry->bFinishedAfterCancel = true;
+	Entry->bFinishedLeft = true;
 	Entry->EndedOrder = ++EndedCount;
 }
 
@@ -580,7 +593,7 @@ TArray<FZizevaUnsettledResource> FZizevaResourceReleases::GetUnsettledResources(
 		{
 			Ended.Add(TPair<int32, FZizevaUnsettledResource>(Entry.Value.EndedOrder, FZizevaUnsettledResource{Entry.Key, Entry.Value.End, Entry.Value.MayFinishUntilSeconds}));
 		}
-		else if (Entry.Value.Stage == EStage::Kept && Entry.Value.bFinishedAfterCancel && !Entry.Value.bInUse)
+		else if (Entry.Value.Stage == EStage::Kept && Entry.Value.bFinishedLeft && !Entry.Value.bInUse)
 		{
 			Ended.Add(TPair<int32, FZizevaUnsettledResource>(Entry.Value.EndedOrder, FZizevaUnsettledResource{Entry.Key, EZizevaReleaseEnd::FinishedUnused, 0.0}));
 		}

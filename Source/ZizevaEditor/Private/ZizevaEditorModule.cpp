@@ -474,6 +474,11 @@ void FZizevaEditorModule::HandleSigningOut()
 	// Both calls still carry the session's token.
 	ClearPresence();
 	ClearHostSession();
+	if (Services->Send)
+	{
+		// The peek picture is the user's: deleted as that user.
+		Services->Send->HandleSigningOut();
+	}
 }
 
 void FZizevaEditorModule::HandleLeaseNotice(const FText& Notice)

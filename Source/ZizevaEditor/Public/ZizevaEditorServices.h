@@ -19,6 +19,7 @@ class FZizevaSend;
 class FZizevaSequenceLease;
 class FZizevaSession;
 class FZizevaSyncService;
+class IConnectInterceptor;
 class ISequencer;
 struct FZizevaCaptureCamera;
 
@@ -70,6 +71,9 @@ struct ZIZEVAEDITOR_API FZizevaEditorServices
 	 * then reads IsSignedInAs (or IsSignedIn) for why. Set before Start.
 	 */
 	static void GoesOnlyAs(const TSharedRef<FZizevaEditorServices>& Services, FConnectCallCore& Call, const FString& InUserId);
+	/** Puts the sign-in InAccessToken on each attempt of a call it is added to, in place of the session's own: for work of
+	 *  a user whose sign-in has ended (or is ending) that it first went, or goes, with. */
+	static TSharedRef<IConnectInterceptor> CarriedSignIn(const FString& InAccessToken);
 
 	/** The Sequencer whose focused sequence the plugin follows (set by the active track editor). */
 	TWeakPtr<ISequencer> Sequencer;

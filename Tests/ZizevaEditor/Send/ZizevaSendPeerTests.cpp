@@ -1790,6 +1790,108 @@ TEST_F(FZizevaSendExitTest, ASendWhosePutTheStoreHoldsIsReleased)
 	ExitWhileHeld(EHeldAtExit::SendPut);
 }
 
+// The peek picture is its user's: at the sign-out it is deleted as that user, whether it was up already or still on its
+// way (then once it is up, with the sign-in it went up with, though another user signed in meanwhile); nothing of it is
+// the next sign-in's to show or delete. A sign-in that ends without a token to delete with (it expired) leaves the
+// picture noted among the API holder's unsettled resources.
+TEST_F(FZizevaSendPeekTest, AtTheSignOutThePeekPictureIsDeletedAsItsUserOrNoted)
+{
+	enum class EEnd { SignedOutWithThePictureUp, SignedOutWhileItGoesUp, EndedWithoutAToken };
+	const struct
+	{
+		const char* Name;
+		EEnd End;
+	} Cases[] = {
+		{"signed out with the picture up", EEnd::SignedOutWithThePictureUp},
+		{"signed out while it goes up, another user signed in", EEnd::SignedOutWhileItGoesUp},
+		{"the sign-in ended without a token", EEnd::EndedWithoutAToken},
+	};
+	// As the editor module does at the session's sign-out.
+	Session->OnSigningOut.AddLambda([this] { Send->HandleSigningOut(); });
+	Session->OnSignedOut.AddLambda([this] { Send->HandleSignedOut(); });
+	const auto CallsOf = [this](const TCHAR* Method)
+	{
+		TArray<TSharedPtr<FJsonValue>> Calls;
+		FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body), Calls);
+		TArray<TSharedPtr<FJsonObject>> Of;
+		for (const TSharedPtr<FJsonValue>& Call : Calls)
+		{
+			if (Call->AsObject()->GetStringField(TEXT("method")).EndsWith(FString(TEXT("/")) + Method))
+			{
+				Of.Add(Call->AsObject());
+			}
+		}
+		return Of;
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		if (&Case != &Cases[0])
+		{
+			Send->Shutdown();
+			Send = MakeShared<FZizevaSend>(Services);
+			Services->Send = Send;
+			Dev(TEXT("POST"), TEXT("/__dev/reset"), TEXT("{}"));
+			const TSharedRef<FJsonObject> Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{\"userId\": \"user_dev\"}"));
+			Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+			ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Peek Project"));
+			Environment.Prefs->SendProjectId = ProjectId;
+			Link->SetLink(ProjectId, Sequence->GetPathName(), FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens), EZizevaSyncTarget::Scenes);
+		}
+		Send->SetPeekEnabled(true);
+		FString PictureId;
+		if (Case.End == EEnd::SignedOutWhileItGoesUp)
+		{
+			// Carried out at once, its answer held back past the sign-out and another user's sign-in.
+			Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/FinalizeUpload\", \"answerDelayMs\": 1500}"));
+			ZizevaTest::StepVirtual(3.1, 0.1);
+			ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return CountCalls(TEXT("FinalizeUpload")) == 1; }));
+			ASSERT_TRUE(Send->IsPeekUploading());
+			ASSERT_EQ(Resources().Num(), 1);
+			PictureId = Resources()[0]->GetStringField(TEXT("id"));
+			Session->SignOut();
+			const TSharedRef<FJsonObject> Other = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{\"userId\": \"user_other\"}"));
+			Session->SetTokens(Other->GetStringField(TEXT("accessToken")), Other->GetStringField(TEXT("refreshToken")));
+			ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return !Send->IsPeekUploading(); }));
+		}
+		else
+		{
+			StepOnePeek();
+			PictureId = Send->GetPeekResourceId();
+			ASSERT_FALSE(PictureId.IsEmpty());
+			if (Case.End == EEnd::SignedOutWithThePictureUp)
+			{
+				Session->SignOut();
+			}
+			else
+			{
+				Send->HandleSignedOut();
+			}
+		}
+		EXPECT_TRUE(Send->GetPeekResourceId().IsEmpty()) << "the ended sign-in's picture is still the peek's";
+		EXPECT_TRUE(Send->GetPeekUrl().IsEmpty());
+
+		if (Case.End == EEnd::EndedWithoutAToken)
+		{
+			EXPECT_TRUE(Api->GetUnreleasedResources().Contains(PictureId)) << "the picture left behind is noted nowhere";
+			Send->Shutdown();
+			ZizevaTest::PumpFor(0.3);
+			EXPECT_TRUE(Deletes().IsEmpty());
+			continue;
+		}
+		ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return Deletes().Num() == 1; })) << "the picture was not deleted";
+		EXPECT_EQ(Deletes()[0]->AsString(), PictureId);
+		const TArray<TSharedPtr<FJsonObject>> Deletions = CallsOf(TEXT("DeleteResource"));
+		ASSERT_EQ(Deletions.Num(), 1);
+		EXPECT_EQ(Str(Deletions[0]->GetStringField(TEXT("userId"))), "user_dev") << "deleted as another user";
+		EXPECT_FALSE(Api->GetUnreleasedResources().Contains(PictureId));
+		// The shut-down finds nothing of it left to delete.
+		Send->Shutdown();
+		ZizevaTest::PumpFor(0.3);
+		EXPECT_EQ(CallsOf(TEXT("DeleteResource")).Num(), 1);
+	}
+}
+
 TEST_F(FZizevaSendPeekTest, NoPeekIsTakenUnlinkedSignedOutOrInTheBackground)
 {
 	const struct

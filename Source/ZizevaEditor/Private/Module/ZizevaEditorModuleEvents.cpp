@@ -121,6 +121,10 @@ void FZizevaEditorModule::HandleSignedOut()
 	{
 		Services->SceneMirror->Clear();
 	}
+	if (Services->Send)
+	{
+		Services->Send->HandleSignedOut();
+	}
 	Services->AlsoOpenBy.Empty();
 	Services->UserName.Empty();
 	Services->UserId.Empty();

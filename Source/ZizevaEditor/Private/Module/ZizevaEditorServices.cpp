@@ -38,6 +38,35 @@ namespace
 		TWeakPtr<FZizevaEditorServices> Services;
 		FString UserId;
 	};
+
+	/** Puts one sign-in on each attempt of a call, in place of the session's own. */
+	class FCarriedSignIn : public IConnectInterceptor
+	{
+	public:
+		explicit FCarriedSignIn(const FString& InAccessToken)
+			: AccessToken(InAccessToken)
+		{
+		}
+
+		virtual void OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue) override
+		{
+			if (Context.Headers)
+			{
+				for (auto It = Context.Headers->CreateIterator(); It; ++It)
+				{
+					if (It.Key().Equals(TEXT("Authorization"), ESearchCase::IgnoreCase))
+					{
+						It.RemoveCurrent();
+					}
+				}
+				Context.Headers->Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *AccessToken));
+			}
+			Continue(TOptional<FZizevaProtoError>());
+		}
+
+	private:
+		FString AccessToken;
+	};
 }
 
 bool FZizevaEditorServices::IsSignedIn() const
@@ -53,4 +82,9 @@ bool FZizevaEditorServices::IsSignedInAs(const FString& InUserId) const
 void FZizevaEditorServices::GoesOnlyAs(const TSharedRef<FZizevaEditorServices>& Services, FConnectCallCore& Call, const FString& InUserId)
 {
 	Call.Interceptors.Add(MakeShared<FGoesOnlyAs>(Services, InUserId));
+}
+
+TSharedRef<IConnectInterceptor> FZizevaEditorServices::CarriedSignIn(const FString& InAccessToken)
+{
+	return MakeShared<FCarriedSignIn>(InAccessToken);
 }

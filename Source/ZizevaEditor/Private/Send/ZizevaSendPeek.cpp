@@ -1,6 +1,7 @@
 // The viewport peek: while a sequence is linked and the user shares it, a small picture of the level viewport
 // is taken every 3 seconds and uploaded when it changed; the picture it replaces is deleted, unless an upload was
-// answered with it as an existing picture (another upload's, or one the peek was given). And the send component's
+// answered with it as an existing picture (another upload's, or one the peek was given). The picture is its user's:
+// at the sign-out it is deleted as that user, and the next sign-in's peek starts anew. And the send component's
 // shut-down.
 #include "Send/ZizevaSend.h"
 
@@ -8,7 +9,9 @@
 #include "Framework/Application/SlateApplication.h"
 #include "ZizevaEditorServices.h"
 #include "Capture/ZizevaFrameCapture.h"
+#include "ZizevaApi.h"
 #include "ZizevaLink.h"
+#include "ZizevaResourceReleases.h"
 #include "ZizevaSession.h"
 #include "ZizevaUploader.h"
 
@@ -65,23 +68,35 @@ bool FZizevaSend::TickPeek(float DeltaTime)
 		return true;
 	}
 	bPeekUploading = true;
+	PeekUploadSignIn = PeekSignIn;
 	const TSharedRef<FJsonObject> Metadata = MakeShared<FJsonObject>();
 	Metadata->SetStringField(TEXT("host"), TEXT("unreal"));
 	Metadata->SetStringField(TEXT("kind"), TEXT("peek"));
 	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
-	UploadEncoded(ProjectId, TEXT("unreal-peek"), MoveTemp(Bytes), Hash, Metadata, [WeakSend, Hash, ProjectId](const FZizevaUploadResult& Result)
+	UploadEncoded(ProjectId, TEXT("unreal-peek"), MoveTemp(Bytes), Hash, Metadata, [WeakSend, Hash, ProjectId, SignIn = PeekSignIn](const FZizevaUploadResult& Result)
 		{
 			if (const TSharedPtr<FZizevaSend> This = WeakSend.Pin())
 			{
-				This->OnPeekUploaded(Result, Hash, ProjectId);
+				This->OnPeekUploaded(Result, Hash, ProjectId, SignIn);
 			}
 		});
 	return true;
 }
 
-void FZizevaSend::OnPeekUploaded(const FZizevaUploadResult& Result, const FString& Hash, const FString& ProjectId)
+void FZizevaSend::OnPeekUploaded(const FZizevaUploadResult& Result, const FString& Hash, const FString& ProjectId, uint32 SignIn)
 {
 	bPeekUploading = false;
+	if (SignIn != PeekSignIn)
+	{
+		// Up for a sign-in that has ended since: no peek of this session's, and nothing shows it.
+		const FString AccessToken = MoveTemp(PeekEndedSignIn);
+		PeekEndedSignIn.Reset();
+		if (Result.bOk && !Result.ResourceId.IsEmpty())
+		{
+			ReleasePeekOfEndedSignIn(Result.ResourceId, AccessToken);
+		}
+		return;
+	}
 	if (!Result.bOk || Result.ResourceId.IsEmpty())
 	{
 		return;
@@ -101,6 +116,52 @@ void FZizevaSend::OnPeekUploaded(const FZizevaUploadResult& Result, const FStrin
 		DeleteUpload(Replaced);
 	}
 	BroadcastChanged();
+}
+
+void FZizevaSend::HandleSigningOut()
+{
+	EndPeekSignIn(Services && Services->Session ? Services->Session->GetAccessToken() : FString());
+}
+
+void FZizevaSend::HandleSignedOut()
+{
+	EndPeekSignIn(FString());
+}
+
+void FZizevaSend::EndPeekSignIn(const FString& AccessToken)
+{
+	if (bPeekUploading && PeekUploadSignIn == PeekSignIn)
+	{
+		// Its picture is of the sign-in that ends: released as its user once it is up.
+		PeekEndedSignIn = AccessToken;
+	}
+	++PeekSignIn;
+	PeekHash.Reset();
+	PeekProjectId.Reset();
+	if (PeekResourceId.IsEmpty())
+	{
+		return;
+	}
+	const FString Ended = PeekResourceId;
+	PeekResourceId.Reset();
+	PeekUrl.Reset();
+	ReleasePeekOfEndedSignIn(Ended, AccessToken);
+	BroadcastChanged();
+}
+
+void FZizevaSend::ReleasePeekOfEndedSignIn(const FString& ResourceId, const FString& AccessToken)
+{
+	if (!HasApi())
+	{
+		return;
+	}
+	if (AccessToken.IsEmpty())
+	{
+		UE_LOG(LogZizevaSend, Warning, TEXT("Peek picture %s is left on the service: the sign-in it was of ended without a token to delete it with"), *ResourceId);
+		Services->Api->GetReleases()->NoteUnreleased(ResourceId);
+		return;
+	}
+	DeleteUpload(ResourceId, FZizevaEditorServices::CarriedSignIn(AccessToken));
 }
 
 void FZizevaSend::Shutdown()
@@ -135,6 +196,7 @@ void FZizevaSend::Shutdown()
 	}
 	PeekHash.Reset();
 	PeekProjectId.Reset();
+	PeekEndedSignIn.Reset();
 	Uploader.Reset();
 	Services.Reset();
 }

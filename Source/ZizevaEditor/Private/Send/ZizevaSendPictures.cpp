@@ -823,7 +823,7 @@ void FZizevaSend::ReportSendResult(bool bOk, const FString& Error, const FZizeva
 	BroadcastChanged();
 }
 
-void FZizevaSend::DeleteUpload(const FString& ResourceId)
+void FZizevaSend::DeleteUpload(const FString& ResourceId, const TSharedPtr<IConnectInterceptor>& SignIn)
 {
 	if (!HasApi() || ResourceId.IsEmpty())
 	{
@@ -831,7 +831,7 @@ void FZizevaSend::DeleteUpload(const FString& ResourceId)
 	}
 	// Through the API holder's record of releases: a picture another upload was answered with is kept, and an upload
 	// answered with it while its deletion is on its way does not use it.
-	Services->Api->GetReleases()->DeleteOwn(Services->Api->Resources(), ResourceId);
+	Services->Api->GetReleases()->DeleteOwn(Services->Api->Resources(), ResourceId, SignIn);
 }
 
 FLevelEditorViewportClient* ZizevaSend::FindPerspectiveViewport()
