@@ -474,10 +474,11 @@ void FZizevaEditorModule::HandleSigningOut()
 	// Both calls still carry the session's token.
 	ClearPresence();
 	ClearHostSession();
+	// What goes on as the sign-in that ends carries its token from now on.
+	Services->EndSignIn(Services->Session ? Services->Session->GetAccessToken() : FString());
 	if (Services->Send)
 	{
-		// The peek picture is the user's: deleted as that user.
-		Services->Send->HandleSigningOut();
+		Services->Send->EndPeekSignIn();
 	}
 }
 

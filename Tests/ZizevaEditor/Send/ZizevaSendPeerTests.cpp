@@ -1806,9 +1806,17 @@ TEST_F(FZizevaSendPeekTest, AtTheSignOutThePeekPictureIsDeletedAsItsUserOrNoted)
 		{"signed out while it goes up, another user signed in", EEnd::SignedOutWhileItGoesUp},
 		{"the sign-in ended without a token", EEnd::EndedWithoutAToken},
 	};
-	// As the editor module does at the session's sign-out.
-	Session->OnSigningOut.AddLambda([this] { Send->HandleSigningOut(); });
-	Session->OnSignedOut.AddLambda([this] { Send->HandleSignedOut(); });
+	// As the editor module does as the session's sign-in ends.
+	Session->OnSigningOut.AddLambda([this]
+		{
+			Services->EndSignIn(Session->GetAccessToken());
+			Send->EndPeekSignIn();
+		});
+	Session->OnSignedOut.AddLambda([this]
+		{
+			Services->EndSignIn(FString());
+			Send->EndPeekSignIn();
+		});
 	const auto CallsOf = [this](const TCHAR* Method)
 	{
 		TArray<TSharedPtr<FJsonValue>> Calls;
@@ -1849,6 +1857,8 @@ TEST_F(FZizevaSendPeekTest, AtTheSignOutThePeekPictureIsDeletedAsItsUserOrNoted)
 			ASSERT_TRUE(Send->IsPeekUploading());
 			ASSERT_EQ(Resources().Num(), 1);
 			PictureId = Resources()[0]->GetStringField(TEXT("id"));
+			// The service is away for the first deletion: it goes again as the same user.
+			Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/DeleteResource\", \"fail\": {\"code\": \"unavailable\", \"message\": \"scripted\"}}"));
 			Session->SignOut();
 			const TSharedRef<FJsonObject> Other = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{\"userId\": \"user_other\"}"));
 			Session->SetTokens(Other->GetStringField(TEXT("accessToken")), Other->GetStringField(TEXT("refreshToken")));
@@ -1865,7 +1875,9 @@ TEST_F(FZizevaSendPeekTest, AtTheSignOutThePeekPictureIsDeletedAsItsUserOrNoted)
 			}
 			else
 			{
-				Send->HandleSignedOut();
+				// As when the session expires: the pair is gone before anything hears of it.
+				Session->SetTokens(FString(), FString());
+				Session->OnSignedOut.Broadcast();
 			}
 		}
 		EXPECT_TRUE(Send->GetPeekResourceId().IsEmpty()) << "the ended sign-in's picture is still the peek's";
@@ -1873,23 +1885,77 @@ TEST_F(FZizevaSendPeekTest, AtTheSignOutThePeekPictureIsDeletedAsItsUserOrNoted)
 
 		if (Case.End == EEnd::EndedWithoutAToken)
 		{
-			EXPECT_TRUE(Api->GetUnreleasedResources().Contains(PictureId)) << "the picture left behind is noted nowhere";
+			EXPECT_TRUE(ZizevaTest::PumpUntil([&]() { return Api->GetUnreleasedResources().Contains(PictureId); })) << "the picture left behind is noted nowhere";
 			Send->Shutdown();
 			ZizevaTest::PumpFor(0.3);
 			EXPECT_TRUE(Deletes().IsEmpty());
+			EXPECT_TRUE(CallsOf(TEXT("DeleteResource")).IsEmpty()) << "a deletion went without the sign-in it was for";
 			continue;
 		}
-		ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return Deletes().Num() == 1; })) << "the picture was not deleted";
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this]() { return Deletes().Num() == 1; }, 10.0, 0.25)) << "the picture was not deleted";
 		EXPECT_EQ(Deletes()[0]->AsString(), PictureId);
 		const TArray<TSharedPtr<FJsonObject>> Deletions = CallsOf(TEXT("DeleteResource"));
-		ASSERT_EQ(Deletions.Num(), 1);
-		EXPECT_EQ(Str(Deletions[0]->GetStringField(TEXT("userId"))), "user_dev") << "deleted as another user";
+		ASSERT_EQ(Deletions.Num(), Case.End == EEnd::SignedOutWhileItGoesUp ? 2 : 1);
+		for (const TSharedPtr<FJsonObject>& Deletion : Deletions)
+		{
+			EXPECT_EQ(Str(Deletion->GetStringField(TEXT("userId"))), "user_dev") << "deleted as another user";
+		}
 		EXPECT_FALSE(Api->GetUnreleasedResources().Contains(PictureId));
 		// The shut-down finds nothing of it left to delete.
 		Send->Shutdown();
 		ZizevaTest::PumpFor(0.3);
-		EXPECT_EQ(CallsOf(TEXT("DeleteResource")).Num(), 1);
+		EXPECT_EQ(CallsOf(TEXT("DeleteResource")).Num(), Deletions.Num());
 	}
+}
+
+// The deletion of a replaced peek picture that the service was away for goes again as the sign-in it was for, after that
+// user signed out and another signed in: not with the other user's token, which the service would answer with "not
+// found" for a resource of someone else's, leaving it behind.
+TEST_F(FZizevaSendPeekTest, AReplacedPicturesDeletionGoesAgainAsItsUserAfterTheSignOut)
+{
+	Send->SetPeekEnabled(true);
+	StepOnePeek();
+	const FString FirstId = Send->GetPeekResourceId();
+	ASSERT_FALSE(FirstId.IsEmpty());
+	Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/DeleteResource\", \"fail\": {\"code\": \"unavailable\", \"message\": \"scripted\"}}"));
+	Client->SetViewLocation(FVector(-300.0, 40.0, 20.0));
+	StepOnePeek();
+	const FString SecondId = Send->GetPeekResourceId();
+	ASSERT_NE(SecondId, FirstId);
+	ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return CountCalls(TEXT("DeleteResource")) == 1; }));
+	ZizevaTest::PumpFor(0.2);
+	ASSERT_TRUE(Deletes().IsEmpty()) << "the service was away for the first deletion";
+
+	// As the editor module does as the session's sign-in ends.
+	Services->EndSignIn(Session->GetAccessToken());
+	Send->EndPeekSignIn();
+	Session->SignOut();
+	Services->EndSignIn(FString());
+	Send->EndPeekSignIn();
+	const TSharedRef<FJsonObject> Other = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{\"userId\": \"user_other\"}"));
+	Session->SetTokens(Other->GetStringField(TEXT("accessToken")), Other->GetStringField(TEXT("refreshToken")));
+	Send->SetPeekEnabled(false);
+
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this]() { return Deletes().Num() == 2; }, 10.0, 0.25)) << "a picture was left";
+	TArray<FString> Deleted;
+	for (const TSharedPtr<FJsonValue>& Id : Deletes())
+	{
+		Deleted.Add(Id->AsString());
+	}
+	Deleted.Sort();
+	TArray<FString> Both = {FirstId, SecondId};
+	Both.Sort();
+	EXPECT_EQ(Deleted, Both);
+	TArray<TSharedPtr<FJsonValue>> Calls;
+	FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body), Calls);
+	for (const TSharedPtr<FJsonValue>& Call : Calls)
+	{
+		if (Call->AsObject()->GetStringField(TEXT("method")).EndsWith(TEXT("/DeleteResource")))
+		{
+			EXPECT_EQ(Str(Call->AsObject()->GetStringField(TEXT("userId"))), "user_dev") << "a deletion went as another user";
+		}
+	}
+	EXPECT_TRUE(Api->GetUnreleasedResources().IsEmpty());
 }
 
 TEST_F(FZizevaSendPeekTest, NoPeekIsTakenUnlinkedSignedOutOrInTheBackground)

@@ -14,7 +14,7 @@
 DECLARE_LOG_CATEGORY_EXTERN(LogZizevaSend, Log, All);
 
 class FConnectCallCore;
-class IConnectInterceptor;
+struct FZizevaSignIn;
 class FJsonObject;
 class FJsonValue;
 class FLevelEditorViewportClient;
@@ -231,9 +231,9 @@ public:
 	void PlaceOnTarget(const FZizevaSendOrder& Order, const TArray<FZizevaSendImage>& Images);
 	/** The result toast; a successful send to anything but a scene is remembered as the last target. */
 	void ReportSendResult(bool bOk, const FString& Error, const FZizevaSendOrder& Order);
-	/** Deletes an upload that is no longer wanted, unless another upload was answered with it (FZizevaResourceReleases::DeleteOwn);
-	 *  SignIn, when set, is the sign-in its deletion goes with (FZizevaEditorServices::CarriedSignIn). */
-	void DeleteUpload(const FString& ResourceId, const TSharedPtr<IConnectInterceptor>& SignIn = nullptr);
+	/** Deletes an upload that is no longer wanted, unless another upload was answered with it (FZizevaResourceReleases::DeleteOwn),
+	 *  as the sign-in it was made for (FZizevaEditorServices::GoesAsSignIn): SignIn, or the session's current one. */
+	void DeleteUpload(const FString& ResourceId, const TSharedPtr<FZizevaSignIn>& SignIn = nullptr);
 	/** While the viewport looks through an actor: the marker under the playhead and its frame into the facts. */
 	void AddPlayheadMarkerFacts(const TSharedPtr<FJsonObject>& Facts) const;
 
@@ -248,12 +248,9 @@ public:
 	/** The address of the current peek picture; empty when there is none. */
 	const FString& GetPeekUrl() const { return PeekUrl; }
 	const FString& GetPeekResourceId() const { return PeekResourceId; }
-	/** The session's sign-in is ending, its token still held: the peek picture is that user's, and is deleted as that user
-	 *  now; one on its way up is deleted as that user once it is up. The next sign-in's peek starts anew. */
-	void HandleSigningOut();
-	/** The session's sign-in has ended: what of the peek the sign-out did not see to (a session that expired, or whose
-	 *  environment changed, with no token left to delete with) is noted unreleased on the API holder. */
-	void HandleSignedOut();
+	/** The session's sign-in has ended (FZizevaEditorServices::EndSignIn): the peek picture is its user's, and is deleted
+	 *  as that sign-in; one on its way up is deleted so once it is up. The next sign-in's peek starts anew. */
+	void EndPeekSignIn();
 
 	/** Stops the peek, cancels the uploads on their way (the uploader releases what they made), deletes the current peek
 	 *  picture and lets go of the services. */
@@ -302,12 +299,7 @@ private:
 	/** What the placement of a send sets, for a scene or a storyboard panel; empty for a placement that only adds (a
 	 *  whiteboard's block, a new storyboard panel) and for the gallery. */
 	static FString ThingKey(const FZizevaSendOrder& Order);
-	void OnPeekUploaded(const FZizevaUploadResult& Result, const FString& Hash, const FString& ProjectId, uint32 SignIn);
-	/** Nothing of the peek is the ending sign-in's any more (HandleSigningOut, HandleSignedOut); AccessToken is its token,
-	 *  empty when none is left. */
-	void EndPeekSignIn(const FString& AccessToken);
-	/** A peek picture of a sign-in that has ended: deleted with its token, or, with none, noted unreleased. */
-	void ReleasePeekOfEndedSignIn(const FString& ResourceId, const FString& AccessToken);
+	void OnPeekUploaded(const FZizevaUploadResult& Result, const FString& Hash, const FString& ProjectId, const TSharedRef<FZizevaSignIn>& SignIn);
 	void BroadcastChanged() const;
 	bool HasApi() const;
 
@@ -369,11 +361,6 @@ private:
 	FString PeekHash;
 	FString PeekProjectId;
 	bool bPeekUploading = false;
-	/** Counts the sign-ins the peek has seen end; the peek upload on its way went up for PeekUploadSignIn. */
-	uint32 PeekSignIn = 0;
-	uint32 PeekUploadSignIn = 0;
-	/** The token of the sign-in the peek upload on its way went up for, once that sign-in has ended. */
-	FString PeekEndedSignIn;
 };
 
 namespace ZizevaSend

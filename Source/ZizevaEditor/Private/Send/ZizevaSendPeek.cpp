@@ -9,9 +9,7 @@
 #include "Framework/Application/SlateApplication.h"
 #include "ZizevaEditorServices.h"
 #include "Capture/ZizevaFrameCapture.h"
-#include "ZizevaApi.h"
 #include "ZizevaLink.h"
-#include "ZizevaResourceReleases.h"
 #include "ZizevaSession.h"
 #include "ZizevaUploader.h"
 
@@ -68,12 +66,11 @@ bool FZizevaSend::TickPeek(float DeltaTime)
 		return true;
 	}
 	bPeekUploading = true;
-	PeekUploadSignIn = PeekSignIn;
 	const TSharedRef<FJsonObject> Metadata = MakeShared<FJsonObject>();
 	Metadata->SetStringField(TEXT("host"), TEXT("unreal"));
 	Metadata->SetStringField(TEXT("kind"), TEXT("peek"));
 	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
-	UploadEncoded(ProjectId, TEXT("unreal-peek"), MoveTemp(Bytes), Hash, Metadata, [WeakSend, Hash, ProjectId, SignIn = PeekSignIn](const FZizevaUploadResult& Result)
+	UploadEncoded(ProjectId, TEXT("unreal-peek"), MoveTemp(Bytes), Hash, Metadata, [WeakSend, Hash, ProjectId, SignIn = Services->CurrentSignIn()](const FZizevaUploadResult& Result)
 		{
 			if (const TSharedPtr<FZizevaSend> This = WeakSend.Pin())
 			{
@@ -83,17 +80,16 @@ bool FZizevaSend::TickPeek(float DeltaTime)
 	return true;
 }
 
-void FZizevaSend::OnPeekUploaded(const FZizevaUploadResult& Result, const FString& Hash, const FString& ProjectId, uint32 SignIn)
+void FZizevaSend::OnPeekUploaded(const FZizevaUploadResult& Result, const FString& Hash, const FString& ProjectId, const TSharedRef<FZizevaSignIn>& SignIn)
 {
 	bPeekUploading = false;
-	if (SignIn != PeekSignIn)
+	if (SignIn->bEnded)
 	{
-		// Up for a sign-in that has ended since: no peek of this session's, and nothing shows it.
-		const FString AccessToken = MoveTemp(PeekEndedSignIn);
-		PeekEndedSignIn.Reset();
+		// Up for a sign-in that has ended since: no peek of the session's now, and nothing shows it. Deleted as that
+		// sign-in (or, ended with no token left, noted unreleased).
 		if (Result.bOk && !Result.ResourceId.IsEmpty())
 		{
-			ReleasePeekOfEndedSignIn(Result.ResourceId, AccessToken);
+			DeleteUpload(Result.ResourceId, SignIn);
 		}
 		return;
 	}
@@ -118,50 +114,20 @@ void FZizevaSend::OnPeekUploaded(const FZizevaUploadResult& Result, const FStrin
 	BroadcastChanged();
 }
 
-void FZizevaSend::HandleSigningOut()
+void FZizevaSend::EndPeekSignIn()
 {
-	EndPeekSignIn(Services && Services->Session ? Services->Session->GetAccessToken() : FString());
-}
-
-void FZizevaSend::HandleSignedOut()
-{
-	EndPeekSignIn(FString());
-}
-
-void FZizevaSend::EndPeekSignIn(const FString& AccessToken)
-{
-	if (bPeekUploading && PeekUploadSignIn == PeekSignIn)
-	{
-		// Its picture is of the sign-in that ends: released as its user once it is up.
-		PeekEndedSignIn = AccessToken;
-	}
-	++PeekSignIn;
 	PeekHash.Reset();
 	PeekProjectId.Reset();
 	if (PeekResourceId.IsEmpty())
 	{
 		return;
 	}
+	// The picture of the sign-in that ended: deleted as that sign-in (noted unreleased when it ended with no token left).
 	const FString Ended = PeekResourceId;
 	PeekResourceId.Reset();
 	PeekUrl.Reset();
-	ReleasePeekOfEndedSignIn(Ended, AccessToken);
+	DeleteUpload(Ended);
 	BroadcastChanged();
-}
-
-void FZizevaSend::ReleasePeekOfEndedSignIn(const FString& ResourceId, const FString& AccessToken)
-{
-	if (!HasApi())
-	{
-		return;
-	}
-	if (AccessToken.IsEmpty())
-	{
-		UE_LOG(LogZizevaSend, Warning, TEXT("Peek picture %s is left on the service: the sign-in it was of ended without a token to delete it with"), *ResourceId);
-		Services->Api->GetReleases()->NoteUnreleased(ResourceId);
-		return;
-	}
-	DeleteUpload(ResourceId, FZizevaEditorServices::CarriedSignIn(AccessToken));
 }
 
 void FZizevaSend::Shutdown()
@@ -196,7 +162,6 @@ void FZizevaSend::Shutdown()
 	}
 	PeekHash.Reset();
 	PeekProjectId.Reset();
-	PeekEndedSignIn.Reset();
 	Uploader.Reset();
 	Services.Reset();
 }

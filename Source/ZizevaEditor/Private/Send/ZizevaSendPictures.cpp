@@ -823,7 +823,7 @@ void FZizevaSend::ReportSendResult(bool bOk, const FString& Error, const FZizeva
 	BroadcastChanged();
 }
 
-void FZizevaSend::DeleteUpload(const FString& ResourceId, const TSharedPtr<IConnectInterceptor>& SignIn)
+void FZizevaSend::DeleteUpload(const FString& ResourceId, const TSharedPtr<FZizevaSignIn>& SignIn)
 {
 	if (!HasApi() || ResourceId.IsEmpty())
 	{
@@ -831,7 +831,9 @@ void FZizevaSend::DeleteUpload(const FString& ResourceId, const TSharedPtr<IConn
 	}
 	// Through the API holder's record of releases: a picture another upload was answered with is kept, and an upload
 	// answered with it while its deletion is on its way does not use it.
-	Services->Api->GetReleases()->DeleteOwn(Services->Api->Resources(), ResourceId, SignIn);
+	// As the sign-in it was made for, though the session signs out, or another user signs in, while it goes again.
+	Services->Api->GetReleases()->DeleteOwn(Services->Api->Resources(), ResourceId,
+		FZizevaEditorServices::GoesAsSignIn(SignIn.IsValid() ? SignIn.ToSharedRef() : Services->CurrentSignIn()));
 }
 
 FLevelEditorViewportClient* ZizevaSend::FindPerspectiveViewport()
