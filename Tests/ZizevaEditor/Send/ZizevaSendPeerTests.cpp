@@ -1009,6 +1009,75 @@ TEST_F(FZizevaSendPeerTest, ASendsUploadTheServiceStaysBusyForFailsWhenItsTimeIs
 
 // A placement that never had the service's word within the send's time may have been placed: the send says it is not
 // confirmed, and a send of the same picture to the same place carries the same operation id, which the service knows.
+// A send the shut-down cuts short before its word leaves nothing of its own unnamed: the pictures no placement can have used
+// are deleted, and the one its placement, waiting out a busy service, may still have placed is noted unreleased on the API
+// holder rather than deleted (a scene may show it).
+TEST_F(FZizevaSendPeerTest, ASendTheShutDownCutsShortDeletesWhatNothingUsesAndNotesWhatMayBePlaced)
+{
+	ZizevaTest::FScopedVirtualClock Clock;
+	const struct
+	{
+		const char* Name;
+		const TCHAR* BusyMethod;
+		/** Answered before the spell begins. */
+		int32 Skip;
+	} Cases[] = {
+		{"its placement waits out a busy service", TEXT("zizeva.projects.v1.ScenesService/UpdateScene"), 0},
+		{"its second picture waits to go up", TEXT("zizeva.resources.v1.ResourcesService/CreateUpload"), 1},
+	};
+	uint8 Shade = 40;
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		if (&Case != &Cases[0])
+		{
+			Send = MakeShared<FZizevaSend>(Services);
+			Services->Send = Send;
+		}
+		const FZizevaSendTarget Target = SceneTarget(MakeScene(TEXT("Cut")));
+		Dev(TEXT("POST"), TEXT("/__dev/script"), FString::Printf(
+			TEXT("{\"method\": \"%s\", \"skip\": %d, \"forMs\": 600000, \"fail\": {\"code\": \"resource_exhausted\", \"message\": \"shedding\"}}"), Case.BusyMethod, Case.Skip));
+		const FZizevaSendPicture Beauty = MakePicture(TEXT("beauty"), FColor(Shade, 30, 150));
+		const FZizevaSendPicture Pass = MakePicture(TEXT("pass1"), FColor(30, Shade, 150));
+		Shade += 60;
+		const int32 Placements = CountCalls(TEXT("UpdateScene"));
+		const int32 Creates = CountCalls(TEXT("CreateUpload"));
+		const int32 DeletesBefore = Deletes().Num();
+		Send->SendPictures({Beauty, Pass}, nullptr, Target, TEXT("Cut"), TEXT("send"));
+		const bool bPlacementWaits = Case.Skip == 0;
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&]() { return bPlacementWaits ? CountCalls(TEXT("UpdateScene")) > Placements : CountCalls(TEXT("CreateUpload")) >= Creates + 2; },
+			10.0, 0.05));
+		ZizevaTest::StepVirtual(0.3, 0.05);
+		ASSERT_TRUE(Toasts().empty()) << "the send said its word before the shut-down";
+		const FString BeautyId = ResourceOf(Beauty);
+		const FString PassId = ResourceOf(Pass);
+		ASSERT_FALSE(BeautyId.IsEmpty());
+		ASSERT_EQ(PassId.IsEmpty(), !bPlacementWaits);
+		Send->Shutdown();
+		ZizevaTest::PumpFor(0.3);
+		Dev(TEXT("POST"), TEXT("/__dev/script"), FString::Printf(TEXT("{\"method\": \"%s\", \"times\": 0}"), Case.BusyMethod));
+
+		TArray<FString> Deleted;
+		const TArray<TSharedPtr<FJsonValue>> AllDeletes = Deletes();
+		for (int32 Index = DeletesBefore; Index < AllDeletes.Num(); ++Index)
+		{
+			Deleted.Add(AllDeletes[Index]->AsString());
+		}
+		if (bPlacementWaits)
+		{
+			EXPECT_EQ(Deleted, TArray<FString>{PassId}) << "the pass no placement uses was left, or the placed picture deleted";
+			EXPECT_TRUE(Api->GetUnreleasedResources().Contains(BeautyId)) << "the picture its placement may have set is noted nowhere";
+			EXPECT_TRUE(SceneImage(Target.SceneId).IsEmpty());
+		}
+		else
+		{
+			EXPECT_EQ(Deleted, TArray<FString>{BeautyId}) << "the picture nothing placed was left";
+			EXPECT_FALSE(Api->GetUnreleasedResources().Contains(BeautyId));
+		}
+		EXPECT_TRUE(Toasts().empty());
+	}
+}
+
 TEST_F(FZizevaSendPeerTest, APlacementLeftWithoutTheServicesWordIsNotConfirmedAndSentAgainPlacesThePictureOnce)
 {
 	SeedBoards();

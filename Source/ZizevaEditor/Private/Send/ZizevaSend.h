@@ -351,6 +351,16 @@ private:
 	};
 	/** By ThingKey. */
 	TMap<FString, FThing> Things;
+	/** A send that has not said its word yet: the pictures it uploaded so far, and its placement once that went. */
+	struct FUnsaid
+	{
+		TArray<FString> ResourceIds;
+		TWeakPtr<FConnectCallCore> Placement;
+	};
+	/** By the send's turn (FZizevaSendOrder::Turn); a send's word ends its entry. What the shut-down cuts short is
+	 *  released: each picture no placement can have used is deleted, and the one a placement on its way or without the
+	 *  service's word may have placed is noted unreleased on the API holder. */
+	TMap<uint64, FUnsaid> Unsaid;
 	/** The turn of the latest send asked. */
 	uint64 LastTurn = 0;
 

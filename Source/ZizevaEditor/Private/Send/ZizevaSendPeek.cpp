@@ -9,7 +9,10 @@
 #include "Framework/Application/SlateApplication.h"
 #include "ZizevaEditorServices.h"
 #include "Capture/ZizevaFrameCapture.h"
+#include "Connect/ZizevaConnectCall.h"
+#include "ZizevaApi.h"
 #include "ZizevaLink.h"
+#include "ZizevaResourceReleases.h"
 #include "ZizevaSession.h"
 #include "ZizevaUploader.h"
 
@@ -153,6 +156,30 @@ void FZizevaSend::Shutdown()
 		FTSTicker::RemoveTicker(Entry.Value.Again);
 	}
 	Things.Reset();
+	// A send cut short before its word leaves nothing of its own that nobody knows of: what no placement can have used is
+	// deleted; the picture a placement on its way, or one without the service's word, may have placed may be in use, and
+	// is noted unreleased.
+	const TMap<uint64, FUnsaid> CutShort = MoveTemp(Unsaid);
+	Unsaid.Reset();
+	for (const TPair<uint64, FUnsaid>& Cut : CutShort)
+	{
+		const TSharedPtr<FConnectCallCore> Placement = Cut.Value.Placement.Pin();
+		const bool bMayBePlaced = Placement.IsValid() && (Placement->IsOnItsWay() || Placement->MayHaveBeenCarriedOut() || !Placement->IsFinished());
+		for (int32 Index = 0; Index < Cut.Value.ResourceIds.Num(); ++Index)
+		{
+			const FString& ResourceId = Cut.Value.ResourceIds[Index];
+			if (Index == 0 && bMayBePlaced)
+			{
+				if (HasApi())
+				{
+					UE_LOG(LogZizevaSend, Warning, TEXT("Picture %s of a send the shut-down cut short is left on the service: its placement may have been carried out"), *ResourceId);
+					Services->Api->GetReleases()->NoteUnreleased(ResourceId);
+				}
+				continue;
+			}
+			DeleteUpload(ResourceId);
+		}
+	}
 	bPeekUploading = false;
 	if (!PeekResourceId.IsEmpty())
 	{
