@@ -1008,7 +1008,7 @@ TEST_F(ZizevaUploaderEndToEnd, ACancelReleasesWhatTheStoreTookAtOnce)
 
 // A release that finds the service away is sent again until the service answers it: a failed PUT's resource is deleted
 // though the service answered its first two DeleteResource unavailable. One the service refuses itself is its answer and
-// goes once.
+// goes once; refused for its sign-in (which says nothing of the resource), the resource is noted as left.
 TEST_F(ZizevaUploaderEndToEnd, AReleaseThatFindsTheServiceAwayGoesAgain)
 {
 	ScriptRpc(TEXT("DeleteResource"), TEXT("unavailable"), TEXT(""), 2);
@@ -1024,6 +1024,17 @@ TEST_F(ZizevaUploaderEndToEnd, AReleaseThatFindsTheServiceAwayGoesAgain)
 	ZizevaTest::PumpFor(1.5);
 	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 4) << "the service's own refusal was sent again";
 	EXPECT_EQ(Resources()->Values.Num(), 1);
+	EXPECT_TRUE(Rig->Api->GetUnreleasedResources().IsEmpty()) << "a resource the service refused to delete is noted as left";
+
+	ScriptRpc(TEXT("DeleteResource"), TEXT("unauthenticated"), TEXT(""), 10);
+	ScriptSink(500);
+	ExpectLocal(RunUpload(MakeBytes(83, 5)), TEXT("Upload PUT failed (500)"));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([this] { return !Rig->Api->GetUnsettledResources().IsEmpty(); }, 10.0)) << "a release refused its sign-in is noted nowhere";
+	const TArray<FZizevaUnsettledResource> Noted = Rig->Api->GetUnsettledResources();
+	ASSERT_EQ(Noted.Num(), 1);
+	EXPECT_EQ(Noted[0].End, EZizevaReleaseEnd::NoAnswer);
+	EXPECT_TRUE(Resources()->Values.Contains(Noted[0].ResourceId));
+	EXPECT_EQ(Resources()->Values.Num(), 2);
 }
 
 // A release that the service answered "unavailable" waits on its backoff: with the clock standing still it waits, and it

@@ -115,7 +115,10 @@ void FZizevaResourceReleases::EndFailed(const FString& ResourceId, FEntry& Entry
 		Entry.Call.Reset();
 		return;
 	}
-	if (Answer == EConnectAnswer::Refusal && !Entry.bDeletionMayHaveGone)
+	// A refusal of the call's sign-in (none, or one the service no longer knows, as after a sign-out) says nothing of the
+	// resource: it is as unsettled as one without an answer.
+	const bool bSignInRefused = Answer == EConnectAnswer::Refusal && Error.GetConnectCode() == EZizevaConnectCode::Unauthenticated;
+	if (Answer == EConnectAnswer::Refusal && !Entry.bDeletionMayHaveGone && !bSignInRefused)
 	{
 		UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload stays on the service: %s was refused (%s)"), *ResourceId, Which, *Error.ToString());
 		Entries.Remove(ResourceId);
@@ -123,8 +126,16 @@ void FZizevaResourceReleases::EndFailed(const FString& ResourceId, FEntry& Entry
 	}
 	const bool bLastWordBusy = Call.IsValid() && LastWordWasBusy(*Call, Error);
 	const EZizevaReleaseEnd End = Answer == EConnectAnswer::Busy || bLastWordBusy ? EZizevaReleaseEnd::Busy : EZizevaReleaseEnd::NoAnswer;
-	UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: %s %s (%s)"), *ResourceId, Which, EndText(End),
-		*(bLastWordBusy ? Call->LastError : Error).ToString());
+	if (bSignInRefused)
+	{
+		UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: the service did not take the sign-in of %s (%s)"), *ResourceId, Which,
+			*Error.ToString());
+	}
+	else
+	{
+		UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: %s %s (%s)"), *ResourceId, Which, EndText(End),
+			*(bLastWordBusy ? Call->LastError : Error).ToString());
+	}
 	EndUnreleased(Entry, End);
 }
 

@@ -17,8 +17,9 @@ struct FZizevaProjectsV1ResourceRef;
 /** Why a resource's release could not settle it, so that it may still be on the service. */
 enum class EZizevaReleaseEnd : uint8
 {
-	/** Its lookup or deletion had no answer of the service's (none, or a front's instead), was cancelled at the exit, or
-	 *  was never sent. */
+	/** Its lookup or deletion had no answer of the service's (none, or a front's instead), was cancelled at the exit, was
+	 *  never sent, or was refused its sign-in (none, or one the service no longer knows), which says nothing of the
+	 *  resource. */
 	NoAnswer,
 	/** The service was too busy for its lookup or deletion to the end of the release's time. */
 	Busy,
