@@ -95,7 +95,7 @@ struct ZIZEVAEDITOR_API FZizevaEditorServices
 	/** Makes each attempt of a call it is added to go as the sign-in: with the session's own token while it lasts, then with
 	 *  the token it ended with; one due after it ended with none is not sent, and the call ends there as the plugin's own
 	 *  end, nothing of that attempt gone. */
-	static TSharedRef<IConnectInterceptor> GoesAsSignIn(const TSharedRef<FZizevaSignIn>& SignIn);
+	static TSharedRef<IConnectInterceptor> GoesAsSignIn(const TSharedRef<FZizevaSignIn>& InSignIn);
 
 	/** The Sequencer whose focused sequence the plugin follows (set by the active track editor). */
 	TWeakPtr<ISequencer> Sequencer;
