@@ -218,6 +218,22 @@ protected:
 		return CalledMethods().FilterByPredicate([Method](const FString& Name) { return Name == Method; }).Num();
 	}
 
+	/** The dev service's records of the calls of the method (without its service), in order. */
+	TArray<TSharedPtr<FJsonObject>> CallsOf(const TCHAR* Method)
+	{
+		TArray<TSharedPtr<FJsonValue>> Calls;
+		FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body), Calls);
+		TArray<TSharedPtr<FJsonObject>> Of;
+		for (const TSharedPtr<FJsonValue>& Call : Calls)
+		{
+			if (Call->AsObject()->GetStringField(TEXT("method")).EndsWith(FString(TEXT("/")) + Method))
+			{
+				Of.Add(Call->AsObject());
+			}
+		}
+		return Of;
+	}
+
 	/**
 	 * Makes a render graph the project's, with a beauty layer written as PNG and a depth layer written as EXR, and a
 	 * render-graph sender the services'; both are put back as the test ends.
@@ -1886,20 +1902,6 @@ TEST_F(FZizevaSendPeekTest, AtTheSignOutThePeekPictureIsDeletedAsItsUserOrNoted)
 			Services->EndSignIn(FString());
 			Send->EndPeekSignIn();
 		});
-	const auto CallsOf = [this](const TCHAR* Method)
-	{
-		TArray<TSharedPtr<FJsonValue>> Calls;
-		FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body), Calls);
-		TArray<TSharedPtr<FJsonObject>> Of;
-		for (const TSharedPtr<FJsonValue>& Call : Calls)
-		{
-			if (Call->AsObject()->GetStringField(TEXT("method")).EndsWith(FString(TEXT("/")) + Method))
-			{
-				Of.Add(Call->AsObject());
-			}
-		}
-		return Of;
-	};
 	for (const auto& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
@@ -2015,14 +2017,9 @@ TEST_F(FZizevaSendPeekTest, AReplacedPicturesDeletionGoesAgainAsItsUserAfterTheS
 	TArray<FString> Both = {FirstId, SecondId};
 	Both.Sort();
 	EXPECT_EQ(Deleted, Both);
-	TArray<TSharedPtr<FJsonValue>> Calls;
-	FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body), Calls);
-	for (const TSharedPtr<FJsonValue>& Call : Calls)
+	for (const TSharedPtr<FJsonObject>& Deletion : CallsOf(TEXT("DeleteResource")))
 	{
-		if (Call->AsObject()->GetStringField(TEXT("method")).EndsWith(TEXT("/DeleteResource")))
-		{
-			EXPECT_EQ(Str(Call->AsObject()->GetStringField(TEXT("userId"))), "user_dev") << "a deletion went as another user";
-		}
+		EXPECT_EQ(Str(Deletion->GetStringField(TEXT("userId"))), "user_dev") << "a deletion went as another user";
 	}
 	EXPECT_TRUE(Api->GetUnreleasedResources().IsEmpty());
 }
