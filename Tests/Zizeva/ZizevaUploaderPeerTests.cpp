@@ -1008,7 +1008,7 @@ TEST_F(ZizevaUploaderEndToEnd, ACancelReleasesWhatTheStoreTookAtOnce)
 
 // A release that finds the service away is sent again until the service answers it: a failed PUT's resource is deleted
 // though the service answered its first two DeleteResource unavailable. One the service refuses itself is its answer and
-// goes once.
+// goes once; refused for its sign-in (which says nothing of the resource), the resource is noted as left.
 TEST_F(ZizevaUploaderEndToEnd, AReleaseThatFindsTheServiceAwayGoesAgain)
 {
 	ScriptRpc(TEXT("DeleteResource"), TEXT("unavailable"), TEXT(""), 2);
@@ -1024,6 +1024,17 @@ TEST_F(ZizevaUploaderEndToEnd, AReleaseThatFindsTheServiceAwayGoesAgain)
 	ZizevaTest::PumpFor(1.5);
 	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 4) << "the service's own refusal was sent again";
 	EXPECT_EQ(Resources()->Values.Num(), 1);
+	EXPECT_TRUE(Rig->Api->GetUnreleasedResources().IsEmpty()) << "a resource the service refused to delete is noted as left";
+
+	ScriptRpc(TEXT("DeleteResource"), TEXT("unauthenticated"), TEXT(""), 10);
+	ScriptSink(500);
+	ExpectLocal(RunUpload(MakeBytes(83, 5)), TEXT("Upload PUT failed (500)"));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([this] { return !Rig->Api->GetUnsettledResources().IsEmpty(); }, 10.0)) << "a release refused its sign-in is noted nowhere";
+	const TArray<FZizevaUnsettledResource> Noted = Rig->Api->GetUnsettledResources();
+	ASSERT_EQ(Noted.Num(), 1);
+	EXPECT_EQ(Noted[0].End, EZizevaReleaseEnd::NoAnswer);
+	EXPECT_TRUE(Resources()->Values.Contains(Noted[0].ResourceId));
+	EXPECT_EQ(Resources()->Values.Num(), 2);
 }
 
 // A release that the service answered "unavailable" waits on its backoff: with the clock standing still it waits, and it
@@ -1259,7 +1270,8 @@ TEST_F(ZizevaUploaderEndToEnd, AReleaseOneOfWhoseSendsMayHaveBeenCarriedOutIsNot
 // before it is released: the service finished them, so they are kept, never deleted (it may hand them to another upload of
 // the same bytes). So for a FinalizeUploads whose answer came too late for its deadline, a FinalizeUpload the service
 // carried out while its upload was cancelled, and a FinalizeUploads that the service answers for some items only, having
-// finished the rest. A later upload of the same bytes is answered with them and uses them, and they are no longer kept.
+// finished the rest. While nothing uses them they are noted for a later clean-up, however their upload ended. A later
+// upload of the same bytes is answered with them and uses them, and they are no longer kept, nor noted.
 TEST_F(ZizevaUploaderEndToEnd, AFinalisationThatMayHaveBeenCarriedOutKeepsWhatTheServiceFinished)
 {
 	enum class ELost { Deadline, Cancelled };
@@ -1323,10 +1335,14 @@ TEST_F(ZizevaUploaderEndToEnd, AFinalisationThatMayHaveBeenCarriedOutKeepsWhatTh
 		Kept.Sort();
 		Finished.Sort();
 		EXPECT_EQ(Kept, Finished);
-		// What a cancelled upload made, and the service finished after the cancel, is noted while nothing uses it.
+		// What the service finished of an upload that failed or was cancelled is noted while nothing uses it.
 		TArray<FString> Noted = Rig->Api->GetUnreleasedResources();
 		Noted.Sort();
-		EXPECT_EQ(Noted, Case.Lost == ELost::Cancelled ? Finished : TArray<FString>());
+		EXPECT_EQ(Noted, Finished);
+		for (const FZizevaUnsettledResource& Left : Rig->Api->GetUnsettledResources())
+		{
+			EXPECT_EQ(Left.End, EZizevaReleaseEnd::FinishedUnused) << TCHAR_TO_UTF8(*Left.ResourceId);
+		}
 		EXPECT_FALSE(bReported) << "a cancelled upload reported";
 
 		const FZizevaBatchUploadResult Used = RunBatch(Again);

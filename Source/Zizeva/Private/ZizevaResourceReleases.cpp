@@ -2,6 +2,7 @@
 
 #include "Connect/ZizevaConnectAnswers.h"
 #include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectInterceptor.h"
 #include "HAL/PlatformTime.h"
 #include "Zizeva.h"
 #include "ZizevaSession.h"
@@ -103,7 +104,10 @@ void FZizevaResourceReleases::EndFailed(const FString& ResourceId, FEntry& Entry
 		Entry.Call.Reset();
 		return;
 	}
-	if (Answer == EConnectAnswer::Refusal && !Entry.bDeletionMayHaveGone)
+	// A refusal of the call's sign-in (none, or one the service no longer knows, as after a sign-out) says nothing of the
+	// resource: it is as unsettled as one without an answer.
+	const bool bSignInRefused = Answer == EConnectAnswer::Refusal && Error.GetConnectCode() == EZizevaConnectCode::Unauthenticated;
+	if (Answer == EConnectAnswer::Refusal && !Entry.bDeletionMayHaveGone && !bSignInRefused)
 	{
 		UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload stays on the service: %s was refused (%s)"), *ResourceId, Which, *Error.ToString());
 		Entries.Remove(ResourceId);
@@ -118,6 +122,11 @@ void FZizevaResourceReleases::EndFailed(const FString& ResourceId, FEntry& Entry
 	{
 		// Stopped before it went, for want of a sign-in: the resource is as it was, noted as unreleased.
 		UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: %s was not sent (%s)"), *ResourceId, Which, *Error.ToString());
+	}
+	else if (bSignInRefused)
+	{
+		UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: the service did not take the sign-in of %s (%s)"), *ResourceId, Which,
+			*Error.ToString());
 	}
 	else
 	{
@@ -143,12 +152,17 @@ void FZizevaResourceReleases::BeginCall(const TSharedRef<FConnectCallCore>& Call
 	Entry.Call = Call;
 }
 
-void FZizevaResourceReleases::StartDeletion(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
+void FZizevaResourceReleases::StartDeletion(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId,
+	const TSharedPtr<IConnectInterceptor>& SignIn)
 {
 	FZizevaResourcesV1DeleteResourceRequest Request;
 	Request.ResourceId = ResourceId;
 	const auto Call = Client->DeleteResource(Request);
 	BeginCall(Call, ResourceId, EStage::Deleting);
+	if (SignIn.IsValid())
+	{
+		Call->Interceptors.Add(SignIn.ToSharedRef());
+	}
 	// Nothing waits for the answer. A release the service answered is done (one that found the resource gone included),
 	// or refused for good; one without its word is left to the API holder's caller, which may outlive the exit.
 	const FConnectCallCore* const Sent = &Call.Get();
@@ -331,6 +345,12 @@ void FZizevaResourceReleases::StartLookup(const TSharedRef<FZizevaResourcesV1Res
 					*R.Value().Resource.ProcessingStatus);
 				Ended->Stage = EStage::Kept;
 				Ended->Call.Reset();
+				// What nothing here uses is noted for a later clean-up, until an upload is answered with it.
+				if (!Ended->bInUse && !Ended->bFinishedLeft)
+				{
+					Ended->bFinishedLeft = true;
+					Ended->EndedOrder = ++This->EndedCount;
+				}
 				return;
 			}
 			This->EndFailed(ResourceId, *Ended, R.Error(), R.Headers.Num() > 0, TEXT("the lookup before its release"));
@@ -404,7 +424,8 @@ void FZizevaResourceReleases::EndWait(const TSharedRef<FZizevaResourcesV1Resourc
 	}
 }
 
-void FZizevaResourceReleases::DeleteOwn(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
+void FZizevaResourceReleases::DeleteOwn(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId,
+	const TSharedPtr<IConnectInterceptor>& SignIn)
 {
 	const FEntry* const Entry = Entries.Find(ResourceId);
 	if (Entry != nullptr && Entry->Stage == EStage::Kept && Entry->bInUse)
@@ -416,7 +437,7 @@ void FZizevaResourceReleases::DeleteOwn(const TSharedRef<FZizevaResourcesV1Resou
 	{
 		if (!ResourceId.IsEmpty())
 		{
-			StartDeletion(Client, ResourceId);
+			StartDeletion(Client, ResourceId, SignIn);
 		}
 	}
 }
@@ -466,13 +487,13 @@ void FZizevaResourceReleases::NoteFinishedAfterCancel(const FString& ResourceId)
 		return;
 	}
 	FEntry* const Entry = Entries.Find(ResourceId);
-	if (Entry == nullptr || Entry->bInUse || Entry->bFinishedAfterCancel)
+	if (Entry == nullptr || Entry->bInUse || Entry->bFinishedLeft)
 	{
 		return;
 	}
 	UE_LOG(LogZizeva, Warning, TEXT("Resource %s of a cancelled upload is left on the service: the service finished it after the upload was cancelled, and nothing here uses it (it is not deleted: another upload of the same picture may have been handed it)"),
 		*ResourceId);
-	Entry->bFinishedAfterCancel = true;
+	Entry->bFinishedLeft = true;
 	Entry->EndedOrder = ++EndedCount;
 }
 
@@ -579,7 +600,7 @@ TArray<FZizevaUnsettledResource> FZizevaResourceReleases::GetUnsettledResources(
 		{
 			Ended.Add(TPair<int32, FZizevaUnsettledResource>(Entry.Value.EndedOrder, FZizevaUnsettledResource{Entry.Key, Entry.Value.End, Entry.Value.MayFinishUntilSeconds}));
 		}
-		else if (Entry.Value.Stage == EStage::Kept && Entry.Value.bFinishedAfterCancel && !Entry.Value.bInUse)
+		else if (Entry.Value.Stage == EStage::Kept && Entry.Value.bFinishedLeft && !Entry.Value.bInUse)
 		{
 			Ended.Add(TPair<int32, FZizevaUnsettledResource>(Entry.Value.EndedOrder, FZizevaUnsettledResource{Entry.Key, EZizevaReleaseEnd::FinishedUnused, 0.0}));
 		}

@@ -10,23 +10,25 @@
 #include "Templates/SharedPointer.h"
 
 class FZizevaResourcesV1ResourcesServiceClient;
+class IConnectInterceptor;
 struct FZizevaProtoError;
 struct FZizevaProjectsV1ResourceRef;
 
 /** Why a resource's release could not settle it, so that it may still be on the service. */
 enum class EZizevaReleaseEnd : uint8
 {
-	/** Its lookup or deletion had no answer of the service's (none, or a front's instead), was cancelled at the exit, or
-	 *  was never sent. */
+	/** Its lookup or deletion had no answer of the service's (none, or a front's instead), was cancelled at the exit, was
+	 *  never sent, or was refused its sign-in (none, or one the service no longer knows), which says nothing of the
+	 *  resource. */
 	NoAnswer,
 	/** The service was too busy for its lookup or deletion to the end of the release's time. */
 	Busy,
 	/** The service held it unfinished while a finalisation of it could still be carried out, which would finish it: it
 	 *  is neither deleted nor known to be finished. */
 	MayStillFinish,
-	/** The service finished it after the upload that made it was cancelled, and no upload of the holder uses it: it is
-	 *  left, not deleted (the service may have handed it to another upload of the same bytes meanwhile), and noted for
-	 *  whoever clears up later, who finds it finished. */
+	/** The service finished it after the upload that made it was cancelled, or a release's lookup found it finished, and no
+	 *  upload of the holder uses it: it is left, not deleted (the service may have handed it to another upload of the same
+	 *  bytes meanwhile), and noted for whoever clears up later, who finds it finished. */
 	FinishedUnused,
 };
 
@@ -140,8 +142,11 @@ public:
 	 * unless an upload of this holder was answered with it as an existing resource (it is in use): the service may have
 	 * handed it to another upload of the same bytes. The deletion is recorded as any release's is, so that an upload
 	 * answered with the resource meanwhile does not use it. Nothing happens for one whose release is under way or done.
+	 * SignIn, when set, is put on each of the deletion's attempts: the sign-in of the user whose resource it is, when
+	 * the session may have another (or none) by the time it goes again.
 	 */
-	void DeleteOwn(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
+	void DeleteOwn(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId,
+		const TSharedPtr<IConnectInterceptor>& SignIn = nullptr);
 
 	/**
 	 * The service said the resource is finished: an upload was answered with it as an existing resource of the caller's
@@ -180,9 +185,10 @@ public:
 
 	/**
 	 * The resources whose release could not settle them, in the order their releases ended, each once (EZizevaReleaseEnd
-	 * says why), and those the service finished after their upload was cancelled that nothing uses (FinishedUnused). They
-	 * may still be on the service, as far as their upload got; whoever releases them later looks each up first too, and
-	 * deletes it only after its MayFinishUntilSeconds, and only while the service holds it unfinished.
+	 * says why), and those the service finished after their upload was cancelled, or that a release found finished, that
+	 * nothing uses (FinishedUnused). They may still be on the service, as far as their upload got; whoever releases them
+	 * later looks each up first too, and deletes it only after its MayFinishUntilSeconds, and only while the service holds
+	 * it unfinished.
 	 */
 	TArray<FZizevaUnsettledResource> GetUnsettledResources() const;
 
@@ -190,8 +196,8 @@ public:
 	TArray<FString> GetUnreleasedResources() const;
 
 	/** The resources a release found finished, or that were finished after their upload was cancelled, and that no upload
-	 *  has used since: kept on the service, which may hand them to another upload of the same bytes. Those finished after
-	 *  their upload was cancelled are among the unsettled resources too (FinishedUnused). */
+	 *  has used since: kept on the service, which may hand them to another upload of the same bytes. They are among the
+	 *  unsettled resources too (FinishedUnused). */
 	TArray<FString> GetKeptResources() const;
 
 	/** The service holds the resource unfinished: its processing status says that its upload was never finalised
@@ -243,8 +249,9 @@ private:
 		bool bDeletionMayHaveGone = false;
 		/** Kept and used by an upload since. */
 		bool bInUse = false;
-		/** Kept: finished after its upload was cancelled (NoteFinishedAfterCancel). */
-		bool bFinishedAfterCancel = false;
+		/** Kept: finished after its upload gave it up (NoteFinishedAfterCancel, or found so by a release's lookup), and noted
+		 *  among the unsettled resources while nothing uses it. */
+		bool bFinishedLeft = false;
 		/** Why an Unreleased entry's release ended. */
 		EZizevaReleaseEnd End = EZizevaReleaseEnd::NoAnswer;
 		/** When it became unreleased, for the order of GetUnsettledResources. */
@@ -258,7 +265,8 @@ private:
 	bool MayBegin(const FString& ResourceId) const;
 	/** Makes Call, not yet started, the one under way for the resource, at Stage, with a release's sends and time. */
 	void BeginCall(const TSharedRef<FConnectCallCore>& Call, const FString& ResourceId, EStage Stage);
-	void StartDeletion(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
+	void StartDeletion(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId,
+		const TSharedPtr<IConnectInterceptor>& SignIn = nullptr);
 	void StartLookup(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
 	/** The resource is known unfinished now (a lookup found it so, or the store took its bytes and nothing finalised it):
 	 *  deleted once no finalisation of it can be carried out any more and it is kept for no upload, waited for until then. */

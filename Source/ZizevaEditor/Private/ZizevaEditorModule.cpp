@@ -476,6 +476,12 @@ void FZizevaEditorModule::HandleSigningOut()
 	// Both calls still carry the session's token.
 	ClearPresence();
 	ClearHostSession();
+	// What goes on as the sign-in that ends carries its token from now on.
+	Services->EndSignIn(Services->Session ? Services->Session->GetAccessToken() : FString());
+	if (Services->Send)
+	{
+		Services->Send->EndPeekSignIn();
+	}
 }
 
 void FZizevaEditorModule::HandleLeaseNotice(const FText& Notice)

@@ -333,8 +333,11 @@ namespace ZizevaEditorFaultSearch
 				Run.Toasts.Add({Now(), Text});
 				for (FSendRecord& Send : Run.Sends)
 				{
+					// A send that gave way to a later one to the same place says so, and that its pictures stay in the gallery: a
+					// word that it was not placed, as a failure's is.
 					if (Text == FString::Printf(TEXT("Sent to %s."), *Send.Label) || Text.StartsWith(FString::Printf(TEXT("Send to %s failed: "), *Send.Label))
-						|| Text.StartsWith(FString::Printf(TEXT("Send to %s is not confirmed: "), *Send.Label)))
+						|| Text.StartsWith(FString::Printf(TEXT("Send to %s is not confirmed: "), *Send.Label))
+						|| Text.StartsWith(FString::Printf(TEXT("Send to %s gave way: "), *Send.Label)))
 					{
 						Send.Words.Add(Text);
 					}

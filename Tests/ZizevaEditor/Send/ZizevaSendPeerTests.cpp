@@ -218,6 +218,22 @@ protected:
 		return CalledMethods().FilterByPredicate([Method](const FString& Name) { return Name == Method; }).Num();
 	}
 
+	/** The dev service's records of the calls of the method (without its service), in order. */
+	TArray<TSharedPtr<FJsonObject>> CallsOf(const TCHAR* Method)
+	{
+		TArray<TSharedPtr<FJsonValue>> Calls;
+		FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body), Calls);
+		TArray<TSharedPtr<FJsonObject>> Of;
+		for (const TSharedPtr<FJsonValue>& Call : Calls)
+		{
+			if (Call->AsObject()->GetStringField(TEXT("method")).EndsWith(FString(TEXT("/")) + Method))
+			{
+				Of.Add(Call->AsObject());
+			}
+		}
+		return Of;
+	}
+
 	/**
 	 * Makes a render graph the project's, with a beauty layer written as PNG and a depth layer written as EXR, and a
 	 * render-graph sender the services'; both are put back as the test ends.
@@ -1024,6 +1040,75 @@ TEST_F(FZizevaSendPeerTest, ASendsUploadTheServiceStaysBusyForFailsWhenItsTimeIs
 
 // A placement that never had the service's word within the send's time may have been placed: the send says it is not
 // confirmed, and a send of the same picture to the same place carries the same operation id, which the service knows.
+// A send the shut-down cuts short before its word leaves nothing of its own unnamed: the pictures no placement can have used
+// are deleted, and the one its placement, waiting out a busy service, may still have placed is noted unreleased on the API
+// holder rather than deleted (a scene may show it).
+TEST_F(FZizevaSendPeerTest, ASendTheShutDownCutsShortDeletesWhatNothingUsesAndNotesWhatMayBePlaced)
+{
+	ZizevaTest::FScopedVirtualClock Clock;
+	const struct
+	{
+		const char* Name;
+		const TCHAR* BusyMethod;
+		/** Answered before the spell begins. */
+		int32 Skip;
+	} Cases[] = {
+		{"its placement waits out a busy service", TEXT("zizeva.projects.v1.ScenesService/UpdateScene"), 0},
+		{"its second picture waits to go up", TEXT("zizeva.resources.v1.ResourcesService/CreateUpload"), 1},
+	};
+	uint8 Shade = 40;
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		if (&Case != &Cases[0])
+		{
+			Send = MakeShared<FZizevaSend>(Services);
+			Services->Send = Send;
+		}
+		const FZizevaSendTarget Target = SceneTarget(MakeScene(TEXT("Cut")));
+		Dev(TEXT("POST"), TEXT("/__dev/script"), FString::Printf(
+			TEXT("{\"method\": \"%s\", \"skip\": %d, \"forMs\": 600000, \"fail\": {\"code\": \"resource_exhausted\", \"message\": \"shedding\"}}"), Case.BusyMethod, Case.Skip));
+		const FZizevaSendPicture Beauty = MakePicture(TEXT("beauty"), FColor(Shade, 30, 150));
+		const FZizevaSendPicture Pass = MakePicture(TEXT("pass1"), FColor(30, Shade, 150));
+		Shade += 60;
+		const int32 Placements = CountCalls(TEXT("UpdateScene"));
+		const int32 Creates = CountCalls(TEXT("CreateUpload"));
+		const int32 DeletesBefore = Deletes().Num();
+		Send->SendPictures({Beauty, Pass}, nullptr, Target, TEXT("Cut"), TEXT("send"));
+		const bool bPlacementWaits = Case.Skip == 0;
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&]() { return bPlacementWaits ? CountCalls(TEXT("UpdateScene")) > Placements : CountCalls(TEXT("CreateUpload")) >= Creates + 2; },
+			10.0, 0.05));
+		ZizevaTest::StepVirtual(0.3, 0.05);
+		ASSERT_TRUE(Toasts().empty()) << "the send said its word before the shut-down";
+		const FString BeautyId = ResourceOf(Beauty);
+		const FString PassId = ResourceOf(Pass);
+		ASSERT_FALSE(BeautyId.IsEmpty());
+		ASSERT_EQ(PassId.IsEmpty(), !bPlacementWaits);
+		Send->Shutdown();
+		ZizevaTest::PumpFor(0.3);
+		Dev(TEXT("POST"), TEXT("/__dev/script"), FString::Printf(TEXT("{\"method\": \"%s\", \"times\": 0}"), Case.BusyMethod));
+
+		TArray<FString> Deleted;
+		const TArray<TSharedPtr<FJsonValue>> AllDeletes = Deletes();
+		for (int32 Index = DeletesBefore; Index < AllDeletes.Num(); ++Index)
+		{
+			Deleted.Add(AllDeletes[Index]->AsString());
+		}
+		if (bPlacementWaits)
+		{
+			EXPECT_EQ(Deleted, TArray<FString>{PassId}) << "the pass no placement uses was left, or the placed picture deleted";
+			EXPECT_TRUE(Api->GetUnreleasedResources().Contains(BeautyId)) << "the picture its placement may have set is noted nowhere";
+			EXPECT_TRUE(SceneImage(Target.SceneId).IsEmpty());
+		}
+		else
+		{
+			EXPECT_EQ(Deleted, TArray<FString>{BeautyId}) << "the picture nothing placed was left";
+			EXPECT_FALSE(Api->GetUnreleasedResources().Contains(BeautyId));
+		}
+		EXPECT_TRUE(Toasts().empty());
+	}
+}
+
 TEST_F(FZizevaSendPeerTest, APlacementLeftWithoutTheServicesWordIsNotConfirmedAndSentAgainPlacesThePictureOnce)
 {
 	SeedBoards();
@@ -1803,6 +1888,155 @@ TEST_F(FZizevaSendExitTest, APeekWhoseFinalizeUploadTheServiceHoldsIsNotedUnrele
 TEST_F(FZizevaSendExitTest, ASendWhosePutTheStoreHoldsIsReleased)
 {
 	ExitWhileHeld(EHeldAtExit::SendPut);
+}
+
+// The peek picture is its user's: at the sign-out it is deleted as that user, whether it was up already or still on its
+// way (then once it is up, with the sign-in it went up with, though another user signed in meanwhile); nothing of it is
+// the next sign-in's to show or delete. A sign-in that ends without a token to delete with (it expired) leaves the
+// picture noted among the API holder's unsettled resources.
+TEST_F(FZizevaSendPeekTest, AtTheSignOutThePeekPictureIsDeletedAsItsUserOrNoted)
+{
+	enum class EEnd { SignedOutWithThePictureUp, SignedOutWhileItGoesUp, EndedWithoutAToken };
+	const struct
+	{
+		const char* Name;
+		EEnd End;
+	} Cases[] = {
+		{"signed out with the picture up", EEnd::SignedOutWithThePictureUp},
+		{"signed out while it goes up, another user signed in", EEnd::SignedOutWhileItGoesUp},
+		{"the sign-in ended without a token", EEnd::EndedWithoutAToken},
+	};
+	// As the editor module does as the session's sign-in ends.
+	Session->OnSigningOut.AddLambda([this]
+		{
+			Services->EndSignIn(Session->GetAccessToken());
+			Send->EndPeekSignIn();
+		});
+	Session->OnSignedOut.AddLambda([this]
+		{
+			Services->EndSignIn(FString());
+			Send->EndPeekSignIn();
+		});
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		if (&Case != &Cases[0])
+		{
+			Send->Shutdown();
+			Send = MakeShared<FZizevaSend>(Services);
+			Services->Send = Send;
+			Dev(TEXT("POST"), TEXT("/__dev/reset"), TEXT("{}"));
+			const TSharedRef<FJsonObject> Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{\"userId\": \"user_dev\"}"));
+			Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+			ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Peek Project"));
+			Environment.Prefs->SendProjectId = ProjectId;
+			Link->SetLink(ProjectId, Sequence->GetPathName(), FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens), EZizevaSyncTarget::Scenes);
+		}
+		Send->SetPeekEnabled(true);
+		FString PictureId;
+		if (Case.End == EEnd::SignedOutWhileItGoesUp)
+		{
+			// Carried out at once, its answer held back past the sign-out and another user's sign-in.
+			Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/FinalizeUpload\", \"answerDelayMs\": 1500}"));
+			ZizevaTest::StepVirtual(3.1, 0.1);
+			ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return CountCalls(TEXT("FinalizeUpload")) == 1; }));
+			ASSERT_TRUE(Send->IsPeekUploading());
+			ASSERT_EQ(Resources().Num(), 1);
+			PictureId = Resources()[0]->GetStringField(TEXT("id"));
+			// The service is away for the first deletion: it goes again as the same user.
+			Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/DeleteResource\", \"fail\": {\"code\": \"unavailable\", \"message\": \"scripted\"}}"));
+			Session->SignOut();
+			const TSharedRef<FJsonObject> Other = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{\"userId\": \"user_other\"}"));
+			Session->SetTokens(Other->GetStringField(TEXT("accessToken")), Other->GetStringField(TEXT("refreshToken")));
+			ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return !Send->IsPeekUploading(); }));
+		}
+		else
+		{
+			StepOnePeek();
+			PictureId = Send->GetPeekResourceId();
+			ASSERT_FALSE(PictureId.IsEmpty());
+			if (Case.End == EEnd::SignedOutWithThePictureUp)
+			{
+				Session->SignOut();
+			}
+			else
+			{
+				// As when the session expires: the pair is gone before anything hears of it.
+				Session->SetTokens(FString(), FString());
+				Session->OnSignedOut.Broadcast();
+			}
+		}
+		EXPECT_TRUE(Send->GetPeekResourceId().IsEmpty()) << "the ended sign-in's picture is still the peek's";
+		EXPECT_TRUE(Send->GetPeekUrl().IsEmpty());
+
+		if (Case.End == EEnd::EndedWithoutAToken)
+		{
+			EXPECT_TRUE(ZizevaTest::PumpUntil([&]() { return Api->GetUnreleasedResources().Contains(PictureId); })) << "the picture left behind is noted nowhere";
+			Send->Shutdown();
+			ZizevaTest::PumpFor(0.3);
+			EXPECT_TRUE(Deletes().IsEmpty());
+			EXPECT_TRUE(CallsOf(TEXT("DeleteResource")).IsEmpty()) << "a deletion went without the sign-in it was for";
+			continue;
+		}
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this]() { return Deletes().Num() == 1; }, 10.0, 0.25)) << "the picture was not deleted";
+		EXPECT_EQ(Deletes()[0]->AsString(), PictureId);
+		const TArray<TSharedPtr<FJsonObject>> Deletions = CallsOf(TEXT("DeleteResource"));
+		ASSERT_EQ(Deletions.Num(), Case.End == EEnd::SignedOutWhileItGoesUp ? 2 : 1);
+		for (const TSharedPtr<FJsonObject>& Deletion : Deletions)
+		{
+			EXPECT_EQ(Str(Deletion->GetStringField(TEXT("userId"))), "user_dev") << "deleted as another user";
+		}
+		EXPECT_FALSE(Api->GetUnreleasedResources().Contains(PictureId));
+		// The shut-down finds nothing of it left to delete.
+		Send->Shutdown();
+		ZizevaTest::PumpFor(0.3);
+		EXPECT_EQ(CallsOf(TEXT("DeleteResource")).Num(), Deletions.Num());
+	}
+}
+
+// The deletion of a replaced peek picture that the service was away for goes again as the sign-in it was for, after that
+// user signed out and another signed in: not with the other user's token, which the service would answer with "not
+// found" for a resource of someone else's, leaving it behind.
+TEST_F(FZizevaSendPeekTest, AReplacedPicturesDeletionGoesAgainAsItsUserAfterTheSignOut)
+{
+	Send->SetPeekEnabled(true);
+	StepOnePeek();
+	const FString FirstId = Send->GetPeekResourceId();
+	ASSERT_FALSE(FirstId.IsEmpty());
+	Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/DeleteResource\", \"fail\": {\"code\": \"unavailable\", \"message\": \"scripted\"}}"));
+	Client->SetViewLocation(FVector(-300.0, 40.0, 20.0));
+	StepOnePeek();
+	const FString SecondId = Send->GetPeekResourceId();
+	ASSERT_NE(SecondId, FirstId);
+	ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return CountCalls(TEXT("DeleteResource")) == 1; }));
+	ZizevaTest::PumpFor(0.2);
+	ASSERT_TRUE(Deletes().IsEmpty()) << "the service was away for the first deletion";
+
+	// As the editor module does as the session's sign-in ends.
+	Services->EndSignIn(Session->GetAccessToken());
+	Send->EndPeekSignIn();
+	Session->SignOut();
+	Services->EndSignIn(FString());
+	Send->EndPeekSignIn();
+	const TSharedRef<FJsonObject> Other = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{\"userId\": \"user_other\"}"));
+	Session->SetTokens(Other->GetStringField(TEXT("accessToken")), Other->GetStringField(TEXT("refreshToken")));
+	Send->SetPeekEnabled(false);
+
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this]() { return Deletes().Num() == 2; }, 10.0, 0.25)) << "a picture was left";
+	TArray<FString> Deleted;
+	for (const TSharedPtr<FJsonValue>& Id : Deletes())
+	{
+		Deleted.Add(Id->AsString());
+	}
+	Deleted.Sort();
+	TArray<FString> Both = {FirstId, SecondId};
+	Both.Sort();
+	EXPECT_EQ(Deleted, Both);
+	for (const TSharedPtr<FJsonObject>& Deletion : CallsOf(TEXT("DeleteResource")))
+	{
+		EXPECT_EQ(Str(Deletion->GetStringField(TEXT("userId"))), "user_dev") << "a deletion went as another user";
+	}
+	EXPECT_TRUE(Api->GetUnreleasedResources().IsEmpty());
 }
 
 TEST_F(FZizevaSendPeekTest, NoPeekIsTakenUnlinkedSignedOutOrInTheBackground)

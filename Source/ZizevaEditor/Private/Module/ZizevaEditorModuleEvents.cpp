@@ -121,6 +121,12 @@ void FZizevaEditorModule::HandleSignedOut()
 	{
 		Services->SceneMirror->Clear();
 	}
+	// A sign-in that ended without a sign-out (expired, or of another environment) leaves no token to go on with.
+	Services->EndSignIn(FString());
+	if (Services->Send)
+	{
+		Services->Send->EndPeekSignIn();
+	}
 	Services->AlsoOpenBy.Empty();
 	Services->UserName.Empty();
 	Services->UserId.Empty();

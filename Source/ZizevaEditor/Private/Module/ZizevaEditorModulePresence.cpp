@@ -43,35 +43,6 @@ namespace
 		UE_LOG(LogZizevaPresence, Log, TEXT("%s"), *Line);
 	}
 
-	/** Puts the sign-in a clear first went with on each of its attempts, in place of the session's own. */
-	class FCarriedSignIn : public IConnectInterceptor
-	{
-	public:
-		explicit FCarriedSignIn(const FString& InAccessToken)
-			: AccessToken(InAccessToken)
-		{
-		}
-
-		virtual void OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue) override
-		{
-			if (Context.Headers)
-			{
-				for (auto It = Context.Headers->CreateIterator(); It; ++It)
-				{
-					if (It.Key().Equals(TEXT("Authorization"), ESearchCase::IgnoreCase))
-					{
-						It.RemoveCurrent();
-					}
-				}
-				Context.Headers->Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *AccessToken));
-			}
-			Continue(TOptional<FZizevaProtoError>());
-		}
-
-	private:
-		FString AccessToken;
-	};
-
 	/**
 	 * When the clear Call that ended may have been undone by an update of its thing sent before it (FPlatformTime::Seconds),
 	 * 0 when it cannot: the update had no answer of the service's and may be carried out after the clear, or the clear
@@ -146,7 +117,7 @@ namespace
 			// On the call itself, so that it goes while signed out (the session's interceptor stops every other call
 			// then), and put back after the session's own, so that another user's sign-in does not take its place.
 			Call->Headers.Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *Bearer));
-			Call->Interceptors.Add(MakeShared<FCarriedSignIn>(Bearer));
+			Call->Interceptors.Add(FZizevaEditorServices::CarriedSignIn(Bearer));
 		}
 		const FString SentWith = bAgain ? FString() : (Services->Session.IsValid() ? Services->Session->GetAccessToken() : FString());
 		const TWeakPtr<FZizevaEditorServices> WeakServices = Services;

@@ -38,6 +38,74 @@ namespace
 		TWeakPtr<FZizevaEditorServices> Services;
 		FString UserId;
 	};
+
+	/** The request carries AccessToken, in place of the session's own. */
+	void PutSignIn(FConnectRequestContext& Context, const FString& AccessToken)
+	{
+		if (Context.Headers)
+		{
+			for (auto It = Context.Headers->CreateIterator(); It; ++It)
+			{
+				if (It.Key().Equals(TEXT("Authorization"), ESearchCase::IgnoreCase))
+				{
+					It.RemoveCurrent();
+				}
+			}
+			Context.Headers->Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *AccessToken));
+		}
+	}
+
+	/** Puts one sign-in on each attempt of a call, in place of the session's own. */
+	class FCarriedSignIn : public IConnectInterceptor
+	{
+	public:
+		explicit FCarriedSignIn(const FString& InAccessToken)
+			: AccessToken(InAccessToken)
+		{
+		}
+
+		virtual void OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue) override
+		{
+			PutSignIn(Context, AccessToken);
+			Continue(TOptional<FZizevaProtoError>());
+		}
+
+	private:
+		FString AccessToken;
+	};
+
+	/** Lets each attempt of a call go as one sign-in of the session's (FZizevaSignIn). */
+	class FGoesAsSignIn : public IConnectInterceptor
+	{
+	public:
+		explicit FGoesAsSignIn(const TSharedRef<FZizevaSignIn>& InSignIn)
+			: SignIn(InSignIn)
+		{
+		}
+
+		virtual void OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue) override
+		{
+			if (!SignIn->bEnded)
+			{
+				Continue(TOptional<FZizevaProtoError>());
+				return;
+			}
+			if (!SignIn->AccessToken.IsEmpty())
+			{
+				PutSignIn(Context, SignIn->AccessToken);
+				Continue(TOptional<FZizevaProtoError>());
+				return;
+			}
+			FZizevaProtoError Error;
+			Error.Domain = EZizevaProtoErrorDomain::Local;
+			Error.RawCode = static_cast<int32>(EZizevaConnectCode::FailedPrecondition);
+			Error.Message = TEXT("The Zizeva sign-in it was for has ended");
+			Continue(Error);
+		}
+
+	private:
+		TSharedRef<FZizevaSignIn> SignIn;
+	};
 }
 
 bool FZizevaEditorServices::IsSignedIn() const
@@ -53,4 +121,33 @@ bool FZizevaEditorServices::IsSignedInAs(const FString& InUserId) const
 void FZizevaEditorServices::GoesOnlyAs(const TSharedRef<FZizevaEditorServices>& Services, FConnectCallCore& Call, const FString& InUserId)
 {
 	Call.Interceptors.Add(MakeShared<FGoesOnlyAs>(Services, InUserId));
+}
+
+TSharedRef<IConnectInterceptor> FZizevaEditorServices::CarriedSignIn(const FString& InAccessToken)
+{
+	return MakeShared<FCarriedSignIn>(InAccessToken);
+}
+
+TSharedRef<FZizevaSignIn> FZizevaEditorServices::CurrentSignIn()
+{
+	// A sign-in that begins after the last one ended has a token of its own (the ending one still holds its own).
+	if (SignIn->bEnded && IsSignedIn() && !Session->GetAccessToken().Equals(SignIn->AccessToken, ESearchCase::CaseSensitive))
+	{
+		SignIn = MakeShared<FZizevaSignIn>();
+	}
+	return SignIn;
+}
+
+void FZizevaEditorServices::EndSignIn(const FString& InAccessToken)
+{
+	if (!SignIn->bEnded)
+	{
+		SignIn->bEnded = true;
+		SignIn->AccessToken = InAccessToken;
+	}
+}
+
+TSharedRef<IConnectInterceptor> FZizevaEditorServices::GoesAsSignIn(const TSharedRef<FZizevaSignIn>& InSignIn)
+{
+	return MakeShared<FGoesAsSignIn>(InSignIn);
 }

@@ -14,6 +14,7 @@
 DECLARE_LOG_CATEGORY_EXTERN(LogZizevaSend, Log, All);
 
 class FConnectCallCore;
+struct FZizevaSignIn;
 class FJsonObject;
 class FJsonValue;
 class FLevelEditorViewportClient;
@@ -230,8 +231,9 @@ public:
 	void PlaceOnTarget(const FZizevaSendOrder& Order, const TArray<FZizevaSendImage>& Images);
 	/** The result toast; a successful send to anything but a scene is remembered as the last target. */
 	void ReportSendResult(bool bOk, const FString& Error, const FZizevaSendOrder& Order);
-	/** Deletes an upload that is no longer wanted, unless another upload was answered with it (FZizevaResourceReleases::DeleteOwn). */
-	void DeleteUpload(const FString& ResourceId);
+	/** Deletes an upload that is no longer wanted, unless another upload was answered with it (FZizevaResourceReleases::DeleteOwn),
+	 *  as the sign-in it was made for (FZizevaEditorServices::GoesAsSignIn): SignIn, or the session's current one. */
+	void DeleteUpload(const FString& ResourceId, const TSharedPtr<FZizevaSignIn>& SignIn = nullptr);
 	/** While the viewport looks through an actor: the marker under the playhead and its frame into the facts. */
 	void AddPlayheadMarkerFacts(const TSharedPtr<FJsonObject>& Facts) const;
 
@@ -246,6 +248,9 @@ public:
 	/** The address of the current peek picture; empty when there is none. */
 	const FString& GetPeekUrl() const { return PeekUrl; }
 	const FString& GetPeekResourceId() const { return PeekResourceId; }
+	/** The session's sign-in has ended (FZizevaEditorServices::EndSignIn): the peek picture is its user's, and is deleted
+	 *  as that sign-in; one on its way up is deleted so once it is up. The next sign-in's peek starts anew. */
+	void EndPeekSignIn();
 
 	/** Stops the peek, cancels the uploads on their way (the uploader releases what they made), deletes the current peek
 	 *  picture and lets go of the services. */
@@ -294,7 +299,7 @@ private:
 	/** What the placement of a send sets, for a scene or a storyboard panel; empty for a placement that only adds (a
 	 *  whiteboard's block, a new storyboard panel) and for the gallery. */
 	static FString ThingKey(const FZizevaSendOrder& Order);
-	void OnPeekUploaded(const FZizevaUploadResult& Result, const FString& Hash, const FString& ProjectId);
+	void OnPeekUploaded(const FZizevaUploadResult& Result, const FString& Hash, const FString& ProjectId, const TSharedRef<FZizevaSignIn>& SignIn);
 	void BroadcastChanged() const;
 	bool HasApi() const;
 
@@ -346,6 +351,16 @@ private:
 	};
 	/** By ThingKey. */
 	TMap<FString, FThing> Things;
+	/** A send that has not said its word yet: the pictures it uploaded so far, and its placement once that went. */
+	struct FUnsaid
+	{
+		TArray<FString> ResourceIds;
+		TWeakPtr<FConnectCallCore> Placement;
+	};
+	/** By the send's turn (FZizevaSendOrder::Turn); a send's word ends its entry. What the shut-down cuts short is
+	 *  released: each picture no placement can have used is deleted, and the one a placement on its way or without the
+	 *  service's word may have placed is noted unreleased on the API holder. */
+	TMap<uint64, FUnsaid> Unsaid;
 	/** The turn of the latest send asked. */
 	uint64 LastTurn = 0;
 

@@ -1,6 +1,7 @@
 // The viewport peek: while a sequence is linked and the user shares it, a small picture of the level viewport
 // is taken every 3 seconds and uploaded when it changed; the picture it replaces is deleted, unless an upload was
-// answered with it as an existing picture (another upload's, or one the peek was given). And the send component's
+// answered with it as an existing picture (another upload's, or one the peek was given). The picture is its user's:
+// at the sign-out it is deleted as that user, and the next sign-in's peek starts anew. And the send component's
 // shut-down.
 #include "Send/ZizevaSend.h"
 
@@ -8,7 +9,10 @@
 #include "Framework/Application/SlateApplication.h"
 #include "ZizevaEditorServices.h"
 #include "Capture/ZizevaFrameCapture.h"
+#include "Connect/ZizevaConnectCall.h"
+#include "ZizevaApi.h"
 #include "ZizevaLink.h"
+#include "ZizevaResourceReleases.h"
 #include "ZizevaSession.h"
 #include "ZizevaUploader.h"
 
@@ -69,19 +73,29 @@ bool FZizevaSend::TickPeek(float DeltaTime)
 	Metadata->SetStringField(TEXT("host"), TEXT("unreal"));
 	Metadata->SetStringField(TEXT("kind"), TEXT("peek"));
 	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
-	UploadEncoded(ProjectId, TEXT("unreal-peek"), MoveTemp(Bytes), Hash, Metadata, [WeakSend, Hash, ProjectId](const FZizevaUploadResult& Result)
+	UploadEncoded(ProjectId, TEXT("unreal-peek"), MoveTemp(Bytes), Hash, Metadata, [WeakSend, Hash, ProjectId, SignIn = Services->CurrentSignIn()](const FZizevaUploadResult& Result)
 		{
 			if (const TSharedPtr<FZizevaSend> This = WeakSend.Pin())
 			{
-				This->OnPeekUploaded(Result, Hash, ProjectId);
+				This->OnPeekUploaded(Result, Hash, ProjectId, SignIn);
 			}
 		});
 	return true;
 }
 
-void FZizevaSend::OnPeekUploaded(const FZizevaUploadResult& Result, const FString& Hash, const FString& ProjectId)
+void FZizevaSend::OnPeekUploaded(const FZizevaUploadResult& Result, const FString& Hash, const FString& ProjectId, const TSharedRef<FZizevaSignIn>& SignIn)
 {
 	bPeekUploading = false;
+	if (SignIn->bEnded)
+	{
+		// Up for a sign-in that has ended since: no peek of the session's now, and nothing shows it. Deleted as that
+		// sign-in (or, ended with no token left, noted unreleased).
+		if (Result.bOk && !Result.ResourceId.IsEmpty())
+		{
+			DeleteUpload(Result.ResourceId, SignIn);
+		}
+		return;
+	}
 	if (!Result.bOk || Result.ResourceId.IsEmpty())
 	{
 		return;
@@ -100,6 +114,22 @@ void FZizevaSend::OnPeekUploaded(const FZizevaUploadResult& Result, const FStrin
 	{
 		DeleteUpload(Replaced);
 	}
+	BroadcastChanged();
+}
+
+void FZizevaSend::EndPeekSignIn()
+{
+	PeekHash.Reset();
+	PeekProjectId.Reset();
+	if (PeekResourceId.IsEmpty())
+	{
+		return;
+	}
+	// The picture of the sign-in that ended: deleted as that sign-in (noted unreleased when it ended with no token left).
+	const FString Ended = PeekResourceId;
+	PeekResourceId.Reset();
+	PeekUrl.Reset();
+	DeleteUpload(Ended);
 	BroadcastChanged();
 }
 
@@ -126,6 +156,30 @@ void FZizevaSend::Shutdown()
 		FTSTicker::RemoveTicker(Entry.Value.Again);
 	}
 	Things.Reset();
+	// A send cut short before its word leaves nothing of its own that nobody knows of: what no placement can have used is
+	// deleted; the picture a placement on its way, or one without the service's word, may have placed may be in use, and
+	// is noted unreleased.
+	const TMap<uint64, FUnsaid> CutShort = MoveTemp(Unsaid);
+	Unsaid.Reset();
+	for (const TPair<uint64, FUnsaid>& Cut : CutShort)
+	{
+		const TSharedPtr<FConnectCallCore> Placement = Cut.Value.Placement.Pin();
+		const bool bMayBePlaced = Placement.IsValid() && (Placement->IsOnItsWay() || Placement->MayHaveBeenCarriedOut() || !Placement->IsFinished());
+		for (int32 Index = 0; Index < Cut.Value.ResourceIds.Num(); ++Index)
+		{
+			const FString& ResourceId = Cut.Value.ResourceIds[Index];
+			if (Index == 0 && bMayBePlaced)
+			{
+				if (HasApi())
+				{
+					UE_LOG(LogZizevaSend, Warning, TEXT("Picture %s of a send the shut-down cut short is left on the service: its placement may have been carried out"), *ResourceId);
+					Services->Api->GetReleases()->NoteUnreleased(ResourceId);
+				}
+				continue;
+			}
+			DeleteUpload(ResourceId);
+		}
+	}
 	bPeekUploading = false;
 	if (!PeekResourceId.IsEmpty())
 	{

@@ -285,6 +285,7 @@ void FZizevaSend::SendViewport(const FZizevaSendTarget& Target)
 			This->ReportSendResult(false, UploadFailureText(Result, OutOfTime, 0), Order);
 			return;
 		}
+		This->Unsaid.FindOrAdd(Order.Turn).ResourceIds.AddUnique(Result.ResourceId);
 		This->PlaceOnTarget(Order, {FZizevaSendImage{Result.ResourceId, Label, Facts}});
 	};
 	SendUpload(Step);
@@ -445,6 +446,7 @@ void FZizevaSend::RunStep(const TSharedRef<FSendRun>& Run)
 			return;
 		}
 		Run->Images.Add({Result.ResourceId, Run->Label, Run->Facts});
+		This->Unsaid.FindOrAdd(Run->Order.Turn).ResourceIds.AddUnique(Result.ResourceId);
 		This->RunStep(Run);
 	};
 	SendUpload(Step);
@@ -551,6 +553,7 @@ void FZizevaSend::PlaceOnTarget(const FZizevaSendOrder& Order, const TArray<FZiz
 	{
 		// A later send's picture is there, or on its way: placed now, this one would undo it.
 		ReportPlacement(*this, EPlacementEnd::Overtaken, FString(), Images.Num(), Order);
+		Unsaid.Remove(Order.Turn);
 		return;
 	}
 	Place(Order, Images[0], Images.Num(), false);
@@ -683,6 +686,10 @@ void FZizevaSend::Place(const FZizevaSendOrder& Order, const FZizevaSendImage& I
 		}
 		Record.Settings.Add(FSetting{Order.Turn, Call, true});
 	}
+	if (FUnsaid* const Going = bAgain ? nullptr : Unsaid.Find(Order.Turn))
+	{
+		Going->Placement = Call;
+	}
 	StartCall();
 }
 
@@ -737,6 +744,7 @@ void FZizevaSend::EndPlacement(const FZizevaSendOrder& Order, const FZizevaSendI
 	FZizevaSendOrder Reported = Order;
 	Reported.Target = PlacedOn;
 	ReportPlacement(*this, End, Why, Uploaded, Reported);
+	Unsaid.Remove(Order.Turn);
 	if (End != EPlacementEnd::Placed || Record == nullptr || !Call.bMayBeUndone || Call.MayBeUndoneUntilSeconds <= 0.0)
 	{
 		return;
@@ -808,6 +816,8 @@ void FZizevaSend::ReportNotPlacedAgain(const FZizevaSendOrder& Order) const
 
 void FZizevaSend::ReportSendResult(bool bOk, const FString& Error, const FZizevaSendOrder& Order)
 {
+	// Said: what it uploaded is named (placed, or left in the project's gallery).
+	Unsaid.Remove(Order.Turn);
 	const FZizevaSendTarget& Target = Order.Target;
 	if (!bOk)
 	{
@@ -823,7 +833,7 @@ void FZizevaSend::ReportSendResult(bool bOk, const FString& Error, const FZizeva
 	BroadcastChanged();
 }
 
-void FZizevaSend::DeleteUpload(const FString& ResourceId)
+void FZizevaSend::DeleteUpload(const FString& ResourceId, const TSharedPtr<FZizevaSignIn>& SignIn)
 {
 	if (!HasApi() || ResourceId.IsEmpty())
 	{
@@ -831,7 +841,9 @@ void FZizevaSend::DeleteUpload(const FString& ResourceId)
 	}
 	// Through the API holder's record of releases: a picture another upload was answered with is kept, and an upload
 	// answered with it while its deletion is on its way does not use it.
-	Services->Api->GetReleases()->DeleteOwn(Services->Api->Resources(), ResourceId);
+	// As the sign-in it was made for, though the session signs out, or another user signs in, while it goes again.
+	Services->Api->GetReleases()->DeleteOwn(Services->Api->Resources(), ResourceId,
+		FZizevaEditorServices::GoesAsSignIn(SignIn.IsValid() ? SignIn.ToSharedRef() : Services->CurrentSignIn()));
 }
 
 FLevelEditorViewportClient* ZizevaSend::FindPerspectiveViewport()
