@@ -334,7 +334,8 @@ namespace ZizevaEditorFaultSearch
 				for (FSendRecord& Send : Run.Sends)
 				{
 					if (Text == FString::Printf(TEXT("Sent to %s."), *Send.Label) || Text.StartsWith(FString::Printf(TEXT("Send to %s failed: "), *Send.Label))
-						|| Text.StartsWith(FString::Printf(TEXT("Send to %s is not confirmed: "), *Send.Label)))
+						|| Text.StartsWith(FString::Printf(TEXT("Send to %s is not confirmed: "), *Send.Label))
+						|| Text.StartsWith(FString::Printf(TEXT("Send to %s gave way: "), *Send.Label)))
 					{
 						Send.Words.Add(Text);
 					}
