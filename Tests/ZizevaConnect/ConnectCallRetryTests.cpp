@@ -131,6 +131,46 @@ TEST(ConnectRetryPolicy, JitterStaysWithinItsSpreadAndFollowsTheStream)
 	EXPECT_TRUE(bSawZero);
 }
 
+// After the service's word that it is too busy, a policy's own waits that are shorter than the ride-out's schedule give way
+// to it (1 s, 2 s, then 4 s), longer ones stay, and the policy's jitter spreads the wait with one draw.
+TEST(ConnectRetryPolicy, TheWaitAfterABusyAnswerIsNoShorterThanTheRideOut)
+{
+	struct FRow
+	{
+		const char* Name;
+		double InitialSeconds;
+		double MaxSeconds;
+		int32 RetryIndex;
+		double Expected;
+	};
+	const FRow Rows[] = {
+		{"a tenth of a second first", 0.1, 5.0, 0, 1.0},
+		{"a tenth of a second, second wait", 0.1, 5.0, 1, 2.0},
+		{"a tenth of a second, third wait", 0.1, 5.0, 2, 4.0},
+		{"a tenth of a second, capped at 5 s, long after", 0.1, 5.0, 9, 5.0},
+		{"longer than the schedule", 30.0, 60.0, 0, 30.0},
+		{"the schedule itself", 1.0, 4.0, 3, 4.0},
+	};
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		FConnectRetryPolicy Policy = NoJitter();
+		Policy.InitialBackoff = FTimespan::FromSeconds(Row.InitialSeconds);
+		Policy.MaxBackoff = FTimespan::FromSeconds(Row.MaxSeconds);
+		FRandomStream Stream(5);
+		EXPECT_NEAR(FConnectRideOut::WaitAfterBusy(Policy, Row.RetryIndex, &Stream), Row.Expected, 1e-6);
+		EXPECT_EQ(Stream.GetCurrentSeed(), 5) << "no draw without jitter";
+	}
+	const FConnectRetryPolicy Default;
+	FRandomStream Stream(77);
+	FRandomStream Reference(77);
+	for (int32 Index = 0; Index < 100; ++Index)
+	{
+		const double Wait = FConnectRideOut::WaitAfterBusy(Default, 0, &Stream);
+		EXPECT_NEAR(Wait, 1.0 * (0.2 * 2.0 * (double)Reference.GetFraction() + 0.8), 1e-6);
+	}
+}
+
 // Whether a failed first attempt is sent again, by where the policy came from, the method's flag, the code
 // and whether the policy has a hook (which answers yes at once).
 TEST_F(ConnectCallRetry, RetryPermissionTable)
@@ -511,6 +551,71 @@ TEST_F(ConnectCallRetry, ACallThatGoesWhenTheLineIsBackIsSentAgainAsSoonAsItIs)
 		Waiting->Cancel();
 		Other->Cancel();
 		Results.Reset();
+	}
+}
+
+// A call answered that the service is too busy for it (its own unavailable or resource exhausted, or a front's 429) goes
+// again on the ride-out's schedule, not on its policy's tenth of a second: 1 s, then 2 s later, then 4 s. Another call's
+// answer that shows the line serving does not send it early (the line was never down); after no word of the service's (a
+// front's 503) the policy's own waits stay, and the line back sends it at once.
+TEST_F(ConnectCallRetry, ABusyAnswerIsRiddenOutWhoeverWouldSendItSooner)
+{
+	struct FRow
+	{
+		const char* Name;
+		int32 Code;
+		int32 HttpStatus;
+		bool bBusy;
+	};
+	const FRow Rows[] = {
+		{"the service's own unavailable", 14, 0, true},
+		{"the service's own resource exhausted", 8, 0, true},
+		{"a front's 429", 14, 429, true},
+		{"a front's 503", 14, 503, false},
+	};
+	FZizevaConnectMetadata AnswerHeaders;
+	AnswerHeaders.Add(TEXT("content-type"), TEXT("application/proto"));
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		FZizevaProtoError Busy = MakeError(EZizevaProtoErrorDomain::Rpc, Row.Code, TEXT("too busy"));
+		Busy.HttpStatus = Row.HttpStatus;
+		for (const bool bLineBack : {false, true})
+		{
+			SCOPED_TRACE(bLineBack ? "another call answered meanwhile" : "nothing else");
+			const TSharedRef<FCall> Call = MakeCall(false);
+			Call->RetryPolicy = NoJitter();
+			Call->RetrySource = EConnectRetrySource::CallPolicy;
+			Call->RetryPolicy.MaxAttempts = 4;
+			Call->RetryPolicy.RetryableCodes.Add(8);
+			Call->bGoesWhenLineBack = true;
+			Call->Start();
+			const double Waits[] = {1.0, 2.0, 4.0};
+			const double OwnWaits[] = {0.1, 0.2, 0.4};
+			for (int32 Retry = 0; Retry < 3; ++Retry)
+			{
+				Call->Answer(false, FResp(), Busy, AnswerHeaders);
+				const double Wait = Row.bBusy ? Waits[Retry] : OwnWaits[Retry];
+				if (bLineBack)
+				{
+					StepVirtual(Wait * 0.5, 0.01);
+					const TSharedRef<FCall> Other = MakeCall(false);
+					Other->Start();
+					Other->Answer(true, FResp(), FZizevaProtoError(), AnswerHeaders);
+					ASSERT_EQ(Call->Sent.Num(), Row.bBusy ? Retry + 1 : Retry + 2) << "another call's answer sent it again at once";
+					if (!Row.bBusy)
+					{
+						continue;
+					}
+				}
+				StepVirtual(Wait * (bLineBack ? 0.5 : 1.0) - 0.03, 0.01);
+				EXPECT_EQ(Call->Sent.Num(), Retry + 1) << "it went again before its ride-out's wait";
+				StepVirtual(0.06, 0.01);
+				ASSERT_EQ(Call->Sent.Num(), Retry + 2) << "it did not go again at its wait's end";
+			}
+			Call->Cancel();
+			Results.Reset();
+		}
 	}
 }
 

@@ -483,7 +483,8 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 
 	if (bGoesWhenLineBack)
 	{
-		Line->AddLineWait(WeakSelf, FPlatformTime::Seconds(), !bOwnAnswer);
+		// A front's rate limit is no break of the line: the call waits out its backoff as after the service's own busy.
+		Line->AddLineWait(WeakSelf, FPlatformTime::Seconds(), !bOwnAnswer && FConnectAnswers::Read(false, Error) != EConnectAnswer::Busy);
 	}
 	LastError = Error;
 	LastHeaders = InHeaders;
@@ -732,9 +733,13 @@ void FConnectCallCore::ScheduleRetry(bool bAskHook)
 	FRandomStream* Stream = RandomStream.IsSet() ? &RandomStream.GetValue() : nullptr;
 	// The hook's asks again wait as the line's retries do, from the first wait on; a send asked for at once waits for nothing.
 	// The early sends are not of the schedule: after one that failed, the schedule goes on where it was left.
+	// What the service (or a front's rate limit) said it is too busy for goes again no sooner than the ride-out's schedule,
+	// whatever the policy's own first waits, and not at once: sent sooner, it only meets the same busy service.
 	const double Now = FPlatformTime::Seconds();
-	const double Backoff = RetryPolicy.ComputeBackoff(bAskHook ? HookAsks - 1 : Attempt - WokenSends - 1, Stream);
-	const bool bAtOnce = bRetryAtOnce && !bAskHook;
+	const bool bAfterBusy = !bAskHook && FConnectAnswers::Read(false, LastError) == EConnectAnswer::Busy;
+	const int32 RetryIndex = bAskHook ? HookAsks - 1 : Attempt - WokenSends - 1;
+	const double Backoff = bAfterBusy ? FConnectRideOut::WaitAfterBusy(RetryPolicy, RetryIndex, Stream) : RetryPolicy.ComputeBackoff(RetryIndex, Stream);
+	const bool bAtOnce = bRetryAtOnce && !bAskHook && !bAfterBusy;
 	double Wait = Backoff;
 	if (bAtOnce)
 	{
@@ -743,7 +748,7 @@ void FConnectCallCore::ScheduleRetry(bool bAskHook)
 	}
 	else if (bWokenSend && !bAskHook && ResumeDueSeconds > Now)
 	{
-		Wait = ResumeDueSeconds - Now;
+		Wait = bAfterBusy ? FMath::Max(ResumeDueSeconds - Now, Backoff) : ResumeDueSeconds - Now;
 	}
 	bRetryAtOnce = false;
 	RetryDueSeconds = Now + Wait;

@@ -102,7 +102,8 @@ public:
 	bool bNoSideEffects = false;
 	/** An EConnectRetrySource value. */
 	uint8 RetrySource = EConnectRetrySource::None;
-	/** Decided by Start. */
+	/** Decided by Start. A retry after an answer that the service is too busy for the call (FConnectAnswers' busy) waits
+	 *  at least as long as the ride-out's schedule says (FConnectRideOut::WaitAfterBusy), whatever the policy's waits. */
 	bool bRetryAllowed = false;
 	/** Whether Start parks the call while the transport is offline; unset means bNoSideEffects decides. */
 	TOptional<bool> ParkWhenOffline;
@@ -190,8 +191,8 @@ public:
 	 * Its retry after a failure of the line (no answer of the service's own: none at all, or a front's page) waits on its
 	 * backoff only until the line is back: it goes at once when a call on the same transport, sent after the attempt it
 	 * follows ended, has an answer of the service's that shows it serving (a result, or a refusal of that call itself; not
-	 * an unavailable, resource exhausted or the like). A retry after the service's own answer that it cannot serve now
-	 * waits out its backoff. Either goes at once when a caller that will not wait out the backoff asks
+	 * an unavailable, resource exhausted or the like). A retry after the service's own answer that it cannot serve now, or
+	 * a front's 429, waits out its backoff. Either goes at once when a caller that will not wait out the backoff asks
 	 * (FConnectTransport::SendLineWaitsNow). Such an early send keeps the call's schedule and counts against none of its
 	 * attempts, and the transport sends at most FConnectTransport::MaxEarlySendsAtOnce of them at a time. At the plugin's
 	 * exit it is one of the exit's own calls (FConnectPendingRequests::CancelOthers). For a call that is safe to send again
