@@ -619,8 +619,71 @@ TEST_F(ConnectCallRetry, ABusyAnswerIsRiddenOutWhoeverWouldSendItSooner)
 	}
 }
 
+// Within the ride-out's shortest wait (1 s less a fifth) after the service's word that it is too busy for a call, the same
+// call goes from no one: not from a caller that will not wait out the backoff (a sign-off, the exit), whose ask sends it as
+// that wait ends, nor as a second call of the same request. One of another request goes at once, and once the service
+// answered the same request otherwise, the next goes at once too.
+TEST_F(ConnectCallRetry, NoOneSendsACallAnsweredBusySoonerThanTheRideOutsShortestWait)
+{
+	FZizevaConnectMetadata AnswerHeaders;
+	AnswerHeaders.Add(TEXT("content-type"), TEXT("application/proto"));
+	const FZizevaProtoError Exhausted = MakeError(EZizevaProtoErrorDomain::Rpc, 8, TEXT("slow down"));
+	const auto MakeWaiting = [this]()
+	{
+		const TSharedRef<FCall> Call = MakeCall(false);
+		Call->RetryPolicy = NoJitter();
+		Call->RetrySource = EConnectRetrySource::CallPolicy;
+		Call->RetryPolicy.InitialBackoff = FTimespan::FromSeconds(30.0);
+		Call->RetryPolicy.RetryableCodes.Add(8);
+		Call->bGoesWhenLineBack = true;
+		return Call;
+	};
+	{
+		SCOPED_TRACE("the caller asks");
+		const TSharedRef<FCall> Call = MakeWaiting();
+		Call->Start();
+		Call->Answer(false, FResp(), Exhausted, AnswerHeaders);
+		StepVirtual(0.3, 0.05);
+		Transport->SendLineWaitsNow();
+		EXPECT_EQ(Call->Sent.Num(), 1) << "the caller's ask sent it 0.3 s after the service said it is too busy";
+		StepVirtual(0.45, 0.05);
+		EXPECT_EQ(Call->Sent.Num(), 1);
+		StepVirtual(0.1, 0.05);
+		EXPECT_EQ(Call->Sent.Num(), 2) << "the caller's ask did not send it as the wait ended";
+		Call->Cancel();
+		Results.Reset();
+	}
+	{
+		SCOPED_TRACE("a second call of the same request, and one of another");
+		const TSharedRef<FCall> First = MakeCall(false);
+		First->Start();
+		First->Answer(false, FResp(), Exhausted, AnswerHeaders);
+		ASSERT_TRUE(First->IsFinished());
+		StepVirtual(0.3, 0.05);
+		const TSharedRef<FCall> Second = MakeCall(false);
+		Second->Start();
+		const TSharedRef<FCall> Other = MakeCall(false);
+		Other->Request.Page = 2;
+		Other->Start();
+		EXPECT_EQ(Other->Sent.Num(), 1) << "a call of another request was held";
+		EXPECT_EQ(Second->Sent.Num(), 0) << "the same call went 0.3 s after the service said it is too busy";
+		StepVirtual(0.45, 0.05);
+		EXPECT_EQ(Second->Sent.Num(), 0);
+		StepVirtual(0.1, 0.05);
+		ASSERT_EQ(Second->Sent.Num(), 1) << "the same call did not go as the wait ended";
+		Second->Answer(true, FResp(), FZizevaProtoError(), AnswerHeaders);
+		const TSharedRef<FCall> Third = MakeCall(false);
+		Third->Start();
+		EXPECT_EQ(Third->Sent.Num(), 1) << "the service's result for it did not end the wait";
+		Third->Cancel();
+		Other->Cancel();
+		Results.Reset();
+	}
+}
+
 // A call that goes when the line is back and that the service itself answered "unavailable" was not cut off from it: the
-// answers of other calls do not send it early, and it goes on its own backoff (1 s, 2 s, 4 s), unless the caller asks.
+// answers of other calls do not send it early, and it goes on its own backoff (1 s, 2 s, 4 s), unless the caller asks
+// (then once the ride-out's shortest wait after that answer is over).
 // Early sends after failures of the line keep its schedule and count against none of its attempts: a call of three
 // attempts sent early five times still has its three, at the times its backoff gives, and a service answer of its own to
 // an early send leaves the schedule where it was.
@@ -659,14 +722,18 @@ TEST_F(ConnectCallRetry, EarlySendsKeepTheCallsScheduleAndItsAttempts)
 		ASSERT_EQ(Call->Sent.Num(), 2) << "it goes at its backoff's end";
 		Call->Answer(false, FResp(), Unavailable, AnswerHeaders);
 		Transport->SendLineWaitsNow();
+		EXPECT_EQ(Call->Sent.Num(), 2) << "the caller's ask sent it within the ride-out's shortest wait";
+		StepVirtual(0.85, 0.05);
 		EXPECT_EQ(Call->Sent.Num(), 3) << "the caller asks";
 		Call->Answer(false, FResp(), Unavailable, AnswerHeaders);
 		EXPECT_FALSE(Call->IsFinished()) << "the asked send spent an attempt";
-		StepVirtual(2.1, 0.05);
+		StepVirtual(1.25, 0.05);
 		ASSERT_EQ(Call->Sent.Num(), 4) << "its third attempt is not 2 s after its second";
 		Call->Answer(false, FResp(), Unavailable, AnswerHeaders);
 		EXPECT_TRUE(Call->IsFinished());
 		Results.Reset();
+		// A call of the same request goes at once only once the ride-out's shortest wait after that answer is over.
+		StepVirtual(FConnectRideOut::FirstWaitSeconds, 0.05);
 	}
 	{
 		SCOPED_TRACE("early sends after failures of the line");

@@ -2,6 +2,7 @@
 #include "Connect/ZizevaConnectAnnounceCalls.h"
 #include "Connect/ZizevaConnectAnswers.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
+#include "ZizevaProtoWire.h"
 
 #include "HAL/PlatformTime.h"
 #include "Interfaces/IHttpRequest.h"
@@ -102,6 +103,10 @@ FConnectCallCore::~FConnectCallCore()
 	if (RetryTicker.IsValid())
 	{
 		FTSTicker::RemoveTicker(RetryTicker);
+	}
+	if (BusyTicker.IsValid())
+	{
+		FTSTicker::RemoveTicker(BusyTicker);
 	}
 }
 
@@ -291,6 +296,17 @@ void FConnectCallCore::SendAttempt()
 	{
 		return;
 	}
+	if (Transport->HasBusyWaits())
+	{
+		// The same call was answered that the service is too busy for it a moment ago (this call's own answer, or another
+		// call's for the same thing): sent now it would only meet the same busy service.
+		const double Until = Transport->BusyUntil(BusyKey());
+		if (Until > FPlatformTime::Seconds())
+		{
+			WaitOutBusy(Until);
+			return;
+		}
+	}
 	int64 TimeoutMs = -1;
 	if (Timeout > FTimespan::Zero())
 	{
@@ -303,6 +319,33 @@ void FConnectCallCore::SendAttempt()
 	AttemptSent.Reset();
 	const FConnectPendingRequests::FRelayScope Relay(bAnswerAtExit);
 	HttpRequest = SendTyped(TimeoutMs);
+}
+
+FString FConnectCallCore::BusyKey() const
+{
+	FProtoWriter Writer;
+	RequestOps.Serialize(RequestData, Writer, EConnectWireFormat::Proto);
+	return Path + TEXT("|") + BytesToHex(Writer.Bytes().GetData(), Writer.Bytes().Num());
+}
+
+void FConnectCallCore::WaitOutBusy(double UntilSeconds)
+{
+	if (BusyTicker.IsValid())
+	{
+		FTSTicker::RemoveTicker(BusyTicker);
+	}
+	BusyDueSeconds = UntilSeconds;
+	BusyTicker = FTSTicker::GetCoreTicker().AddTicker(TEXT("ConnectCallBusyWait"), (float)FMath::Max(UntilSeconds - FPlatformTime::Seconds(), 0.0),
+		[Weak = WeakSelf](float)
+		{
+			TSharedPtr<FConnectCallCore> Call = Weak.Pin();
+			if (Call.IsValid() && !Call->bFinished)
+			{
+				Call->BusyTicker.Reset();
+				Call->SendAttempt();
+			}
+			return false;
+		});
 }
 
 void FConnectCallCore::RideOutBusy(int32 InMaxAttempts, bool bAfterDeadline)
@@ -451,6 +494,17 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	// since a failure of the line before this attempt went.
 	const bool bOwnAnswer = InHeaders.Entries.Num() > 0 && (bOk || (Error.Domain == EZizevaProtoErrorDomain::Rpc && Error.HttpStatus == 0));
 	const bool bServing = bOwnAnswer && FConnectAnswers::ShowsServing(bOk, Error);
+	// What the service said of the call is the transport's for every call of the same thing: busy holds them a moment, any
+	// other answer of its own lets them go.
+	const bool bBusyAnswer = !bOk && FConnectAnswers::Read(false, Error) == EConnectAnswer::Busy;
+	if (bBusyAnswer)
+	{
+		Transport->NoteBusy(BusyKey(), FPlatformTime::Seconds());
+	}
+	else if (bOwnAnswer && Transport->HasBusyWaits())
+	{
+		Transport->NoteNotBusy(BusyKey());
+	}
 	const double SentSeconds = AttemptSentSeconds;
 	const TSharedRef<FConnectTransport> Line = Transport;
 	// An early send that ended makes room for the next one due.
@@ -552,6 +606,11 @@ void FConnectCallCore::Complete(bool bOk, void* Response, FZizevaProtoError Erro
 		HttpRequest->CancelRequest();
 	}
 	ClearRetryTicker();
+	if (BusyTicker.IsValid())
+	{
+		FTSTicker::RemoveTicker(BusyTicker);
+		BusyTicker.Reset();
+	}
 
 	const bool bHasResponse = bOk && Response != nullptr;
 	if (EffectiveInterceptors.IsValid())
@@ -720,6 +779,12 @@ void FConnectCallCore::RunDueRetry()
 	{
 		SendRetry(false);
 	}
+	else if (BusyTicker.IsValid() && FPlatformTime::Seconds() >= BusyDueSeconds)
+	{
+		FTSTicker::RemoveTicker(BusyTicker);
+		BusyTicker.Reset();
+		SendAttempt();
+	}
 }
 
 void FConnectCallCore::ScheduleRetry(bool bAskHook)
@@ -733,13 +798,13 @@ void FConnectCallCore::ScheduleRetry(bool bAskHook)
 	FRandomStream* Stream = RandomStream.IsSet() ? &RandomStream.GetValue() : nullptr;
 	// The hook's asks again wait as the line's retries do, from the first wait on; a send asked for at once waits for nothing.
 	// The early sends are not of the schedule: after one that failed, the schedule goes on where it was left.
-	// What the service (or a front's rate limit) said it is too busy for goes again no sooner than the ride-out's schedule,
-	// whatever the policy's own first waits, and not at once: sent sooner, it only meets the same busy service.
+	// What the service (or a front's rate limit) said it is too busy for goes again on the ride-out's schedule at the
+	// soonest, whatever the policy's own first waits (a send asked for sooner waits for the transport's hold of it).
 	const double Now = FPlatformTime::Seconds();
 	const bool bAfterBusy = !bAskHook && FConnectAnswers::Read(false, LastError) == EConnectAnswer::Busy;
 	const int32 RetryIndex = bAskHook ? HookAsks - 1 : Attempt - WokenSends - 1;
 	const double Backoff = bAfterBusy ? FConnectRideOut::WaitAfterBusy(RetryPolicy, RetryIndex, Stream) : RetryPolicy.ComputeBackoff(RetryIndex, Stream);
-	const bool bAtOnce = bRetryAtOnce && !bAskHook && !bAfterBusy;
+	const bool bAtOnce = bRetryAtOnce && !bAskHook;
 	double Wait = Backoff;
 	if (bAtOnce)
 	{
@@ -748,7 +813,7 @@ void FConnectCallCore::ScheduleRetry(bool bAskHook)
 	}
 	else if (bWokenSend && !bAskHook && ResumeDueSeconds > Now)
 	{
-		Wait = bAfterBusy ? FMath::Max(ResumeDueSeconds - Now, Backoff) : ResumeDueSeconds - Now;
+		Wait = ResumeDueSeconds - Now;
 	}
 	bRetryAtOnce = false;
 	RetryDueSeconds = Now + Wait;
