@@ -193,8 +193,9 @@ public:
 	 * follows ended, has an answer of the service's that shows it serving (a result, or a refusal of that call itself; not
 	 * an unavailable, resource exhausted or the like). A retry after the service's own answer that it cannot serve now, or
 	 * a front's 429, waits out its backoff. Either goes at once when a caller that will not wait out the backoff asks
-	 * (FConnectTransport::SendLineWaitsNow), after a busy answer once the ride-out's shortest wait is over. Such an early send keeps the call's schedule and counts against none of its
-	 * attempts, and the transport sends at most FConnectTransport::MaxEarlySendsAtOnce of them at a time. At the plugin's
+	 * (FConnectTransport::SendLineWaitsNow), after a busy answer once the ride-out's shortest wait is over. Such an early
+	 * send keeps the call's schedule and counts against none of its attempts, and the transport sends at most
+	 * FConnectTransport::MaxEarlySendsAtOnce of them at a time. At the plugin's
 	 * exit it is one of the exit's own calls (FConnectPendingRequests::CancelOthers). For a call that is safe to send again
 	 * and must not be left undone (the release of what an upload made). Set before Start.
 	 */
