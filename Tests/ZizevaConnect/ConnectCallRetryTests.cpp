@@ -622,7 +622,7 @@ TEST_F(ConnectCallRetry, ABusyAnswerIsRiddenOutWhoeverWouldSendItSooner)
 // Within the ride-out's shortest wait (1 s less a fifth) after the service's word that it is too busy for a call, the same
 // call goes from no one: not from a caller that will not wait out the backoff (a sign-off, the exit), whose ask sends it as
 // that wait ends, nor as a second call of the same request. One of another request goes at once, and once the service
-// answered the same request otherwise, the next goes at once too.
+// answered the same request otherwise, the next goes at once too; so does one whose caller keeps its own schedule.
 TEST_F(ConnectCallRetry, NoOneSendsACallAnsweredBusySoonerThanTheRideOutsShortestWait)
 {
 	FZizevaConnectMetadata AnswerHeaders;
@@ -677,6 +677,20 @@ TEST_F(ConnectCallRetry, NoOneSendsACallAnsweredBusySoonerThanTheRideOutsShortes
 		EXPECT_EQ(Third->Sent.Num(), 1) << "the service's result for it did not end the wait";
 		Third->Cancel();
 		Other->Cancel();
+		Results.Reset();
+	}
+	{
+		SCOPED_TRACE("calls whose caller keeps a schedule of its own after a busy answer (a new sign-in)");
+		const TSharedRef<FCall> First = MakeCall(false);
+		First->bOwnScheduleAfterBusy = true;
+		First->Start();
+		First->Answer(false, FResp(), Exhausted, AnswerHeaders);
+		StepVirtual(0.25, 0.05);
+		const TSharedRef<FCall> Second = MakeCall(false);
+		Second->bOwnScheduleAfterBusy = true;
+		Second->Start();
+		EXPECT_EQ(Second->Sent.Num(), 1) << "the transport held a call its caller times itself";
+		Second->Cancel();
 		Results.Reset();
 	}
 }

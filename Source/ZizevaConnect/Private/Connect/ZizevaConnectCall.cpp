@@ -7,6 +7,7 @@
 #include "HAL/PlatformTime.h"
 #include "Interfaces/IHttpRequest.h"
 #include "Math/UnrealMathUtility.h"
+#include "Misc/Crc.h"
 #include "UObject/UObjectBase.h"
 
 namespace
@@ -296,7 +297,7 @@ void FConnectCallCore::SendAttempt()
 	{
 		return;
 	}
-	if (Transport->HasBusyWaits())
+	if (!bOwnScheduleAfterBusy && Transport->HasBusyWaits())
 	{
 		// The same call was answered that the service is too busy for it a moment ago (this call's own answer, or another
 		// call's for the same thing): sent now it would only meet the same busy service.
@@ -323,9 +324,11 @@ void FConnectCallCore::SendAttempt()
 
 FString FConnectCallCore::BusyKey() const
 {
+	// The request by two checksums of its bytes rather than the bytes, which may carry a secret (a sign-in's key).
 	FProtoWriter Writer;
 	RequestOps.Serialize(RequestData, Writer, EConnectWireFormat::Proto);
-	return Path + TEXT("|") + BytesToHex(Writer.Bytes().GetData(), Writer.Bytes().Num());
+	const TArray<uint8>& Bytes = Writer.Bytes();
+	return FString::Printf(TEXT("%s|%d|%08x|%08x"), *Path, Bytes.Num(), FCrc::MemCrc32(Bytes.GetData(), Bytes.Num()), FCrc::MemCrc32(Bytes.GetData(), Bytes.Num(), 0x9E3779B9u));
 }
 
 void FConnectCallCore::WaitOutBusy(double UntilSeconds)
@@ -497,11 +500,11 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	// What the service said of the call is the transport's for every call of the same thing: busy holds them a moment, any
 	// other answer of its own lets them go.
 	const bool bBusyAnswer = !bOk && FConnectAnswers::Read(false, Error) == EConnectAnswer::Busy;
-	if (bBusyAnswer)
+	if (bBusyAnswer && !bOwnScheduleAfterBusy)
 	{
 		Transport->NoteBusy(BusyKey(), FPlatformTime::Seconds());
 	}
-	else if (bOwnAnswer && Transport->HasBusyWaits())
+	else if (!bBusyAnswer && bOwnAnswer && Transport->HasBusyWaits())
 	{
 		Transport->NoteNotBusy(BusyKey());
 	}

@@ -201,6 +201,12 @@ public:
 	 */
 	bool bGoesWhenLineBack = false;
 	/**
+	 * The caller keeps a schedule of its own for the call after an answer that the service is too busy (the session's new
+	 * sign-in, whose next ask within a run's sign-off is its own to time): the transport neither holds its sends after such
+	 * an answer to a call of the same request (FConnectTransport::NoteBusy) nor notes its own. Set before Start.
+	 */
+	bool bOwnScheduleAfterBusy = false;
+	/**
 	 * Puts a policy of its own on a call that is safe to send again, so that it rides out the service away or too busy
 	 * for it: it goes again after no answer, an unknown, unavailable or resource exhausted (and, with bAfterDeadline, an
 	 * attempt out of time), within InMaxAttempts, on the one ride-out schedule (FConnectRideOut). The policy's retry hook
