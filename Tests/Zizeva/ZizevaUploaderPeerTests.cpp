@@ -789,6 +789,8 @@ TEST_F(ZizevaUploaderEndToEnd, ARetryUploadsAnewOnlyWhatItKnowsGone)
 	EXPECT_EQ(Busy.ReadAway(), TOptional<EZizevaUploadAway>(EZizevaUploadAway::ServiceBusy));
 	EXPECT_EQ(CallCount(TEXT("CreateUpload")), 1) << "uploaded anew while the earlier upload's resource may still be finished";
 	ScriptRpc(TEXT("GetResource"), TEXT(""), TEXT(""), 0);
+	// The caller waits the busy answer out: the same lookup goes no sooner than the ride-out's shortest wait after it.
+	ZizevaTest::StepVirtual(FConnectRideOut::FirstWaitSeconds, 0.1);
 	const FZizevaUploadResult Resumed = RunUpload(Items[0].Bytes, nullptr, Items[0].ContentSha256);
 	ASSERT_TRUE(Resumed.bOk) << TCHAR_TO_UTF8(*Resumed.Error.ToString());
 	EXPECT_EQ(Resumed.ResourceId, Left);
@@ -1038,20 +1040,26 @@ TEST_F(ZizevaUploaderEndToEnd, AReleaseThatFindsTheServiceAwayGoesAgain)
 }
 
 // A release that the service answered "unavailable" waits on its backoff: with the clock standing still it waits, and it
-// goes again at once when the caller asks (a run that signs off).
+// goes again when the caller asks (a run that signs off), at once but for the ride-out's shortest wait after the service's
+// answer: after its second unavailable, whose own wait is 2 s, it goes 0.8 s after that answer.
 TEST_F(ZizevaUploaderEndToEnd, AReleaseWaitingOnItsBackoffGoesAtOnceWhenTheCallerAsks)
 {
 	const ZizevaTest::FScopedVirtualClock Clock;
-	ScriptRpc(TEXT("DeleteResource"), TEXT("unavailable"));
+	ScriptRpc(TEXT("DeleteResource"), TEXT("unavailable"), TEXT(""), 2);
 	ScriptSink(500);
 	ExpectLocal(RunUpload(MakeBytes(82, 6)), TEXT("Upload PUT failed (500)"));
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 1; }, 10.0));
 	ZizevaTest::PumpFor(0.3);
 	ASSERT_EQ(CallCount(TEXT("DeleteResource")), 1) << "the clock stands: the release waits on its backoff";
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([] { return CallCount(TEXT("DeleteResource")) == 2; }, 2.0, 0.05)) << "the release did not go on its backoff";
+	ZizevaTest::PumpFor(0.3);
 	ASSERT_EQ(Resources()->Values.Num(), 1);
 	Rig->Api->GetTransport()->SendLineWaitsNow();
+	ZizevaTest::PumpFor(0.3);
+	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 2) << "the caller's ask sent it as the service had just said it was away";
+	ZizevaTest::StepVirtual(FConnectRideOut::FirstWaitSeconds * 0.8 + 0.05, 0.05);
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 10.0)) << "the release did not go again";
-	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 2);
+	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 3);
 	EXPECT_TRUE(Rig->Api->GetUnreleasedResources().IsEmpty());
 }
 

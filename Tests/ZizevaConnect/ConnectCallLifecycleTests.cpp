@@ -707,6 +707,9 @@ TEST_F(ConnectCallLifecycle, WhetherACallMayHaveBeenCarriedOutIsReadFromEverySen
 		EXPECT_EQ(Call->MayHaveBeenCarriedOut(), Row.bCarriedOut);
 		EXPECT_EQ(Call->MayLandLate(), Row.bLate);
 		FConnectPendingRequests::CancelAll();
+		// The next row's call of the same request goes at once only once the ride-out's shortest wait after this one's last
+		// busy answer is over.
+		StepVirtual(FConnectRideOut::FirstWaitSeconds, 0.05);
 	}
 }
 

@@ -131,6 +131,46 @@ TEST(ConnectRetryPolicy, JitterStaysWithinItsSpreadAndFollowsTheStream)
 	EXPECT_TRUE(bSawZero);
 }
 
+// After the service's word that it is too busy, a policy's own waits that are shorter than the ride-out's schedule give way
+// to it (1 s, 2 s, then 4 s), longer ones stay, and the policy's jitter spreads the wait with one draw.
+TEST(ConnectRetryPolicy, TheWaitAfterABusyAnswerIsNoShorterThanTheRideOut)
+{
+	struct FRow
+	{
+		const char* Name;
+		double InitialSeconds;
+		double MaxSeconds;
+		int32 RetryIndex;
+		double Expected;
+	};
+	const FRow Rows[] = {
+		{"a tenth of a second first", 0.1, 5.0, 0, 1.0},
+		{"a tenth of a second, second wait", 0.1, 5.0, 1, 2.0},
+		{"a tenth of a second, third wait", 0.1, 5.0, 2, 4.0},
+		{"a tenth of a second, capped at 5 s, long after", 0.1, 5.0, 9, 5.0},
+		{"longer than the schedule", 30.0, 60.0, 0, 30.0},
+		{"the schedule itself", 1.0, 4.0, 3, 4.0},
+	};
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		FConnectRetryPolicy Policy = NoJitter();
+		Policy.InitialBackoff = FTimespan::FromSeconds(Row.InitialSeconds);
+		Policy.MaxBackoff = FTimespan::FromSeconds(Row.MaxSeconds);
+		FRandomStream Stream(5);
+		EXPECT_NEAR(FConnectRideOut::WaitAfterBusy(Policy, Row.RetryIndex, &Stream), Row.Expected, 1e-6);
+		EXPECT_EQ(Stream.GetCurrentSeed(), 5) << "no draw without jitter";
+	}
+	const FConnectRetryPolicy Default;
+	FRandomStream Stream(77);
+	FRandomStream Reference(77);
+	for (int32 Index = 0; Index < 100; ++Index)
+	{
+		const double Wait = FConnectRideOut::WaitAfterBusy(Default, 0, &Stream);
+		EXPECT_NEAR(Wait, 1.0 * (0.2 * 2.0 * (double)Reference.GetFraction() + 0.8), 1e-6);
+	}
+}
+
 // Whether a failed first attempt is sent again, by where the policy came from, the method's flag, the code
 // and whether the policy has a hook (which answers yes at once).
 TEST_F(ConnectCallRetry, RetryPermissionTable)
@@ -514,8 +554,150 @@ TEST_F(ConnectCallRetry, ACallThatGoesWhenTheLineIsBackIsSentAgainAsSoonAsItIs)
 	}
 }
 
+// A call answered that the service is too busy for it (its own unavailable or resource exhausted, or a front's 429) goes
+// again on the ride-out's schedule, not on its policy's tenth of a second: 1 s, then 2 s later, then 4 s. Another call's
+// answer that shows the line serving does not send it early (the line was never down); after no word of the service's (a
+// front's 503) the policy's own waits stay, and the line back sends it at once.
+TEST_F(ConnectCallRetry, ABusyAnswerIsRiddenOutWhoeverWouldSendItSooner)
+{
+	struct FRow
+	{
+		const char* Name;
+		int32 Code;
+		int32 HttpStatus;
+		bool bBusy;
+	};
+	const FRow Rows[] = {
+		{"the service's own unavailable", 14, 0, true},
+		{"the service's own resource exhausted", 8, 0, true},
+		{"a front's 429", 14, 429, true},
+		{"a front's 503", 14, 503, false},
+	};
+	FZizevaConnectMetadata AnswerHeaders;
+	AnswerHeaders.Add(TEXT("content-type"), TEXT("application/proto"));
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		FZizevaProtoError Busy = MakeError(EZizevaProtoErrorDomain::Rpc, Row.Code, TEXT("too busy"));
+		Busy.HttpStatus = Row.HttpStatus;
+		for (const bool bLineBack : {false, true})
+		{
+			SCOPED_TRACE(bLineBack ? "another call answered meanwhile" : "nothing else");
+			const TSharedRef<FCall> Call = MakeCall(false);
+			Call->RetryPolicy = NoJitter();
+			Call->RetrySource = EConnectRetrySource::CallPolicy;
+			Call->RetryPolicy.MaxAttempts = 4;
+			Call->RetryPolicy.RetryableCodes.Add(8);
+			Call->bGoesWhenLineBack = true;
+			Call->Start();
+			const double Waits[] = {1.0, 2.0, 4.0};
+			const double OwnWaits[] = {0.1, 0.2, 0.4};
+			for (int32 Retry = 0; Retry < 3; ++Retry)
+			{
+				Call->Answer(false, FResp(), Busy, AnswerHeaders);
+				const double Wait = Row.bBusy ? Waits[Retry] : OwnWaits[Retry];
+				if (bLineBack)
+				{
+					StepVirtual(Wait * 0.5, 0.01);
+					const TSharedRef<FCall> Other = MakeCall(false);
+					Other->Start();
+					Other->Answer(true, FResp(), FZizevaProtoError(), AnswerHeaders);
+					ASSERT_EQ(Call->Sent.Num(), Row.bBusy ? Retry + 1 : Retry + 2) << "another call's answer sent it again at once";
+					if (!Row.bBusy)
+					{
+						continue;
+					}
+				}
+				StepVirtual(Wait * (bLineBack ? 0.5 : 1.0) - 0.03, 0.01);
+				EXPECT_EQ(Call->Sent.Num(), Retry + 1) << "it went again before its ride-out's wait";
+				StepVirtual(0.06, 0.01);
+				ASSERT_EQ(Call->Sent.Num(), Retry + 2) << "it did not go again at its wait's end";
+			}
+			Call->Cancel();
+			Results.Reset();
+		}
+	}
+}
+
+// Within the ride-out's shortest wait (1 s less a fifth) after the service's word that it is too busy for a call, the same
+// call goes from no one: not from a caller that will not wait out the backoff (a sign-off, the exit), whose ask sends it as
+// that wait ends, nor as a second call of the same request. One of another request goes at once, and once the service
+// answered the same request otherwise, the next goes at once too; so does one whose caller keeps its own schedule.
+TEST_F(ConnectCallRetry, NoOneSendsACallAnsweredBusySoonerThanTheRideOutsShortestWait)
+{
+	FZizevaConnectMetadata AnswerHeaders;
+	AnswerHeaders.Add(TEXT("content-type"), TEXT("application/proto"));
+	const FZizevaProtoError Exhausted = MakeError(EZizevaProtoErrorDomain::Rpc, 8, TEXT("slow down"));
+	const auto MakeWaiting = [this]()
+	{
+		const TSharedRef<FCall> Call = MakeCall(false);
+		Call->RetryPolicy = NoJitter();
+		Call->RetrySource = EConnectRetrySource::CallPolicy;
+		Call->RetryPolicy.InitialBackoff = FTimespan::FromSeconds(30.0);
+		Call->RetryPolicy.RetryableCodes.Add(8);
+		Call->bGoesWhenLineBack = true;
+		return Call;
+	};
+	{
+		SCOPED_TRACE("the caller asks");
+		const TSharedRef<FCall> Call = MakeWaiting();
+		Call->Start();
+		Call->Answer(false, FResp(), Exhausted, AnswerHeaders);
+		StepVirtual(0.3, 0.05);
+		Transport->SendLineWaitsNow();
+		EXPECT_EQ(Call->Sent.Num(), 1) << "the caller's ask sent it 0.3 s after the service said it is too busy";
+		StepVirtual(0.45, 0.05);
+		EXPECT_EQ(Call->Sent.Num(), 1);
+		StepVirtual(0.1, 0.05);
+		EXPECT_EQ(Call->Sent.Num(), 2) << "the caller's ask did not send it as the wait ended";
+		Call->Cancel();
+		Results.Reset();
+	}
+	{
+		SCOPED_TRACE("a second call of the same request, and one of another");
+		const TSharedRef<FCall> First = MakeCall(false);
+		First->Start();
+		First->Answer(false, FResp(), Exhausted, AnswerHeaders);
+		ASSERT_TRUE(First->IsFinished());
+		StepVirtual(0.3, 0.05);
+		const TSharedRef<FCall> Second = MakeCall(false);
+		Second->Start();
+		const TSharedRef<FCall> Other = MakeCall(false);
+		Other->Request.Page = 2;
+		Other->Start();
+		EXPECT_EQ(Other->Sent.Num(), 1) << "a call of another request was held";
+		EXPECT_EQ(Second->Sent.Num(), 0) << "the same call went 0.3 s after the service said it is too busy";
+		StepVirtual(0.45, 0.05);
+		EXPECT_EQ(Second->Sent.Num(), 0);
+		StepVirtual(0.1, 0.05);
+		ASSERT_EQ(Second->Sent.Num(), 1) << "the same call did not go as the wait ended";
+		Second->Answer(true, FResp(), FZizevaProtoError(), AnswerHeaders);
+		const TSharedRef<FCall> Third = MakeCall(false);
+		Third->Start();
+		EXPECT_EQ(Third->Sent.Num(), 1) << "the service's result for it did not end the wait";
+		Third->Cancel();
+		Other->Cancel();
+		Results.Reset();
+	}
+	{
+		SCOPED_TRACE("calls whose caller keeps a schedule of its own after a busy answer (a new sign-in)");
+		const TSharedRef<FCall> First = MakeCall(false);
+		First->bOwnScheduleAfterBusy = true;
+		First->Start();
+		First->Answer(false, FResp(), Exhausted, AnswerHeaders);
+		StepVirtual(0.25, 0.05);
+		const TSharedRef<FCall> Second = MakeCall(false);
+		Second->bOwnScheduleAfterBusy = true;
+		Second->Start();
+		EXPECT_EQ(Second->Sent.Num(), 1) << "the transport held a call its caller times itself";
+		Second->Cancel();
+		Results.Reset();
+	}
+}
+
 // A call that goes when the line is back and that the service itself answered "unavailable" was not cut off from it: the
-// answers of other calls do not send it early, and it goes on its own backoff (1 s, 2 s, 4 s), unless the caller asks.
+// answers of other calls do not send it early, and it goes on its own backoff (1 s, 2 s, 4 s), unless the caller asks
+// (then once the ride-out's shortest wait after that answer is over).
 // Early sends after failures of the line keep its schedule and count against none of its attempts: a call of three
 // attempts sent early five times still has its three, at the times its backoff gives, and a service answer of its own to
 // an early send leaves the schedule where it was.
@@ -554,14 +736,18 @@ TEST_F(ConnectCallRetry, EarlySendsKeepTheCallsScheduleAndItsAttempts)
 		ASSERT_EQ(Call->Sent.Num(), 2) << "it goes at its backoff's end";
 		Call->Answer(false, FResp(), Unavailable, AnswerHeaders);
 		Transport->SendLineWaitsNow();
+		EXPECT_EQ(Call->Sent.Num(), 2) << "the caller's ask sent it within the ride-out's shortest wait";
+		StepVirtual(0.85, 0.05);
 		EXPECT_EQ(Call->Sent.Num(), 3) << "the caller asks";
 		Call->Answer(false, FResp(), Unavailable, AnswerHeaders);
 		EXPECT_FALSE(Call->IsFinished()) << "the asked send spent an attempt";
-		StepVirtual(2.1, 0.05);
+		StepVirtual(1.25, 0.05);
 		ASSERT_EQ(Call->Sent.Num(), 4) << "its third attempt is not 2 s after its second";
 		Call->Answer(false, FResp(), Unavailable, AnswerHeaders);
 		EXPECT_TRUE(Call->IsFinished());
 		Results.Reset();
+		// A call of the same request goes at once only once the ride-out's shortest wait after that answer is over.
+		StepVirtual(FConnectRideOut::FirstWaitSeconds, 0.05);
 	}
 	{
 		SCOPED_TRACE("early sends after failures of the line");

@@ -111,6 +111,8 @@ void FZizevaSession::AttachTransport(const TSharedRef<FConnectTransport>& Transp
 	{
 		auto Call = Client->Refresh(Request);
 		Call->Timeout = FZizevaApi::DefaultDeadline();
+		// A new sign-in found away is asked again on the session's own schedule (FZizevaSession's backoff).
+		Call->bOwnScheduleAfterBusy = true;
 		Call->OnComplete.AddLambda([OnDone = MoveTemp(OnDone)](const TProtoResult<FZizevaAuthV1RefreshResponse>& Result) { OnDone(Result); });
 		Call->Start();
 	};
@@ -120,6 +122,8 @@ void FZizevaSession::AttachTransport(const TSharedRef<FConnectTransport>& Transp
 		Request.ApiKey = Key;
 		auto Call = Client->ExchangeApiKey(Request);
 		Call->Timeout = FZizevaApi::DefaultDeadline();
+		// A new sign-in found away is asked again on the session's own schedule (FZizevaSession's backoff).
+		Call->bOwnScheduleAfterBusy = true;
 		Call->OnComplete.AddLambda([OnDone = MoveTemp(OnDone)](const TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse>& Result) { OnDone(Result); });
 		Call->Start();
 	};

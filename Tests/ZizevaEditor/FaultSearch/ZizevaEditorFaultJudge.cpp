@@ -114,6 +114,8 @@ namespace ZizevaEditorFaultSearch
 			Sent,
 			Failed,
 			Unconfirmed,
+			/** It gave way to a later send to the same place. */
+			GaveWay,
 		};
 
 		EWord WordOf(const FSendRecord& Send)
@@ -123,7 +125,15 @@ namespace ZizevaEditorFaultSearch
 				return EWord::None;
 			}
 			const FString& Text = Send.Words[0];
-			return Text.StartsWith(TEXT("Sent to ")) ? EWord::Sent : Text.Contains(TEXT(" is not confirmed: ")) ? EWord::Unconfirmed : EWord::Failed;
+			if (Text.StartsWith(TEXT("Sent to ")))
+			{
+				return EWord::Sent;
+			}
+			if (Text.Contains(TEXT(" is not confirmed: ")))
+			{
+				return EWord::Unconfirmed;
+			}
+			return Text.Contains(TEXT(" gave way: ")) ? EWord::GaveWay : EWord::Failed;
 		}
 
 		class FJudge
@@ -326,6 +336,16 @@ namespace ZizevaEditorFaultSearch
 					if (Word == EWord::None && Run.ShutdownAt - Send.StartedAt > FAssumedBounds::RunOnFor - 5.0)
 					{
 						Add(2, FString::Printf(TEXT("send #%d (at %s) said nothing in %s"), Send.Number, *Secs(Send.StartedAt), *Secs(Run.ShutdownAt - Send.StartedAt)));
+					}
+					// One that gave way names a later send to the same place whose placement went.
+					const bool bLaterWent = Run.Sends.ContainsByPredicate([this, &Send](const FSendRecord& Other)
+						{
+							return &Other != &Send && Other.StartedAt > Send.StartedAt && Other.Target == Send.Target && Same(Other.TargetId, Send.TargetId)
+								&& Same(Other.PanelId, Send.PanelId) && Same(Other.ProjectId, Send.ProjectId) && !PlacementsOf(Other).IsEmpty();
+						});
+					if (Word == EWord::GaveWay && !bLaterWent)
+					{
+						Add(2, FString::Printf(TEXT("send #%d said %s, but no later send to its place went"), Send.Number, *Said));
 					}
 					// Its pictures went to the project it was sent to (or to one of those the same pictures were sent to).
 					for (const FString& Sha : Send.Pictures)

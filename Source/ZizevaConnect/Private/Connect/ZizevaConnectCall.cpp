@@ -2,10 +2,12 @@
 #include "Connect/ZizevaConnectAnnounceCalls.h"
 #include "Connect/ZizevaConnectAnswers.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
+#include "ZizevaProtoWire.h"
 
 #include "HAL/PlatformTime.h"
 #include "Interfaces/IHttpRequest.h"
 #include "Math/UnrealMathUtility.h"
+#include "Misc/Crc.h"
 #include "UObject/UObjectBase.h"
 
 namespace
@@ -102,6 +104,10 @@ FConnectCallCore::~FConnectCallCore()
 	if (RetryTicker.IsValid())
 	{
 		FTSTicker::RemoveTicker(RetryTicker);
+	}
+	if (BusyTicker.IsValid())
+	{
+		FTSTicker::RemoveTicker(BusyTicker);
 	}
 }
 
@@ -291,6 +297,17 @@ void FConnectCallCore::SendAttempt()
 	{
 		return;
 	}
+	if (!bOwnScheduleAfterBusy && Transport->HasBusyWaits())
+	{
+		// The same call was answered that the service is too busy for it a moment ago (this call's own answer, or another
+		// call's for the same thing): sent now it would only meet the same busy service.
+		const double Until = Transport->BusyUntil(BusyKey());
+		if (Until > FPlatformTime::Seconds())
+		{
+			WaitOutBusy(Until);
+			return;
+		}
+	}
 	int64 TimeoutMs = -1;
 	if (Timeout > FTimespan::Zero())
 	{
@@ -304,6 +321,35 @@ void FConnectCallCore::SendAttempt()
 	AttemptSent.Reset();
 	const FConnectPendingRequests::FRelayScope Relay(bAnswerAtExit);
 	HttpRequest = SendTyped(TimeoutMs);
+}
+
+FString FConnectCallCore::BusyKey() const
+{
+	// The request by two checksums of its bytes rather than the bytes, which may carry a secret (a sign-in's key).
+	FProtoWriter Writer;
+	RequestOps.Serialize(RequestData, Writer, EConnectWireFormat::Proto);
+	const TArray<uint8>& Bytes = Writer.Bytes();
+	return FString::Printf(TEXT("%s|%d|%08x|%08x"), *Path, Bytes.Num(), FCrc::MemCrc32(Bytes.GetData(), Bytes.Num()), FCrc::MemCrc32(Bytes.GetData(), Bytes.Num(), 0x9E3779B9u));
+}
+
+void FConnectCallCore::WaitOutBusy(double UntilSeconds)
+{
+	if (BusyTicker.IsValid())
+	{
+		FTSTicker::RemoveTicker(BusyTicker);
+	}
+	BusyDueSeconds = UntilSeconds;
+	BusyTicker = FTSTicker::GetCoreTicker().AddTicker(TEXT("ConnectCallBusyWait"), (float)FMath::Max(UntilSeconds - FPlatformTime::Seconds(), 0.0),
+		[Weak = WeakSelf](float)
+		{
+			TSharedPtr<FConnectCallCore> Call = Weak.Pin();
+			if (Call.IsValid() && !Call->bFinished)
+			{
+				Call->BusyTicker.Reset();
+				Call->SendAttempt();
+			}
+			return false;
+		});
 }
 
 void FConnectCallCore::RideOutBusy(int32 InMaxAttempts, bool bAfterDeadline)
@@ -456,6 +502,17 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	// since a failure of the line before this attempt went.
 	const bool bOwnAnswer = InHeaders.Entries.Num() > 0 && (bOk || (Error.Domain == EZizevaProtoErrorDomain::Rpc && Error.HttpStatus == 0));
 	const bool bServing = bOwnAnswer && FConnectAnswers::ShowsServing(bOk, Error);
+	// What the service said of the call is the transport's for every call of the same thing: busy holds them a moment, any
+	// other answer of its own lets them go.
+	const bool bBusyAnswer = !bOk && FConnectAnswers::Read(false, Error) == EConnectAnswer::Busy;
+	if (bBusyAnswer && !bOwnScheduleAfterBusy)
+	{
+		Transport->NoteBusy(BusyKey(), FPlatformTime::Seconds());
+	}
+	else if (!bBusyAnswer && bOwnAnswer && Transport->HasBusyWaits())
+	{
+		Transport->NoteNotBusy(BusyKey());
+	}
 	const double SentSeconds = AttemptSentSeconds;
 	const TSharedRef<FConnectTransport> Line = Transport;
 	// An early send that ended makes room for the next one due.
@@ -488,7 +545,8 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 
 	if (bGoesWhenLineBack)
 	{
-		Line->AddLineWait(WeakSelf, FPlatformTime::Seconds(), !bOwnAnswer);
+		// A front's rate limit is no break of the line: the call waits out its backoff as after the service's own busy.
+		Line->AddLineWait(WeakSelf, FPlatformTime::Seconds(), !bOwnAnswer && FConnectAnswers::Read(false, Error) != EConnectAnswer::Busy);
 	}
 	LastError = Error;
 	LastHeaders = InHeaders;
@@ -557,6 +615,11 @@ void FConnectCallCore::Complete(bool bOk, void* Response, FZizevaProtoError Erro
 		HttpRequest->CancelRequest();
 	}
 	ClearRetryTicker();
+	if (BusyTicker.IsValid())
+	{
+		FTSTicker::RemoveTicker(BusyTicker);
+		BusyTicker.Reset();
+	}
 
 	const bool bHasResponse = bOk && Response != nullptr;
 	if (EffectiveInterceptors.IsValid())
@@ -765,6 +828,12 @@ void FConnectCallCore::RunDueRetry()
 	{
 		SendRetry(false);
 	}
+	else if (BusyTicker.IsValid() && FPlatformTime::Seconds() >= BusyDueSeconds)
+	{
+		FTSTicker::RemoveTicker(BusyTicker);
+		BusyTicker.Reset();
+		SendAttempt();
+	}
 }
 
 void FConnectCallCore::ScheduleRetry(bool bAskHook)
@@ -778,8 +847,12 @@ void FConnectCallCore::ScheduleRetry(bool bAskHook)
 	FRandomStream* Stream = RandomStream.IsSet() ? &RandomStream.GetValue() : nullptr;
 	// The hook's asks again wait as the line's retries do, from the first wait on; a send asked for at once waits for nothing.
 	// The early sends are not of the schedule: after one that failed, the schedule goes on where it was left.
+	// What the service (or a front's rate limit) said it is too busy for goes again on the ride-out's schedule at the
+	// soonest, whatever the policy's own first waits (a send asked for sooner waits for the transport's hold of it).
 	const double Now = FPlatformTime::Seconds();
-	const double Backoff = RetryPolicy.ComputeBackoff(bAskHook ? HookAsks - 1 : Attempt - WokenSends - 1, Stream);
+	const bool bAfterBusy = !bAskHook && FConnectAnswers::Read(false, LastError) == EConnectAnswer::Busy;
+	const int32 RetryIndex = bAskHook ? HookAsks - 1 : Attempt - WokenSends - 1;
+	const double Backoff = bAfterBusy ? FConnectRideOut::WaitAfterBusy(RetryPolicy, RetryIndex, Stream) : RetryPolicy.ComputeBackoff(RetryIndex, Stream);
 	const bool bAtOnce = bRetryAtOnce && !bAskHook;
 	double Wait = Backoff;
 	if (bAtOnce)

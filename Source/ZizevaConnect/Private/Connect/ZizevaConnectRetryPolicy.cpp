@@ -46,3 +46,21 @@ double FConnectRideOut::WaitBefore(int32 RetryIndex)
 	SetWaits(Policy);
 	return Policy.ComputeBackoff(RetryIndex, nullptr);
 }
+
+double FConnectRideOut::WaitAfterBusy(const FConnectRetryPolicy& Policy, int32 RetryIndex, FRandomStream* Stream)
+{
+	FConnectRetryPolicy Own;
+	Own.InitialBackoff = Policy.InitialBackoff;
+	Own.Multiplier = Policy.Multiplier;
+	Own.MaxBackoff = Policy.MaxBackoff;
+	Own.Jitter = 0.0;
+	FConnectRetryPolicy Schedule;
+	SetWaits(Schedule);
+	Schedule.Jitter = 0.0;
+	// The longer of the two waits, spread once, so that the policy's own jitter draws as many numbers as it would.
+	FConnectRetryPolicy Spread;
+	Spread.InitialBackoff = FTimespan::FromSeconds(FMath::Max(Own.ComputeBackoff(RetryIndex, nullptr), Schedule.ComputeBackoff(RetryIndex, nullptr)));
+	Spread.MaxBackoff = FTimespan::Zero();
+	Spread.Jitter = Policy.Jitter;
+	return Spread.ComputeBackoff(0, Stream);
+}

@@ -103,7 +103,8 @@ public:
 	bool bNoSideEffects = false;
 	/** An EConnectRetrySource value. */
 	uint8 RetrySource = EConnectRetrySource::None;
-	/** Decided by Start. */
+	/** Decided by Start. A retry after an answer that the service is too busy for the call (FConnectAnswers' busy) waits
+	 *  at least as long as the ride-out's schedule says (FConnectRideOut::WaitAfterBusy), whatever the policy's waits. */
 	bool bRetryAllowed = false;
 	/** Whether Start parks the call while the transport is offline; unset means bNoSideEffects decides. */
 	TOptional<bool> ParkWhenOffline;
@@ -191,14 +192,21 @@ public:
 	 * Its retry after a failure of the line (no answer of the service's own: none at all, or a front's page) waits on its
 	 * backoff only until the line is back: it goes at once when a call on the same transport, sent after the attempt it
 	 * follows ended, has an answer of the service's that shows it serving (a result, or a refusal of that call itself; not
-	 * an unavailable, resource exhausted or the like). A retry after the service's own answer that it cannot serve now
-	 * waits out its backoff. Either goes at once when a caller that will not wait out the backoff asks
-	 * (FConnectTransport::SendLineWaitsNow). Such an early send keeps the call's schedule and counts against none of its
-	 * attempts, and the transport sends at most FConnectTransport::MaxEarlySendsAtOnce of them at a time. At the plugin's
+	 * an unavailable, resource exhausted or the like). A retry after the service's own answer that it cannot serve now, or
+	 * a front's 429, waits out its backoff. Either goes at once when a caller that will not wait out the backoff asks
+	 * (FConnectTransport::SendLineWaitsNow), after a busy answer once the ride-out's shortest wait is over. Such an early
+	 * send keeps the call's schedule and counts against none of its attempts, and the transport sends at most
+	 * FConnectTransport::MaxEarlySendsAtOnce of them at a time. At the plugin's
 	 * exit it is one of the exit's own calls (FConnectPendingRequests::CancelOthers). For a call that is safe to send again
 	 * and must not be left undone (the release of what an upload made). Set before Start.
 	 */
 	bool bGoesWhenLineBack = false;
+	/**
+	 * The caller keeps a schedule of its own for the call after an answer that the service is too busy (the session's new
+	 * sign-in, whose next ask within a run's sign-off is its own to time): the transport neither holds its sends after such
+	 * an answer to a call of the same request (FConnectTransport::NoteBusy) nor notes its own. Set before Start.
+	 */
+	bool bOwnScheduleAfterBusy = false;
 	/**
 	 * Puts a policy of its own on a call that is safe to send again, so that it rides out the service away or too busy
 	 * for it: it goes again after no answer, an unknown, unavailable or resource exhausted (and, with bAfterDeadline, an
@@ -213,7 +221,8 @@ public:
 	/**
 	 * Sends a call that goes when the line is back again now: at once when it waits on its backoff; otherwise its next
 	 * retry, after the retry hook's answer or the answer of its attempt on its way, waits for no backoff. False when the
-	 * call does not go when the line is back, or has finished.
+	 * call does not go when the line is back, or has finished. Within the ride-out's shortest wait after an answer that the
+	 * service is too busy for it, the send waits for that wait's end (FConnectTransport::NoteBusy).
 	 */
 	bool SendLineWaitNow();
 
@@ -312,8 +321,16 @@ private:
 	 */
 	void WakeFollowers(bool bGoOn);
 
+	/** What the transport knows this call by among those it was told the service is too busy for: its path and request. */
+	FString BusyKey() const;
+	/** Holds the attempt until UntilSeconds (FPlatformTime::Seconds), then sends it (FConnectTransport::NoteBusy). */
+	void WaitOutBusy(double UntilSeconds);
+
 	/** Set by Begin; every deferred step holds the call through it. */
 	TWeakPtr<FConnectCallCore> WeakSelf;
+	/** The wait of an attempt held by WaitOutBusy, and when it is over. */
+	FTSTicker::FDelegateHandle BusyTicker;
+	double BusyDueSeconds = 0.0;
 	/** The calls whose attempt waits for this one (they supersede it). */
 	TArray<TWeakPtr<FConnectCallCore>> Followers;
 	/** From the send of an attempt's request until its answer is handled. */

@@ -99,4 +99,11 @@ struct ZIZEVACONNECT_API FConnectRideOut
 
 	/** The wait in seconds before the send again numbered RetryIndex (0 for the first), drawn with the default jitter. */
 	static double WaitBefore(int32 RetryIndex);
+
+	/**
+	 * The wait in seconds before the send again numbered RetryIndex of a call on Policy whose last answer was that the
+	 * service is too busy for it (FConnectAnswers' busy): the policy's own wait, none shorter than the schedule's, spread
+	 * by the policy's jitter (one draw, from Stream when given, else from the global random source).
+	 */
+	static double WaitAfterBusy(const FConnectRetryPolicy& Policy, int32 RetryIndex, FRandomStream* Stream);
 };

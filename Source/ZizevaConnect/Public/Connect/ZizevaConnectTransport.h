@@ -232,7 +232,8 @@ public:
 	/**
 	 * Sends now every call on this transport whose retry waits on its backoff for the line to come back
 	 * (FConnectCallCore::bGoesWhenLineBack), MaxEarlySendsAtOnce at a time: for a caller that will not wait out those
-	 * backoffs (a run that signs off). Game thread.
+	 * backoffs (a run that signs off); one the service said it is too busy for goes once the ride-out's shortest wait after
+	 * that answer is over (NoteBusy). Game thread.
 	 */
 	void SendLineWaitsNow();
 
@@ -324,6 +325,19 @@ private:
 	/** An early send of a call has ended. */
 	void NoteEarlySendEnded();
 
+	/**
+	 * The service, or a front's rate limit, answered a call (Key: its path and request, FConnectCallCore) that it is too
+	 * busy for it at AnsweredSeconds; a call of the same path and request goes no sooner than the ride-out's shortest first
+	 * wait after that, whoever sends it (the call's own retry, a caller's send of it again, a second call for the same
+	 * thing). Any other answer to it (NoteNotBusy) ends the wait.
+	 */
+	void NoteBusy(const FString& Key, double AnsweredSeconds);
+	void NoteNotBusy(const FString& Key);
+	/** When (FPlatformTime::Seconds) a call of Key may go again after such an answer; 0 when it need not wait. */
+	double BusyUntil(const FString& Key) const;
+	/** Whether some call waits after such an answer: only then does a call read its key. */
+	bool HasBusyWaits() const { return !BusyUntilSeconds.IsEmpty(); }
+
 	/** The body of BeginUnary, shared by every message type. */
 	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> BeginUnaryTyped(const FString& Path, const FConnectMessageOps& RequestOps, const void* Request, const FConnectMessageOps& ResponseOps, const TMap<FString, FString>& ExtraHeaders, int64 TimeoutMs, TSharedRef<FConnectUnaryReceiver> Receiver, TOptional<bool> RequestCompression, bool bNoSideEffects);
 
@@ -390,4 +404,6 @@ private:
 	TArray<TWeakPtr<FConnectCallCore>> EarlyOnTheirWay;
 	/** SendDueEarly runs (a send that fails at once comes back into it). */
 	bool bSendingDueEarly = false;
+	/** By call key, until when its calls wait after an answer that the service is too busy (NoteBusy). */
+	TMap<FString, double> BusyUntilSeconds;
 };

@@ -11,8 +11,10 @@
 //   with the call), or at once when it was not passed on. With "cut" the connection is closed instead of the page.
 //   "queue" adds the script after the method's earlier ones, as /__dev/script does; {"method": ..., "times": 0} ends
 //   them. A call passed on is recorded with the page its caller got ("page" in GET /__dev/calls), one not passed on
-//   is recorded by the front.
+//   is recorded by the front, with its request.
 import http from "node:http";
+import { gunzipSync } from "node:zlib";
+import { fromBinary, fromJson, toJson } from "@bufbuild/protobuf";
 
 const pageText = { 429: "Too Many Requests", 502: "Bad Gateway", 503: "Service Unavailable", 504: "Gateway Time-out" };
 
@@ -89,6 +91,26 @@ export function install(service) {
     });
   }
 
+  // The request of a call the front kept from the service, in the JSON form the calls record keeps (null when it cannot
+  // be read), so that the record tells apart the calls of one method it answered.
+  function requestJson(method, req, body) {
+    try {
+      const [serviceName, methodName] = method.split("/");
+      const input = service.registry.getService(serviceName)?.methods.find((m) => m.name === methodName)?.input;
+      if (!input) {
+        return null;
+      }
+      const bytes = String(req.headers["content-encoding"] ?? "").includes("gzip") ? gunzipSync(body) : body;
+      const json = String(req.headers["content-type"] ?? "").includes("json")
+        ? fromJson(input, JSON.parse(bytes.toString("utf8")), { registry: service.registry })
+        : fromBinary(input, bytes);
+      const recorded = toJson(input, json, { registry: service.registry });
+      return JSON.stringify(recorded).length <= 8192 ? recorded : null;
+    } catch {
+      return null;
+    }
+  }
+
   service.intercept((req) => {
     if (req.method !== "POST" || req.headers["x-dev-front-page"]) {
       return null;
@@ -104,7 +126,7 @@ export function install(service) {
         const answered = passOn(request, body, script.status);
         await service.waitOn(script.giveUpAfterMs > 0 ? Promise.race([answered, service.sleep(script.giveUpAfterMs)]) : answered);
       } else {
-        service.recordCall({ method, page: script.status, auth: Boolean(request.headers.authorization) });
+        service.recordCall({ method, page: script.status, auth: Boolean(request.headers.authorization), request: requestJson(method, request, body) });
       }
       if (script.cut) {
         request.socket.destroy();
