@@ -850,6 +850,9 @@ TEST_F(ConnectCallLifecycle, AWithdrawalThePluginEndsSaysWhatTheServiceLastSaidO
 			TEXT("release"), TEXT("released"), TEXT("a claim"));
 		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Said)), std::string(TCHAR_TO_UTF8(Row.Said)));
 		FConnectPendingRequests::CancelAll();
+		// The next row's claim of the same request goes at once only once the ride-out's shortest wait after this row's
+		// last busy answer is over.
+		StepVirtual(FConnectRideOut::FirstWaitSeconds, 0.05);
 	}
 }
 

@@ -822,8 +822,9 @@ namespace ZizevaEditorFaultSearch
 				for (const FSendRecord& Send : Run.Sends)
 				{
 					const EWord Word = WordOf(Send);
-					// Said sent, or said it may be there, or failed saying that what went up stays in the gallery.
-					if (Word == EWord::Sent || Word == EWord::Unconfirmed || (Word == EWord::Failed && Send.Words[0].Contains(TEXT("in the project's gallery"))))
+					// Said sent, or said it may be there, or failed or gave way saying that what went up stays in the gallery.
+					if (Word == EWord::Sent || Word == EWord::Unconfirmed
+						|| ((Word == EWord::Failed || Word == EWord::GaveWay) && Send.Words[0].Contains(TEXT("in the project's gallery"))))
 					{
 						NamedShas.Append(Send.Pictures);
 					}
