@@ -38,15 +38,15 @@ namespace
 		bool bMended;
 	};
 	const FFoundSeed FoundSeeds[] = {
-		{3, "closing the editor after a sign-out sends the presence's clear with no sign-in", false},
-		{9, "a viewport.capture command said TIMEOUT, and its picture went up all the same", false},
-		{15, "a shut-down while a finalisation's answer is on its way leaves the finished picture, noted nowhere", false},
+		{3, "closing the editor after a sign-out sends the presence's clear with no sign-in", true},
+		{9, "a viewport.capture command said TIMEOUT, and its picture went up all the same", true},
+		{15, "a shut-down while a finalisation's answer is on its way leaves the finished picture, noted nowhere", true},
 		{16, "the lease's expiry read on the editor's clock, with the service's clock behind: claims every few seconds", true},
-		{20, "a scene shows the older of two sends, and both said Sent (the first one's resend landed last)", false},
-		{27, "the first user's presence and host session stay after a sign-in as another user", false},
-		{28, "a placement the service answered busy for every send says the picture may be there", false},
-		{45, "a link the service made after the editor's deadline is never known", false},
-		{53, "a send split across two projects when the send project changed during its ride-out", false},
+		{20, "a scene shows the older of two sends, and both said Sent (the first one's resend landed last)", true},
+		{27, "the first user's presence and host session stay after a sign-in as another user", true},
+		{28, "a placement the service answered busy for every send says the picture may be there", true},
+		{45, "a link the service made after the editor's deadline is never known", true},
+		{53, "a send split across two projects when the send project changed during its ride-out", true},
 	};
 
 	std::string Str(const FString& Text)
