@@ -6,8 +6,8 @@
 // the latest draws reach past every bound docs/host.md gives a run, a front's pages on FinalizeUploads for a spell among
 // the first few dozen seeds, and as many runs that wait past the finalisation's 60 s as runs that end first.
 // schedules: the calls-per-second invariant on calls as the front saw them: the sync's attempts cut short while the
-// service is busy, a step's resends, a release's; what it leaves alone (a send of a step's own, a release while the
-// service is away, the sign-off, a second run beside the first).
+// service is busy, a step's resends, a release's; what it leaves alone (a send of a step's own, the sync and a release
+// while the service is away, the sign-off, a second run beside the first).
 // uploads: a Done run with a pass missing or naming another picture; uploads left unfinished beyond one for each picture
 // not delivered.
 // words: the report's uploads not released counted; the failure line names each invariant in words that cover its
@@ -91,10 +91,10 @@ function schedules() {
       calls: [...callsOf("CreateUploads", attempts(every(0, 40, 1.24), 13), busy), ...callsOf("SyncMarkers", every(1, 40, 1.24))], fails: /CreateUploads: \d+ more send\(s\)/ },
     { name: "the sync's attempts on its backoff while CreateUploads is busy, and the one that gets through, hold",
       calls: [...callsOf("CreateUploads", attempts(backoff, 13), busy), ...callsOf("CreateUploads", [121.7]), ...callsOf("SyncMarkers", backoff.map((second) => second + 1))] },
-    { name: "the sync's attempts about 1 s apart while a front answers FinalizeUploads hold",
-      calls: callsOf("FinalizeUploads", attempts(every(0, 20, 1.05), 9), away) },
-    { name: "the sync's attempts 0.6 s apart while a front answers FinalizeUploads go more often than 1 s",
-      calls: callsOf("FinalizeUploads", attempts(every(0, 20, 0.6), 3), away), fails: /FinalizeUploads/ },
+    { name: "the sync's attempts as soon as the line is back, while a front answers FinalizeUploads, are left alone",
+      calls: callsOf("FinalizeUploads", attempts(every(0, 20, 0.6), 3), away) },
+    { name: "the sync's attempts 1 s apart while the service answers FinalizeUploads busy and a front answers it too",
+      calls: [...callsOf("FinalizeUploads", attempts(every(0, 10, 1.05), 3), busy), ...callsOf("FinalizeUploads", attempts(every(10.5, 20, 1.05), 3), away)], fails: /FinalizeUploads: \d+ more/ },
     { name: "a step's resends a second apart hold, with one send of the step's own between them",
       calls: [...callsOf("UpdatePresence", [...every(1, 13, 1.01), 1.03], { answered: 503 })] },
     { name: "a step's resends three at a time go more often than a second",

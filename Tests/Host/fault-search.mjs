@@ -34,8 +34,8 @@
 //   6. no run outlasts its bounds: --timeout plus the sign-off's 5 s and the exit's 2 s; the sign-off's and the exit's
 //      after a stop signal; a second signal ends it at once;
 //   7. while the service is busy or away for a call, the call goes no more often than docs/host.md's schedule for it:
-//      a step's call again 1 s later; the sync's attempts 1 s later while the service is away, on the sync's backoff (1,
-//      2, 4 ... 30 s) while it is busy; a release 1 s, 2 s, then every 4 s later while it is busy.
+//      a step's call again 1 s later, away or busy; the sync's attempts on its backoff (1, 2, 4 ... 30 s) and a release
+//      1 s, 2 s, then every 4 s later while the service is busy (while it is away both go again as the line comes back).
 //
 // One line per seed: "seed N: ok ..." or "seed N: FAILED invariant I (...): what | ran: ... | drew: the plan | replay:
 // COMMAND", the command to paste into a shell. A seed replays with --seed N (what it draws is the same, for the version

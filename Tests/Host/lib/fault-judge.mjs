@@ -91,9 +91,9 @@ export function surplusUploadsOf(run, known, state) {
 }
 
 // The calls by the schedule each goes on while the service is away or busy for it (docs/host.md): a step's call again 1 s
-// later, away or busy; the sync's attempts 1 s later while the service is away, and on the sync's backoff (1, 2, 4 ... 30
-// s) while it is busy; a release's lookups and deletions of one resource 1 s, 2 s and then every 4 s later while it is
-// busy (while it is away a release goes again at once as the line comes back).
+// later, away or busy; the sync's attempts on the sync's backoff (1, 2, 4 ... 30 s) while the service is busy; a
+// release's lookups and deletions of one resource 1 s, 2 s and then every 4 s later while it is busy. While the service
+// is away the sync and a release go again at once as the line comes back, so no schedule holds them then.
 export const syncCalls = ["CreateUploads", "FinalizeUploads", "SyncMarkers"].map((method) => methods[method].name);
 export const releaseCalls = ["GetResource", "DeleteResource"].map((method) => methods[method].name);
 // The steps' calls that go again 1 s later (the sign-in's go on the session's own backoff once a token was refused).
@@ -101,7 +101,7 @@ const stepCalls = ["ListProjects", "CreateProject", "RealtimeToken", "LinkProjec
   "ClearPresence", "ClearHostSession", "ReleaseSequence"].map((method) => methods[method].name).concat("zizeva.users.v1.UsersService/GetMe");
 const schedules = {
   step: { away: () => 1, busy: () => 1 },
-  sync: { away: () => 1, busy: (index) => Math.min(2 ** index, 30) },
+  sync: { busy: (index) => Math.min(2 ** index, 30) },
   release: { busy: (index) => [1, 2][index] ?? 4 },
 };
 // The calls of one attempt of the sync come within this of each other.
@@ -186,7 +186,7 @@ export function judgeSchedules(runs, front, problems) {
           for (let index = from + 1; index <= Math.min(to, from + 6); index++) {
             waits.push(((sends[index].at - sends[index - 1].lastAt) / 1000).toFixed(1));
           }
-          found.push(`${sender}: ${count} more send(s) in ${seconds(spanMs)} after the service was ${kind} for it, where its schedule (${schedule === "step" ? "1 s" : schedule === "release" ? "1, 2, then every 4 s" : kind === "busy" ? "the sync's backoff, 1, 2, 4 ... 30 s" : "1 s"}) allows ${allowed + 1} (${waits.join(" s, ")} s apart${to - from > 6 ? " ..." : ""})`);
+          found.push(`${sender}: ${count} more send(s) in ${seconds(spanMs)} after the service was ${kind} for it, where its schedule (${schedule === "step" ? "1 s" : schedule === "release" ? "1, 2, then every 4 s" : "the sync's backoff, 1, 2, 4 ... 30 s"}) allows ${allowed + 1} (${waits.join(" s, ")} s apart${to - from > 6 ? " ..." : ""})`);
           break;
         }
       }
