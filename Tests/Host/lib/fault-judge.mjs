@@ -23,9 +23,9 @@ export function signOffBeganAt(run) {
   return Math.min(...at);
 }
 
-// For a run that says Done: the first of its markers the service holds no scene for, with its span taken and its still;
-// else the first still or key pass the run captured that the marker's scene does not hold, or holds as another picture
-// than the one captured (by the resource's hash). Null when every marker is delivered.
+// For a run that says Done, what it did not deliver: the markers the service holds no scene for with its span taken and
+// its still; else the still and key passes the run captured that the marker's scene does not hold, or holds as another
+// picture than the one captured (by the resource's hash). Null when every marker is delivered whole.
 export function undeliveredOf(run, scenes, resources, sequence) {
   const own = new Map(scenes.filter((scene) => scene.projectId === run.project && scene.binding)
     .map((scene) => [String(scene.binding.markerId ?? "").toLowerCase(), scene]));

@@ -5,7 +5,8 @@
 //
 // The draws come in versions (drawsVersions): a seed names one plan only together with the version of the draws it was
 // drawn by, so a seed that found a fault keeps its plan when later versions draw otherwise. Version 1 kept its holds and
-// late answers within 35 s and its spells within 30 s; version 2 draws them up to and past every bound below.
+// late answers within 35 s and its spells within 30 s; version 2 draws them up to and past every bound below. Neither
+// holds a call for ever or keeps the line away for good: that is no fault of the run's.
 
 // The bounds docs/host.md gives a run, in seconds, which the draws set holds, late answers and spells against.
 export const assumedBounds = {
@@ -16,10 +17,9 @@ export const assumedBounds = {
   callDeadline: 30,
   // A finalisation lands within this of its last send or not at all; a release waits it out before it deletes.
   finalisationLands: 60,
-  // The limit of the steps that wait on the service (the sign-in, the user, the project, the link, the announce ...), the
-  // lease's, and the sync's time in which nothing moved.
+  // The limit of the steps that wait on the service (the sign-in, the user, the project, the link, the announce ...), and
+  // the sync's time in which nothing moved.
   stepLimit: 60,
-  leaseLimit: 15,
   syncStill: 120,
   // The longest hold, late answer, spell or break drawn: past the longest of the bounds a call meets.
   longestHold: 75,
