@@ -565,7 +565,9 @@ export function mustEndDone(plan) {
     const seconds = (marker.end - marker.start) / 24000;
     return seconds >= 3 && seconds <= 10;
   });
-  const busy = plan.faults.reduce((sum, fault) => sum + faultSeconds(fault), 0);
+  // The clears come only as the run signs off, after its job: they take none of its --timeout. The lease's step waits
+  // for its claim 15 s at most.
+  const busy = plan.faults.reduce((sum, fault) => sum + (clearCalls.includes(fault.method) ? 0 : fault.method === "ClaimSequence" ? Math.min(faultSeconds(fault), 16) : faultSeconds(fault)), 0);
   const byStep = new Map();
   for (const fault of plan.faults) {
     const limit = fault.kind === "line" ? assumedBounds.stepLimit : stepLimitOf(fault.method);
