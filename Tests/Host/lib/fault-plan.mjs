@@ -534,7 +534,8 @@ export function faultSeconds(fault) {
     return fault.script.forMs ? fault.script.forMs / 1000 + each : (fault.script.times ?? 1) * each;
   }
   if (fault.kind === "gateway") {
-    return fault.answer.windowMs ? fault.answer.windowMs / 1000 + 15 : (fault.answer.times ?? 1) * ((fault.answer.afterMs ?? 0) / 1000 + 1);
+    const each = (fault.answer.afterMs ?? 0) / 1000 + 1;
+    return fault.answer.windowMs ? fault.answer.windowMs / 1000 + each : (fault.answer.times ?? 1) * each;
   }
   if (fault.kind === "line") {
     // A call that the break left without an answer waits out the client's deadline.
