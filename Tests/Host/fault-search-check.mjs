@@ -4,14 +4,16 @@
 //
 // plans: the seeds that are tests of their own (Tests/Host/CMakeLists.txt) draw the plans they found their faults with;
 // the latest draws reach past every bound docs/host.md gives a run, a front's pages on FinalizeUploads for a spell among
-// the first few dozen seeds, and as many runs that wait past the finalisation's 60 s as runs that end first.
+// the first few dozen seeds, and as many runs that wait past the finalisation's 60 s as runs that end first; every key
+// lies in its marker's span.
 // schedules: the calls-per-second invariant on calls as the front saw them: the sync's attempts cut short while the
 // service is busy, a step's resends, a release's; what it leaves alone (a send of a step's own, the sync and a release
 // while the service is away, the sign-off, a second run beside the first).
 // uploads: a Done run with a pass missing or naming another picture; uploads left unfinished beyond one for each picture
 // not delivered.
-// words: the report's uploads not released counted; the failure line names each invariant in words that cover its
-// problems, says a stop that never came was not sent, and gives a replay that a shell reads back as the same words.
+// words: the report's uploads not released counted; a verdict that names an answer the steps ride out as a call's own
+// failure; the failure line names each invariant in words that cover its problems, says a stop that never came was not
+// sent, and gives a replay that a shell reads back as the same words.
 // front: the front records its own page to a call it does not pass on, runs the call's hook, and takes a list of answers
 // in turn.
 //
@@ -20,7 +22,7 @@ import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import http from "node:http";
 import { assumedBounds, describePlan, methods, planOf } from "./lib/fault-plan.mjs";
-import { commandLine, invariantNames, judgeSchedules, seedLine, surplusUploadsOf, undeliveredOf } from "./lib/fault-judge.mjs";
+import { commandLine, invariantNames, judgeSchedules, riddenOutNamedAsFailure, seedLine, surplusUploadsOf, undeliveredOf } from "./lib/fault-judge.mjs";
 import { startFront } from "./lib/host-run.mjs";
 import { signOffOf } from "./lib/report-words.mjs";
 
@@ -66,6 +68,8 @@ function plans() {
   check("the first 36 seeds draw a front's 5xx page on FinalizeUploads for a spell more than once", early >= 2, `${early} do`);
   const outlive = drawn.filter((plan) => plan.commandWait > assumedBounds.finalisationLands).length;
   check("as many runs wait for commands past the finalisation's 60 s as end first", outlive > drawn.length * 0.4 && outlive < drawn.length * 0.6, `${outlive} of ${drawn.length}`);
+  const outside = drawn.filter((plan) => plan.sequence.markers.some((marker) => marker.keys.some((key) => key.frame < marker.start || key.frame >= marker.end))).length;
+  check("every key lies in its marker's span", outside === 0, `${outside} plans draw one outside`);
   const cramped = drawn.filter((plan) => plan.timeout < plan.commandWait + 10).length;
   check("every --timeout holds its --command-wait and 10 s besides", cramped === 0, `${cramped} do not`);
 }
@@ -149,6 +153,21 @@ function words() {
   const signOff = signOffOf(["Done: presence cleared, host session cleared, lease released, 2 uploads not released (the service was too busy for their release; the next run releases those still there that the service has not finished), 1 upload unconfirmed (its release had no answer of the service's), 3 uploads left (the service holds them unfinished, but a finalisation of theirs may land until 12:01:30 UTC and finish them)"]);
   check("the report's uploads the service was too busy to release are counted with those unconfirmed and left",
     signOff.uploads.notReleased === 2 && signOff.uploads.unconfirmed === 1 && signOff.uploads.left === 3, JSON.stringify(signOff.uploads));
+
+  const verdicts = [
+    ["FAILED: UpdateHostSession failed: [rpc:resource_exhausted] resource_exhausted (fault search)", "UpdateHostSession failed: [rpc:resource_exhausted] resource_exhausted (fault search)"],
+    ["FAILED: ListProjects failed: [rpc:resource_exhausted] HTTP 429", "ListProjects failed: [rpc:resource_exhausted] HTTP 429"],
+    ["FAILED: GetLinkState failed: [rpc:deadline_exceeded] HTTP 504", "GetLinkState failed: [rpc:deadline_exceeded] HTTP 504"],
+    ["FAILED: marker sync failed: 3 marker(s) did not sync; SyncMarkers failed: [rpc:unavailable] HTTP 503", "SyncMarkers failed: [rpc:unavailable] HTTP 503"],
+    ["FAILED: LinkProject failed: [rpc:internal] HTTP 500", null],
+    ["FAILED: no LinkProject got through within 60 s (last answer: [rpc:unavailable] HTTP request failed (no response))", null],
+    ["FAILED: nothing moved for 120 s waiting for the marker sync (the last of its calls to fail: SyncMarkers, [rpc:unavailable] HTTP request failed (no response))", null],
+    ["FAILED: marker sync failed: ...; FinalizeUploads failed: [rpc:resource_exhausted] storage quota exceeded (STORAGE_EXCEEDED)", null],
+  ];
+  for (const [verdict, named] of verdicts) {
+    const found = riddenOutNamedAsFailure(verdict);
+    check(`a verdict ${named ? "naming a busy or away answer as a call's failure is found" : "naming a call's own failure, or a limit's last answer, is not"}: ${verdict.slice(8, 70)}`, found === named, String(found));
+  }
 
   const line = seedLine({ name: "seed 7", ms: 1000, ran: "first 0 in 1.0 s", drew: "...", replay: "...", problems: [
     { invariant: 3, text: "the first run's record does not keep 2 upload(s) it left unfinished on the service" },

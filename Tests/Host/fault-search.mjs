@@ -51,7 +51,7 @@ import { fileURLToPath } from "node:url";
 import { gunzipSync } from "node:zlib";
 import { assumedBounds, describePlan, drawsVersions, latestDraws, methods, mustEndDone, planOf } from "./lib/fault-plan.mjs";
 import { post, referencesOf, runHost, startFront, startPeer, useHost } from "./lib/host-run.mjs";
-import { commandLine, judgeSchedules, releaseCalls, seedLine, signOffBeganAt, surplusUploadsOf, undeliveredOf } from "./lib/fault-judge.mjs";
+import { commandLine, judgeSchedules, releaseCalls, riddenOutNamedAsFailure, seedLine, signOffBeganAt, surplusUploadsOf, undeliveredOf } from "./lib/fault-judge.mjs";
 import { announcedSessionOf, cleanUpsOf, projectOf, recordOf, signOffOf, verdictOf } from "./lib/report-words.mjs";
 import { timeScale, workSeconds } from "./work-seconds.mjs";
 
@@ -431,6 +431,10 @@ function judge(runs, earlier, service, front, sequence, problems, flagged) {
       add(2, `the ${run.label} run exits ${code ?? signal} with "${line.slice(0, 120)}"${stopped ? ` after a ${stopped.name}` : ""}`);
     } else if (namesStop && (stopped?.name !== namesStop || code === 1)) {
       add(2, `the ${run.label} run exits ${code} with "${line.slice(0, 120)}"${stopped ? ` after a ${stopped.name}` : ", though it was sent no signal"}`);
+    }
+    const riddenOut = kind === "failed" ? riddenOutNamedAsFailure(line) : null;
+    if (riddenOut) {
+      add(2, `the ${run.label} run ends "${line.slice(0, 200)}" (exit ${code ?? signal}), naming "${riddenOut}" as the call's own failure, an answer the docs say a step rides out for its limit`);
     }
     if (run.mustBeDone && kind !== "done") {
       add(2, `the ${run.label} run met only what the docs say a run rides out (${run.mustBeDone}), and ends "${line.slice(0, 200)}" (exit ${code ?? signal})`);

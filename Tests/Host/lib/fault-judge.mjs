@@ -23,6 +23,23 @@ export function signOffBeganAt(run) {
   return Math.min(...at);
 }
 
+// The answer a verdict names as a call's own failure ("FAILED: LinkProject failed: [rpc:...] ...") where the docs ride that
+// answer out for the step's limit and then say no call got through: the service busy (its own resource_exhausted or
+// unavailable, a front's 429) or away (a front's 502, 503 or 504, the client's deadline). Null when the verdict names
+// none so. The storage quota's resource_exhausted is a refusal, and a call's own.
+export function riddenOutNamedAsFailure(line) {
+  const named = /\b(\w+) failed: (\[(?:rpc|local):\w+\][^;]*)/g;
+  for (const [, call, answer] of line.matchAll(named)) {
+    if (/STORAGE_EXCEEDED|quota/i.test(answer)) {
+      continue;
+    }
+    if (/^\[rpc:(resource_exhausted|unavailable)\]|^\[local:deadline_exceeded\]|\bHTTP (429|502|503|504)\b/.test(answer)) {
+      return `${call} failed: ${answer.trim()}`;
+    }
+  }
+  return null;
+}
+
 // For a run that says Done, what it did not deliver: the markers the service holds no scene for with its span taken and
 // its still; else the still and key passes the run captured that the marker's scene does not hold, or holds as another
 // picture than the one captured (by the resource's hash). Null when every marker is delivered whole.

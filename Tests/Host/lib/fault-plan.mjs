@@ -104,8 +104,10 @@ const clearCalls = ["ClearPresence", "ClearHostSession", "ReleaseSequence"];
 const everyCall = Object.keys(methods);
 
 // The sequence: a few to a few hundred markers of 3 to 10 s (now and then one the service does not take), some of them
-// twins of an earlier one (the same camera, span and keys), whose stills are byte-identical.
-function drawSequence(random) {
+// twins of an earlier one (the same camera, span and keys), whose stills are byte-identical. With spansKeepKeys (the draws
+// after version 1), the marker whose span the service does not take is no twin, so that its keys lie in its span: version
+// 1 drew such a marker with its twin's keys now and then, past its end, and the host refused the sequence.
+function drawSequence(random, { spansKeepKeys = false } = {}) {
   const count = random.weighted([[40, () => random.int(1, 5)], [30, () => random.int(6, 20)], [20, () => random.int(21, 80)], [10, () => random.int(81, 300)]])();
   const ticksPerSecond = 24000;
   const markers = [];
@@ -115,7 +117,8 @@ function drawSequence(random) {
   const pose = () => [random.int(-1200, -300), random.int(-400, 400), random.int(100, 500)];
   const angle = () => [random.int(-20, 5), random.int(-40, 40), 0];
   for (let index = 0; index < count; index++) {
-    const twin = markers.length > 0 && random.chance(0.3) ? random.pick(markers) : null;
+    const drawnTwin = markers.length > 0 && random.chance(0.3) ? random.pick(markers) : null;
+    const twin = spansKeepKeys && index === untaken ? null : drawnTwin;
     const seconds = index === untaken ? random.pick([1, 2, 12]) : twin ? (twin.end - twin.start) / ticksPerSecond : random.int(3, 10);
     const length = seconds * ticksPerSecond;
     let camera;
@@ -427,7 +430,7 @@ function drawBusy(random, reach, faults) {
 function secondPlanOf(seed) {
   const reach = secondReach;
   const random = randomOf(seed);
-  const sequence = drawSequence(random);
+  const sequence = drawSequence(random, { spansKeepKeys: true });
   const faults = [];
   const themes = new Set([random.weighted([[22, "slow"], [22, "busy"], [16, "line"], [22, "front"], [8, "store"], [10, "mixed"]])]);
   if (random.chance(0.35)) {
