@@ -199,7 +199,11 @@ const secondReach = {
   lateMs: (random) => random.weighted([[40, () => random.ms(0.2, 8)], [35, () => nearBound(random)], [25, () => random.ms(8, assumedBounds.longestHold)]])(),
   breakMs: (random) => random.weighted([[40, () => random.ms(0.5, 3)], [30, () => random.ms(3, 12)], [30, () => secondReach.spellMs(random)]])(),
   windowMs: (random) => secondReach.spellMs(random),
-  finalizeHoldMs: (random) => (random.chance(0.5) ? random.ms(assumedBounds.callDeadline, assumedBounds.finalisationLands - 2) : random.ms(1, 10)),
+  // Past the client's deadline: most of them just past it, where the run's retry meets the finalisation landing, the rest
+  // up to the finalisation's bound.
+  finalizeHoldMs: (random) => (random.chance(0.5)
+    ? random.weighted([[60, () => random.ms(assumedBounds.callDeadline, assumedBounds.callDeadline + 6)], [40, () => random.ms(assumedBounds.callDeadline + 6, assumedBounds.finalisationLands - 2)]])()
+    : random.ms(1, 10)),
 };
 
 // How a scripted fault takes its calls: the call at an index (after that many others of its method), a few in a row, or
@@ -432,7 +436,7 @@ function secondPlanOf(seed) {
   const random = randomOf(seed);
   const sequence = drawSequence(random, { spansKeepKeys: true });
   const faults = [];
-  const themes = new Set([random.weighted([[22, "slow"], [22, "busy"], [16, "line"], [22, "front"], [8, "store"], [10, "mixed"]])]);
+  const themes = new Set([random.weighted([[26, "slow"], [22, "busy"], [16, "line"], [20, "front"], [8, "store"], [8, "mixed"]])]);
   if (random.chance(0.35)) {
     themes.add(random.pick(["slow", "busy", "line", "front", "store"]));
   }
