@@ -20,8 +20,9 @@
 //   1. every reference of every project (each scene's still, passes, keys' passes, clips, the storyboard's panels, the
 //      images placed on its documents) names a resource the service holds finished;
 //   2. each run's exit status is the documented one for its verdict (and the signals it was sent), a run that met only
-//      what the docs say it rides out ends Done, and a run that says Done delivered every marker of its sequence with
-//      every pass of its still and keys that it captured, each naming the picture captured;
+//      what the docs say it rides out ends Done, no verdict names an answer the steps ride out as a call's own failure,
+//      and a run that says Done delivered every marker of its sequence with every pass of its still and keys that it
+//      captured, each naming the picture captured;
 //   3. every resource the service holds unfinished is one the run's report counts as unconfirmed, not released or left
 //      (and, with a state folder, one its record keeps), or one that a CreateUploads made whose answer never reached the
 //      host (the front saw it lost, or it came after the sign-off's wait): the leftover the docs say a run cannot know
