@@ -76,7 +76,12 @@ double FHostJob::ShortenedForTests(const TCHAR* Variable, double Seconds)
 
 bool FHostJob::IsUnavailable(const FHostCallWatcher::FAttempt& Attempt)
 {
-	return IsAway(Attempt) || (!Attempt.bOk && FConnectAnswers::Read(false, Attempt.Error, Attempt.bAnswered) == EConnectAnswer::Busy);
+	return IsAway(Attempt) || IsBusy(Attempt);
+}
+
+bool FHostJob::IsBusy(const FHostCallWatcher::FAttempt& Attempt)
+{
+	return !Attempt.bOk && FConnectAnswers::Read(false, Attempt.Error, Attempt.bAnswered) == EConnectAnswer::Busy;
 }
 
 bool FHostJob::IsAway(const FHostCallWatcher::FAttempt& Attempt)
@@ -96,11 +101,11 @@ bool FHostJob::IsAway(const FHostCallWatcher::FAttempt& Attempt)
 	{
 		return false;
 	}
-	// No answer at all, and a front's 502 or 503, are the protocol's unavailable; the service's own (its code in its body)
-	// says it is busy. A front's 504 is a deadline read from the status of an answer that gave no code of the protocol's,
-	// whatever its body; the service's own deadline error (its code in its body) is its answer.
-	return (Code == EZizevaConnectCode::Unavailable && (!Attempt.bAnswered || Error.HttpStatus != 0))
-		|| (Code == EZizevaConnectCode::DeadlineExceeded && (!Attempt.bAnswered || Error.HttpStatus == 504));
+	// No answer at all, and a front's 502, 503 or 504, are the protocol's unavailable with no word of the service's; its
+	// own unavailable (its code in its body) and a front's 429 say it is busy. The service's own deadline error (its code
+	// in its body) is its answer.
+	return (Code == EZizevaConnectCode::Unavailable && FConnectAnswers::Read(false, Error, Attempt.bAnswered) == EConnectAnswer::NoWord)
+		|| (Code == EZizevaConnectCode::DeadlineExceeded && !Attempt.bAnswered);
 }
 
 FString FHostJob::NotThrough(const TCHAR* Procedure, double LimitSeconds, const FString& LastAnswer)
@@ -619,16 +624,17 @@ void FHostJob::StopAtTimeLimit(double LimitSeconds)
 	const FString Reason = FString::Printf(TEXT("the job did not finish within %.0f s"), LimitSeconds);
 	// A run that stops before the sign-in's own limit names what that limit would have: a wrong scheme is waited out as
 	// a service that is down.
-	const bool bSigningIn = Step.What.Equals(SignInStep, ESearchCase::CaseSensitive) && !UZizevaEditorLibrary::IsSignedIn();
+	// A service that answered that it is too busy is there, wherever the URL points: the wait says so instead.
+	const FHostCallWatcher::FAttempt* LastSignIn = Watcher.IsValid() ? Watcher->LastAttempt(HostJobCalls::ExchangeApiKey) : nullptr;
+	const bool bSigningIn = Step.What.Equals(SignInStep, ESearchCase::CaseSensitive) && !UZizevaEditorLibrary::IsSignedIn() && !(LastSignIn && IsBusy(*LastSignIn));
 	Fail(Step.What.IsEmpty() ? Reason
 							 : FString::Printf(TEXT("%s, still %s%s"), *Reason, *WaitingFor(Step.What, Step.Calls, Step.Since, Step.WaitsOn),
 								   bSigningIn ? *(FString(TEXT("; ")) + SignInUnreachedAdvice) : TEXT("")));
 }
 
-FString FHostJob::WaitingFor(const FString& What, const TArray<const TCHAR*>& Calls, double Since, const TFunction<FString()>& WaitsOn) const
+TArray<const TCHAR*> FHostJob::StepCallsOf(const TArray<const TCHAR*>& Calls) const
 {
-	// A step stands still when its calls keep failing (the service gone): the last failure says why. The plugin's
-	// calls the step sends again under the retry rule are the step's too.
+	// The plugin's calls the step sends again under the retry rule are the step's too.
 	TArray<const TCHAR*> StepCalls = Calls;
 	if (PluginCalls.IsSet())
 	{
@@ -637,8 +643,14 @@ FString FHostJob::WaitingFor(const FString& What, const TArray<const TCHAR*>& Ca
 			StepCalls.AddUnique(Procedure);
 		}
 	}
+	return StepCalls;
+}
+
+FString FHostJob::WaitingFor(const FString& What, const TArray<const TCHAR*>& Calls, double Since, const TFunction<FString()>& WaitsOn) const
+{
+	// A step stands still when its calls keep failing (the service gone): the last failure says why.
 	FString Procedure;
-	const FHostCallWatcher::FAttempt* Failure = Watcher.IsValid() ? Watcher->LastFailureSince(StepCalls, Since, Procedure) : nullptr;
+	const FHostCallWatcher::FAttempt* Failure = Watcher.IsValid() ? Watcher->LastFailureSince(StepCallsOf(Calls), Since, Procedure) : nullptr;
 	// What the plugin says the step waits on (the upload store away, or silent) comes first: the service may answer
 	// every call of the step meanwhile.
 	TArray<FString> Causes;
@@ -647,11 +659,39 @@ FString FHostJob::WaitingFor(const FString& What, const TArray<const TCHAR*>& Ca
 	{
 		Causes.Add(ZizevaOutsideText::OneLine(Said, HostJobCalls::MaxErrorChars));
 	}
-	if (Failure)
+	// The service's word that it is too busy is said as that, while it is the step's last answer.
+	const FString Busy = BusyNote(Calls, Since);
+	if (!Busy.IsEmpty())
+	{
+		Causes.Add(Busy);
+	}
+	else if (Failure)
 	{
 		Causes.Add(FString::Printf(TEXT("the last of its calls to fail: %s, %s"), *HostJobCalls::MethodName(*Procedure), *HostJobCalls::Describe(Failure->Error)));
 	}
 	return Causes.IsEmpty() ? FString::Printf(TEXT("waiting for %s"), *What) : FString::Printf(TEXT("waiting for %s (%s)"), *What, *FString::Join(Causes, TEXT("; ")));
+}
+
+FString FHostJob::BusyNote(const TArray<const TCHAR*>& Calls, double Since) const
+{
+	if (!Watcher.IsValid())
+	{
+		return FString();
+	}
+	const TCHAR* LatestCall = nullptr;
+	const FHostCallWatcher::FAttempt* Latest = nullptr;
+	for (const TCHAR* Call : StepCallsOf(Calls))
+	{
+		const FHostCallWatcher::FAttempt* Last = Watcher->LastAttempt(Call);
+		if (Last && Last->EndedSeconds >= Since && (!Latest || Last->EndedSeconds > Latest->EndedSeconds))
+		{
+			LatestCall = Call;
+			Latest = Last;
+		}
+	}
+	return Latest && IsBusy(*Latest)
+		? FString::Printf(TEXT("Zizeva is too busy: %s answered %s"), *HostJobCalls::MethodName(LatestCall), *HostJobCalls::Describe(Latest->Error))
+		: FString();
 }
 
 void FHostJob::Fail(const FString& Reason)
@@ -800,9 +840,19 @@ bool FHostJob::HandleTick(float DeltaTime)
 	if (Now - Wait->LastProgressAt >= ProgressEverySeconds)
 	{
 		Wait->LastProgressAt = Now;
+		// What the plugin says the step waits on, and the service's word that it is too busy for the step.
+		TArray<FString> Causes;
 		const FString Said = Wait->WaitsOn ? Wait->WaitsOn() : FString();
-		Say(FString::Printf(TEXT("  ... waiting for %s (%.0f s%s)"), *Wait->What, Now - Wait->StartedAt,
-			Said.IsEmpty() ? TEXT("") : *(TEXT("; ") + ZizevaOutsideText::OneLine(Said, HostJobCalls::MaxErrorChars))));
+		if (!Said.IsEmpty())
+		{
+			Causes.Add(ZizevaOutsideText::OneLine(Said, HostJobCalls::MaxErrorChars));
+		}
+		const FString Busy = BusyNote(Wait->Calls, Wait->StartedAt);
+		if (!Busy.IsEmpty())
+		{
+			Causes.Add(Busy);
+		}
+		Say(FString::Printf(TEXT("  ... waiting for %s (%.0f s%s)"), *Wait->What, Now - Wait->StartedAt, Causes.IsEmpty() ? TEXT("") : *(TEXT("; ") + FString::Join(Causes, TEXT("; ")))));
 	}
 	return true;
 }

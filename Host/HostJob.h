@@ -394,10 +394,14 @@ public:
 	 */
 	static bool IsUnavailable(const FHostCallWatcher::FAttempt& Attempt);
 
+	/** Whether an attempt's outcome is the service's word that it is too busy for the call now (its own unavailable or
+	 *  resource exhausted, a front's 429: FConnectAnswers); the words of a wait say so while it is the step's last. */
+	static bool IsBusy(const FHostCallWatcher::FAttempt& Attempt);
+
 	/**
 	 * Whether an attempt's outcome says that the service is away for now, the line down: no answer at all, no answer
-	 * within the client's own deadline, or a front's 502, 503 or 504 (the transport reads the last as a deadline, from the
-	 * status of an answer that gave no code of the protocol's). The service too busy is not away: it answered.
+	 * within the client's own deadline, or a front's 502, 503 or 504 (the protocol's unavailable, read from the status of
+	 * an answer that gave no code of the protocol's). The service too busy is not away: it answered.
 	 */
 	static bool IsAway(const FHostCallWatcher::FAttempt& Attempt);
 
@@ -675,6 +679,15 @@ private:
 	 * one, joined by "; ".
 	 */
 	FString WaitingFor(const FString& What, const TArray<const TCHAR*>& Calls, double Since, const TFunction<FString()>& WaitsOn) const;
+	/**
+	 * What a wait says of the service while it is too busy for the step: "Zizeva is too busy: SyncMarkers answered
+	 * <error>", when the latest attempt of the step's calls (Calls, and the plugin's calls the step has under the retry
+	 * rule) that ended at Since or later found it so (IsBusy); empty otherwise. Its progress lines say it, and so does a
+	 * failure that names the wait, in place of the last of its calls to fail.
+	 */
+	FString BusyNote(const TArray<const TCHAR*>& Calls, double Since) const;
+	/** A step's calls: Calls, and the plugin's calls the step has under the retry rule. */
+	TArray<const TCHAR*> StepCallsOf(const TArray<const TCHAR*>& Calls) const;
 
 	FString MarkerName(const FGuid& MarkerId) const;
 

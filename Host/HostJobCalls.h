@@ -12,6 +12,7 @@ namespace HostJobCalls
 	inline const TCHAR* const ExchangeApiKey = TEXT("/zizeva.auth.v1.AuthService/ExchangeApiKey");
 	inline const TCHAR* const GetMe = TEXT("/zizeva.users.v1.UsersService/GetMe");
 	inline const TCHAR* const ListProjects = TEXT("/zizeva.projects.v1.ProjectsService/ListProjects");
+	inline const TCHAR* const GetProject = TEXT("/zizeva.projects.v1.ProjectsService/GetProject");
 	inline const TCHAR* const CreateProject = TEXT("/zizeva.projects.v1.ProjectsService/CreateProject");
 	inline const TCHAR* const DeleteProject = TEXT("/zizeva.projects.v1.ProjectsService/DeleteProject");
 	inline const TCHAR* const GetLinkState = TEXT("/zizeva.unreal.v1.SequencerSyncService/GetLinkState");

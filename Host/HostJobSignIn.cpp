@@ -20,6 +20,7 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <netdb.h>
 #include <sys/socket.h>
 
@@ -80,6 +81,85 @@ namespace
 					Lookup->State.store(Result == 0 ? FHostNameLookup::Resolves : FHostNameLookup::Idle);
 				}
 			}).detach();
+	}
+
+	/**
+	 * A request of the host's own to the sign-in's address, on a thread of its own, that does not follow a redirect: the
+	 * HTTP module follows one by itself and sends a 301, 302 or 303's sign-in on as a GET without its body, so what the
+	 * sign-in met there (a 405 of the service's own path, a page, no answer at all) names nothing of the redirect. A HEAD,
+	 * which nothing carries out.
+	 */
+	struct FRedirectProbe
+	{
+		enum EState : int
+		{
+			Idle,
+			Running,
+			Done,
+		};
+		std::atomic<int> State{Idle};
+		/** Set before State becomes Done: the status of the address's answer (0: none came), and where a redirect sends
+		 *  the request (libcurl's reading of its Location, made absolute). */
+		long Status = 0;
+		std::string Location;
+
+		bool Redirects() const
+		{
+			return State.load() == Done && (Status == 301 || Status == 302 || Status == 303);
+		}
+	};
+
+	/** How long the probe waits for the address's answer. */
+	constexpr long RedirectProbeMs = 5000;
+
+	/** Starts the probe of the address, unless one runs or one got its answer. */
+	void ProbeForRedirect(const std::shared_ptr<FRedirectProbe>& Probe, const FString& Url)
+	{
+		int Expected = FRedirectProbe::Idle;
+		if (!Probe->State.compare_exchange_strong(Expected, FRedirectProbe::Running))
+		{
+			// One that got no answer may be made again.
+			if (Expected != FRedirectProbe::Done || Probe->Status != 0 || !Probe->State.compare_exchange_strong(Expected, FRedirectProbe::Running))
+			{
+				return;
+			}
+		}
+		std::thread([Probe, Utf8 = std::string(TCHAR_TO_UTF8(*Url))]()
+			{
+				long Status = 0;
+				std::string Location;
+				if (CURL* Easy = curl_easy_init())
+				{
+					curl_easy_setopt(Easy, CURLOPT_URL, Utf8.c_str());
+					curl_easy_setopt(Easy, CURLOPT_NOBODY, 1L);
+					curl_easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, 0L);
+					curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "http,https");
+					curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L);
+					curl_easy_setopt(Easy, CURLOPT_TIMEOUT_MS, RedirectProbeMs);
+					if (curl_easy_perform(Easy) == CURLE_OK)
+					{
+						curl_easy_getinfo(Easy, CURLINFO_RESPONSE_CODE, &Status);
+						char* Redirect = nullptr;
+						if (curl_easy_getinfo(Easy, CURLINFO_REDIRECT_URL, &Redirect) == CURLE_OK && Redirect != nullptr)
+						{
+							Location = Redirect;
+						}
+					}
+					curl_easy_cleanup(Easy);
+				}
+				Probe->Status = Status;
+				Probe->Location = MoveTemp(Location);
+				Probe->State.store(FRedirectProbe::Done);
+			}).detach();
+	}
+
+	/** A redirect the probe found, as a line names it: "HTTP 301 to https://..., a redirect the HTTP module follows by
+	 *  itself, sending the sign-in on as a GET without its body". */
+	FString RedirectWords(const FRedirectProbe& Found)
+	{
+		const FString Location = ZizevaOutsideText::OneLine(UTF8_TO_TCHAR(Found.Location.c_str()), 2 * MaxShownChars);
+		return FString::Printf(TEXT("HTTP %ld%s, a redirect the HTTP module follows by itself, sending the sign-in on as a GET without its body"), Found.Status,
+			Location.IsEmpty() ? TEXT("") : *FString::Printf(TEXT(" to %s"), *Location));
 	}
 
 	/** The Content-Types of the protocol's own answers (messages and error bodies). */
@@ -196,6 +276,8 @@ void FHostJob::SignIn()
 		return;
 	}
 	TSharedPtr<FString> AuthError = MakeShared<FString>();
+	// An answer no Zizeva API gives, said once the probe tells whether a redirect led to it.
+	TSharedPtr<FString> DeadEndSeen = MakeShared<FString>();
 	// What the last attempt that may pass got, for the line after the wait.
 	TSharedPtr<FString> LastAnswer = MakeShared<FString>();
 	// The last retry line said: each attempt that fails alike goes without one.
@@ -206,6 +288,9 @@ void FHostJob::SignIn()
 	// A name that does not resolve fails each attempt as a service that is down does; waiting cannot help it.
 	const std::shared_ptr<FHostNameLookup> Lookup = std::make_shared<FHostNameLookup>();
 	const FString HostName = NameToResolve(BaseUrl);
+	// A redirect at the sign-in's address, which the HTTP module follows by itself, is waited out by no attempt.
+	const std::shared_ptr<FRedirectProbe> Redirect = std::make_shared<FRedirectProbe>();
+	const FString SignInUrl = BaseUrl + HostJobCalls::ExchangeApiKey;
 	// The session sends the sign-in again on its own backoff (5 s, then 10, 20, ...); under the rule it goes again
 	// after the host's, while the step's limit lasts.
 	PluginCallsUnderRule({HostJobCalls::ExchangeApiKey}, Options.StepTimeoutSeconds, [WeakStatusSession]()
@@ -216,9 +301,10 @@ void FHostJob::SignIn()
 				Again->TrySilentSignIn();
 			}
 		});
-	Session->OnAuthStatus.AddLambda([AuthError, LastAnswer, LastRetryLine, WeakStatusSession, Calls, BaseUrl, Lookup, HostName](bool bFinal, bool bSuccess, const FString& Message)
+	Session->OnAuthStatus.AddLambda([AuthError, DeadEndSeen, LastAnswer, LastRetryLine, WeakStatusSession, Calls, BaseUrl, Lookup, HostName, Redirect, SignInUrl](
+										bool bFinal, bool bSuccess, const FString& Message)
 		{
-			if (bSuccess || !AuthError->IsEmpty())
+			if (bSuccess || !AuthError->IsEmpty() || !DeadEndSeen->IsEmpty())
 			{
 				return;
 			}
@@ -232,8 +318,17 @@ void FHostJob::SignIn()
 			if (!DeadEnd.IsEmpty())
 			{
 				const bool bRedirected = Attempt->Error.HttpStatus >= 300 && Attempt->Error.HttpStatus <= 399;
-				*AuthError = FString::Printf(TEXT("%s answers the API-key sign-in as no Zizeva API does (%s); check --api-url%s"), *BaseUrl, *DeadEnd,
-					bRedirected ? TEXT(", its scheme and path: give the address the service itself answers at") : TEXT(""));
+				if (bRedirected)
+				{
+					*AuthError = FString::Printf(TEXT("%s answers the API-key sign-in as no Zizeva API does (%s); check --api-url, its scheme and path: give the address the service itself answers at"),
+						*BaseUrl, *DeadEnd);
+				}
+				else
+				{
+					// What answered may be where a redirect of the address sent the sign-in: the probe tells.
+					*DeadEndSeen = DeadEnd;
+					ProbeForRedirect(Redirect, SignInUrl);
+				}
 			}
 			else if (bFinal)
 			{
@@ -252,10 +347,18 @@ void FHostJob::SignIn()
 				if (Attempt && !Attempt->bAnswered && IsUnavailable(*Attempt))
 				{
 					LookUp(Lookup, HostName);
+					// A sign-in that went and got no answer may have been sent on, as a GET without its body, to a server
+					// that waits for that body.
+					if (!Attempt->Error.bNeverReachedService)
+					{
+						ProbeForRedirect(Redirect, SignInUrl);
+					}
 				}
-				// A retry says why the last attempt did not sign in (no answer, a 500 ...), once for each answer in a row.
+				// A retry says why the last attempt did not sign in (no answer, a 500 ...), once for each answer in a row; the
+				// session's words for any of them are that it is unreachable, where the service said that it is too busy.
 				*LastAnswer = Cause.IsEmpty() ? Said : Cause;
-				const FString Line = Cause.IsEmpty() ? FString::Printf(TEXT("  sign-in: %s"), *Said) : FString::Printf(TEXT("  sign-in: %s (last answer: %s)"), *Said, *Cause);
+				const FString Retrying = Attempt && IsBusy(*Attempt) ? FString(TEXT("Zizeva is too busy \u2014 retrying")) : Said;
+				const FString Line = Cause.IsEmpty() ? FString::Printf(TEXT("  sign-in: %s"), *Retrying) : FString::Printf(TEXT("  sign-in: %s (last answer: %s)"), *Retrying, *Cause);
 				if (!Line.Equals(*LastRetryLine, ESearchCase::CaseSensitive))
 				{
 					*LastRetryLine = Line;
@@ -267,13 +370,30 @@ void FHostJob::SignIn()
 	// script would: while the service is down or answers as a busy service does, for the step's time (60 s),
 	// within the job's own --timeout.
 	WaitFor(SignInStep, Options.StepTimeoutSeconds,
-		[AuthError, Lookup]() { return !AuthError->IsEmpty() || UZizevaEditorLibrary::IsSignedIn() || Lookup->State.load() == FHostNameLookup::DoesNotResolve; },
-		[this, AuthError, LastAnswer, BaseUrl, Lookup, HostName]()
+		[AuthError, DeadEndSeen, Lookup, Redirect]()
+		{
+			return !AuthError->IsEmpty() || UZizevaEditorLibrary::IsSignedIn() || Lookup->State.load() == FHostNameLookup::DoesNotResolve || Redirect->Redirects()
+				|| (!DeadEndSeen->IsEmpty() && Redirect->State.load() == FRedirectProbe::Done);
+		},
+		[this, AuthError, DeadEndSeen, LastAnswer, BaseUrl, Lookup, HostName, Redirect]()
 		{
 			EndPluginCallsRule();
 			if (!AuthError->IsEmpty())
 			{
 				Fail(*AuthError);
+				return;
+			}
+			const FString AddressAdvice = TEXT("check --api-url, its scheme and path: give the address the service itself answers at");
+			if (!DeadEndSeen->IsEmpty())
+			{
+				Fail(Redirect->Redirects()
+						? FString::Printf(TEXT("%s answers the API-key sign-in as no Zizeva API does (%s, after %s); %s"), *BaseUrl, **DeadEndSeen, *RedirectWords(*Redirect), *AddressAdvice)
+						: FString::Printf(TEXT("%s answers the API-key sign-in as no Zizeva API does (%s); check --api-url"), *BaseUrl, **DeadEndSeen));
+				return;
+			}
+			if (!UZizevaEditorLibrary::IsSignedIn() && Redirect->Redirects())
+			{
+				Fail(FString::Printf(TEXT("%s answers the API-key sign-in as no Zizeva API does (%s, where it got no answer); %s"), *BaseUrl, *RedirectWords(*Redirect), *AddressAdvice));
 				return;
 			}
 			if (!UZizevaEditorLibrary::IsSignedIn() && Lookup->State.load() == FHostNameLookup::DoesNotResolve)
@@ -283,6 +403,14 @@ void FHostJob::SignIn()
 			}
 			if (!UZizevaEditorLibrary::IsSignedIn())
 			{
+				// A service that answered that it is too busy is there: only its time to answer is what the run lacked.
+				const FHostCallWatcher::FAttempt* Last = Watcher->LastAttempt(HostJobCalls::ExchangeApiKey);
+				if (Last && IsBusy(*Last))
+				{
+					Fail(FString::Printf(TEXT("no sign-in within %.0f s at %s: Zizeva stayed too busy for it (last answer: %s); run again later"), Options.StepTimeoutSeconds, *BaseUrl,
+						*HostJobCalls::Describe(Last->Error)));
+					return;
+				}
 				// A wrong scheme is waited out as a service that is down: a TLS handshake that fails (https:// to a service that
 				// speaks plain HTTP) ends the request as a refused connection does, so nothing the run saw names it.
 				Fail(FString::Printf(TEXT("no sign-in within %.0f s at %s%s; %s"), Options.StepTimeoutSeconds, *BaseUrl,
@@ -368,11 +496,18 @@ void FHostJob::ClearLeftRuns()
 		TArray<FHostSignOffPart> Parts;
 		/** A clear was refused for want of a valid sign-in, not for the run's sake. */
 		bool bSignInRefused = false;
+		/** Whether the run is known to have run against this service: its record names it, or this service holds its
+		 *  project or one of its uploads. */
+		bool bOfThisService = false;
+		/** The look-up of its project that tells that, on its way. */
+		bool bLookingUp = false;
 	};
 	TSharedRef<TArray<FClearing>> Clearings = MakeShared<TArray<FClearing>>();
 	for (const FHostRunRecord::FRun& Run : Left)
 	{
-		Clearings->AddDefaulted_GetRef().Run = Run;
+		FClearing& Clearing = Clearings->AddDefaulted_GetRef();
+		Clearing.Run = Run;
+		Clearing.bOfThisService = !Run.Service.IsEmpty();
 	}
 	TWeakPtr<FZizevaApi> WeakApi = Services->Api;
 	const double SentSeconds = FPlatformTime::Seconds();
@@ -406,6 +541,30 @@ void FHostJob::ClearLeftRuns()
 					Clearing.bSignInRefused |= !Attempt.bOk && Attempt.Error.GetConnectCode() == EZizevaConnectCode::Unauthenticated;
 				});
 		};
+		// A run an older host listed without its service is cleared here all the same, as a run of this service's
+		// would be (a clear of what this service does not hold does nothing), but it counts as this service's only once
+		// the service shows that it holds something of it: its project, or an upload (below).
+		if (!(*Clearings)[Index].bOfThisService && !Run.ProjectId.IsEmpty())
+		{
+			(*Clearings)[Index].bLookingUp = true;
+			FZizevaProjectsV1GetProjectRequest ProjectRequest;
+			ProjectRequest.ProjectId = Run.ProjectId;
+			SendUnderRule(SentSeconds, Limit,
+				[WeakApi, ProjectRequest](TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
+				{
+					if (const TSharedPtr<FZizevaApi> Api = WeakApi.Pin())
+					{
+						HostJobCalls::StartUnderRule(Api->Projects()->GetProject(ProjectRequest),
+							[Done](const TProtoResult<FZizevaProjectsV1GetProjectResponse>& Result) { Done(FHostCallWatcher::AttemptOf(Result)); });
+					}
+				},
+				[Clearings, Index](const FHostCallWatcher::FAttempt& Attempt)
+				{
+					FClearing& Clearing = (*Clearings)[Index];
+					Clearing.bLookingUp = false;
+					Clearing.bOfThisService |= Attempt.bOk;
+				});
+		}
 		FZizevaHostsV1ClearHostSessionRequest HostRequest;
 		HostRequest.Host = TEXT("unreal");
 		HostRequest.SessionId = Run.SessionId;
@@ -466,20 +625,23 @@ void FHostJob::ClearLeftRuns()
 				}
 				return Attempt;
 			};
-			Clear(TEXT("upload"), [WeakApi, LookupRequest, Instead, GoneIsDone, bSettled](TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
+			Clear(TEXT("upload"), [WeakApi, LookupRequest, Instead, GoneIsDone, bSettled, Clearings, Index](TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
 				{
 					const TSharedPtr<FZizevaApi> Api = WeakApi.Pin();
 					if (!Api.IsValid())
 					{
 						return;
 					}
-					HostJobCalls::StartUnderRule(Api->Resources()->GetResource(LookupRequest), [WeakApi, LookupRequest, Instead, GoneIsDone, bSettled, Done](const TProtoResult<FZizevaResourcesV1GetResourceResponse>& Found)
+					HostJobCalls::StartUnderRule(Api->Resources()->GetResource(LookupRequest),
+						[WeakApi, LookupRequest, Instead, GoneIsDone, bSettled, Done, Clearings, Index](const TProtoResult<FZizevaResourcesV1GetResourceResponse>& Found)
 						{
 							const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 							if (!Holder.IsValid())
 							{
 								return;
 							}
+							// An upload this service holds is one the run made here.
+							(*Clearings)[Index].bOfThisService |= Found.bOk;
 							if (!Found.bOk || !FZizevaResourceReleases::IsUnfinished(Found.Value().Resource) || !bSettled)
 							{
 								// Finished, or unfinished while a finalisation may still finish it, or the lookup's own failure
@@ -508,7 +670,7 @@ void FHostJob::ClearLeftRuns()
 		{
 			return !Clearings->ContainsByPredicate([](const FClearing& Clearing)
 				{
-					return Clearing.Parts.ContainsByPredicate([](const FHostSignOffPart& Part) { return Part.State == EState::InFlight; });
+					return Clearing.bLookingUp || Clearing.Parts.ContainsByPredicate([](const FHostSignOffPart& Part) { return Part.State == EState::InFlight; });
 				});
 		},
 		[this, Clearings, ListAndGoOn]()
@@ -586,6 +748,33 @@ void FHostJob::ClearLeftRuns()
 				{
 					Said.Add(FString::Printf(TEXT("not cleared, and not tried again: %s"), *FString::Join(Failed, TEXT(", "))));
 				}
+				FString Parts;
+				if (!Cleared.IsEmpty())
+				{
+					Parts = Cleared.Last();
+					if (Cleared.Num() > 1)
+					{
+						Parts = FString::Printf(TEXT("%s or %s"), *FString::Join(TArray<FString>(Cleared.GetData(), Cleared.Num() - 1), TEXT(", ")), *Parts);
+					}
+				}
+				if (!Clearing.bOfThisService)
+				{
+					// Nothing here shows whose it was: what a run of another service left there is still there, and what
+					// this service answered says nothing of it. Its uploads were none that this service holds.
+					TArray<FString> Here;
+					if (!Parts.IsEmpty())
+					{
+						Here.Add(FString::Printf(TEXT("made sure no %s of it is left here"), *Parts));
+					}
+					if (!Failed.IsEmpty())
+					{
+						Here.Add(FString::Printf(TEXT("not cleared here: %s"), *FString::Join(Failed, TEXT(", "))));
+					}
+					Here.Add(TEXT("it stays listed for a run against its own service"));
+					Say(FString::Printf(TEXT("An earlier run (session %s) may have run against another service: an older host listed it without its service, and nothing this service holds shows that it ran here; %s"),
+						*Session, *FString::Join(Here, TEXT("; "))));
+					continue;
+				}
 				FString Line;
 				if (Cleared.IsEmpty())
 				{
@@ -593,11 +782,6 @@ void FHostJob::ClearLeftRuns()
 				}
 				else
 				{
-					FString Parts = Cleared.Last();
-					if (Cleared.Num() > 1)
-					{
-						Parts = FString::Printf(TEXT("%s or %s"), *FString::Join(TArray<FString>(Cleared.GetData(), Cleared.Num() - 1), TEXT(", ")), *Parts);
-					}
 					Line = FString::Printf(TEXT("Made sure no %s of an earlier run (session %s) is left on the service"), *Parts, *Session);
 					if (!Said.IsEmpty())
 					{
@@ -613,7 +797,8 @@ void FHostJob::ClearLeftRuns()
 			}
 			ListAndGoOn();
 		},
-		false, nullptr, {HostJobCalls::ClearHostSession, HostJobCalls::ClearPresence, HostJobCalls::ReleaseSequence, HostJobCalls::GetResource, HostJobCalls::DeleteResource},
+		false, nullptr,
+		{HostJobCalls::ClearHostSession, HostJobCalls::ClearPresence, HostJobCalls::ReleaseSequence, HostJobCalls::GetResource, HostJobCalls::DeleteResource, HostJobCalls::GetProject},
 		SentSeconds);
 }
 

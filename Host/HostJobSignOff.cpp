@@ -26,6 +26,8 @@ void FHostJob::SignOff()
 	// The sync stops here, not at the exit: an attempt on its way (or armed) would make resources the exit could not
 	// release, and its open uploads release what they made while their answers can still come.
 	Services->Sync->Cancel(TEXT("The run is ending."));
+	// What earlier uploads left for a later upload of the same picture is released now: the run makes none any more.
+	Services->Api->GetReleases()->ReleaseKept();
 	// The releases of what earlier uploads made that wait on their backoff for the line go now rather than after the
 	// sign-off's wait: the plugin sends each again at once, too, as soon as the line is back.
 	Services->Api->GetTransport()->SendLineWaitsNow();
@@ -156,11 +158,11 @@ TArray<FHostSignOffPart> FHostJob::SignOffParts() const
 	// its clear's own end.
 	const TSharedPtr<FConnectAnnounceCalls> Announces = Services->Announces;
 	const FString ProjectId = Services->Link ? Services->Link->GetProjectId() : FString();
-	if (Announces && !ProjectId.IsEmpty() && Announces->MayHaveSet(FZizevaEditorServices::PresenceAnnounce(ProjectId)))
+	if (Announces && !ProjectId.IsEmpty() && Announces->MayHaveSet(FZizevaEditorServices::PresenceAnnounce(Services->UserId, ProjectId)))
 	{
 		Parts.Add(PartOf(TEXT("presence"), HostJobCalls::ClearPresence));
 	}
-	if (Announces && Announces->MayHaveSet(FZizevaEditorServices::HostSessionAnnounce))
+	if (Announces && Announces->MayHaveSet(FZizevaEditorServices::HostSessionAnnounce(Services->UserId)))
 	{
 		Parts.Add(PartOf(TEXT("host session"), HostJobCalls::ClearHostSession));
 	}

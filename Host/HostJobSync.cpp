@@ -242,7 +242,7 @@ void FHostJob::AwaitSync()
 		// What brings the sync nearer its end moves it: every pass uploaded (the count rises), every marker delivered (the
 		// pending count falls), and the line coming back after a break, whose first call that gets through starts the
 		// sync's time anew, however many calls it still needs before a marker is delivered. Captures and calls that get
-		// through while nothing gets nearer (the upload store away, each attempt capturing again) do not.
+		// through while nothing gets nearer (the upload store away while each attempt's send is answered) do not.
 		[this, Sync]()
 		{
 			return static_cast<int64>(Sync->GetPassesUploaded()) + LineReturns - UZizevaEditorLibrary::GetPendingSyncCount(FHostEditor::GetSequence());

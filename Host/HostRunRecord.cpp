@@ -18,7 +18,9 @@
 #include <cstring>
 #include <string>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,9 +166,7 @@ bool FHostRunRecord::Note(const FRun& InRun, FString& OutError)
 	FRun* Listed = Runs.FindByPredicate([&Run](const FRun& Each) { return Each.SessionId.Equals(Run.SessionId, ESearchCase::IgnoreCase); });
 	if (Listed == nullptr && IsFull())
 	{
-		// Each of them is named in a line of the report's clean-up.
-		OutError = FString::Printf(TEXT("the host's record %s still lists %d runs that did not sign off after this run's clean-up: %d whose clears went unconfirmed, which a later run tries again, and %d left alone, each named above; run again once the service answers the clears, or clear what those runs hold on the service once their hosts have ended, and remove the record"),
-			*Path, Runs.Num(), LeftRuns.Num(), Runs.Num() - LeftRuns.Num());
+		OutError = FullRecordText(Run);
 		return false;
 	}
 	if (Listed != nullptr)
@@ -214,20 +214,157 @@ bool FHostRunRecord::NoteResources(const FString& SessionId, const TArray<FResou
 	return Save(OutError);
 }
 
+FString FHostRunRecord::FullRecordText(const FRun& Own) const
+{
+	// The runs listed are the earlier runs this run's clean-up has seen: each of them is named in a line of it.
+	int32 Unconfirmed = 0;
+	int32 Unnamed = 0;
+	int32 Others = 0;
+	for (const FRun& Each : LeftRuns)
+	{
+		if (!IsOf(Each, Own.Service, Own.UserId))
+		{
+			++Others;
+		}
+		else if (Each.Service.IsEmpty())
+		{
+			++Unnamed;
+		}
+		else
+		{
+			++Unconfirmed;
+		}
+	}
+	const int32 Running = Runs.Num() - LeftRuns.Num();
+	TArray<FString> What;
+	TArray<FString> Can;
+	if (Unconfirmed > 0)
+	{
+		What.Add(FString::Printf(TEXT("%d of this service and user that this run could not finish clearing"), Unconfirmed));
+		Can.Add(TEXT("run again later, which tries them again"));
+	}
+	if (Unnamed > 0)
+	{
+		What.Add(FString::Printf(TEXT("%d that an older host listed without their service"), Unnamed));
+	}
+	if (Others > 0)
+	{
+		What.Add(FString::Printf(TEXT("%d of other services or users"), Others));
+	}
+	if (Unnamed > 0 || Others > 0)
+	{
+		Can.Add(TEXT("run against their services as their users with this state folder, which clears what each left"));
+	}
+	if (Running > 0)
+	{
+		What.Add(FString::Printf(TEXT("%d whose host may still run"), Running));
+		Can.Add(TEXT("let their hosts end"));
+	}
+	Can.Add(TEXT("give this run another --state-dir"));
+	Can.Add(FString::Printf(TEXT("clear what those runs hold on their services and remove %s"), *Path));
+	const FString Options = FString::Join(TArray<FString>(Can.GetData(), Can.Num() - 1), TEXT(", ")) + TEXT(", or ") + Can.Last();
+	return FString::Printf(TEXT("the host's record %s lists %d runs that did not sign off, as many as it keeps, so this run cannot be listed in it: %s; %s"), *Path, Runs.Num(),
+		*FString::Join(What, TEXT(", ")), *Options);
+}
+
 bool FHostRunRecord::IsOf(const FRun& Run, const FString& Service, const FString& UserId)
 {
-	// The scheme and host of a URL are read without regard to case, the rest of it with; a slash at its end names the
-	// same API.
-	const auto Normal = [](FString Url)
-	{
-		Url.RemoveFromEnd(TEXT("/"));
-		int32 Scheme = Url.Find(TEXT("://"));
-		const int32 HostEnd = Scheme == INDEX_NONE ? INDEX_NONE : Url.Find(TEXT("/"), ESearchCase::CaseSensitive, ESearchDir::FromStart, Scheme + 3);
-		return HostEnd == INDEX_NONE ? Url.ToLower() : Url.Left(HostEnd).ToLower() + Url.Mid(HostEnd);
-	};
-	const bool bService = Run.Service.IsEmpty() || Service.IsEmpty() || Normal(Run.Service).Equals(Normal(Service), ESearchCase::CaseSensitive);
+	const bool bService = Run.Service.IsEmpty() || Service.IsEmpty() || ServiceKey(Run.Service).Equals(ServiceKey(Service), ESearchCase::CaseSensitive);
 	const bool bUser = Run.UserId.IsEmpty() || UserId.IsEmpty() || Run.UserId.Equals(UserId, ESearchCase::CaseSensitive);
 	return bService && bUser;
+}
+
+FString FHostRunRecord::ServiceKey(const FString& Url)
+{
+	const FString Text = Url.TrimStartAndEnd();
+	const int32 SchemeEnd = Text.Find(TEXT("://"));
+	if (SchemeEnd == INDEX_NONE)
+	{
+		return Text;
+	}
+	const FString Scheme = Text.Left(SchemeEnd).ToLower();
+	const FString Rest = Text.Mid(SchemeEnd + 3);
+	int32 PathStart = Rest.Len();
+	for (int32 Index = 0; Index < Rest.Len(); ++Index)
+	{
+		if (Rest[Index] == TEXT('/') || Rest[Index] == TEXT('?') || Rest[Index] == TEXT('#'))
+		{
+			PathStart = Index;
+			break;
+		}
+	}
+	const FString Authority = Rest.Left(PathStart);
+	FString Path = Rest.Mid(PathStart);
+	while (Path.EndsWith(TEXT("/"), ESearchCase::CaseSensitive))
+	{
+		Path.LeftChopInline(1);
+	}
+	// The host, and the port after its ':' (an IPv6 address holds ':'s of its own, inside its brackets).
+	FString Host = Authority;
+	FString Port;
+	if (Authority.StartsWith(TEXT("[")))
+	{
+		const int32 Close = Authority.Find(TEXT("]"));
+		if (Close != INDEX_NONE)
+		{
+			Host = Authority.Mid(1, Close - 1);
+			const FString After = Authority.Mid(Close + 1);
+			Port = After.StartsWith(TEXT(":")) ? After.Mid(1) : After;
+		}
+	}
+	else
+	{
+		int32 Colon = INDEX_NONE;
+		if (Authority.FindLastChar(TEXT(':'), Colon))
+		{
+			Host = Authority.Left(Colon);
+			Port = Authority.Mid(Colon + 1);
+		}
+	}
+	Host.ToLowerInline();
+	// A port in digits is its number; the scheme's own is no port at all.
+	if (!Port.IsEmpty() && Port.Len() <= 5 && Port.FindLastCharByPredicate([](TCHAR Char) { return !FChar::IsDigit(Char); }) == INDEX_NONE)
+	{
+		const int32 Number = FCString::Atoi(*Port);
+		Port = (Scheme == TEXT("http") && Number == 80) || (Scheme == TEXT("https") && Number == 443) ? FString() : FString::FromInt(Number);
+	}
+	// An address is read as one, in any of its forms; the loopback address is what localhost names.
+	FString Zone;
+	FString Address = Host;
+	Host.Split(TEXT("%"), &Address, &Zone);
+	in6_addr V6 = {};
+	in_addr V4 = {};
+	const bool bAddressLike = Host.FindLastCharByPredicate([](TCHAR Char) { return !FChar::IsHexDigit(Char) && Char != TEXT('.') && Char != TEXT('x'); }) == INDEX_NONE;
+	bool bV4 = false;
+	if (inet_pton(AF_INET6, TCHAR_TO_UTF8(*Address), &V6) == 1)
+	{
+		if (IN6_IS_ADDR_V4MAPPED(&V6))
+		{
+			std::memcpy(&V4, &V6.s6_addr[12], sizeof(V4));
+			bV4 = true;
+		}
+		else if (IN6_IS_ADDR_LOOPBACK(&V6) && Zone.IsEmpty())
+		{
+			Host = TEXT("localhost");
+		}
+		else
+		{
+			char Shown[INET6_ADDRSTRLEN] = {};
+			inet_ntop(AF_INET6, &V6, Shown, sizeof(Shown));
+			Host = FString::Printf(TEXT("[%s%s%s]"), UTF8_TO_TCHAR(Shown), Zone.IsEmpty() ? TEXT("") : TEXT("%"), *Zone);
+		}
+	}
+	else if (!Host.IsEmpty() && bAddressLike && inet_aton(TCHAR_TO_UTF8(*Host), &V4) != 0)
+	{
+		bV4 = true;
+	}
+	if (bV4)
+	{
+		char Shown[INET_ADDRSTRLEN] = {};
+		inet_ntop(AF_INET, &V4, Shown, sizeof(Shown));
+		Host = ntohl(V4.s_addr) == INADDR_LOOPBACK ? FString(TEXT("localhost")) : FString(UTF8_TO_TCHAR(Shown));
+	}
+	return Scheme + TEXT("://") + Host + (Port.IsEmpty() ? FString() : TEXT(":") + Port) + Path;
 }
 
 bool FHostRunRecord::Lists(const FString& SessionId) const

@@ -92,9 +92,10 @@ public:
 
 	/**
 	 * Lists the run (or updates the listed run of its session, keeping its resources, and its service and user where Run
-	 * names none) as a run of this process and writes the record; false with OutError when it cannot be written, or when it lists MaxRuns runs already: OutError then says
-	 * how many of them are left runs not yet forgotten (whose clears went unconfirmed) and how many are kept runs, and how
-	 * to clear them.
+	 * names none) as a run of this process and writes the record; false with OutError when it cannot be written, or when
+	 * it lists MaxRuns runs already: OutError then says what those runs are, as seen from Run's service and user (runs of
+	 * them whose clears went unconfirmed, runs whose service the record does not name, runs of other services or users,
+	 * runs whose host may still run), and what the user can do about each.
 	 */
 	bool Note(const FRun& Run, FString& OutError);
 
@@ -113,8 +114,16 @@ public:
 	bool NoteResources(const FString& SessionId, const TArray<FResource>& Resources, int32& OutLeftOut, FString& OutError);
 
 	/** Whether a listed run was of this service and user: one that names neither (an older host's), or only what it
-	 *  knew, counts as one; services compare as URLs do, their scheme and host ignoring case. */
+	 *  knew, counts as one; services compare as ServiceKey gives them. */
 	static bool IsOf(const FRun& Run, const FString& Service, const FString& UserId);
+
+	/**
+	 * A service URL as two spellings of one service read alike: the scheme and host in lower case, the scheme's own port
+	 * (80, 443) and a port's leading zeros left out, the slashes at the path's end too; an IPv4 address in any form the
+	 * HTTP module takes for one (127.1) in dotted form, an IPv6 address in its short form (an IPv4 one written as IPv6 as
+	 * IPv4), and localhost, 127.0.0.1 and [::1] alike as "localhost". The rest of the path keeps its letters.
+	 */
+	static FString ServiceKey(const FString& Url);
 
 	/** Whether the record lists MaxRuns runs: a new run is listed only once some of them are forgotten. */
 	bool IsFull() const { return Runs.Num() >= MaxRuns; }
@@ -148,6 +157,10 @@ private:
 	FHostRunRecord() = default;
 
 	bool Save(FString& OutError) const;
+
+	/** What a record with no room for the run says: what its runs are, as seen from the run's service and user, and what
+	 *  the user can do. */
+	FString FullRecordText(const FRun& Own) const;
 
 	FString Path;
 	int LockFd = -1;

@@ -48,23 +48,24 @@ TEST(HostRetryRule, OnlyAnAnswerThatSaysTheServiceIsAwayOrBusyIsSentAgain)
 		/** The line down. */
 		bool bAway = false;
 	};
-	// Each outcome as the Connect transport words it. The service's own errors carry their code over HTTP 504 too, in
-	// their body.
+	// Each outcome as the Connect transport words it: a front's status gives the protocol's code of it (unavailable for a
+	// 429, 502, 503 and 504). The service's own errors carry their code over HTTP 504 too, in their body.
 	const FAnswer Answers[] = {
 		{"no answer", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), false, 0}, true, true},
 		{"the client's own deadline", {false, EZizevaProtoErrorDomain::Local, EZizevaConnectCode::DeadlineExceeded, TEXT("client deadline exceeded"), false, 0}, true, true},
 		{"a front's 502", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP 502"), true, 502}, true, true},
 		{"a front's 503 with JSON of its own", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT(""), true, 503}, true, true},
-		{"a front's 504", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("HTTP 504"), true, 504}, true, true},
-		{"a front's 504 with JSON of its own", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("Endpoint request timed out"), true, 504}, true, true},
+		{"a front's 504", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP 504"), true, 504}, true, true},
+		{"a front's 504 with JSON of its own", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("Endpoint request timed out"), true, 504}, true, true},
 		// The service busy: it answered, so the line is up.
 		{"the protocol's unavailable", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("draining"), true, 0}, true},
 		{"the protocol's resource_exhausted", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::ResourceExhausted, TEXT("shedding"), true, 0}, true},
-		{"too many requests", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::ResourceExhausted, TEXT("HTTP 429"), true, 429}, true},
+		{"too many requests", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP 429"), true, 429}, true},
 		// The service's own answers, and a front's that are no sign of it being away.
 		{"the service's deadline_exceeded", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("took too long"), true, 0}, false},
-		{"a front's 408", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("HTTP 408"), true, 408}, false},
-		{"a front's 500", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, TEXT("HTTP 500"), true, 500}, false},
+		{"a front's 408", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unknown, TEXT("HTTP 408"), true, 408}, false},
+		{"a front's 500", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unknown, TEXT("HTTP 500"), true, 500}, false},
+		{"a front's 400", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, TEXT("HTTP 400"), true, 400}, false},
 		{"the service's refusal", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::PermissionDenied, TEXT("not yours"), true, 0}, false},
 		{"cancelled by the caller", {false, EZizevaProtoErrorDomain::Local, EZizevaConnectCode::Canceled, TEXT("canceled by caller"), false, 0}, false},
 		{"an answer", {true, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Ok, TEXT(""), true, 0}, false},
@@ -95,10 +96,10 @@ TEST(HostRetryRule, ARealtimeTokenIsHandedOnAndAnAnswerOfTheCallsOwnWithoutOneEn
 		{"a success without a token", {true, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Ok, TEXT(""), true, 0}, TEXT(""), "RealtimeToken answered no token"},
 		{"no answer", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), false, 0}, TEXT(""), ""},
 		{"the client's own deadline", {false, EZizevaProtoErrorDomain::Local, EZizevaConnectCode::DeadlineExceeded, TEXT("client deadline exceeded"), false, 0}, TEXT(""), ""},
-		{"a front's 504", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("HTTP 504"), true, 504}, TEXT(""), ""},
+		{"a front's 504", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP 504"), true, 504}, TEXT(""), ""},
 		{"the service's internal", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, TEXT("boom"), true, 0}, TEXT(""), "RealtimeToken failed: [rpc:internal] boom"},
-		{"a front's 500", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, TEXT("HTTP 500"), true, 500}, TEXT(""), "RealtimeToken failed: [rpc:internal] HTTP 500"},
-		{"a front's 429", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::ResourceExhausted, TEXT("HTTP 429"), true, 429}, TEXT(""), ""},
+		{"a front's 500", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unknown, TEXT("HTTP 500"), true, 500}, TEXT(""), "RealtimeToken failed: [rpc:unknown] HTTP 500"},
+		{"a front's 429", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP 429"), true, 429}, TEXT(""), ""},
 		{"the service's resource_exhausted", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::ResourceExhausted, TEXT("shedding"), true, 0}, TEXT(""), ""},
 		{"the service's deadline_exceeded", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("took too long"), true, 0}, TEXT(""),
 			"RealtimeToken failed: [rpc:deadline_exceeded] took too long"},

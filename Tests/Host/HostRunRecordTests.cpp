@@ -362,6 +362,119 @@ TEST(HostRunRecord, TheUploadsARunCouldNotReleaseAreLeftForTheNext)
 	fs::remove_all(Root);
 }
 
+// One service is one service however its URL is spelled: a killed run's record names the service as that run was given
+// it, and the next run may be given another spelling of it.
+TEST(HostRunRecord, OneServiceHoweverItsUrlIsSpelled)
+{
+	struct FCase
+	{
+		const TCHAR* Listed;
+		const TCHAR* Given;
+		bool bSame;
+	};
+	const FCase Cases[] = {
+		{TEXT("http://127.0.0.1:5000"), TEXT("http://localhost:5000"), true},
+		{TEXT("http://localhost:5000"), TEXT("http://[::1]:5000"), true},
+		{TEXT("http://127.0.0.1:5000"), TEXT("http://127.1:5000/"), true},
+		{TEXT("http://127.0.0.1:5000"), TEXT("http://[::ffff:127.0.0.1]:5000"), true},
+		{TEXT("http://LocalHost:05000//"), TEXT("HTTP://localhost:5000"), true},
+		{TEXT("http://api.example.test:80"), TEXT("http://api.example.test"), true},
+		{TEXT("https://api.example.test:443/v1/"), TEXT("https://API.example.test/v1"), true},
+		{TEXT("http://[0:0:0:0:0:0:0:2]:5000"), TEXT("http://[::2]:5000"), true},
+		{TEXT("http://10.0.0.7"), TEXT("http://0x0a000007"), true},
+		// Other services: another port, another scheme (and so another default port), another loopback address, another
+		// path or a path in other letters, another host.
+		{TEXT("http://127.0.0.1:5000"), TEXT("http://127.0.0.1:5001"), false},
+		{TEXT("http://api.example.test"), TEXT("https://api.example.test"), false},
+		{TEXT("http://api.example.test:443"), TEXT("https://api.example.test"), false},
+		{TEXT("http://127.0.0.1:5000"), TEXT("http://127.0.0.2:5000"), false},
+		{TEXT("https://api.example.test/v1"), TEXT("https://api.example.test/V1"), false},
+		{TEXT("https://api.example.test/v1"), TEXT("https://api.example.test"), false},
+		{TEXT("https://api.example.test"), TEXT("https://staging.example.test"), false},
+		{TEXT("http://localhost.example:5000"), TEXT("http://localhost:5000"), false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FHostRunRecord::FRun Run{TEXT("S")};
+		Run.Service = Case.Listed;
+		Run.UserId = TEXT("user_1");
+		EXPECT_EQ(FHostRunRecord::IsOf(Run, Case.Given, TEXT("user_1")), Case.bSame) << TCHAR_TO_UTF8(Case.Listed) << " / " << TCHAR_TO_UTF8(Case.Given);
+		Run.Service = Case.Given;
+		EXPECT_EQ(FHostRunRecord::IsOf(Run, Case.Listed, TEXT("user_1")), Case.bSame) << TCHAR_TO_UTF8(Case.Given) << " / " << TCHAR_TO_UTF8(Case.Listed);
+	}
+}
+
+// A record with no room for the next run says what its runs are as that run sees them, and what the user can do about
+// them: runs of other services or users are not this run's to clear, and running again frees none of them.
+TEST(HostRunRecord, AFullRecordSaysWhatItsRunsAreAndWhatCanFreeIt)
+{
+	const FString Service = TEXT("http://127.0.0.1:5000");
+	const FString Machine = FPlatformProcess::ComputerName();
+	const FString Namespace = FHostRunRecord::PidNamespaceOfThisProcess();
+	const uint32 Ended = EndedProcessId();
+	const auto EndedRun = [&](int32 Index, const TCHAR* RunService, const TCHAR* User)
+	{
+		FHostRunRecord::FRun Run{FString::Printf(TEXT("s%d"), Index)};
+		Run.ProcessId = Ended;
+		Run.ProcessStart = TEXT("00000000-0000-0000-0000-000000000000:1");
+		Run.Machine = Machine;
+		Run.PidNamespace = Namespace;
+		Run.Service = RunService;
+		Run.UserId = User;
+		return Run;
+	};
+	const auto Of = [&](const TCHAR* RunService, const TCHAR* User) { return [&EndedRun, RunService, User](int32 Index) { return EndedRun(Index, RunService, User); }; };
+	const auto Running = [](int32 Index) { return FHostRunRecord::FRun{FString::Printf(TEXT("s%d"), Index), TEXT("P"), TEXT("G")}; };
+	struct FCase
+	{
+		const char* Name;
+		TArray<TPair<int32, TFunction<FHostRunRecord::FRun(int32)>>> Runs;
+		const char* Says;
+	};
+	const FCase Cases[] = {
+		{"runs of other services", {{64, Of(TEXT("http://127.0.0.1:6000"), TEXT("user_1"))}},
+			"lists 64 runs that did not sign off, as many as it keeps, so this run cannot be listed in it: 64 of other services or users; run against their services as their "
+			"users with this state folder, which clears what each left, give this run another --state-dir, or clear what those runs hold on their services and remove "},
+		{"runs of another user", {{64, Of(TEXT("http://localhost:5000/"), TEXT("user_2"))}}, ": 64 of other services or users; run against their services"},
+		{"runs of this service and user", {{64, Of(TEXT("http://localhost:5000"), TEXT("user_1"))}},
+			": 64 of this service and user that this run could not finish clearing; run again later, which tries them again, give this run another --state-dir, or clear"},
+		{"each kind", {{10, Of(TEXT("http://localhost:5000"), TEXT(""))}, {20, Of(TEXT(""), TEXT(""))}, {30, Of(TEXT("https://other.example.test"), TEXT("user_1"))}, {4, Running}},
+			": 10 of this service and user that this run could not finish clearing, 20 that an older host listed without their service, 30 of other services or users, 4 whose host "
+			"may still run; run again later, which tries them again, run against their services as their users with this state folder, which clears what each left, let their hosts "
+			"end, give this run another --state-dir, or clear what those runs hold on their services and remove "},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const fs::path Root = MakeTempDir();
+		fs::create_directories(Root / "state");
+		TArray<FHostRunRecord::FRun> Runs;
+		for (const auto& Kind : Case.Runs)
+		{
+			for (int32 Count = 0; Count < Kind.Key; ++Count)
+			{
+				Runs.Add(Kind.Value(Runs.Num()));
+			}
+		}
+		ASSERT_EQ(Runs.Num(), FHostRunRecord::MaxRuns);
+		std::ofstream(Root / "state" / "host-run.json") << TCHAR_TO_UTF8(*FHostRunRecord::Write(Runs));
+		FString Error;
+		TSharedPtr<FHostRunRecord> Record = FHostRunRecord::Open(ToFString(Root / "state"), Error);
+		ASSERT_TRUE(Record.IsValid()) << TCHAR_TO_UTF8(*Error);
+		ASSERT_TRUE(Record->IsFull());
+		FHostRunRecord::FRun Own{TEXT("own")};
+		Own.Service = Service;
+		Own.UserId = TEXT("user_1");
+		EXPECT_FALSE(Record->Note(Own, Error));
+		const std::string Said = TCHAR_TO_UTF8(*Error);
+		EXPECT_NE(Said.find(Case.Says), std::string::npos) << Said;
+		EXPECT_TRUE(Said.rfind("the host's record " + (Root / "state" / "host-run.json").string(), 0) == 0) << Said;
+		EXPECT_FALSE(Record->Lists(TEXT("own")));
+		Record.Reset();
+		fs::remove_all(Root);
+	}
+}
+
 // A run clears only what earlier runs of its own service and user left: a URL's scheme and host are read without regard
 // to case and a slash at its end names the same API, its path with; a run that names no service or user (an older
 // host's, or one killed before it knew its user) counts as one of any.

@@ -64,8 +64,8 @@ TEST(HostSignOff, EachPartSaysWhatTheHostKnows)
 			"host session not cleared: permission_denied: not yours", false},
 		{"a release refused", Part(TEXT("lease"), EState::Refused, TEXT("failed_precondition: not the holder")), false,
 			"lease not released: failed_precondition: not the holder", false},
-		{"an answer that does not say", Part(TEXT("presence"), EState::Unclear, TEXT("[rpc:internal] HTTP 500")), true,
-			"presence unconfirmed (sent; its answer, [rpc:internal] HTTP 500, does not say whether it was done; the next run clears it if it is still there)", false},
+		{"an answer that does not say", Part(TEXT("presence"), EState::Unclear, TEXT("[rpc:unknown] HTTP 500")), true,
+			"presence unconfirmed (sent; its answer, [rpc:unknown] HTTP 500, does not say whether it was done; the next run clears it if it is still there)", false},
 		{"a release's answer that does not say", Part(TEXT("lease"), EState::Unclear, TEXT("[rpc:internal] failed to decode response payload")), false,
 			"lease unconfirmed (sent; its answer, [rpc:internal] failed to decode response payload, does not say whether it was done)", false},
 		{"cancelled after the exit's wait", Part(TEXT("presence"), EState::Unanswered, TEXT(""), 97.95, 99.96), true,
@@ -160,7 +160,7 @@ TEST(HostSignOff, TheReleasesOfAnEarlierRunsUploadsAreSaidOnceWithTheirCount)
 		"presence cleared, 3 uploads unconfirmed (their release had no answer of the service's), upload not cleared: [rpc:permission_denied] not yours, "
 		"upload cleared, lease released");
 	EXPECT_FALSE(bClean);
-	EXPECT_EQ(Str(FHostSignOffNote::Describe({Part(TEXT("upload"), EState::Unclear, TEXT("[rpc:internal] HTTP 500"))}, false, 100.0, bClean)),
+	EXPECT_EQ(Str(FHostSignOffNote::Describe({Part(TEXT("upload"), EState::Unclear, TEXT("[rpc:unknown] HTTP 500"))}, false, 100.0, bClean)),
 		"1 upload unconfirmed (its release had no answer of the service's)");
 	EXPECT_FALSE(bClean);
 	// Those its lookup found finished are said apart, once, with their count.
@@ -200,15 +200,15 @@ TEST(HostSignOff, OnlyTheServicesOwnRefusalSaysAClearWasNotDone)
 		{"the protocol's invalid_argument", false, EZizevaConnectCode::InvalidArgument, TEXT("session_id: too long"), TEXT("application/json"), 0, true},
 		{"the protocol's unauthenticated", false, EZizevaConnectCode::Unauthenticated, TEXT("token expired"), TEXT("application/json"), 0, true},
 		// A front that forwarded the clear and then failed.
-		{"HTTP 500, plain text", false, EZizevaConnectCode::Internal, TEXT("HTTP 500"), TEXT("text/plain"), 500, false},
+		{"HTTP 500, plain text", false, EZizevaConnectCode::Unknown, TEXT("HTTP 500"), TEXT("text/plain"), 500, false},
 		{"HTTP 502, JSON without a code or message", false, EZizevaConnectCode::Unavailable, TEXT(""), TEXT("application/json"), 502, false},
 		{"HTTP 502, JSON without a code", false, EZizevaConnectCode::Unavailable, TEXT("upstream reset"), TEXT("application/json"), 502, false},
-		{"HTTP 504, JSON without a code", false, EZizevaConnectCode::DeadlineExceeded, TEXT(""), TEXT("application/json"), 504, false},
-		{"HTTP 404, JSON that is not an object", false, EZizevaConnectCode::NotFound, TEXT("HTTP 404"), TEXT("application/json"), 404, false},
+		{"HTTP 504, JSON without a code", false, EZizevaConnectCode::Unavailable, TEXT(""), TEXT("application/json"), 504, false},
+		{"HTTP 404, JSON that is not an object", false, EZizevaConnectCode::Unimplemented, TEXT("HTTP 404"), TEXT("application/json"), 404, false},
 		{"HTTP 403, a page", false, EZizevaConnectCode::PermissionDenied, TEXT("HTTP 403"), TEXT("text/html"), 403, false},
 		// A front's JSON page with a code of its own, or none: the code its status gave, with the front's words.
-		{"HTTP 400, a gateway's JSON with a number code", false, EZizevaConnectCode::InvalidArgument, TEXT("bad request"), TEXT("application/json"), 400, false},
-		{"HTTP 404, a gateway's JSON with a name of its own", false, EZizevaConnectCode::NotFound, TEXT("route not found"), TEXT("application/json"), 404, false},
+		{"HTTP 400, a gateway's JSON with a number code", false, EZizevaConnectCode::Internal, TEXT("bad request"), TEXT("application/json"), 400, false},
+		{"HTTP 404, a gateway's JSON with a name of its own", false, EZizevaConnectCode::Unimplemented, TEXT("route not found"), TEXT("application/json"), 404, false},
 		{"HTTP 403, JSON without a code", false, EZizevaConnectCode::PermissionDenied, TEXT("forbidden"), TEXT("application/json"), 403, false},
 		{"a success status whose body does not decode", false, EZizevaConnectCode::Internal, TEXT("failed to decode response payload"), TEXT("application/json"), 0, false},
 		// The service's own refusal is its code's, whatever its words.
@@ -262,8 +262,8 @@ TEST(HostSignOff, EachAnswerOfAClearIsSaidAsItStands)
 		{"the service's refusal", false, true, EZizevaConnectCode::FailedPrecondition, TEXT("not yours"), TEXT("application/json"),
 			"presence not cleared: [rpc:failed_precondition] not yours"},
 		{"the service's refusal without words", false, true, EZizevaConnectCode::NotFound, TEXT(""), TEXT("application/json"), "presence not cleared: [rpc:not_found]"},
-		{"a front's plain-text 500", false, true, EZizevaConnectCode::Internal, TEXT("HTTP 500"), TEXT("text/plain"),
-			"presence unconfirmed (sent; its answer, [rpc:internal] HTTP 500, does not say whether it was done)"},
+		{"a front's plain-text 500", false, true, EZizevaConnectCode::Unknown, TEXT("HTTP 500"), TEXT("text/plain"),
+			"presence unconfirmed (sent; its answer, [rpc:unknown] HTTP 500, does not say whether it was done)", false, 500},
 		// A gateway's 502 whose JSON carries neither the protocol's code nor a message: the code its status gave.
 		{"a gateway's JSON without words", false, true, EZizevaConnectCode::Unavailable, TEXT(""), TEXT("application/json"),
 			"presence unconfirmed (sent; its answer, [rpc:unavailable] with no message, does not say whether it was done)", false, 502},
@@ -272,8 +272,8 @@ TEST(HostSignOff, EachAnswerOfAClearIsSaidAsItStands)
 			"presence not cleared (the service was too busy for it: [rpc:unavailable] draining)"},
 		{"the service's own resource exhausted", false, true, EZizevaConnectCode::ResourceExhausted, TEXT("shedding"), TEXT("application/json"),
 			"presence not cleared (the service was too busy for it: [rpc:resource_exhausted] shedding)"},
-		{"a front's 429", false, true, EZizevaConnectCode::ResourceExhausted, TEXT("HTTP 429"), TEXT("text/plain"),
-			"presence not cleared (the service was too busy for it: [rpc:resource_exhausted] HTTP 429)", false, 429},
+		{"a front's 429", false, true, EZizevaConnectCode::Unavailable, TEXT("HTTP 429"), TEXT("text/plain"),
+			"presence not cleared (the service was too busy for it: [rpc:unavailable] HTTP 429)", false, 429},
 		{"no answer", false, false, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), TEXT(""),
 			"presence unconfirmed (sent, no answer: [rpc:unavailable] HTTP request failed (no response))"},
 		{"nothing of it went out", false, false, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), TEXT(""),

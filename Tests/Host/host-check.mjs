@@ -27,7 +27,8 @@
 // its record, before its job starts, ends it as a stopped run: status 130, the verdict last, nothing it made left. A
 // SIGINT during a break of refused connections that met the sync's FinalizeUploads after the store took their PUTs:
 // a break that ends 2 s after the signal leaves nothing uploaded on the service; one that outlasts the exit leaves the
-// uploads in the record, and the next run with that state folder releases them.
+// uploads in the record, and the next run with that state folder releases them, once no finalisation of theirs that the
+// record notes may still land.
 // killed: a job killed with SIGKILL in the middle of its sync leaves its presence, host session and lease on
 // the dev service, and its pending markers in the state folder; the next run with the same state folder
 // clears them before it does its own job. Both are given their paths relative to the working folder, and
@@ -36,7 +37,9 @@
 // answers the clean-up's clears with a 500 (passed on or not) or a success that does not decode says that they are
 // unconfirmed and keeps the run listed, and a run straight at the service then clears what is still there. A record
 // that lists 64 runs (as many as it holds) does not block the next run: it clears the ended ones and lists itself, and
-// only a record still full after that refuses the run, saying what is left.
+// only a record still full after that refuses the run, saying what its runs are and what frees them. A run killed at one
+// spelling of the service's URL is cleared by the next run at another spelling of it. A run an older host listed without
+// its service is cleared by a run against another service but kept listed, and forgotten by a run against its own.
 // live: a run started with a copy of a running job's state folder leaves what the running job holds on the
 // dev service alone (and says so), does its own job, and keeps the running job listed in the copy's record;
 // so does a run in another pid namespace (where "unshare" can make one); the running job then signs off as
@@ -74,8 +77,10 @@
 // signin: answers to the sign-in that show that waiting cannot help (a 404, a page or a JSON body that is not
 // the protocol's, an answer without a token, a key the service refuses, a host name that does not resolve) each end
 // the run at once with one line that names the cause; a service that is down or answers 5xx is waited for (each retry
-// names the answer). A service down for seconds, then busy, then back: the retry line is said once for each answer in a
-// row, and the run signs in.
+// names the answer). A 301 or 302 that the HTTP module follows as a GET without the sign-in's body, to the service's own
+// path (a 405) or to a server that waits for the body (no answer), ends the run naming the redirect. A service that stays
+// too busy for the sign-in ends the step's limit and the job's saying so, as do the wait's lines. A service down for
+// seconds, then busy, then back: the retry line is said once for each answer in a row, and the run signs in.
 // project: --project-name creates the user's project of that name when there is none, links to it when there
 // is one (found on a later page of the listing, past projects whose names only contain it) and refuses when
 // there are several, naming their ids (and how two the headless host made came about); without it each run creates a
@@ -164,8 +169,9 @@
 // with slow deletions and late CreateUploads answers, and a run stopped as its held finalisation is still to land while a
 // second project syncs the same pictures: no deletion goes while that finalisation may land, and every scene reference
 // names a resource the service holds finished.
-// busy: the service too busy (resource_exhausted) for 1, 4 and 30 s for each caller is ridden out (see checkBusy);
-// busy:GROUP runs one caller's cases.
+// busy: the service too busy (resource_exhausted) for 1, 4 and 30 s for each caller is ridden out (see checkBusy), and
+// the waits' lines say that it is too busy; the sync's uploads it is too busy for wait out the sync's backoff without
+// capturing again (see checkBusyUploads); busy:GROUP runs one caller's cases.
 // Exits 1 with the reasons when anything differs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -183,7 +189,7 @@ const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "opt
 // hosts cut at once.
 const cutGroups = ["own", "steps", "limits", "gateways", "forgotten", "away", "apart"];
 // The groups of the busy mode's cases: the callers the service is too busy for.
-const busyGroups = ["release", "announce", "sync", "steps", "cleanup", "signoff", "results"];
+const busyGroups = ["release", "announce", "sync", "steps", "cleanup", "signoff", "results", "uploads"];
 const [mode, group] = String(modeGiven ?? "").split(":");
 const cutGroup = mode === "cut" ? group : undefined;
 const groupsOf = { cut: cutGroups, busy: busyGroups };
@@ -249,10 +255,10 @@ function smallStillsSequence(sequence = JSON.parse(fs.readFileSync(sequencePath,
 
 // A record for the state folder that lists one run of a host that has ended (its process gone, on this machine and pid
 // namespace), whose things a run with that folder clears: the run's fields as the record has them.
-async function recordEndedRun(stateDir, fields) {
+async function recordEndedRun(stateDir, service, fields) {
   const ended = spawn("true", [], { stdio: "ignore" });
   await new Promise((resolve) => ended.once("exit", resolve));
-  const run = { project_id: "", sequence_guid: "", pid: ended.pid, process_start: "0:1", machine: os.hostname(), pid_namespace: fs.readlinkSync("/proc/self/ns/pid"), ...fields };
+  const run = { project_id: "", sequence_guid: "", pid: ended.pid, process_start: "0:1", machine: os.hostname(), pid_namespace: fs.readlinkSync("/proc/self/ns/pid"), service, ...fields };
   fs.writeFileSync(path.join(stateDir, "host-run.json"), JSON.stringify({ runs: [run] }));
 }
 
@@ -387,7 +393,7 @@ async function checkSignOff() {
     try {
       const fronted = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", "0", "--state-dir", frontState], env);
       const open = (what, answer, next) => `${what} unconfirmed (sent; its answer, ${answer}, does not say whether it was done; ${next})`;
-      const frontVerdict = `Done: ${open("presence", "[rpc:internal] HTTP 500", "the next run clears it if it is still there")}, `
+      const frontVerdict = `Done: ${open("presence", "[rpc:unknown] HTTP 500", "the next run clears it if it is still there")}, `
         + `${open("host session", "[rpc:unavailable] with no message", "the next run clears it if it is still there")}, `
         + `${open("lease", "[rpc:internal] HTTP 200 in application/json, not in the call's application/proto", "the next run releases it if it is still held")}`;
       expect(fronted.code === 0 && last(fronted) === frontVerdict, `a sign-off whose answers a front spoilt is unconfirmed (${fronted.code ?? fronted.signal}), last line "${frontVerdict}":\n  ${fronted.out.join("\n  ")}`);
@@ -430,16 +436,19 @@ async function checkSignOff() {
 // releases wait on their backoff. They go as the sign-off begins, as soon as the line is back and at the exit: a break
 // that ends 2 s after the signal (the sign-off's wait ends 3 s after it) leaves nothing uploaded on the service. A break
 // that outlasts the exit leaves them: the report says they are unconfirmed, the state folder's record keeps them, and the
-// next run with that folder releases them. (A break at a later call, such as the sync's second send, meets uploads on
-// their way only at the plain build's pace: a slower one finalises them before it.) Each case is a dev service and a
-// front of its own.
+// next run with that folder releases them. On a machine slow enough for a FinalizeUploads of theirs to go before the
+// break, the record notes until when that finalisation may still land: a next run before then leaves them and says so,
+// and the one after it releases them; a case notes such a time itself, so that this is shown on any machine. (A break at
+// a later call, such as the sync's second send, meets uploads on their way only at the plain build's pace: a slower one
+// finalises them before it.) Each case is a dev service and a front of its own.
 async function checkReleasesAfterABreak() {
   const env = { ZIZEVA_API_KEY: apiKey };
   const createUploads = "zizeva.resources.v1.ResourcesService/CreateUploads";
   const report = (run) => `\n  ${run.out.join("\n  ")}`;
   const signalMs = workSeconds(2) * 1000;
-  const runCase = async ({ breakMs, outlastsTheExit, runEnv = env }) => {
-    const name = `a ${breakMs / 1000} s break of refused connections as the first CreateUploads is answered, and a SIGINT ${signalMs / 1000} s into it`;
+  const runCase = async ({ breakMs, outlastsTheExit, runEnv = env, mayLand = false }) => {
+    const name = `a ${breakMs / 1000} s break of refused connections as the first CreateUploads is answered, and a SIGINT ${signalMs / 1000} s into it`
+      + (mayLand ? ", the record noting that a finalisation of each upload may still land" : "");
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     const baseUrl = `http://127.0.0.1:${stack.port}`;
     const front = await startFront(stack.port, {});
@@ -475,8 +484,28 @@ async function checkReleasesAfterABreak() {
         expect(left.length === 0, `${name}: the run left ${left.length} resource(s) uploaded on the service (${left.join(", ")}):${report(stopped)}`);
       }
       expect(left.every((id) => listed.includes(id)), `${name}: the state folder's record does not keep the uploads the run left (${left.join(", ")}; it lists ${listed.join(", ") || "none"}):${report(stopped)}`);
+      const records = () => (fs.existsSync(recordPath) ? JSON.parse(fs.readFileSync(recordPath, "utf8")).runs ?? [] : []);
+      if (mayLand && fs.existsSync(recordPath)) {
+        // As a run on a machine slow enough for a FinalizeUploads of theirs to have gone before the break notes them.
+        const until = new Date(Date.now() + 8000).toISOString();
+        const runs = records().map((listedRun) => ({ ...listedRun, may_finish_until: Object.fromEntries((listedRun.resources ?? []).map((id) => [id, until])) }));
+        fs.writeFileSync(recordPath, JSON.stringify({ runs }));
+      }
       if (left.length > 0 || listed.length > 0) {
-        const next = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
+        const nextArgs = ["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
+        // The record says until when a finalisation of each upload may still land, where one may: a run before then deletes
+        // none of those, says so and keeps the run listed; the run after it releases them.
+        const mayLandUntil = Math.max(0, ...records().flatMap((listedRun) => Object.values(listedRun.may_finish_until ?? {})).map((when) => Date.parse(when)));
+        let next = await runHost(nextArgs, env);
+        const leftSaid = /^What an earlier run \(session \S+\) may have left is not known to be cleared: (.*, )?\d+ uploads? left \(the service holds (it|them) unfinished, but a finalisation of (it|theirs) may land until \d\d:\d\d:\d\d UTC and finish (it|them)\)(, .*)?; the next run tries again$/;
+        if (next.out.some((line) => leftSaid.test(line))) {
+          expect(next.code === 0 && mayLandUntil > next.startedAt, `${name}: the next run left uploads that no finalisation may land for (${next.code ?? next.signal}):${report(next)}`);
+          expect(records().length === 1, `${name}: the next run, which left uploads a finalisation may finish, did not keep the run listed:${report(next)}`);
+          await new Promise((resolve) => setTimeout(resolve, Math.max(0, mayLandUntil - Date.now()) + 500));
+          next = await runHost(nextArgs, env);
+        } else if (mayLandUntil > 0) {
+          expect(next.lastLineAt >= mayLandUntil, `${name}: the next run released uploads before the time a finalisation of theirs may land until:${report(next)}`);
+        }
         expect(next.code === 0 && next.out.some((line) => /^Made sure no host session, presence or lease of an earlier run \(session \S+\) is left on the service; \d+ of its uploads released$/.test(line)),
           `${name}: the next run with the state folder does not say it released what the run left (${next.code ?? next.signal}):${report(next)}`);
         const stillLeft = (await uploaded()).filter((id) => left.includes(id));
@@ -494,8 +523,8 @@ async function checkReleasesAfterABreak() {
   // host's test control), which leaves what it shows as it is: 6 s after the break began in the plain build.
   const shortSignOffSeconds = 1;
   const shortSignOff = { ...env, ZIZEVA_HOST_TEST_SIGN_OFF_SECONDS: String(shortSignOffSeconds) };
-  await Promise.all([{ breakMs: signalMs + 2000 },
-    { breakMs: signalMs + (2 * shortSignOffSeconds + workSeconds(2)) * 1000, outlastsTheExit: true, runEnv: shortSignOff }].map(runCase));
+  const outlasting = { breakMs: signalMs + (2 * shortSignOffSeconds + workSeconds(2)) * 1000, outlastsTheExit: true, runEnv: shortSignOff };
+  await Promise.all([{ breakMs: signalMs + 2000 }, outlasting, { ...outlasting, mayLand: true }].map(runCase));
 }
 
 // A SIGINT sent as the run makes its folders and its record, before its job starts, stops the run as a stopped run
@@ -1526,6 +1555,45 @@ async function checkKilled() {
   await checkFullRecord();
   await checkAnotherService();
   await checkCleanUpLine();
+  await checkServiceSpelledOtherwise();
+}
+
+// A run killed while it holds the lease, at one spelling of the service's URL: the next run with that state folder, given
+// another spelling of the same service (localhost for the loopback address, the host in capitals, the scheme's own port,
+// a slash at the end), clears what the killed run left as its own, and is not blocked by its lease.
+async function checkServiceSpelledOtherwise() {
+  const env = { ZIZEVA_API_KEY: apiKey };
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-spelled-"));
+  const recordPath = path.join(stateDir, "host-run.json");
+  const args = (url) => ["--api-url", url, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
+  const syncMarkers = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
+  try {
+    for (const [killedAt, nextAt] of [[`http://127.0.0.1:${stack.port}`, `http://LocalHost:${stack.port}/`], [`http://localhost:${stack.port}`, `HTTP://127.0.0.1:${stack.port}`]]) {
+      const name = `a run killed at ${killedAt}, the next at ${nextAt}`;
+      const baseUrl = `http://127.0.0.1:${stack.port}`;
+      await post(`${baseUrl}/__dev/script`, { method: syncMarkers, delayMs: 60000, times: 1000 });
+      const killed = await runHost(args(killedAt), env, (line) => (line.startsWith("Syncing ") ? "SIGKILL" : ""));
+      await post(`${baseUrl}/__dev/script`, { method: syncMarkers, times: 0 });
+      expect(killed.signal === "SIGKILL", `${name}: the first run was not killed (${killed.code ?? killed.signal}):${report(killed)}`);
+      const session = fs.existsSync(recordPath) ? JSON.parse(fs.readFileSync(recordPath, "utf8")).runs?.[0]?.session_id ?? "" : "";
+      const held = await leftovers(baseUrl);
+      expect(["presence", "host session", "lease"].every((kind) => held.some((item) => item.startsWith(`${kind} `))),
+        `${name}: the killed run left no presence, host session or lease (the check needs them): ${held.join(", ")}`);
+      const next = await runHost(args(nextAt), env);
+      const madeSure = `Made sure no host session, presence or lease of an earlier run (session ${session}) is left on the service`;
+      expect(next.code === 0 && last(next).startsWith("Done: ") && next.out.includes(madeSure), `${name}: the next run does not say "${madeSure}" and end done (${next.code ?? next.signal}):${report(next)}`);
+      expect(!next.out.some((line) => line.includes("of another service or user")), `${name}: the next run takes the killed run for another service's:${report(next)}`);
+      expect(!fs.existsSync(recordPath), `${name}: the record is left in place`);
+      for (const item of await leftovers(baseUrl)) {
+        problems.push(`${name}: after the next run the dev service still holds ${item}`);
+      }
+    }
+  } finally {
+    await stack.stop();
+    fs.rmSync(stateDir, { recursive: true, force: true });
+  }
 }
 
 // The clean-up's line says each kind once: what it made sure of, and the uploads an earlier run listed by what became of
@@ -1536,7 +1604,7 @@ async function checkCleanUpLine() {
   const baseUrl = `http://127.0.0.1:${stack.port}`;
   const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-clean-up-line-"));
   try {
-    await recordEndedRun(stateDir, { session_id: "earlier-refused-run", resources: ["res_refused_1", "res_refused_2", "res_refused_3", "res_gone_4"] });
+    await recordEndedRun(stateDir, baseUrl, { session_id: "earlier-refused-run", resources: ["res_refused_1", "res_refused_2", "res_refused_3", "res_gone_4"] });
     await post(`${baseUrl}/__dev/script`, { method: "zizeva.resources.v1.ResourcesService/GetResource", fail: { code: "permission_denied", message: "not yours" }, times: 3 });
     const next = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], env);
     const line = "Made sure no host session of an earlier run (session earlier-refused-run) is left on the service; 1 of its uploads released; "
@@ -1550,7 +1618,10 @@ async function checkCleanUpLine() {
 
 // One state folder used with two services (staging and production): a run against service A killed in its command wait
 // leaves its host session, presence and lease on A. The next run with that folder against service B clears nothing of
-// A's, says so in one line, and keeps A's run listed; a run back on A then clears what it left.
+// A's, says so in one line, and keeps A's run listed; a run back on A then clears what it left. The same with the record
+// as an older host wrote it, without the run's service and user: the run against B cannot tell whether the run was its
+// own, so it clears what it would have left there (which blocks nothing), says that it may have run against another
+// service and keeps it listed; the run back on A finds its project there, clears what it left and forgets it.
 async function checkAnotherService() {
   const env = { ZIZEVA_API_KEY: apiKey };
   const report = (run) => `\n  ${run.out.join("\n  ")}`;
@@ -1587,6 +1658,35 @@ async function checkAnotherService() {
         problems.push(`after the run back on service A, service ${what} still holds ${item}`);
       }
     }
+
+    // The record as an older host wrote it: the run's process, project and sequence, and neither its service nor its user.
+    const olderKilled = await runHost(args(urlA, 30), env, (line) => (line === "Host commands:" ? "SIGKILL" : ""));
+    expect(olderKilled.signal === "SIGKILL", `the second run against service A was killed, not ended with ${olderKilled.code ?? olderKilled.signal}`);
+    const older = (JSON.parse(fs.readFileSync(recordPath, "utf8")).runs ?? []).map(({ service, user_id, ...rest }) => rest);
+    fs.writeFileSync(recordPath, JSON.stringify({ runs: older }));
+    const olderSession = older[0]?.session_id ?? "";
+    const olderHeld = await leftovers(urlA);
+    const olderOnB = await runHost(args(urlB, 0), env);
+    // What service B answered each clear is said with it (it may refuse a clear of a project it does not hold).
+    const mayBeElsewhere = `An earlier run (session ${olderSession}) may have run against another service: an older host listed it without its service, and nothing this service `
+      + "holds shows that it ran here; ";
+    const staysListed = "; it stays listed for a run against its own service";
+    expect(olderOnB.code === 0 && olderOnB.out.some((line) => line.startsWith(mayBeElsewhere) && line.endsWith(staysListed)),
+      `the run against service B does not say "${mayBeElsewhere}...${staysListed}" (${olderOnB.code ?? olderOnB.signal}):${report(olderOnB)}`);
+    expect(!olderOnB.out.some((line) => line.startsWith("Made sure no ")), `the run against service B says it made sure of what it cannot tell:${report(olderOnB)}`);
+    const olderListed = fs.existsSync(recordPath) ? (JSON.parse(fs.readFileSync(recordPath, "utf8")).runs ?? []) : [];
+    expect(olderListed.length === 1 && olderListed[0].session_id === olderSession, `the record no longer keeps the older host's run alone: ${JSON.stringify(olderListed)}`);
+    expect((await leftovers(urlA)).length === olderHeld.length && olderHeld.length === 3, `service A does not hold what the older host's killed run left (${olderHeld.join(", ")})`);
+    const olderBackOnA = await runHost(args(urlA, 0), env);
+    const olderMadeSure = `Made sure no host session, presence or lease of an earlier run (session ${olderSession}) is left on the service`;
+    expect(olderBackOnA.code === 0 && olderBackOnA.out.includes(olderMadeSure),
+      `the run back on service A does not say "${olderMadeSure}" (${olderBackOnA.code ?? olderBackOnA.signal}):${report(olderBackOnA)}`);
+    expect(!fs.existsSync(recordPath), "the record is left in place after the run back on service A cleared the older host's run");
+    for (const [url, what] of [[urlA, "A"], [urlB, "B"]]) {
+      for (const item of await leftovers(url)) {
+        problems.push(`after the run back on service A cleared the older host's run, service ${what} still holds ${item}`);
+      }
+    }
   } finally {
     await first.stop();
     await second.stop();
@@ -1605,22 +1705,30 @@ async function checkFullRecord() {
   const args = ["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
   const env = { ZIZEVA_API_KEY: apiKey };
   const report = (run) => `\n  ${run.out.join("\n  ")}`;
-  // Runs of a host process that has ended (cleared), and runs an older host listed without its process (left alone).
+  // Runs of a host process that has ended (cleared), the same of another service (left alone), and runs an older host
+  // listed without its process (left alone).
   const ended = spawn("true", [], { stdio: "ignore" });
   await new Promise((resolve) => ended.once("exit", resolve));
-  const endedRun = (session_id) => ({ session_id, project_id: "", sequence_guid: "", pid: ended.pid, process_start: "0:1", machine: os.hostname(), pid_namespace: fs.readlinkSync("/proc/self/ns/pid") });
+  const endedRun = (service) => (session_id) => ({ session_id, project_id: "", sequence_guid: "", pid: ended.pid, process_start: "0:1", machine: os.hostname(),
+    pid_namespace: fs.readlinkSync("/proc/self/ns/pid"), service });
   const olderRun = (session_id) => ({ session_id, project_id: "", sequence_guid: "" });
   const sessions = (prefix, count) => Array.from({ length: count }, (_, index) => `${prefix}-${index}`);
   const madeSure = (session) => `Made sure no host session of an earlier run (session ${session}) is left on the service`;
+  const full = (what, can) => `FAILED: the host's record ${recordFile} lists 64 runs that did not sign off, as many as it keeps, so this run cannot be listed in it: ${what}; ${can}, `
+    + `give this run another --state-dir, or clear what those runs hold on their services and remove ${recordFile}`;
+  const elsewhere = `http://127.0.0.1:${await closedPort()}`;
   const cases = [
     { name: "64 ended runs", cleared: sessions("ended", 64), kept: [] },
     { name: "63 runs left alone and one ended run", cleared: ["ended-0"], kept: sessions("older", 63) },
-    { name: "64 runs left alone", cleared: [], kept: sessions("older", 64),
-      last: `FAILED: the host's record ${recordFile} still lists 64 runs that did not sign off after this run's clean-up: 0 whose clears went unconfirmed, which a later run tries again, and 64 left alone, each named above; run again once the service answers the clears, or clear what those runs hold on the service once their hosts have ended, and remove the record` },
+    { name: "64 runs left alone", cleared: [], kept: sessions("older", 64), last: full("64 whose host may still run", "let their hosts end") },
+    // Running again frees none of them: they are not this service's to clear.
+    { name: "64 runs of another service", cleared: [], kept: [], elsewhere: sessions("elsewhere", 64),
+      last: full("64 of other services or users", "run against their services as their users with this state folder, which clears what each left") },
   ];
   try {
     for (const item of cases) {
-      fs.writeFileSync(recordFile, JSON.stringify({ runs: [...item.kept.map(olderRun), ...item.cleared.map(endedRun)] }));
+      item.elsewhere ??= [];
+      fs.writeFileSync(recordFile, JSON.stringify({ runs: [...item.kept.map(olderRun), ...item.elsewhere.map(endedRun(elsewhere)), ...item.cleared.map(endedRun(baseUrl))] }));
       const run = await runHost(args, env);
       if (item.last) {
         expect(run.code === 1 && last(run) === item.last, `${item.name}: the run is refused with "${item.last}" (${run.code ?? run.signal}):${report(run)}`);
@@ -1631,7 +1739,7 @@ async function checkFullRecord() {
         expect(run.out.includes(madeSure(session)), `${item.name}: the run says "${madeSure(session)}":${report(run)}`);
       }
       const listed = records().map((listedRun) => listedRun.session_id);
-      expect(JSON.stringify(listed) === JSON.stringify(item.kept), `${item.name}: the record lists the runs left alone, and only them: ${JSON.stringify(listed)}`);
+      expect(JSON.stringify(listed) === JSON.stringify([...item.kept, ...item.elsewhere]), `${item.name}: the record lists the runs left alone, and only them: ${JSON.stringify(listed)}`);
       for (const left of await leftovers(baseUrl)) {
         problems.push(`${item.name}: after the run the dev service still holds ${left}`);
       }
@@ -1674,8 +1782,8 @@ async function checkClearedBehindAFront() {
     const session = records()[0]?.session_id ?? "";
     const fronted = await runHost(args(frontUrl), env);
     const open = (what, answer) => `${what} unconfirmed (sent; its answer, ${answer}, does not say whether it was done)`;
-    const unconfirmed = `What an earlier run (session ${session}) may have left is not known to be cleared: ${open("host session", "[rpc:internal] HTTP 500")}, `
-      + `${open("presence", "[rpc:internal] HTTP 200 in application/json, not in the call's application/proto")}, ${open("lease", "[rpc:internal] HTTP 500")}; the next run tries again`;
+    const unconfirmed = `What an earlier run (session ${session}) may have left is not known to be cleared: ${open("host session", "[rpc:unknown] HTTP 500")}, `
+      + `${open("presence", "[rpc:internal] HTTP 200 in application/json, not in the call's application/proto")}, ${open("lease", "[rpc:unknown] HTTP 500")}; the next run tries again`;
     expect(fronted.code === 0 && fronted.out.includes(unconfirmed), `the run behind the front says "${unconfirmed}" (${fronted.code ?? fronted.signal}):${report(fronted)}`);
     expect(!fronted.out.some((line) => line.includes("not cleared") || line.startsWith("Made sure no ")), `the run behind the front says what it does not know:${report(fronted)}`);
     expect(records().length === 1 && records()[0].session_id === session, `the record keeps the killed run, and only it: ${JSON.stringify(records())}`);
@@ -2173,6 +2281,12 @@ async function checkSignIn() {
   const page = body("<!doctype html><html><body>Welcome</body></html>");
   const deadEnd = (url, what) => `FAILED: ${url} answers the API-key sign-in as no Zizeva API does (${what}); check --api-url`;
   const down = `http://127.0.0.1:${await closedPort()}`;
+  const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+  // The host's HTTP requests give up after 3 s without a byte (the engine's [HTTP] HttpActivityTimeout, read from the
+  // project's configuration, here the working folder's).
+  const shortActivity = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-sign-in-activity-"));
+  fs.mkdirSync(path.join(shortActivity, "Config"));
+  fs.writeFileSync(path.join(shortActivity, "Config", "DefaultEngine.ini"), "[HTTP]\nHttpActivityTimeout=3\n");
   const cases = [
     { name: "a path the dev service does not serve", url: `${baseUrl}/wrong`, last: (url) => deadEnd(url, "HTTP 404, no Content-Type") },
     { name: "a 404 page", url: replyUrl({ status: 404, headers: [["content-type", "text/html"]], body: page }), last: (url) => deadEnd(url, "HTTP 404, text/html") },
@@ -2189,13 +2303,21 @@ async function checkSignIn() {
     // It follows a redirect by itself, and cannot send the sign-in's body on to a 307 or 308's address.
     { name: "a 307 redirect", url: replyUrl({ status: 307, headers: [["location", `${baseUrl}/`]] }),
       last: (url) => `${deadEnd(url, "HTTP 307, a redirect, which the sign-in does not follow")}, its scheme and path: give the address the service itself answers at` },
+    // A 301 or 302 it follows as a GET without the sign-in's body: the service's own path answers that with a 405, and
+    // a server that waits for the body does not answer at all. Either is named with the redirect that led to it.
+    { name: "a 301 to the service's own path", url: replyUrl({ status: 301, headers: [["location", `${baseUrl}/zizeva.auth.v1.AuthService/ExchangeApiKey`]] }),
+      last: (url) => `${deadEnd(url, `HTTP 405, no Content-Type, after HTTP 301 to ${baseUrl}/zizeva.auth.v1.AuthService/ExchangeApiKey, a redirect the HTTP module follows by `
+        + "itself, sending the sign-in on as a GET without its body")}, its scheme and path: give the address the service itself answers at` },
+    { name: "a 302 to a server that waits for the body", url: replyUrl({ status: 302, headers: [["location", `http://127.0.0.1:${raw.port}/hang`]] }), cwd: shortActivity,
+      firstRetryOnly: true, last: (url) => new RegExp(`^${escaped(deadEnd(url, `HTTP 302 to http://127.0.0.1:${raw.port}/hang, a redirect the HTTP module follows by itself, `
+        + "sending the sign-in on as a GET without its body, where it got no answer"))}, its scheme and path: give the address the service itself answers at$`) },
     { name: "a refused key", url: baseUrl, key: "zzv_not_the_dev_key",
       last: () => "FAILED: sign-in failed: Zizeva refused the API key ([rpc:unauthenticated] the API key is not valid); set ZIZEVA_API_KEY to a valid key" },
     { name: "a service that is down", url: down, retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP request failed \(no response\)\)$/ },
-    { name: "a 500", url: replyUrl({ status: 500, headers: [["content-type", "text/plain"]], body: body("boom") }), retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:internal\] HTTP 500\)$/ },
+    { name: "a 500", url: replyUrl({ status: 500, headers: [["content-type", "text/plain"]], body: body("boom") }), retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unknown\] HTTP 500\)$/ },
     { name: "a proxy's 503 page", url: replyUrl({ status: 503, headers: [["content-type", "text/html"]], body: page }), retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP 503\)$/ },
     { name: "a 502", url: replyUrl({ status: 502, headers: [["content-type", "text/html"]], body: page }), retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP 502\)$/ },
-    { name: "a 504", url: replyUrl({ status: 504, headers: [["content-type", "text/html"]], body: page }), retry: /^ {2}sign-in: .*retrying \(last answer: \[rpc:deadline_exceeded\] HTTP 504\)$/ },
+    { name: "a 504", url: replyUrl({ status: 504, headers: [["content-type", "text/html"]], body: page }), retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP 504\)$/ },
     // A refusal status whose JSON names a code in capitals is a page of a front's, not the protocol's refusal of the key,
     // whose code names are lower case.
     ...[[400, "INVALID_ARGUMENT"], [401, "UNAUTHENTICATED"], [403, "PERMISSION_DENIED"]].map(([status, code]) => ({ name: `a ${status} whose JSON says ${code}`,
@@ -2221,7 +2343,7 @@ async function checkSignIn() {
       // A run that waits is stopped once it said why, at its second attempt at the latest.
       let retries = 0;
       const run = await runHost(args, { ZIZEVA_API_KEY: item.key ?? apiKey },
-        (line) => (!item.firstRetryOnly && /sign-in: .*retrying/.test(line) && (item.retry?.test(line) || ++retries > 1) ? "SIGTERM" : ""));
+        (line) => (!item.firstRetryOnly && /sign-in: .*retrying/.test(line) && (item.retry?.test(line) || ++retries > 1) ? "SIGTERM" : ""), { cwd: item.cwd });
       const endsWithin = workSeconds(20);
       const report = `\n  ${run.out.join("\n  ")}`;
       if (item.firstRetryOnly) {
@@ -2242,6 +2364,24 @@ async function checkSignIn() {
       expect(!run.out.some((line) => /retrying|waiting for sign-in/.test(line)), `${item.name}: the host waited:${report}`);
       expect(run.seconds < endsWithin, `${item.name}: the run took ${run.seconds} s, not less than ${endsWithin} s`);
     }
+    // A service that stays too busy for the sign-in is there: the step's limit (shortened by the tests' control) and the
+    // job's both end the run saying so, not what to check of the URL; so do the wait's words meanwhile.
+    const signIn = "zizeva.auth.v1.AuthService/ExchangeApiKey";
+    for (const [control, seconds] of [["ZIZEVA_HOST_TEST_STEP_SECONDS", 6], ["ZIZEVA_HOST_TEST_JOB_SECONDS", 6]]) {
+      await post(`${baseUrl}/__dev/script`, { method: signIn, fail: { code: "resource_exhausted", message: "shedding" }, forMs: 60000 });
+      const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], { ZIZEVA_API_KEY: apiKey, [control]: String(seconds) });
+      await post(`${baseUrl}/__dev/script`, { method: signIn, times: 0 });
+      const report = `\n  ${run.out.join("\n  ")}`;
+      const busy = "Zizeva is too busy: ExchangeApiKey answered [rpc:resource_exhausted] shedding";
+      const verdict = control === "ZIZEVA_HOST_TEST_STEP_SECONDS"
+        ? `FAILED: no sign-in within ${seconds} s at ${baseUrl}: Zizeva stayed too busy for it (last answer: [rpc:resource_exhausted] shedding); run again later`
+        : `FAILED: the job did not finish within ${seconds} s, still waiting for sign-in (${busy})`;
+      expect(run.code === 1 && last(run) === verdict, `a service too busy for the sign-in, ${control}: status ${run.code ?? run.signal}, expected 1 and the last line "${verdict}":${report}`);
+      expect(run.out.includes("  sign-in: Zizeva is too busy \u2014 retrying (last answer: [rpc:resource_exhausted] shedding)")
+        && run.out.some((line) => new RegExp(String.raw`^ {2}\.\.\. waiting for sign-in \(\d+ s; ${busy.replace(/[[\]]/g, "\\$&")}\)$`).test(line)),
+        `a service too busy for the sign-in, ${control}: the wait does not say that the service is too busy:${report}`);
+    }
+
     // Down for 4 s (each connection closed as it opens), then a front's 503 for 3 s, then back: some seven attempts
     // fail, and the report says each of the two answers once, as it comes.
     const front = await startFront(stack.port, { "zizeva.auth.v1.AuthService/ExchangeApiKey": { status: 503, contentType: "text/html", body: "<html>busy</html>", notForwarded: true, windowMs: 3000 } });
@@ -2268,6 +2408,7 @@ async function checkSignIn() {
   } finally {
     await raw.stop();
     await stack.stop();
+    fs.rmSync(shortActivity, { recursive: true, force: true });
   }
 }
 
@@ -2760,7 +2901,7 @@ async function checkCut() {
   const ownAnswers = [
     ...["internal", "unknown", "permission_denied"].map((code) => ({ name: `a RealtimeToken answered ${code}`, script: failWith(call.token, code),
       verdict: new RegExp(String.raw`^FAILED: RealtimeToken failed: \[rpc:${code}\] boom$`) })),
-    { name: "a front's 500 to RealtimeToken", front: { [call.token]: page(500, "Internal Server Error") }, verdict: /^FAILED: RealtimeToken failed: \[rpc:internal\] HTTP 500$/ },
+    { name: "a front's 500 to RealtimeToken", front: { [call.token]: page(500, "Internal Server Error") }, verdict: /^FAILED: RealtimeToken failed: \[rpc:unknown\] HTTP 500$/ },
     { name: "a RealtimeToken answered without a token", script: { method: call.token, answer: {} }, verdict: /^FAILED: RealtimeToken answered no token$/ },
   ].map((item) => ({ ...item, within: { from: /^Realtime: the plugin's channel stays closed/, seconds: 5 } }));
   ownAnswers.push(
@@ -2775,7 +2916,7 @@ async function checkCut() {
     { name: "a ClaimSequence answered internal", script: failWith(call.claim, "internal"),
       line: /^Edit lease not held \(state 9; ClaimSequence failed: \[rpc:internal\] boom\); syncing as far as the service allows$/ },
     { name: "a front's 500 to ClaimSequence", front: { [call.claim]: { ...page(500, "Internal Server Error"), notForwarded: true } },
-      line: /^Edit lease not held \(state 9; ClaimSequence failed: \[rpc:internal\] HTTP 500\); syncing as far as the service allows$/ },
+      line: /^Edit lease not held \(state 9; ClaimSequence failed: \[rpc:unknown\] HTTP 500\); syncing as far as the service allows$/ },
     { name: "a LinkProject answered internal", script: failWith(call.link, "internal"), verdict: /^FAILED: LinkProject failed: \[rpc:internal\] boom$/ },
     // The sync goes again after each of these ends, and the step rides them out for its limit.
     { name: "a SyncMarkers answered internal", script: failWith(call.sync, "internal", 1000), env: ridingOut, sequence: smallStills,
@@ -2785,7 +2926,7 @@ async function checkCut() {
     { name: "a SyncMarkers refused permission_denied 700 ms late", script: { ...failWith(call.sync, "permission_denied", 1000), delayMs: 700 },
       verdict: /^FAILED: marker sync failed: boom; SyncMarkers failed: \[rpc:permission_denied\] boom$/, within: { from: /^Syncing /, seconds: 5 } },
     { name: "a front's 500 to the uploads", front: { [call.uploads]: page(500, "Internal Server Error", 1000) }, env: ridingOut, sequence: smallStills,
-      verdict: /^FAILED: \d+ marker\(s\) did not sync: .+ \(\d+ pictures did not upload: HTTP 500; CreateUploads failed: \[rpc:internal\] HTTP 500\)$/ },
+      verdict: /^FAILED: \d+ marker\(s\) did not sync: .+ \(\d+ pictures did not upload: HTTP 500; CreateUploads failed: \[rpc:unknown\] HTTP 500\)$/ },
   );
   for (const item of ownAnswers.filter((item) => item.line)) {
     item.within = { from: /^Host session \S+ announced; /, to: item.line, seconds: 5, below: leaseSeconds };
@@ -2831,6 +2972,14 @@ async function checkCut() {
       { call: call.project, page: { status: 504, body: '{"code":"DEADLINE_EXCEEDED","message":"upstream request timeout"}' } },
     ].map((gateway) => ({ ms: breakMs, ...gateway, gateway: gateway.call, page: { contentType: "application/json", ...gateway.page }, env: shortened, lease: true,
       name: `a gateway's JSON ${gateway.page.status} ${gateway.page.body} to ${gateway.call.split("/")[1]} for ${breakMs / 1000} s` })),
+    // A front's 403 page (plain, or JSON that looks like the protocol's error with a name in capitals) to the sync's calls
+    // for a few seconds is the front's, not the service's refusal: the sync goes again on its own backoff, and the run is
+    // done once the front passes the calls again. (A front's 401 is ridden out by the session's new sign-in as well.)
+    ...[
+      { call: call.sync, page: { status: 403, contentType: "text/html", body: "<html><body><h1>403 Forbidden</h1></body></html>" } },
+      { call: call.uploads, page: { status: 403, contentType: "application/json", body: '{"code":"PERMISSION_DENIED","message":"blocked by policy"}' } },
+    ].map((gateway) => ({ ms: 5000, ...gateway, gateway: gateway.call, env: shortened, lease: true,
+      name: `a front's ${gateway.page.status} page ${gateway.page.body} to ${gateway.call.split("/")[1]} for 5 s` })),
     "forgotten",
     // The run's tokens forgotten by the service during a 2 s break as each wait of a run begins (a service that restarted
     // with its data but without the sessions it gave, or tokens revoked meanwhile): the plugin signs in again and sends
@@ -2873,7 +3022,7 @@ async function checkCut() {
       verdict: new RegExp(String.raw`^FAILED: no ListProjects got through within ${stepSeconds} s \(last answer: \[rpc:unavailable\] scripted failure\)$`),
       name: "every ListProjects answered unavailable 2.5 s late, one on its way as the step's limit comes" },
     { gateway: call.claim, ms: 60000, notForwarded: true, env: shortened, name: "a gateway's 504 to every ClaimSequence",
-      line: new RegExp(String.raw`^Edit lease not held \(state 9; no ClaimSequence got through within ${leaseSeconds} s \(last answer: \[rpc:deadline_exceeded\] HTTP 504\)\); syncing as far as the service allows$`) },
+      line: new RegExp(String.raw`^Edit lease not held \(state 9; no ClaimSequence got through within ${leaseSeconds} s \(last answer: \[rpc:unavailable\] HTTP 504\)\); syncing as far as the service allows$`) },
     { step: "first realtime event", at: /^Realtime: connected/, realtimeOnly: true, ms: 60000, env: shortened, name: "a realtime break past the first realtime event's wait",
       verdict: new RegExp(String.raw`^FAILED: no realtime event arrived within ${firstEventSeconds} s; the host's realtime connection was lost \d+\.\d s earlier \(code \d+[^)]*\) and is not back \(its last attempt to connect: code \d+[^)]*\)$`) },
   ];
@@ -2900,7 +3049,7 @@ async function checkCut() {
       // A run of an ended host process that did not sign off, for the clean-up to clear.
       const earlierSession = "earlier-run-session";
       if (item.earlierRun) {
-        await recordEndedRun(stateDir, { session_id: earlierSession });
+        await recordEndedRun(stateDir, `http://127.0.0.1:${front.port}`, { session_id: earlierSession });
       }
       for (const script of [].concat(item.script ?? [])) {
         await post(`${baseUrl}/__dev/script`, script);
@@ -3549,6 +3698,50 @@ async function checkBusyCommandResults() {
   }));
 }
 
+// The sync's uploads the service is too busy for (CreateUploads, or FinalizeUploads after the store took the PUTs) for
+// 30 s while it answers every SyncMarkers: each attempt after the first two waits out the sync's backoff, 2 s, then 4, 8
+// and 16 (the first may go at once, as the step's own ask for a sync comes after the link's attempt), however the
+// attempt's answered send and the host's resend a second after each busy answer meet it; and what each attempt captured
+// goes up again as it was, so that no pass of the sequence is captured twice; while the sync waits out that backoff, its
+// progress lines say that the service is too busy for the uploads. The run is done once the spell is over.
+// Judged by the dev service's record of the calls and the run's report.
+async function checkBusyUploads() {
+  const sync = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
+  const report = (run) => `\n  ${run.out.join("\n  ")}`;
+  const spell = 30000;
+  await Promise.all(["CreateUploads", "FinalizeUploads"].map(async (call) => {
+    const method = `zizeva.resources.v1.ResourcesService/${call}`;
+    const name = `${call} answered resource_exhausted for ${spell / 1000} s`;
+    const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+    const baseUrl = `http://127.0.0.1:${stack.port}`;
+    try {
+      await post(`${baseUrl}/__dev/script`, { method, fail: { code: "resource_exhausted", message: "shedding" }, forMs: spell });
+      const run = await runHost(["--api-url", baseUrl, "--sequence", smallStillsSequence(), "--command-wait", "0"], { ZIZEVA_API_KEY: apiKey }, () => "",
+        { killAfter: workSeconds(150) });
+      expect(run.code === 0 && last(run).startsWith("Done: "), `${name}: the run is not done (${run.code ?? run.signal}):${report(run)}`);
+      const calls = await (await fetch(`${baseUrl}/__dev/calls`)).json();
+      const busyAt = calls.filter((entry) => entry.method === method).map((entry) => Date.parse(entry.at));
+      expect(busyAt.length > 0, `${name}: the run made no ${call}:${report(run)}`);
+      // Every attempt begins with its timing send; while the spell lasts no upload goes through, so no attempt sends more.
+      const spellEnds = Math.min(...busyAt) + spell;
+      const attempts = calls.filter((entry) => entry.method === sync).map((entry) => Date.parse(entry.at)).filter((at) => at < spellEnds).sort((a, b) => a - b);
+      const gaps = attempts.slice(1).map((at, index) => (at - attempts[index]) / 1000);
+      expect(gaps.length >= 3, `${name}: ${attempts.length} sync attempt(s) in the spell, too few to show the backoff:${report(run)}`);
+      gaps.forEach((gap, index) => {
+        const wait = Math.min(2 ** index, 30);
+        expect(index === 0 || gap >= wait - 0.1, `${name}: sync attempt ${index + 2} came ${gap.toFixed(1)} s after the one before, not after the backoff's ${wait} s (attempts ${gaps.map((each) => each.toFixed(1)).join(", ")} s apart)`);
+      });
+      const busyWait = new RegExp(String.raw`^ {2}\.\.\. waiting for the marker sync \(\d+ s; Zizeva is too busy: ${call} answered \[rpc:resource_exhausted\] shedding\)$`);
+      expect(run.out.some((line) => busyWait.test(line)), `${name}: no progress line says the service is too busy for the uploads (${busyWait}):${report(run)}`);
+      const captured = run.out.map((line) => /^ {2}(still|key) captured: ("[^"]*" at tick \d+, [a-z_]+),/.exec(line)).filter(Boolean).map((match) => `${match[1]} ${match[2]}`);
+      const twice = captured.filter((pass, index) => captured.indexOf(pass) !== index);
+      expect(captured.length > 0 && twice.length === 0, `${name}: ${captured.length} pass captures, ${twice.length} of a pass captured before (${[...new Set(twice)].slice(0, 3).join("; ")})`);
+    } finally {
+      await stack.stop();
+    }
+  }));
+}
+
 // The service too busy (its own resource_exhausted) for a spell of 1, 4 and 30 s, for each caller: a release, the
 // announces, the sync, the upload store (its 429), the host's own steps, its clean-up of an earlier run, and the sign-off's
 // clears. Busy is no refusal: each caller rides it out on its own schedule within its step's limit (a host step sends
@@ -3559,6 +3752,12 @@ async function checkBusy(group) {
   if (group === "results" || group === undefined) {
     await checkBusyCommandResults();
     if (group === "results") {
+      return;
+    }
+  }
+  if (group === "uploads" || group === undefined) {
+    await checkBusyUploads();
+    if (group === "uploads") {
       return;
     }
   }
@@ -3573,6 +3772,7 @@ async function checkBusy(group) {
     hostSession: "zizeva.hosts.v1.HostCommandService/UpdateHostSession",
     sync: "zizeva.unreal.v1.SequencerSyncService/SyncMarkers",
     user: "zizeva.users.v1.UsersService/GetMe",
+    signIn: "zizeva.auth.v1.AuthService/ExchangeApiKey",
     token: "zizeva.auth.v1.AuthService/RealtimeToken",
     link: "zizeva.unreal.v1.SequencerSyncService/LinkProject",
     view: "zizeva.unreal.v1.SequencerSyncService/GetLinkState",
@@ -3584,13 +3784,15 @@ async function checkBusy(group) {
     .filter(([, resource]) => resource.status === "uploading" || resource.status === "uploaded").map(([id]) => id);
   const callsOf = async (baseUrl, wanted) => (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((call) => call.method === wanted);
   // A record listing a run whose host has ended, with resources the service does not hold.
-  const earlierRun = (stateDir) => recordEndedRun(stateDir, { session_id: "earlier-busy-run", resources: ["res_gone_1", "res_gone_2", "res_gone_3"] });
+  const earlierRun = (stateDir, baseUrl) => recordEndedRun(stateDir, baseUrl, { session_id: "earlier-busy-run", resources: ["res_gone_1", "res_gone_2", "res_gone_3"] });
   const callers = {
     // A PUT the store's front answers 504: its resource is released, and each DeleteResource meets the spell.
     release: { script: (spell) => [busy(method.delete, spell)], sink: { status: 504, times: 1 },
       said: /(, \d+ uploads? not released \(the service was too busy for (its|their) release; the next run releases [^)]*\))?/ },
     announce: { script: (spell) => [busy(method.presence, spell), busy(method.hostSession, spell)] },
-    sync: { script: (spell) => [busy(method.sync, spell)] },
+    // The sync step's words say that the service is too busy while SyncMarkers is answered so.
+    sync: { script: (spell) => [busy(method.sync, spell)],
+      waiting: /^ {2}\.\.\. waiting for the marker sync \(\d+ s; Zizeva is too busy: SyncMarkers answered \[rpc:resource_exhausted\] shedding\)$/ },
     store: { sink: (spell) => ({ status: 429, forMs: spell }) },
     user: { script: (spell) => [busy(method.user, spell)], oncePerSecond: method.user },
     token: { script: (spell) => [busy(method.token, spell)] },
@@ -3601,12 +3803,16 @@ async function checkBusy(group) {
     // service's own, and the lease claims again on its cadence.
     claim: { script: (spell) => [busy(method.claim, spell)], lease: /^(Edit lease held by this session|Edit lease not held \(state \d+; no ClaimSequence got through within 15 s \(last answer: \[rpc:resource_exhausted\] shedding\)\); syncing as far as the service allows)$/ },
     // An earlier run's clears and the lookups of its uploads meet the spell: each is sent again a second later.
-    cleanup: { earlier: true, script: (spell) => [busy(method.clearHost, spell), busy(method.lookup, spell)], oncePerSecond: method.lookup, perCall: 3 },
+    cleanup: { earlier: true, script: (spell) => [busy(method.clearHost, spell), busy(method.lookup, spell)], oncePerSecond: method.lookup, perCall: 3,
+      waiting: /^ {2}\.\.\. waiting for the clean-up of earlier runs \(\d+ s; Zizeva is too busy: (ClearHostSession|GetResource) answered \[rpc:resource_exhausted\] shedding\)$/ },
+    // The sign-in's retry says that the service is too busy, not that it is unreachable.
+    signin: { script: (spell) => [busy(method.signIn, spell)],
+      retry: "  sign-in: Zizeva is too busy \u2014 retrying (last answer: [rpc:resource_exhausted] shedding)" },
     // The sign-off's clear of the presence meets the spell: it is sent once, not done, said so and kept.
     signoff: { script: (spell) => [busy(method.clearPresence, spell)],
       said: /presence not cleared \(the service was too busy for it: \[rpc:resource_exhausted\] shedding; the next run clears it if it is still there\)/ },
   };
-  const groups = { release: ["release"], announce: ["announce"], sync: ["sync", "store"], steps: ["user", "token", "link", "view", "claim"], cleanup: ["cleanup"], signoff: ["signoff"] };
+  const groups = { release: ["release"], announce: ["announce"], sync: ["sync", "store"], steps: ["signin", "user", "token", "link", "view", "claim"], cleanup: ["cleanup"], signoff: ["signoff"] };
   const spells = [1000, 4000, 30000];
   const cases = (group === undefined ? Object.values(groups).flat() : groups[group]).flatMap((caller) => spells.map((spell) => ({ caller, spell })));
   const runCase = async ({ caller, spell }) => {
@@ -3618,7 +3824,7 @@ async function checkBusy(group) {
     const args = ["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
     try {
       if (item.earlier) {
-        await earlierRun(stateDir);
+        await earlierRun(stateDir, baseUrl);
       }
       for (const script of item.script?.(spell) ?? []) {
         await post(`${baseUrl}/__dev/script`, script);
@@ -3634,6 +3840,13 @@ async function checkBusy(group) {
       }
       if (item.lease) {
         expect(run.out.some((line) => item.lease.test(line)), `${name}: the lease step says neither that it holds the lease nor why not:${report(run)}`);
+      }
+      if (item.retry) {
+        expect(run.out.includes(item.retry), `${name}: the step's retry does not say "${item.retry}":${report(run)}`);
+      }
+      // A wait that lasts past its first progress line says what the service answered meanwhile.
+      if (item.waiting && spell >= 30000) {
+        expect(run.out.some((line) => item.waiting.test(line)), `${name}: no line of the wait says that the service is too busy (${item.waiting}):${report(run)}`);
       }
       if (item.oncePerSecond) {
         // One request for each of the step's sends, a second apart: never a burst of the client's own retries within one.

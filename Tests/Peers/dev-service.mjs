@@ -32,12 +32,26 @@
 //   service.publish(channel, data) hands a realtime publication (a JSON object) to the realtime module
 //   service.onPublish(fn)         fn(channel, data) receives every publication (the realtime module's hook)
 //   service.onUpgrade(pathPrefix, (req, socket, head) => {})   takes HTTP upgrades under that path
+//   service.intercept((req) => null | async (req, res) => {})   looks at every request for the service before its
+//                                 RPCs do (control routes aside): one it hands a function to is that function's
+//                                 (a front before the service, lib/dev/front.mjs)
+//   service.now(), service.sleep(ms, signal?)   the service's time in ms, and a wait on its clock (POST /__dev/clock):
+//                                 what the service holds, and the times it gives and records, go by these
+//   service.asWork(fn)            runs fn as work of the request under way, which the clock waits for
+//   service.waitOn(promise)       the same promise; meanwhile the request waits on other work rather than working
+//   service.recordCall(entry)     adds a call to GET /__dev/calls that no RPC of the service took (one a front answered)
 //   service.option(name, fallback) a command-line option's value (e.g. "--centrifuge-url")
 //   service.baseUrl, service.blobDir, service.apiKey, service.registry, service.Code, service.newId(prefix)
 //
 // Test control routes:
 //   GET  /__dev/state   the state as JSON (Maps become objects, bytes become {size, sha256})
-//   GET  /__dev/calls   the RPCs received so far: [{method, userId, at}]
+//   GET  /__dev/calls   the RPCs received so far: [{method, userId, at, atMs, auth, request, answer, answered, answeredMs,
+//                       carriedOut, carriedOutMs, page}]: auth whether the call carried an Authorization header at all,
+//                       request and answered the request and the answer in JSON (null when larger than 8 KB), answer
+//                       "ok" or the code the service answered with (empty while it has not answered), carriedOut
+//                       whether the service carried it out (a scripted failure before it, or one the service refused,
+//                       did not), page the status of a front's page the caller got instead of the service's answer
+//                       (lib/dev/front.mjs); the times are the service's (POST /__dev/clock), in ms
 //   POST /__dev/reset   empties every area's state (modules may register a reset with service.onReset)
 //   POST /__dev/script  {"method": "zizeva.x.v1.FooService/Bar", "fail": {"code": "unavailable",
 //                       "message": "...", "reason": "..."}, "answer": {...}, "delayMs": n, "answerDelayMs": n,
@@ -67,21 +81,33 @@
 //                       it is carried out, whether or not its caller is still there (a service whose call takes that
 //                       long, such as a deletion of stored bytes), and its answer m ms more after it was carried out
 //                       (a slow way back), besides any script; 0 for both ends it.
+//   POST /__dev/clock   {"nowMs": t, "offsetMs": o}: the service's clock from now on. Without it the service runs on
+//                       real time; with nowMs it runs on a clock that only this route moves (forwards only), so that
+//                       the holds, late answers, spells and paces of the scripts, the expiries and the times the
+//                       service gives follow a test's virtual clock: each wait whose time has come ends, in the order
+//                       of its end. offsetMs puts the times the service gives and records (an expiry, a timestamp)
+//                       that far ahead of its clock (behind when negative), as a service whose wall clock is set
+//                       apart from its callers'. Answers {"nowMs", "working", "arrived"}: the clock, how many of the
+//                       requests the service took are at work rather than waiting on the clock (the answer comes once
+//                       the waits that ended have run on to their next wait or their end, as far as the service's own
+//                       work goes), and how many requests came so far (control routes aside), so that a test can tell
+//                       when the service has done all it can before time moves on.
 //   GET  /__dev/busy    what the service has taken and not yet carried out and answered: {"calls": [{method, since}],
 //                       "puts": n} (calls held or answered late by a script or a pace, or still at work; PUTs the upload
 //                       store holds), so that a test can let the service finish what it holds before it reads the state.
+import { AsyncLocalStorage } from "node:async_hooks";
 import { createHash, randomBytes, randomUUID } from "node:crypto";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { create, createFileRegistry, fromBinary, fromJson, isMessage, toBinary } from "@bufbuild/protobuf";
+import { create, createFileRegistry, fromBinary, fromJson, isMessage, toBinary, toJson } from "@bufbuild/protobuf";
 import { FileDescriptorSetSchema } from "@bufbuild/protobuf/wkt";
 import { Code, ConnectError } from "@connectrpc/connect";
 import { connectNodeAdapter } from "@connectrpc/connect-node";
 import { announce, stopOnSignal } from "./lib/announce.mjs";
-import { codesByName, waitFor } from "./lib/connect-codes.mjs";
+import { codesByName } from "./lib/connect-codes.mjs";
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -103,6 +129,7 @@ const extraRoutes = [];
 const resetHooks = [];
 const publishers = [];
 const upgradeRoutes = [];
+const interceptors = [];
 const calls = [];
 // The scripts of each method, in the order they take calls; the first that is not spent is the one in force.
 const scripts = new Map();
@@ -110,6 +137,58 @@ const scripts = new Map();
 const paces = new Map();
 // What the service has taken and not yet carried out and answered (GET /__dev/busy).
 const busy = new Set();
+
+// The service's clock (POST /__dev/clock): real time until a test sets it, then a clock that only the test moves.
+// Each request the server takes is a flow of work (flows), from its arrival until both its response and the handler
+// it ran have ended; a flow whose work waits on the clock (service.sleep) is not at work meanwhile.
+const clock = { virtual: false, nowMs: 0, offsetMs: 0, waits: [], arrived: 0 };
+const flows = new AsyncLocalStorage();
+const liveFlows = new Set();
+function beginFlow() {
+  const flow = { refs: 0, sleeping: 0 };
+  liveFlows.add(flow);
+  return flow;
+}
+function holdFlow(flow) {
+  if (flow) {
+    flow.refs += 1;
+  }
+}
+function releaseFlow(flow) {
+  if (flow && --flow.refs <= 0) {
+    liveFlows.delete(flow);
+  }
+}
+function clockNow() {
+  return clock.virtual ? clock.nowMs : Date.now();
+}
+function workingFlows() {
+  return [...liveFlows].filter((flow) => flow.sleeping === 0).length;
+}
+// Lets the work that woke run on to its next wait or its end (its promise continuations and the I/O they start).
+const turn = () => new Promise((resolve) => setImmediate(resolve));
+// Puts the service on the clock that POST /__dev/clock moves (the waits under way keep their ends), or moves that clock
+// forwards to target, ending the waits whose time has come in the order of their ends.
+async function moveClock(target) {
+  if (!clock.virtual) {
+    clock.virtual = true;
+    clock.nowMs = target;
+    for (const wait of clock.waits) {
+      clearTimeout(wait.timer);
+    }
+  }
+  for (;;) {
+    const due = clock.waits.filter((wait) => wait.dueMs <= target).sort((a, b) => a.dueMs - b.dueMs)[0];
+    if (!due) {
+      break;
+    }
+    clock.nowMs = Math.max(clock.nowMs, due.dueMs);
+    due.wake();
+    await turn();
+  }
+  clock.nowMs = Math.max(clock.nowMs, target);
+  await turn();
+}
 
 // A blob folder made here is removed again when the service stops; one that was given is left alone.
 const givenBlobDir = option("--blob-dir", null);
@@ -124,6 +203,73 @@ const service = {
   apiKey: option("--api-key", null) ?? process.env.ZIZEVA_DEV_SERVICE_API_KEY ?? "zizeva-dev-key",
   baseUrl: "",
 
+  // The service's time in ms (its clock, set apart by the clock's offset): for the times it gives and records and
+  // for the expiries it compares them with.
+  now() {
+    return clockNow() + clock.offsetMs;
+  },
+  // Resolves after ms of the service's clock; ends early, rejecting, when signal aborts. Meanwhile the request's work
+  // waits on the clock.
+  sleep(ms, signal) {
+    const flow = flows.getStore();
+    return new Promise((resolve, reject) => {
+      if (signal?.aborted) {
+        reject(signal.reason ?? new Error("aborted"));
+        return;
+      }
+      const wait = { dueMs: clockNow() + Math.max(0, ms), timer: null, flow };
+      let ended = false;
+      const end = () => {
+        if (ended) {
+          return false;
+        }
+        ended = true;
+        clearTimeout(wait.timer);
+        clock.waits = clock.waits.filter((each) => each !== wait);
+        if (flow) {
+          flow.sleeping -= 1;
+        }
+        return true;
+      };
+      wait.wake = () => end() && resolve();
+      if (flow) {
+        flow.sleeping += 1;
+      }
+      signal?.addEventListener("abort", () => end() && reject(signal.reason ?? new Error("aborted")), { once: true });
+      clock.waits.push(wait);
+      if (!clock.virtual) {
+        wait.timer = setTimeout(wait.wake, Math.max(0, ms));
+      }
+    });
+  },
+  // Resolves as promise does; meanwhile the request's work waits (on work of the service's own that the clock counts).
+  async waitOn(promise) {
+    const flow = flows.getStore();
+    if (flow) {
+      flow.sleeping += 1;
+    }
+    try {
+      return await promise;
+    } finally {
+      if (flow) {
+        flow.sleeping -= 1;
+      }
+    }
+  },
+  // Adds a call to the calls record (GET /__dev/calls) that the service's RPCs did not take.
+  recordCall(entry) {
+    calls.push({ userId: null, at: new Date(service.now()).toISOString(), atMs: service.now(), auth: false, request: null, answer: "", carriedOut: false, ...entry });
+  },
+  // Runs fn as work of the request under way (one the server took), so that the clock counts it until it ends.
+  async asWork(fn) {
+    const flow = flows.getStore();
+    holdFlow(flow);
+    try {
+      return await fn();
+    } finally {
+      releaseFlow(flow);
+    }
+  },
   implement(serviceName, methodName, fn) {
     implementations.set(`${serviceName}/${methodName}`, fn);
   },
@@ -164,6 +310,9 @@ const service = {
   onUpgrade(pathPrefix, fn) {
     upgradeRoutes.push({ pathPrefix, fn });
   },
+  intercept(fn) {
+    interceptors.push(fn);
+  },
   option,
   publish(channel, data) {
     for (const fn of publishers) {
@@ -183,13 +332,13 @@ const service = {
   },
   issueAccessToken(userId, { ttlSeconds = 3600, kind = "access" } = {}) {
     const token = `dev_${kind}_${randomBytes(18).toString("base64url")}`;
-    service.state.tokens.set(token, { userId, kind, expiresAt: Date.now() + ttlSeconds * 1000 });
+    service.state.tokens.set(token, { userId, kind, expiresAt: service.now() + ttlSeconds * 1000 });
     return token;
   },
   userFor(authorization) {
     const match = /^Bearer\s+(.+)$/i.exec(authorization ?? "");
     const entry = match ? service.state.tokens.get(match[1]) : undefined;
-    if (!entry || entry.kind !== "access" || entry.expiresAt <= Date.now()) {
+    if (!entry || entry.kind !== "access" || entry.expiresAt <= service.now()) {
       return null;
     }
     return service.state.users.get(entry.userId) ?? null;
@@ -212,6 +361,21 @@ function seed() {
 }
 seed();
 
+// The wire names of the Connect codes, by code.
+const codeNames = new Map([...codesByName].map(([name, code]) => [code, name]));
+
+// A request or an answer as the calls record keeps it: its JSON form; null when it is too large to keep or cannot be
+// written.
+function messageJson(schema, message) {
+  try {
+    const json = toJson(schema, isMessage(message) ? message : create(schema, message ?? {}), { registry });
+    const text = JSON.stringify(json);
+    return text.length <= 8192 ? json : null;
+  } catch {
+    return null;
+  }
+}
+
 function handlerFor(serviceName, method) {
   const key = `${serviceName}/${method.name}`;
   // The script in force for this call: the first of the method's that is not spent.
@@ -221,8 +385,8 @@ function handlerFor(serviceName, method) {
       const script = queue[0];
       if (script.forMs > 0 && script.skip === 0) {
         // A spell: it begins with the first call it takes, and then holds for every call until it is over.
-        script.spellEndsAt ??= Date.now() + script.forMs;
-        script.times = Date.now() < script.spellEndsAt ? Infinity : 0;
+        script.spellEndsAt ??= clockNow() + script.forMs;
+        script.times = clockNow() < script.spellEndsAt ? Infinity : 0;
       }
       if (script.skip > 0 || script.times > 0) {
         return script;
@@ -239,7 +403,27 @@ function handlerFor(serviceName, method) {
       service.state.tokens.clear();
     }
     const user = service.userFor(ctx.requestHeader.get("authorization"));
-    calls.push({ method: key, userId: user?.id ?? null, at: new Date().toISOString() });
+    const entry = { method: key, userId: user?.id ?? null, at: new Date(service.now()).toISOString(), atMs: service.now(), auth: Boolean(ctx.requestHeader.get("authorization")),
+      request: messageJson(method.input, request), answer: "", carriedOut: false };
+    const page = Number(ctx.requestHeader.get("x-dev-front-page") ?? 0);
+    if (page) {
+      entry.page = page;
+    }
+    calls.push(entry);
+    try {
+      const answered = await carryOut(request, ctx, script, scripted, user, entry);
+      entry.answer = "ok";
+      entry.answered = messageJson(method.output, answered);
+      entry.answeredMs = service.now();
+      return answered;
+    } catch (error) {
+      entry.answer = error instanceof ConnectError ? codeNames.get(error.code) ?? String(error.code) : "unknown";
+      entry.answeredMs = service.now();
+      throw error;
+    }
+  }
+
+  async function carryOut(request, ctx, script, scripted, user, entry) {
 
     let lateAnswerMs = 0;
     if (script && script.skip > 0) {
@@ -248,10 +432,10 @@ function handlerFor(serviceName, method) {
       script.times -= 1;
       lateAnswerMs = script.answerDelayMs;
       if (script.delayMs > 0) {
-        await waitFor(script.delayMs, ctx.signal);
+        await service.sleep(script.delayMs, ctx.signal);
       }
       if (script.holdMs > 0) {
-        await new Promise((resolve) => setTimeout(resolve, script.holdMs));
+        await service.sleep(script.holdMs);
       }
       if (script.fail && !script.failAfter) {
         service.fail(script.fail.code ?? "unavailable", script.fail.message ?? "scripted failure", script.fail.reason, script.fail.context);
@@ -262,7 +446,7 @@ function handlerFor(serviceName, method) {
     }
     const pace = paces.get(key);
     if (pace?.holdMs > 0) {
-      await new Promise((resolve) => setTimeout(resolve, pace.holdMs));
+      await service.sleep(pace.holdMs);
     }
     lateAnswerMs += pace?.answerDelayMs ?? 0;
 
@@ -272,11 +456,13 @@ function handlerFor(serviceName, method) {
     }
     const call = { ctx, user, userId: user?.id ?? null, header: (name) => ctx.requestHeader.get(name), itemError: scripted ? script.itemError : undefined };
     const result = await fn(request, call);
+    entry.carriedOut = true;
+    entry.carriedOutMs = service.now();
     if (scripted && script.fail && script.failAfter) {
       service.fail(script.fail.code ?? "unavailable", script.fail.message ?? "scripted failure", script.fail.reason, script.fail.context);
     }
     if (lateAnswerMs > 0) {
-      await new Promise((resolve) => setTimeout(resolve, lateAnswerMs));
+      await service.sleep(lateAnswerMs);
     }
     return isMessage(result) ? result : create(method.output, result ?? {});
   }
@@ -285,7 +471,7 @@ function handlerFor(serviceName, method) {
   return async (request, ctx) => {
     const done = service.holding(key);
     try {
-      return await handle(request, ctx);
+      return await service.asWork(() => handle(request, ctx));
     } finally {
       done();
     }
@@ -406,6 +592,28 @@ async function control(req, res) {
     paces.set(entry.method, { holdMs: Number(entry.holdMs ?? 0), answerDelayMs: Number(entry.answerDelayMs ?? 0) });
     return reply(200, "{}");
   }
+  if (req.method === "POST" && url.pathname === "/__dev/clock") {
+    let entry;
+    try {
+      entry = JSON.parse((await readBody(req)).toString("utf8") || "{}");
+    } catch {
+      return reply(400, JSON.stringify({ error: "the body is not JSON" }));
+    }
+    if (entry.offsetMs !== undefined) {
+      if (!Number.isFinite(Number(entry.offsetMs))) {
+        return reply(400, JSON.stringify({ error: "offsetMs must be a number" }));
+      }
+      clock.offsetMs = Number(entry.offsetMs);
+    }
+    if (entry.nowMs !== undefined) {
+      const target = Number(entry.nowMs);
+      if (!Number.isFinite(target)) {
+        return reply(400, JSON.stringify({ error: "nowMs must be a number" }));
+      }
+      await moveClock(target);
+    }
+    return reply(200, JSON.stringify({ nowMs: clockNow(), working: workingFlows(), arrived: clock.arrived }));
+  }
   if (req.method === "GET" && url.pathname === "/__dev/busy") {
     const held = [...busy];
     return reply(200, JSON.stringify({
@@ -431,8 +639,28 @@ for (const name of moduleFiles) {
 }
 
 const adapter = connectNodeAdapter({ routes, connect: true, grpcWeb: true, grpc: false, jsonOptions: { registry } });
+// The test's own routes, whose requests are not counted as arrived (the clock's and the busy list's are not work either).
+const isControl = (url) => /^\/(__dev|__auth|upload-sink)\//.test(url);
 const server = http.createServer(async (req, res) => {
   requestsOn.set(req.socket, (requestsOn.get(req.socket) ?? 0) + 1);
+  if (req.url.startsWith("/__dev/clock") || req.url.startsWith("/__dev/busy")) {
+    return serve(req, res);
+  }
+  if (!isControl(req.url)) {
+    clock.arrived += 1;
+  }
+  const flow = beginFlow();
+  holdFlow(flow);
+  holdFlow(flow);
+  res.on("close", () => releaseFlow(flow));
+  try {
+    await flows.run(flow, () => serve(req, res));
+  } finally {
+    releaseFlow(flow);
+  }
+});
+
+async function serve(req, res) {
   try {
     // Area routes first: a module may add its own control route under /__dev/.
     const extra = extraRoutes.find((route) => route.method === req.method && req.url.startsWith(route.pathPrefix));
@@ -442,6 +670,12 @@ const server = http.createServer(async (req, res) => {
     if (req.url.startsWith("/__dev/")) {
       return await control(req, res);
     }
+    for (const fn of interceptors) {
+      const take = fn(req);
+      if (take) {
+        return await take(req, res);
+      }
+    }
     return adapter(req, res);
   } catch (error) {
     if (!res.headersSent) {
@@ -449,7 +683,7 @@ const server = http.createServer(async (req, res) => {
     }
     res.end(String(error?.message ?? error));
   }
-});
+}
 server.on("upgrade", (req, socket, head) => {
   const upgrade = upgradeRoutes.find((route) => req.url.startsWith(route.pathPrefix));
   if (!upgrade) {

@@ -3,6 +3,12 @@
 
 #include "ZizevaErrors.h"
 
+#include "Connect/ZizevaConnectAnswers.h"
+#include "Connect/ZizevaConnectCodes.h"
+#include "ZizevaFrontPagesTestSupport.h"
+#include "ZizevaSession.h"
+#include "ZizevaUploader.h"
+
 #include "zizeva/common/v1/ZizevaCommonV1Errors.h"
 
 #include "ZizevaProtoModules.h"
@@ -135,6 +141,55 @@ TEST(ZizevaErrors, PermanenceByReasonThenByConnectCode)
 	for (const FCase& Case : Cases)
 	{
 		EXPECT_EQ(ZizevaErrors::IsPermanent(Case.Error), Case.bPermanent) << Case.Name;
+	}
+}
+
+// A front's page names no code of the protocol's: the code its status gives is no refusal of the service's, so it
+// neither stops a sync for good nor ends a sign-in's refresh as a rejection (a gateway's 400 or 404 page once read as
+// an invalid argument or a project the service no longer holds).
+TEST(ZizevaErrors, AFrontsPageSettlesNothing)
+{
+	for (const int32 Status : {400, 404, 408, 409, 412, 429, 500, 501, 502, 503, 504})
+	{
+		FZizevaProtoError Page;
+		Page.Domain = EZizevaProtoErrorDomain::Rpc;
+		ConnectCodes::SetFromHttpStatus(Page, Status);
+		Page.Message = FString::Printf(TEXT("HTTP %d"), Status);
+		EXPECT_FALSE(ZizevaErrors::IsPermanent(Page)) << Status;
+		EXPECT_EQ(FZizevaSession::ClassifyRefreshError(Page), EZizevaRefreshOutcome::Transient) << Status;
+	}
+}
+
+// Every reader of an error's code reads a front's page as the one table does, no word of the service's: a gateway's 401
+// or 403 (plain, or JSON that looks like the protocol's error) neither stops a sync or an upload for good nor ends a
+// sign-in's refresh, and an upload it ended may go again. The service's own refusal of the same codes still does.
+TEST(ZizevaErrors, EveryReaderTakesAFrontsPageForNoWordOfTheService)
+{
+	for (const ZizevaFrontPages::FPage& Page : ZizevaFrontPages::All())
+	{
+		SCOPED_TRACE(Page.Name());
+		const FZizevaProtoError Error = ZizevaFrontPages::ErrorOf(Page);
+		ASSERT_EQ(Error.HttpStatus, Page.Status) << "the fixture's page reads as the service's own";
+		EXPECT_TRUE(FConnectAnswers::IsFrontsPage(Error));
+		EXPECT_NE(FConnectAnswers::Read(false, Error), EConnectAnswer::Refusal);
+		EXPECT_FALSE(ZizevaErrors::IsPermanent(Error));
+		EXPECT_EQ(FZizevaSession::ClassifyRefreshError(Error), EZizevaRefreshOutcome::Transient);
+		FZizevaUploadResult Upload;
+		Upload.Error = Error;
+		EXPECT_TRUE(Upload.CanRetry());
+		EXPECT_EQ(Upload.ReadAway(), TOptional<EZizevaUploadAway>(Page.Status == 429 ? EZizevaUploadAway::ServiceBusy : EZizevaUploadAway::NoWord));
+	}
+	for (const TPair<EZizevaConnectCode, int32> Own : {TPair<EZizevaConnectCode, int32>(EZizevaConnectCode::Unauthenticated, 401),
+			 TPair<EZizevaConnectCode, int32>(EZizevaConnectCode::PermissionDenied, 403), TPair<EZizevaConnectCode, int32>(EZizevaConnectCode::InvalidArgument, 400)})
+	{
+		SCOPED_TRACE(Str(ConnectCodes::ToString(Own.Key)));
+		const FZizevaProtoError Error = ZizevaFrontPages::ServiceError(Own.Key, Own.Value);
+		EXPECT_FALSE(FConnectAnswers::IsFrontsPage(Error));
+		EXPECT_TRUE(ZizevaErrors::IsPermanent(Error));
+		EXPECT_EQ(FZizevaSession::ClassifyRefreshError(Error), EZizevaRefreshOutcome::Rejected);
+		FZizevaUploadResult Upload;
+		Upload.Error = Error;
+		EXPECT_FALSE(Upload.ReadAway().IsSet());
 	}
 }
 

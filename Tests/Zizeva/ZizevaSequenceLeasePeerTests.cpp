@@ -2,6 +2,7 @@
 // module): claim, request, hand-over, release, and the send gate each lease pushes into its sync service.
 #include "CoreMinimal.h"
 #include "Connect/ZizevaConnectCall.h"
+#include "StandIn/StandInClock.h"
 #include "StandIn/StandInLog.h"
 #include "ZizevaApi.h"
 #include "ZizevaLink.h"
@@ -463,6 +464,42 @@ TEST(ZizevaSequenceLeasePeer, AReleaseReachesTheServiceThroughABusyAnswerAndACla
 			Expected.push_back(TCHAR_TO_UTF8(Text));
 		}
 		EXPECT_EQ(Said(), Expected);
+	}
+	DevService.Stop();
+}
+
+// The service's clock stands 45 s behind the editor's: the expiry its answer gives, 60 s after the claim on its clock,
+// is 15 s after it on the editor's. Counted from the answer, the lease the holder renews every 20 s never runs out here,
+// and the service takes one claim every 20 s, not one every 2 s of a lease that keeps running out and being taken back.
+TEST(ZizevaSequenceLeasePeer, AHolderRenewsOnItsCadenceWhateverTheServicesClock)
+{
+	ZizevaTest::FNodePeer DevService;
+	ASSERT_TRUE(DevService.Start("dev-service.mjs", { ZIZEVA_DESCRIPTOR_SET })) << DevService.GetError();
+	const int Port = DevService.GetPort();
+	{
+		FEditor Ada(Port, "ada", TEXT("sess-ada"));
+		const ZizevaTest::FScopedVirtualClock Clock;
+		FStandInClock::SetUtcNow(FDateTime::UtcNow() + FTimespan::FromSeconds(45.0));
+		int32 RanOut = 0;
+		int32 Answered = 0;
+		Ada.Lease->OnChanged.AddLambda([&]()
+			{
+				RanOut += Ada.Lease->GetState() == EZizevaLeaseState::Expired ? 1 : 0;
+				++Answered;
+			});
+		Ada.Lease->SetTarget(Target());
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&]() { return Ada.Lease->GetState() == EZizevaLeaseState::Holder; }, 10.0, 0.1));
+		const int32 ClaimsBefore = CountClaims(Port);
+		const int32 AnsweredBefore = Answered;
+		// Renewals at 20, 40 and 60 s; the next would be at 80. The editor's time waits for each claim's answer.
+		for (int32 Second = 0; Second < 70; ++Second)
+		{
+			ZizevaTest::StepVirtual(1.0, 0.1);
+			ASSERT_TRUE(PumpUntil([&]() { return CountClaims(Port) - ClaimsBefore <= Answered - AnsweredBefore; }, 10.0));
+		}
+		EXPECT_EQ(RanOut, 0);
+		EXPECT_EQ(Ada.Lease->GetState(), EZizevaLeaseState::Holder);
+		EXPECT_EQ(CountClaims(Port) - ClaimsBefore, 3) << "one renewal every 20 s";
 	}
 	DevService.Stop();
 }

@@ -32,7 +32,7 @@ namespace ZizevaLeaseTest
 			FZizevaUnrealV1ClaimSequenceResponse Response;
 			Response.State = TEXT("held");
 			Response.SetLease(Held);
-			Done(true, Response, FZizevaProtoError());
+			Done(true, Response, FZizevaProtoError(), FDateTime(), false);
 		};
 		const TSharedRef<FZizevaSequenceLease> Lease = FZizevaSequenceLease::CreateWithTransport(Transport, Sync);
 		Lease->SetSessionId(TEXT("sess-me"));

@@ -3,6 +3,7 @@
 #include "CoreMinimal.h"
 #include "StandIn/StandInLog.h"
 #include "ZizevaApi.h"
+#include "ZizevaFrontPagesTestSupport.h"
 #include "ZizevaLink.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSession.h"
@@ -114,6 +115,20 @@ namespace
 		return Error;
 	}
 
+	/** Steps the virtual clock Seconds, a second at a time, failing each claim sent meanwhile as a line that is down does;
+	 *  Failed counts the claims the test has answered. */
+	void StepWithTheLineDown(FScriptedService& Service, size_t& Failed, int32 Seconds)
+	{
+		for (int32 Second = 0; Second < Seconds; ++Second)
+		{
+			StepVirtual(1.0, 0.5);
+			for (; Failed < Service.ClaimDone.size(); ++Failed)
+			{
+				Service.ClaimDone[Failed](false, FZizevaUnrealV1ClaimSequenceResponse(), Failure(14), FDateTime(), true);
+			}
+		}
+	}
+
 	FZizevaLeaseTarget Claimable(const TCHAR* Guid = TEXT("GUID-1"), const TCHAR* Path = TEXT("/Game/Seq"))
 	{
 		FZizevaLeaseTarget Target;
@@ -154,13 +169,14 @@ namespace
 		void CompleteClaim(const FZizevaUnrealV1ClaimSequenceResponse& Response)
 		{
 			ASSERT_FALSE(Service.ClaimDone.empty());
-			Service.ClaimDone.back()(true, Response, FZizevaProtoError());
+			Service.ClaimDone.back()(true, Response, FZizevaProtoError(), FDateTime(), false);
 		}
 
-		void FailClaim(const FZizevaProtoError& Error)
+		/** Fails the latest claim; bMayHaveBeenCarriedOut: as its call says of its sends (a refusal's or busy answer's was not). */
+		void FailClaim(const FZizevaProtoError& Error, bool bMayHaveBeenCarriedOut = false)
 		{
 			ASSERT_FALSE(Service.ClaimDone.empty());
-			Service.ClaimDone.back()(false, FZizevaUnrealV1ClaimSequenceResponse(), Error);
+			Service.ClaimDone.back()(false, FZizevaUnrealV1ClaimSequenceResponse(), Error, FDateTime(), bMayHaveBeenCarriedOut);
 		}
 
 		void BecomeHolder()
@@ -252,7 +268,8 @@ TEST_F(FZizevaSequenceLeaseTest, ClaimRefusalsByCodeAndReason)
 		Lease->SetTarget(FZizevaLeaseTarget());
 		Lease->SetTarget(Claimable());
 		const size_t Before = Service.Claims.size();
-		FailClaim(Failure(Case.Code, Case.Reason));
+		// No answer of the service's to the unavailable: it may have been granted.
+		FailClaim(Failure(Case.Code, Case.Reason), Case.Code == 14);
 		EXPECT_EQ(Lease->GetState(), Case.State);
 		EXPECT_EQ(Lease->CanSend(), Case.State == EZizevaLeaseState::Unknown);
 		StepVirtual(120.0, 1.0);
@@ -265,6 +282,28 @@ TEST_F(FZizevaSequenceLeaseTest, ClaimRefusalsByCodeAndReason)
 	}
 	EXPECT_TRUE(Errors.empty());
 	EXPECT_EQ(HostSessionNeeded, 0);
+}
+
+// A front's page in the service's place (a gateway's 401, 403 or 404, plain or as JSON that looks like the protocol's
+// error) says nothing of this session's rights: the lease is neither view only nor stopped, the sync may send, and the
+// lease claims again on its cadence.
+TEST_F(FZizevaSequenceLeaseTest, AFrontsPageToAClaimSettlesNothing)
+{
+	for (const ZizevaFrontPages::FPage& Page : ZizevaFrontPages::All())
+	{
+		SCOPED_TRACE(Page.Name());
+		Lease->SetTarget(FZizevaLeaseTarget());
+		Lease->SetTarget(Claimable());
+		const size_t Before = Service.Claims.size();
+		FailClaim(ZizevaFrontPages::ErrorOf(Page));
+		EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Unknown);
+		EXPECT_TRUE(Lease->CanSend());
+		StepVirtual(60.0, 1.0);
+		ASSERT_GT(Service.Claims.size(), Before) << "claimed again";
+		CompleteClaim(Answer(TEXT("granted")));
+		EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
+	}
+	EXPECT_TRUE(Errors.empty());
 }
 
 TEST_F(FZizevaSequenceLeaseTest, AStoppedClaimResumesWithClaimNow)
@@ -311,7 +350,7 @@ TEST_F(FZizevaSequenceLeaseTest, ALaterClaimFailureKeepsTheState)
 	BecomeHolder();
 	StepVirtual(21.0, 1.0);
 	ASSERT_EQ(Service.Claims.size(), 2u);
-	FailClaim(Failure(14));
+	FailClaim(Failure(14), true);
 	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
 	StepVirtual(21.0, 1.0);
 	EXPECT_EQ(Service.Claims.size(), 3u);
@@ -336,7 +375,7 @@ TEST_F(FZizevaSequenceLeaseTest, AnotherUserTakingTheSequenceMakesTheHolderLost)
 	EXPECT_EQ(Utf8(Service.Requests[0].Origin), "unreal");
 	const FDateTime Now = FDateTime::UtcNow();
 	const FZizevaUnrealV1SequenceLease Asked = WithRequest(Theirs, TEXT("SESS-ME"), (Now + FTimespan::FromSeconds(60)).ToUnixTimestamp());
-	Service.RequestDone[0](true, &Asked, FZizevaProtoError());
+	Service.RequestDone[0](true, &Asked, FZizevaProtoError(), false);
 	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Requested);
 	EXPECT_EQ(Lease->Action(), EZizevaLeaseAction::None);
 	EXPECT_FALSE(Lease->CanSend());
@@ -368,7 +407,7 @@ TEST_F(FZizevaSequenceLeaseTest, TheSameUsersOtherSessionCanBeTakenOver)
 	EXPECT_EQ(Errors, std::vector<std::string>({ "Could not take over Seq." }));
 
 	Lease->TakeOver();
-	FailClaim(Failure(14));
+	FailClaim(Failure(14), true);
 	EXPECT_EQ(Errors.back(), "Could not take over Seq: refused");
 	Lease->TakeOver();
 	CompleteClaim(Answer(TEXT("granted")));
@@ -392,7 +431,7 @@ TEST_F(FZizevaSequenceLeaseTest, AnsweringARequestHandsOverOrKeeps)
 	EXPECT_EQ(Lease->IncomingRequest(), nullptr);
 	EXPECT_EQ(Utf8(Lease->StatusLine(FDateTime::UtcNow())), "Grace is editing Seq \u00B7 Read-only here.");
 	// The answer's completion arrives after the event and leaves the same state.
-	Service.AnswerDone[0](true, &Grace, FZizevaProtoError());
+	Service.AnswerDone[0](true, &Grace, FZizevaProtoError(), false);
 	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Held);
 
 	// An answer without an incoming request sends nothing.
@@ -410,7 +449,7 @@ TEST_F(FZizevaSequenceLeaseTest, AHandOverWithoutTheServicesAnswerIsNotConfirmed
 	Event(TEXT("request"), &Asked);
 	Lease->Answer(false);
 	ASSERT_EQ(Service.Answers.size(), 1u);
-	Service.AnswerDone[0](false, nullptr, Failure(3));
+	Service.AnswerDone[0](false, nullptr, Failure(3), false);
 	EXPECT_EQ(Errors, std::vector<std::string>({ "Could not answer the request for Seq: refused" }));
 	Errors.clear();
 
@@ -421,7 +460,7 @@ TEST_F(FZizevaSequenceLeaseTest, AHandOverWithoutTheServicesAnswerIsNotConfirmed
 	Late.Domain = EZizevaProtoErrorDomain::Local;
 	Late.RawCode = (int32)EZizevaConnectCode::DeadlineExceeded;
 	Late.Message = TEXT("client deadline exceeded");
-	Service.AnswerDone[1](false, nullptr, Late);
+	Service.AnswerDone[1](false, nullptr, Late, true);
 	ASSERT_EQ(Errors.size(), 1u);
 	EXPECT_EQ(Errors[0].rfind("The hand-over of Seq was not confirmed (", 0), 0u) << Errors[0];
 	EXPECT_NE(Errors[0].find("Zizeva is checking who edits it now."), std::string::npos) << Errors[0];
@@ -440,17 +479,22 @@ TEST_F(FZizevaSequenceLeaseTest, AKeptSequenceSaysSoAndFailuresBecomeTexts)
 	const FZizevaUnrealV1SequenceLease Ada = LeaseOf(TEXT("ada"), TEXT("sess-ada"));
 	CompleteClaim(Answer(TEXT("held"), &Ada));
 	Lease->RequestEdit();
-	Service.RequestDone.back()(false, nullptr, Failure(6, TEXT("CONFLICT")));
+	Service.RequestDone.back()(false, nullptr, Failure(6, TEXT("CONFLICT")), false);
 	Lease->RequestEdit();
-	Service.RequestDone.back()(false, nullptr, Failure(8));
+	Service.RequestDone.back()(false, nullptr, Failure(8), false);
+	// A front's 429, which the protocol reads as unavailable, is a rate limit all the same.
+	FZizevaProtoError TooMany = Failure(14);
+	TooMany.HttpStatus = 429;
 	Lease->RequestEdit();
-	Service.RequestDone.back()(false, nullptr, Failure(13));
-	EXPECT_EQ(Errors, std::vector<std::string>({ "Someone else already asked for Seq.", "Try again in a minute.", "Could not request Seq: refused" }));
+	Service.RequestDone.back()(false, nullptr, TooMany, false);
+	Lease->RequestEdit();
+	Service.RequestDone.back()(false, nullptr, Failure(13), false);
+	EXPECT_EQ(Errors, std::vector<std::string>({ "Someone else already asked for Seq.", "Try again in a minute.", "Try again in a minute.", "Could not request Seq: refused" }));
 	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Held);
 
 	const FZizevaUnrealV1SequenceLease Asked = WithRequest(Ada, TEXT("sess-me"));
 	Lease->RequestEdit();
-	Service.RequestDone.back()(true, &Asked, FZizevaProtoError());
+	Service.RequestDone.back()(true, &Asked, FZizevaProtoError(), false);
 	ASSERT_EQ(Lease->GetState(), EZizevaLeaseState::Requested);
 	EXPECT_EQ(Utf8(Lease->StatusLine(FDateTime::UtcNow())), "Requested \u00B7 waiting for Ada");
 	Event(TEXT("keep"), &Ada);
@@ -561,11 +605,11 @@ TEST_F(FZizevaSequenceLeaseTest, ShutdownReleasesOnlyWhatIsHeld)
 		TSharedRef<FZizevaSequenceLease> Holder = FZizevaSequenceLease::CreateWithTransport(Other.Transport(), nullptr);
 		Holder->SetSessionId(TEXT("s"));
 		Holder->SetTarget(Claimable());
-		Other.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError());
+		Other.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError(), FDateTime(), false);
 	}
 	EXPECT_EQ(Other.Releases.size(), 1u);
 	// A completion that outlives the lease does nothing.
-	Other.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError());
+	Other.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError(), FDateTime(), false);
 }
 
 // A claim on its way may yet be granted: letting the lease go then sends the release (which the transport sends after
@@ -595,7 +639,7 @@ TEST_F(FZizevaSequenceLeaseTest, LettingGoWhileAClaimIsOnItsWayReleasesAndDropsT
 		Subject->SetTarget(Claimable());
 		if (Row.bHolder)
 		{
-			Fresh.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError());
+			Fresh.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError(), FDateTime(), false);
 			ASSERT_EQ(Subject->GetState(), EZizevaLeaseState::Holder);
 			Subject->ClaimNow();
 		}
@@ -616,7 +660,7 @@ TEST_F(FZizevaSequenceLeaseTest, LettingGoWhileAClaimIsOnItsWayReleasesAndDropsT
 		EXPECT_EQ(Utf8(Fresh.Releases[0].SequenceGuid), "GUID-1");
 		const size_t Claims = Fresh.Claims.size();
 		const FZizevaUnrealV1ClaimSequenceResponse Granted = Answer(TEXT("granted"));
-		Fresh.ClaimDone[Row.bHolder ? 1 : 0](true, Granted, FZizevaProtoError());
+		Fresh.ClaimDone[Row.bHolder ? 1 : 0](true, Granted, FZizevaProtoError(), FDateTime(), false);
 		EXPECT_EQ(Subject->GetState(), Row.After);
 		EXPECT_EQ(Fresh.Claims.size(), Claims);
 		Subject->Shutdown();
@@ -624,11 +668,11 @@ TEST_F(FZizevaSequenceLeaseTest, LettingGoWhileAClaimIsOnItsWayReleasesAndDropsT
 	}
 }
 
-// A claim that failed without a refusal of the service's may have been granted all the same (a front's 504 while the
-// service carried it out, the line lost after the request went, the client's deadline, an error that leaves it open):
-// letting the lease go then releases it. A refusal of the service's, a claim that could not connect, or the plugin's
-// own end of a claim that never went, says the lease is not held: nothing is released. A claim the service answers
-// after it says again what it holds.
+// A claim one of whose sends may have been carried out, as its call says (a front's 504 while the service carried it out,
+// the line lost after the request went, the client's deadline with a send on its way, an error that leaves it open), may
+// have been granted all the same: letting the lease go then releases it, whatever its last answer was. One each of whose
+// sends the service refused or was too busy for, that could not connect, or the plugin's own end of a claim that never
+// went, says the lease is not held: nothing is released. A claim the service answers after it says again what it holds.
 TEST_F(FZizevaSequenceLeaseTest, LettingGoAfterAClaimThatMayHaveBeenGrantedReleasesIt)
 {
 	struct FRow
@@ -637,16 +681,19 @@ TEST_F(FZizevaSequenceLeaseTest, LettingGoAfterAClaimThatMayHaveBeenGrantedRelea
 		EZizevaProtoErrorDomain Domain;
 		int32 Code;
 		int32 HttpStatus;
-		bool bReleased;
+		/** What the claim's call says of its sends, and so whether letting go releases. */
+		bool bMayHaveBeenCarriedOut;
 		bool bNeverReached = false;
 	};
 	const FRow Rows[] = {
-		{"a gateway's 504 page", EZizevaProtoErrorDomain::Rpc, 4, 504, true},
+		{"a gateway's 504 page", EZizevaProtoErrorDomain::Rpc, 14, 504, true},
 		{"a gateway's 502 page", EZizevaProtoErrorDomain::Rpc, 14, 502, true},
 		{"no answer", EZizevaProtoErrorDomain::Rpc, 14, 0, true},
 		{"no connection made", EZizevaProtoErrorDomain::Rpc, 14, 0, false, true},
 		{"the service's internal error", EZizevaProtoErrorDomain::Rpc, 13, 0, true},
-		{"the client's deadline", EZizevaProtoErrorDomain::Local, 4, 0, true},
+		{"the client's deadline with a send on its way", EZizevaProtoErrorDomain::Local, 4, 0, true},
+		{"the client's deadline as it waited for a new sign-in after its token was refused", EZizevaProtoErrorDomain::Local, 4, 0, false},
+		{"the service too busy for a send after one that had no answer", EZizevaProtoErrorDomain::Rpc, 8, 0, true},
 		{"the service's failed_precondition", EZizevaProtoErrorDomain::Rpc, 9, 0, false},
 		{"the service's permission_denied", EZizevaProtoErrorDomain::Rpc, 7, 0, false},
 		{"a gateway's 403 page", EZizevaProtoErrorDomain::Rpc, 7, 403, true},
@@ -673,7 +720,7 @@ TEST_F(FZizevaSequenceLeaseTest, LettingGoAfterAClaimThatMayHaveBeenGrantedRelea
 			Error.HttpStatus = Row.HttpStatus;
 			Error.bNeverReachedService = Row.bNeverReached;
 			Error.Message = TEXT("failed");
-			Fresh.ClaimDone.back()(false, FZizevaUnrealV1ClaimSequenceResponse(), Error);
+			Fresh.ClaimDone.back()(false, FZizevaUnrealV1ClaimSequenceResponse(), Error, FDateTime(), Row.bMayHaveBeenCarriedOut);
 			EXPECT_NE(Subject->GetState(), EZizevaLeaseState::Holder);
 			if (bAnsweredAfter)
 			{
@@ -681,13 +728,13 @@ TEST_F(FZizevaSequenceLeaseTest, LettingGoAfterAClaimThatMayHaveBeenGrantedRelea
 				Subject->ClaimNow();
 				ASSERT_EQ(Fresh.Claims.size(), 2u);
 				const FZizevaUnrealV1SequenceLease Other = LeaseOf(TEXT("ada"), TEXT("sess-ada"));
-				Fresh.ClaimDone.back()(true, Answer(TEXT("held"), &Other), FZizevaProtoError());
+				Fresh.ClaimDone.back()(true, Answer(TEXT("held"), &Other), FZizevaProtoError(), FDateTime(), false);
 				ASSERT_EQ(Subject->GetState(), EZizevaLeaseState::Held);
 			}
 			Subject->Release();
-			EXPECT_EQ(Fresh.Releases.size(), Row.bReleased && !bAnsweredAfter ? 1u : 0u);
+			EXPECT_EQ(Fresh.Releases.size(), Row.bMayHaveBeenCarriedOut && !bAnsweredAfter ? 1u : 0u);
 			Subject->Shutdown();
-			EXPECT_EQ(Fresh.Releases.size(), Row.bReleased && !bAnsweredAfter ? 1u : 0u) << "released twice";
+			EXPECT_EQ(Fresh.Releases.size(), Row.bMayHaveBeenCarriedOut && !bAnsweredAfter ? 1u : 0u) << "released twice";
 		}
 	}
 }
@@ -820,30 +867,15 @@ TEST(ZizevaSequenceLeaseGate, AHeldLeaseThatRunsOutUnrenewedIsNoLongerHeld)
 			FZizevaGoogleProtobufTimestamp ExpiresAt;
 			ExpiresAt.Seconds = (FDateTime::UtcNow() + FTimespan::FromSeconds(60.0)).ToUnixTimestamp();
 			Mine.SetExpiresAt(ExpiresAt);
-			Service.ClaimDone.back()(true, Answer(TEXT("granted"), &Mine), FZizevaProtoError());
+			Service.ClaimDone.back()(true, Answer(TEXT("granted"), &Mine), FZizevaProtoError(), FDateTime(), false);
 			ASSERT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
 
 			// The renewals find the line down.
 			size_t Failed = 1;
-			const auto FailClaims = [&]()
-			{
-				for (; Failed < Service.ClaimDone.size(); ++Failed)
-				{
-					Service.ClaimDone[Failed](false, FZizevaUnrealV1ClaimSequenceResponse(), Failure(14));
-				}
-			};
-			for (int32 Second = 0; Second < 58; ++Second)
-			{
-				StepVirtual(1.0, 0.5);
-				FailClaims();
-			}
+			StepWithTheLineDown(Service, Failed, 58);
 			EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
 			EXPECT_TRUE(Lease->CanSend()) << "before it runs out";
-			for (int32 Second = 0; Second < 3; ++Second)
-			{
-				StepVirtual(1.0, 0.5);
-				FailClaims();
-			}
+			StepWithTheLineDown(Service, Failed, 3);
 			EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Expired);
 			EXPECT_FALSE(Lease->CanSend());
 			EXPECT_TRUE(Sync->IsSendBlocked(Guid));
@@ -855,7 +887,7 @@ TEST(ZizevaSequenceLeaseGate, AHeldLeaseThatRunsOutUnrenewedIsNoLongerHeld)
 			StepVirtual(2.1, 0.1);
 			ASSERT_EQ(Service.Claims.size(), Claims + 1) << "no claim within 2 s of the last";
 			const FZizevaUnrealV1SequenceLease Grace = LeaseOf(TEXT("grace"), TEXT("sess-grace"), TEXT("Grace"));
-			Service.ClaimDone.back()(true, bGrantedAgain ? Answer(TEXT("granted")) : Answer(TEXT("held"), &Grace), FZizevaProtoError());
+			Service.ClaimDone.back()(true, bGrantedAgain ? Answer(TEXT("granted")) : Answer(TEXT("held"), &Grace), FZizevaProtoError(), FDateTime(), false);
 			if (bGrantedAgain)
 			{
 				EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
@@ -874,6 +906,55 @@ TEST(ZizevaSequenceLeaseGate, AHeldLeaseThatRunsOutUnrenewedIsNoLongerHeld)
 	}
 }
 
+// The service's clock may stand apart from the editor's. What the service's answer gives (its lease's expiry, a request's
+// grant) counts from that answer, as its Date says the service's time was: the lease runs out 60 s after the answer that
+// gave it 60 s, and the countdown of a request 60 s off says a minute, however far apart the two clocks stand. An answer
+// that says no time of the service's leaves them read on the editor's clock.
+TEST(ZizevaSequenceLeaseGate, TheServicesTimesCountFromItsAnswerWhateverItsClock)
+{
+	struct FRow
+	{
+		const char* Name;
+		/** The service's clock less the editor's. */
+		double AheadSeconds;
+		bool bSaysItsTime;
+	};
+	const FRow Rows[] = {
+		{"the service's clock 45 s behind", -45.0, true},
+		{"the same clocks", 0.0, true},
+		{"the service's clock 45 s ahead", 45.0, true},
+		{"no time in the answer, the same clocks", 0.0, false},
+	};
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		FScopedVirtualClock Clock;
+		FScriptedService Service;
+		const TSharedRef<FZizevaSequenceLease> Lease = FZizevaSequenceLease::CreateWithTransport(Service.Transport(), nullptr);
+		Lease->SetSessionId(TEXT("sess-me"));
+		Lease->SetTarget(Claimable());
+		const FDateTime ServiceNow = FDateTime::UtcNow() + FTimespan::FromSeconds(Row.AheadSeconds);
+		FZizevaUnrealV1SequenceLease Mine = WithRequest(LeaseOf(TEXT("me"), TEXT("sess-me"), TEXT("Me")), TEXT("sess-grace"),
+			(ServiceNow + FTimespan::FromSeconds(60.0)).ToUnixTimestamp());
+		FZizevaGoogleProtobufTimestamp ExpiresAt;
+		ExpiresAt.Seconds = (ServiceNow + FTimespan::FromSeconds(60.0)).ToUnixTimestamp();
+		Mine.SetExpiresAt(ExpiresAt);
+		Service.ClaimDone.back()(true, Answer(TEXT("granted"), &Mine), FZizevaProtoError(), Row.bSaysItsTime ? ServiceNow : FDateTime(), false);
+		ASSERT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
+		EXPECT_EQ(Lease->ToEditorClock(ServiceNow), ServiceNow - FTimespan::FromSeconds(Row.AheadSeconds));
+		// The grant a minute after the answer, to the whole second the service gave it in.
+		EXPECT_NEAR((Lease->ToEditorClock(Lease->GetLease().Request.GrantAt) - FDateTime::UtcNow()).GetTotalSeconds(), 60.0, 1.0);
+
+		// The renewals find the line down (every 2 s, with a request on the lease).
+		size_t Failed = 1;
+		StepWithTheLineDown(Service, Failed, 58);
+		EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder) << "ran out early";
+		StepWithTheLineDown(Service, Failed, 3);
+		EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Expired) << "did not run out";
+		Lease->Shutdown();
+	}
+}
+
 TEST(ZizevaSequenceLeaseGate, TheStatePushesTheSendBlockIntoTheSyncService)
 {
 	FScopedVirtualClock Clock;
@@ -889,7 +970,7 @@ TEST(ZizevaSequenceLeaseGate, TheStatePushesTheSendBlockIntoTheSyncService)
 		EXPECT_TRUE(Sync->IsSendBlocked(Guid)) << "soft while the first claim waits";
 		EXPECT_EQ(Invalidations, 0);
 
-		Service.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError());
+		Service.ClaimDone.back()(true, Answer(TEXT("granted")), FZizevaProtoError(), FDateTime(), false);
 		EXPECT_FALSE(Sync->IsSendBlocked(Guid));
 
 		// A refused send: the holder has lost the sequence, re-checks with a claim, and the running work is dropped.
@@ -901,7 +982,7 @@ TEST(ZizevaSequenceLeaseGate, TheStatePushesTheSendBlockIntoTheSyncService)
 
 		// Another hard state keeps the block without a second invalidation.
 		const FZizevaUnrealV1SequenceLease Ada = LeaseOf(TEXT("ada"), TEXT("sess-ada"));
-		Service.ClaimDone.back()(true, Answer(TEXT("held"), &Ada), FZizevaProtoError());
+		Service.ClaimDone.back()(true, Answer(TEXT("held"), &Ada), FZizevaProtoError(), FDateTime(), false);
 		EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Lost);
 		Sync->OnSequenceHeld.Broadcast(TEXT("other-guid"), TEXT("not ours"));
 		EXPECT_EQ(Service.Claims.size(), 2u);

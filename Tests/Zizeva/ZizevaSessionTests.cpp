@@ -12,6 +12,7 @@
 #include "StandIn/StandInLog.h"
 #include "ZizevaAuthFlow.h"
 #include "ZizevaErrors.h"
+#include "ZizevaFrontPagesTestSupport.h"
 #include "zizeva/common/v1/ZizevaCommonV1Pagination.h"
 
 #include <gtest/gtest.h>
@@ -792,6 +793,53 @@ TEST_F(ZizevaSession, RefusedApiKeyDropsThePairAndKeepsTheKey)
 	Fake.AnswerExchange(KeyAccess(TEXT("key-a3")));
 	EXPECT_EQ(Events.Count(TEXT("status(final,ok,Signed in with an API key)")), 2);
 	EXPECT_EQ(Fake.Exchanges.Num(), 0);
+}
+
+// A front's page in the service's place (a gateway's 401 or 403, plain or as JSON that looks like the protocol's error)
+// is no refusal of the token or the key: the refresh and the key's exchange keep the sign-in and try again, as after no
+// answer, where the service's own refusal signs the user out.
+TEST_F(ZizevaSession, AFrontsPageToARefreshOrAKeyExchangeKeepsTheSignIn)
+{
+	ZizevaTest::FScopedVirtualClock Clock;
+	FStandInLog::SetEchoToStderr(false);
+	Session->SetAuthCalls(Fake.Make());
+	for (const ZizevaFrontPages::FPage& Page : ZizevaFrontPages::All())
+	{
+		SCOPED_TRACE(Page.Name());
+		Session->SetTokens(TEXT("a1"), TEXT("r1"));
+		Events.Events.Reset();
+		TArray<bool> Answers;
+		Session->RefreshTokens(Waiter(Answers));
+		Fake.AnswerRefresh(TProtoResult<FZizevaAuthV1RefreshResponse>::MakeError(ZizevaFrontPages::ErrorOf(Page)));
+		EXPECT_EQ(Answers, TArray<bool>({false}));
+		EXPECT_TRUE(Session->HasTokens());
+		EXPECT_TRUE(Session->IsRefreshTransient());
+		EXPECT_EQ(Fake.SilentSignIns, 0) << "no new sign-in for a pair the service did not refuse";
+		EXPECT_EQ(Events.Count(TEXT("signed-out")), 0);
+		// The session's backoff after a refresh without the service's word.
+		ZizevaTest::StepVirtual(2.5, 0.25);
+	}
+
+	FScopedEnv Key("ZIZEVA_API_KEY", "zzv_p_secret");
+	InitializeWithFakes();
+	Session->TrySilentSignIn();
+	Fake.AnswerExchange(KeyAccess(TEXT("key-a1")));
+	for (const ZizevaFrontPages::FPage& Page : ZizevaFrontPages::All())
+	{
+		SCOPED_TRACE(Page.Name());
+		Events.Events.Reset();
+		Session->RefreshTokens(nullptr);
+		const int32 Sent = Fake.KeysSent.Num();
+		Fake.AnswerExchange(TProtoResult<FZizevaAuthV1ExchangeApiKeyResponse>::MakeError(ZizevaFrontPages::ErrorOf(Page)));
+		EXPECT_TRUE(Session->HasTokens());
+		EXPECT_EQ(Events.Count(TEXT("signed-out")), 0);
+		EXPECT_EQ(Events.Count(TEXT("status(final,fail,Zizeva refused the API key)")), 0);
+		ZizevaTest::StepVirtual(5.5, 0.25);
+		EXPECT_EQ(Fake.KeysSent.Num(), Sent + 1) << "the key goes again on its backoff";
+		Fake.AnswerExchange(KeyAccess(TEXT("key-a2")));
+		ZizevaTest::StepVirtual(2.5, 0.25);
+	}
+	FStandInLog::SetEchoToStderr(true);
 }
 
 TEST_F(ZizevaSession, UnansweredApiKeyExchangeRetriesWithBackoff)

@@ -375,6 +375,143 @@ TEST_F(FSyncCaptureTest, AnUploadCallThatNeverAnswersIsRetriedAfterTheBackoff)
 	EXPECT_EQ(Sent.Num(), 2) << "the retry runs after the backoff";
 }
 
+// A capture whose upload the service or the upload store put off goes up again as it was with the next attempt, not
+// taken anew, for as long as a new capture would show the same: a recapture asked for, a move of its frame (a still's
+// span end too), or a recapture asked for while it was being taken make the next attempt capture that picture again,
+// and only that one.
+TEST_F(FSyncCaptureTest, ACaptureWhoseUploadWasPutOffGoesUpAgainUntilWhatItShowsChanges)
+{
+	enum class EChange : uint8
+	{
+		Nothing,
+		StillRecaptured,
+		KeyRecaptured,
+		AllKeysRecaptured,
+		EverythingRecaptured,
+		KeyMoved,
+		MarkerMoved,
+		SpanEndMoved,
+		StillRecapturedWhileTaken,
+	};
+	struct FCase
+	{
+		const char* Name;
+		EChange Change;
+		bool bStoreAway;
+		bool bStillAgain;
+		bool bKeyAgain;
+	};
+	const FCase Cases[] = {
+		{"nothing changed, the service too busy for the uploads", EChange::Nothing, false, false, false},
+		{"nothing changed, the upload store away", EChange::Nothing, true, false, false},
+		{"the still recaptured", EChange::StillRecaptured, false, true, false},
+		{"the key recaptured", EChange::KeyRecaptured, false, false, true},
+		{"every key recaptured", EChange::AllKeysRecaptured, false, false, true},
+		{"everything recaptured", EChange::EverythingRecaptured, false, true, true},
+		{"the key moved", EChange::KeyMoved, false, false, true},
+		{"the marker moved", EChange::MarkerMoved, false, true, false},
+		{"the span's end moved", EChange::SpanEndMoved, false, true, false},
+		{"the still recaptured while it was taken", EChange::StillRecapturedWhileTaken, false, true, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Restart();
+		InstallCapture();
+		const FGuid A = Source->AddMarker(0);
+		const FZizevaMarkerKey Key = MakeKey(24000);
+		Source->Markers[0].Keys.Add(Key);
+		Service->MarkDirty(A, false);
+		StepVirtual(0.35);
+		ASSERT_EQ(Sent.Num(), 1);
+		Accept(0);
+		ASSERT_EQ(Captures.Num(), 2) << "the still and the key";
+		if (Case.Change == EChange::StillRecapturedWhileTaken)
+		{
+			Service->MarkDirty(A, FZizevaRecapture::StillOnly());
+		}
+		Captures[0]->Done(true, Output(4, TEXT("first-still")));
+		Captures[1]->Done(true, Output(4, TEXT("first-key")));
+		ASSERT_EQ(Uploads.Num(), 2);
+		for (int32 Upload = 0; Upload < 2; ++Upload)
+		{
+			if (Case.bStoreAway)
+			{
+				UploadFails(Upload, StoreAwayError(503), EZizevaUploadStoreAnswer::Away);
+			}
+			else
+			{
+				UploadFails(Upload, RpcError(8, TEXT("shedding")));
+			}
+		}
+		ASSERT_FALSE(Service->IsRunning());
+
+		switch (Case.Change)
+		{
+		case EChange::StillRecaptured:
+			Service->MarkDirty(A, FZizevaRecapture::StillOnly());
+			break;
+		case EChange::KeyRecaptured:
+			Service->MarkDirty(A, FZizevaRecapture::Key(Key.Id));
+			break;
+		case EChange::AllKeysRecaptured:
+			Service->MarkDirty(A, FZizevaRecapture::AllKeys());
+			break;
+		case EChange::EverythingRecaptured:
+			Service->MarkAllDirty(true, false);
+			break;
+		case EChange::KeyMoved:
+			Source->Markers[0].Keys[0].Frame = 36000;
+			Service->MarkDirty(A, false);
+			break;
+		case EChange::MarkerMoved:
+			Source->Markers[0].Frame = 2400;
+			Service->MarkDirty(A, false);
+			break;
+		case EChange::SpanEndMoved:
+			Source->Markers[0].EndFrame += 24000;
+			Service->MarkDirty(A, false);
+			break;
+		default:
+			break;
+		}
+		StepVirtual(1.05);
+		ASSERT_EQ(Sent.Num(), 2) << "the next attempt";
+		Accept(1);
+		const int32 Again = (Case.bStillAgain ? 1 : 0) + (Case.bKeyAgain ? 1 : 0);
+		ASSERT_EQ(Captures.Num(), 2 + Again);
+		if (Case.bStillAgain)
+		{
+			EXPECT_EQ(Captures[2]->Frame, Source->Markers[0].StillFrame());
+		}
+		if (Case.bKeyAgain)
+		{
+			EXPECT_EQ(Captures[1 + Again]->Frame, Source->Markers[0].Keys[0].Frame);
+		}
+		for (int32 Capture = 2; Capture < Captures.Num(); ++Capture)
+		{
+			Captures[Capture]->Done(true, Output(4, TEXT("second")));
+		}
+
+		// What goes up: the capture kept, or the new one.
+		TMap<FString, FString> HashOf;
+		for (int32 Upload = 2; Upload < Uploads.Num(); ++Upload)
+		{
+			for (const FZizevaUploadItem& Item : Uploads[Upload]->Items)
+			{
+				FString KeyId;
+				FString Hash;
+				Item.Metadata->TryGetStringField(TEXT("key_id"), KeyId);
+				ASSERT_TRUE(Item.Metadata->TryGetStringField(TEXT("content_hash"), Hash));
+				HashOf.Add(KeyId.IsEmpty() ? TEXT("still") : TEXT("key"), Hash);
+				EXPECT_EQ(Item.Bytes, PngBytes());
+			}
+		}
+		EXPECT_EQ(HashOf.FindRef(TEXT("still")), Case.bStillAgain ? TEXT("second") : TEXT("first-still"));
+		EXPECT_EQ(HashOf.FindRef(TEXT("key")), Case.bKeyAgain ? TEXT("second") : TEXT("first-key"));
+	}
+}
+
 TEST_F(FSyncCaptureTest, AnExactStillReplacesTheDeliveredBeautyAndANewerOneOutlivesAnOlderUpload)
 {
 	InstallCapture();

@@ -3,7 +3,10 @@
 #include "ZizevaSyncTestSupport.h"
 
 #include "Dom/JsonObject.h"
+#include "ZizevaFrontPagesTestSupport.h"
 #include "zizeva/common/v1/ZizevaCommonV1Errors.h"
+
+#include <iterator>
 
 using namespace ZizevaSyncTest;
 using ZizevaTest::StepVirtual;
@@ -372,6 +375,45 @@ TEST_F(FSyncSendTest, RefusalsOfTheTimingSendHaltOnlyWhenPermanent)
 	}
 }
 
+// A front's page in the service's place (a gateway's 401, 403 or 404, plain or as JSON that looks like the protocol's
+// error) is no refusal of the service's: it stops no sync until the next edit, says no project is gone, and the markers
+// go again on the sync's backoff. The service's own refusal of the same code still halts.
+TEST_F(FSyncSendTest, AFrontsPageToASendStopsNothing)
+{
+	for (const ZizevaFrontPages::FPage& Page : ZizevaFrontPages::All())
+	{
+		SCOPED_TRACE(Page.Name());
+		Restart();
+		const FGuid A = Source->AddMarker(0);
+		const TSharedRef<FHookLog> Log = MakeShared<FHookLog>();
+		Service->RunOnce(Hook(Log));
+		Service->MarkDirty(A, false);
+		StepVirtual(0.35);
+		ASSERT_EQ(Sent.Num(), 1);
+		Refuse(0, ZizevaFrontPages::ErrorOf(Page));
+		EXPECT_FALSE(Service->IsRunning());
+		EXPECT_FALSE(Service->IsHalted());
+		EXPECT_TRUE(Pending().Contains(A));
+		if (Log->Calls > 0)
+		{
+			EXPECT_TRUE(Log->End.bGoesAgain);
+			EXPECT_FALSE(Log->End.bLinkGone);
+		}
+		StepVirtual(1.05);
+		EXPECT_EQ(Sent.Num(), 2) << "the markers go again a second later";
+	}
+	for (const TPair<EZizevaConnectCode, int32> Own : {TPair<EZizevaConnectCode, int32>(EZizevaConnectCode::PermissionDenied, 403),
+			 TPair<EZizevaConnectCode, int32>(EZizevaConnectCode::Unauthenticated, 401)})
+	{
+		Restart();
+		Service->MarkDirty(Source->AddMarker(0), false);
+		StepVirtual(0.35);
+		ASSERT_EQ(Sent.Num(), 1);
+		Refuse(0, ZizevaFrontPages::ServiceError(Own.Key, Own.Value));
+		EXPECT_TRUE(Service->IsHalted()) << "the service's own " << Own.Value;
+	}
+}
+
 TEST_F(FSyncSendTest, AFailedRepairEndsTheAttemptInTheErrorState)
 {
 	// Without an API holder the reconcile of a version conflict fails at once.
@@ -419,7 +461,7 @@ TEST_F(FSyncSendTest, AnAttemptTheBreakEndedIsToldSoThoughAConflictItMendedCameL
 	Refuse(2, RpcError(10, FString::Printf(TEXT("base version %d is not %d"), BaseVersion, BaseVersion + 1)));
 	ASSERT_EQ(HeldReloads.Num(), 1) << "the conflict is mended by reading the link state again";
 	Link->NoteVersion(BaseVersion + 1);
-	HeldReloads[0](true, FString(), false);
+	HeldReloads[0](true, FString(), false, false, false);
 	ASSERT_EQ(Sent.Num(), 4);
 	EXPECT_EQ(Sent[3]->Request.BaseVersion, BaseVersion + 1);
 	EXPECT_EQ(Sent[3]->Request.Markers[0].StillResourceId, Sent[1]->Request.Markers[0].StillResourceId);
@@ -439,8 +481,8 @@ TEST_F(FSyncSendTest, AnAttemptTheBreakEndedIsToldSoThoughAConflictItMendedCameL
 	EXPECT_EQ(Sent.Num(), 5) << "the marker whose upload the break took goes again at once when asked";
 
 	Accept(4);
-	ASSERT_EQ(Captures.Num(), 3);
-	CaptureOk(2);
+	EXPECT_EQ(Captures.Num(), 2) << "the capture whose upload the break took goes up as it was";
+	ASSERT_EQ(Uploads.Num(), 3);
 	UploadOk(2);
 	ASSERT_EQ(Sent.Num(), 6);
 	Accept(5);
@@ -494,7 +536,7 @@ TEST_F(FSyncSendTest, ARepairWhoseReadFindsTheServiceUnreachableIsWaitedOutAsThe
 		ASSERT_GE(Refused, 0);
 		Refuse(Refused, Conflict);
 		ASSERT_EQ(HeldReloads.Num(), 1);
-		HeldReloads[0](false, Case.bReadUnreachable ? TEXT("HTTP request failed (no response)") : TEXT("boom"), Case.bReadUnreachable);
+		HeldReloads[0](false, Case.bReadUnreachable ? TEXT("HTTP request failed (no response)") : TEXT("boom"), Case.bReadUnreachable, false, false);
 		if (!Case.bReadUnreachable)
 		{
 			ASSERT_EQ(Log->Calls, 1);
@@ -512,7 +554,7 @@ TEST_F(FSyncSendTest, ARepairWhoseReadFindsTheServiceUnreachableIsWaitedOutAsThe
 		EXPECT_EQ(Sent[Refused + 1]->Request.Markers[0].StillResourceId, Sent[Refused]->Request.Markers[0].StillResourceId);
 		Refuse(Refused + 1, Conflict);
 		ASSERT_EQ(HeldReloads.Num(), 2) << "a conflict again is mended again";
-		HeldReloads[1](true, FString(), false);
+		HeldReloads[1](true, FString(), false, false, false);
 		ASSERT_EQ(Sent.Num(), Refused + 3);
 		Accept(Refused + 2);
 		if (!Case.bContentSend)
@@ -528,6 +570,80 @@ TEST_F(FSyncSendTest, ARepairWhoseReadFindsTheServiceUnreachableIsWaitedOutAsThe
 		EXPECT_TRUE(Log->Failed.IsEmpty());
 		EXPECT_EQ(Pending().Num(), 0);
 	}
+}
+
+// The repair's read of the link state that the service is too busy for is waited out as a send it is too busy for: on the
+// backoff series, which a word that the network is back does not cut short, and which the resend's own answer (refused as
+// a conflict again, so that the read goes again) does not end either. The read going through ends it.
+TEST_F(FSyncSendTest, ARepairWhoseReadTheServiceIsTooBusyForWaitsOutTheBackoffThoughTheResendIsAnswered)
+{
+	InstallCapture();
+	bHoldReloads = true;
+	const FGuid A = Source->AddMarker(0);
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	Accept(0);
+	CaptureOk(0);
+	UploadOk(0);
+	ASSERT_EQ(Sent.Num(), 2) << "the content send";
+	const FZizevaProtoError Conflict = ReasonError(10, TEXT("VERSION_CONFLICT"));
+	const int32 Waits[] = {1, 2, 4};
+	for (int32 Index = 0; Index < static_cast<int32>(std::size(Waits)); ++Index)
+	{
+		SCOPED_TRACE(Index);
+		Refuse(Index + 1, Conflict);
+		ASSERT_EQ(HeldReloads.Num(), Index + 1) << "the conflict is mended by reading the link state again";
+		HeldReloads[Index](false, TEXT("shedding"), true, true, false);
+		EXPECT_EQ(Service->GetLastError(), FString::Printf(TEXT("Zizeva is too busy; retrying in %ds"), Waits[Index]));
+		StepVirtual(Waits[Index] - 0.1);
+		Service->RetryNowIfWaiting();
+		StepVirtual(0.05);
+		EXPECT_EQ(Sent.Num(), Index + 2) << "the busy read's backoff was cut short";
+		StepVirtual(0.1);
+		ASSERT_EQ(Sent.Num(), Index + 3) << "sent again after the backoff";
+	}
+	Refuse(4, Conflict);
+	ASSERT_EQ(HeldReloads.Num(), 4);
+	HeldReloads[3](true, FString(), false, false, false);
+	ASSERT_EQ(Sent.Num(), 6);
+	Accept(5);
+	EXPECT_FALSE(Service->IsRunning());
+	EXPECT_EQ(Pending().Num(), 0);
+}
+
+// The repair's read of the link state answered by a front's page in the service's place after the service was too busy
+// for it: no answer of the service's, so the backoff its busy answers climbed goes on, and the attempt that ends on it
+// halts nothing; the next attempt comes on that backoff.
+TEST_F(FSyncSendTest, ARepairThatAFrontAnswersEndsNoBackoffAndHaltsNothing)
+{
+	InstallCapture();
+	bHoldReloads = true;
+	const FGuid A = Source->AddMarker(0);
+	Service->MarkDirty(A, false);
+	StepVirtual(0.35);
+	Accept(0);
+	CaptureOk(0);
+	UploadOk(0);
+	ASSERT_EQ(Sent.Num(), 2) << "the content send";
+	const FZizevaProtoError Conflict = ReasonError(10, TEXT("VERSION_CONFLICT"));
+	for (int32 Index = 0; Index < 2; ++Index)
+	{
+		Refuse(Index + 1, Conflict);
+		ASSERT_EQ(HeldReloads.Num(), Index + 1);
+		HeldReloads[Index](false, TEXT("shedding"), true, true, false);
+		StepVirtual(Index == 0 ? 1.05 : 2.05);
+		ASSERT_EQ(Sent.Num(), Index + 3);
+	}
+	Refuse(3, Conflict);
+	ASSERT_EQ(HeldReloads.Num(), 3);
+	HeldReloads[2](false, TEXT("HTTP 403"), false, false, true);
+	EXPECT_FALSE(Service->IsRunning());
+	EXPECT_FALSE(Service->IsHalted());
+	EXPECT_TRUE(Pending().Contains(A));
+	StepVirtual(1.1);
+	EXPECT_EQ(Sent.Num(), 4) << "the front's page ended the backoff the busy reads climbed";
+	StepVirtual(3.0);
+	EXPECT_EQ(Sent.Num(), 5) << "the next attempt, on that backoff";
 }
 
 // A caller that asks for an attempt while one runs waits for the one after it. When the running one ends on a refusal

@@ -7,6 +7,7 @@
 #include "HAL/PlatformTime.h"
 #include "HttpModule.h"
 #include "ZizevaApi.h"
+#include "ZizevaFrontPagesTestSupport.h"
 #include "ZizevaSession.h"
 
 #include <iterator>
@@ -540,8 +541,7 @@ TEST_F(FSyncServiceTest, WhatAnAttemptAskedToGoAgainPutsOffAtItsEndForTheBreakGo
 	StepVirtual(0.01);
 	ASSERT_EQ(Sent.Num(), 9) << "the next attempt goes at once";
 	Accept(8);
-	ASSERT_EQ(Captures.Num(), 3);
-	CaptureOk(2);
+	EXPECT_EQ(Captures.Num(), 2) << "the capture whose upload the break took goes up as it was";
 	ASSERT_EQ(Uploads.Num(), 3);
 	UploadOk(2);
 	ASSERT_EQ(Sent.Num(), 10);
@@ -645,6 +645,11 @@ TEST_F(FSyncServiceTest, OnceTheServiceAnswersAgainTheBackoffItsAbsenceRaisedIsO
 		{"the timing send answered resource_exhausted after five that found the service away", false, 5, RpcError(8, TEXT("shedding")), false, true},
 		{"the timing send answered the service's unavailable after five that found the service away", false, 5, Busy, false, true},
 		{"the timing send answered internal after five that found the service away", false, 5, RpcError(13, TEXT("boom")), true},
+		// A front's page in the service's place is no answer of the service's, whatever the code its status gives.
+		{"the timing send answered a front's 500 page after five that found the service away", false, 5, ZizevaFrontPages::ErrorOf({500}), false},
+		{"the timing send answered a front's 403 page after five that found the service away", false, 5,
+			ZizevaFrontPages::ErrorOf({403, TEXT("{\"code\":\"PERMISSION_DENIED\",\"message\":\"refused by the gateway\"}")}), false},
+		{"the content send answered a front's 401 page after six resends that found the service away", true, 6, ZizevaFrontPages::ErrorOf({401}), false},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -699,6 +704,123 @@ TEST_F(FSyncServiceTest, OnceTheServiceAnswersAgainTheBackoffItsAbsenceRaisedIsO
 		EXPECT_EQ(Sent.Num(), Send) << "a second refusal waits 2 s";
 		ZizevaTest::StepVirtual(0.2);
 		EXPECT_EQ(Sent.Num(), Send + 1);
+	}
+}
+
+// Uploads that the service is too busy for (CreateUploads, or FinalizeUploads once the store took the PUTs) end attempt
+// after attempt while it answers each attempt's send: every next attempt waits out the backoff series, 1 s, then 2, 4, ...
+// up to 30 s, which the answered sends do not end and a word that the network is back does not cut short. The uploads
+// going through end it: the next time they meet the service too busy, the wait is a second again.
+TEST_F(FSyncServiceTest, UploadsTheServiceIsTooBusyForWaitOutTheBackoffThoughItsSendsAreAnswered)
+{
+	FZizevaProtoError Unavailable = RpcError(14, TEXT("draining"));
+	Unavailable.bAnswered = true;
+	struct FCase
+	{
+		const char* Name;
+		FZizevaProtoError Upload;
+		EZizevaUploadStoreAnswer Store;
+	};
+	const FCase Cases[] = {
+		{"CreateUploads answered resource_exhausted", RpcError(8, TEXT("shedding")), EZizevaUploadStoreAnswer::None},
+		{"FinalizeUploads answered resource_exhausted after the store took the PUTs", RpcError(8, TEXT("shedding")), EZizevaUploadStoreAnswer::Answered},
+		{"CreateUploads answered the service's own unavailable", Unavailable, EZizevaUploadStoreAnswer::None},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Restart();
+		InstallCapture();
+		const FGuid A = Source->AddMarker(0);
+		Service->MarkDirty(A, false);
+		StepVirtual(0.35);
+		const int32 Waits[] = {1, 2, 4, 8, 16, 30, 30};
+		for (int32 Index = 0; Index < static_cast<int32>(std::size(Waits)); ++Index)
+		{
+			SCOPED_TRACE(Index);
+			ASSERT_EQ(Sent.Num(), Index + 1);
+			Accept(Index);
+			if (Index == 0)
+			{
+				CaptureOk(0);
+			}
+			ASSERT_EQ(Uploads.Num(), Index + 1);
+			UploadFails(Index, Case.Upload, Case.Store);
+			ASSERT_FALSE(Service->IsRunning());
+			EXPECT_TRUE(Pending().Contains(A));
+			// Said as a send the service is too busy for is, with when they go again.
+			EXPECT_EQ(Service->GetLastError(), FString::Printf(TEXT("1 picture did not upload: Zizeva is too busy; retrying in %ds"), Waits[Index]));
+			StepVirtual(Waits[Index] - 0.1);
+			Service->RetryNowIfWaiting();
+			StepVirtual(0.05);
+			EXPECT_EQ(Sent.Num(), Index + 1) << "the answered send cut the uploads' backoff short";
+			StepVirtual(0.1);
+		}
+		const int32 Last = static_cast<int32>(std::size(Waits));
+		ASSERT_EQ(Sent.Num(), Last + 1);
+		Accept(Last);
+		ASSERT_EQ(Uploads.Num(), Last + 1);
+		UploadOk(Last);
+		ASSERT_EQ(Sent.Num(), Last + 2) << "the content send";
+		Accept(Last + 1);
+		EXPECT_EQ(Pending().Num(), 0);
+
+		// Through once: the next busy answer waits a second.
+		Service->MarkDirty(A, FZizevaRecapture::StillOnly());
+		StepVirtual(0.35);
+		ASSERT_EQ(Sent.Num(), Last + 3);
+		Accept(Last + 2);
+		ASSERT_EQ(Captures.Num(), 2);
+		CaptureOk(1);
+		ASSERT_EQ(Uploads.Num(), Last + 2);
+		UploadFails(Last + 1, Case.Upload, Case.Store);
+		StepVirtual(0.9);
+		EXPECT_EQ(Sent.Num(), Last + 3);
+		StepVirtual(0.2);
+		EXPECT_EQ(Sent.Num(), Last + 4) << "a second after the uploads went through";
+	}
+}
+
+// Uploads that a front answers with a page of its own in the service's place (a gateway's 401, 403, 404 or 500, plain or
+// as JSON that looks like the protocol's error) after the service was too busy for them: the page is no refusal, so the
+// markers go again, and no answer of the service's, so the backoff the busy answers climbed goes on.
+TEST_F(FSyncServiceTest, UploadsAFrontAnswersGoAgainOnTheBackoffTheServiceBusyRaised)
+{
+	const ZizevaFrontPages::FPage Pages[] = {
+		{401}, {403, TEXT("{\"code\":\"PERMISSION_DENIED\",\"message\":\"refused by the gateway\"}")}, {404}, {500, TEXT("{\"code\":500,\"message\":\"oops\"}")},
+	};
+	for (const ZizevaFrontPages::FPage& Page : Pages)
+	{
+		SCOPED_TRACE(Page.Name());
+		Restart();
+		InstallCapture();
+		const FGuid A = Source->AddMarker(0);
+		Service->MarkDirty(A, false);
+		StepVirtual(0.35);
+		const int32 Waits[] = {1, 2};
+		for (int32 Index = 0; Index < static_cast<int32>(std::size(Waits)); ++Index)
+		{
+			ASSERT_EQ(Sent.Num(), Index + 1);
+			Accept(Index);
+			if (Index == 0)
+			{
+				CaptureOk(0);
+			}
+			ASSERT_EQ(Uploads.Num(), Index + 1);
+			UploadFails(Index, RpcError(8, TEXT("shedding")));
+			StepVirtual(Waits[Index] + 0.05);
+		}
+		ASSERT_EQ(Sent.Num(), 3);
+		Accept(2);
+		ASSERT_EQ(Uploads.Num(), 3);
+		UploadFails(2, ZizevaFrontPages::ErrorOf(Page));
+		ASSERT_FALSE(Service->IsRunning());
+		EXPECT_FALSE(Service->IsHalted());
+		EXPECT_TRUE(Pending().Contains(A)) << "the marker goes again";
+		StepVirtual(1.1);
+		EXPECT_EQ(Sent.Num(), 3) << "the front's page ended the backoff the busy uploads climbed";
+		StepVirtual(3.0);
+		EXPECT_EQ(Sent.Num(), 4) << "the next attempt, on that backoff";
 	}
 }
 
@@ -795,8 +917,11 @@ TEST_F(FSyncServiceTest, PutsThatFindTheUploadStoreAwayWaitForItsOwnBackoffWhate
 		SCOPED_TRACE(Index);
 		ASSERT_EQ(Sent.Num(), Index + 1);
 		Accept(Index);
-		ASSERT_EQ(Captures.Num(), Index + 1);
-		CaptureOk(Index);
+		ASSERT_EQ(Captures.Num(), 1) << "the capture the store put off goes up again as it was";
+		if (Index == 0)
+		{
+			CaptureOk(0);
+		}
 		ASSERT_EQ(Uploads.Num(), Index + 1);
 		UploadFails(Index, StoreAwayError(Index % 2 == 0 ? 503 : 502), EZizevaUploadStoreAnswer::Away);
 		ASSERT_FALSE(Service->IsRunning());
@@ -851,7 +976,6 @@ TEST_F(FSyncServiceTest, TheSyncSaysWhatItWaitsOnAtTheUploadStoreUntilTheStoreAn
 	StepVirtual(1.05);
 	ASSERT_EQ(Sent.Num(), 2);
 	Accept(1);
-	CaptureOk(1);
 	ASSERT_EQ(Uploads.Num(), 2);
 	EXPECT_EQ(Service->GetState(), EZizevaSyncState::Syncing);
 	EXPECT_EQ(Service->GetUploadStoreWait(), FString(Away));

@@ -273,7 +273,7 @@ namespace ZizevaSyncTest
 				else if (OnDone)
 				{
 					// As the reconcile answers without an API holder.
-					OnDone(false, TEXT("This sequence is not linked."), false);
+					OnDone(false, TEXT("This sequence is not linked."), false, false, false);
 				}
 			});
 			S->OnLinkGenerationChanged.AddLambda([this](uint32 Generation) { Generations.Add(Generation); });

@@ -4,6 +4,7 @@
 #include "CoreMinimal.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
+#include "HAL/PlatformTime.h"
 #include "HttpModule.h"
 #include "Interfaces/IHttpRequest.h"
 #include "Interfaces/IHttpResponse.h"
@@ -140,6 +141,16 @@ namespace
 				Item.ContentType = TEXT("image/png");
 				Item.Bytes = MakeBytes(Size + Index, static_cast<uint8>(Index));
 				Item.ContentSha256 = Sha256Hex(Item.Bytes);
+			}
+			return Items;
+		}
+
+		/** The items without their digest: an upload of them cannot go on from an earlier one's resource. */
+		static TArray<FZizevaUploadItem> WithoutDigest(TArray<FZizevaUploadItem> Items)
+		{
+			for (FZizevaUploadItem& Item : Items)
+			{
+				Item.ContentSha256.Reset();
 			}
 			return Items;
 		}
@@ -379,8 +390,28 @@ TEST_F(ZizevaUploaderEndToEnd, FailedPutsReleaseTheirResources)
 
 	// Single: a redirect status is a failure too; 204 is a success.
 	ScriptSink(300);
-	ExpectLocal(RunUpload(MakeBytes(77, 9)), TEXT("Upload PUT failed (300)"));
+	ExpectLocal(RunUpload(MakeBytes(77, 9)), TEXT("Upload PUT failed (300: a redirect, which the upload does not follow)"));
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 2; }, 10.0));
+	EXPECT_EQ(Resources()->Values.Num(), 2);
+
+	// A store that sends the PUT elsewhere: the HTTP module cannot send the bytes again, so the PUT ends at once with the
+	// store's redirect, which it names, and nothing of it reaches the other address.
+	int32 Deletions = 2;
+	for (const int32 Status : {301, 302, 307, 308})
+	{
+		SCOPED_TRACE(Status);
+		const FString Body = FString::Printf(TEXT("{\"status\": %d, \"location\": \"/upload/elsewhere\"}"), Status);
+		ASSERT_EQ(Dev(TEXT("POST"), TEXT("/upload-sink/script"), Body).Status, 200);
+		const int32 PutsBefore = State()->GetObjectField(TEXT("uploads"))->GetArrayField(TEXT("puts")).Num();
+		const double Started = FPlatformTime::Seconds();
+		const FZizevaUploadResult Moved = RunUpload(MakeBytes(80 + Status % 10, 9));
+		EXPECT_LT(FPlatformTime::Seconds() - Started, 10.0) << "it waited for an answer that never comes";
+		ExpectLocal(Moved, FString::Printf(TEXT("Upload PUT failed (%d: a redirect, which the upload does not follow)"), Status));
+		EXPECT_EQ(Moved.StoreAnswer, EZizevaUploadStoreAnswer::Answered) << "the store answered it";
+		EXPECT_EQ(State()->GetObjectField(TEXT("uploads"))->GetArrayField(TEXT("puts")).Num(), PutsBefore + 1);
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&Deletions] { return CallCount(TEXT("DeleteResource")) == Deletions + 1; }, 10.0));
+		++Deletions;
+	}
 	EXPECT_EQ(Resources()->Values.Num(), 2);
 
 	ScriptSink(204);
@@ -400,7 +431,7 @@ TEST_F(ZizevaUploaderEndToEnd, FailedPutsReleaseTheirResources)
 	EXPECT_EQ(CallCount(TEXT("FinalizeUploads")), FinalizesBefore);
 	// Each PUT that found the store away released its resource, as any failed PUT does.
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 3; }, 10.0)) << "the PUTs that found the store away left their resources";
-	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 5);
+	EXPECT_EQ(CallCount(TEXT("DeleteResource")), Deletions + 3);
 }
 
 // A PUT that a gateway answers 502, 503 or 504 found the upload server away, as such an answer to any call says of the
@@ -536,10 +567,10 @@ TEST_F(ZizevaUploaderEndToEnd, FinalisationFailuresCarryTheServiceReason)
 
 	// A failed FinalizeUploads call fails every item sent for finalisation. The service's internal error leaves open
 	// whether it finalised them: each is deleted once its lookup finds it unfinished (the service answered the
-	// finalisation, which cannot land later).
+	// finalisation, which cannot land later). Items without a digest, which no later upload can go on from.
 	ASSERT_EQ(Dev(TEXT("POST"), TEXT("/upload-sink/quota"), TEXT("{\"bytes\": 0}")).Status, 200);
 	ScriptRpc(TEXT("FinalizeUploads"), TEXT("internal"));
-	const FZizevaBatchUploadResult CallFailed = RunBatch(MakeItems(2, 300));
+	const FZizevaBatchUploadResult CallFailed = RunBatch(WithoutDigest(MakeItems(2, 300)));
 	for (const FZizevaUploadResult& Result : CallFailed.Results)
 	{
 		EXPECT_FALSE(Result.bOk);
@@ -549,16 +580,264 @@ TEST_F(ZizevaUploaderEndToEnd, FinalisationFailuresCarryTheServiceReason)
 	ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 1; }, 10.0));
 
 	// One without the service's word (no answer within the client's deadline, the service holding it): the finalisation
-	// may still land, so each resource is deleted only once its lookup, after it can no longer land, finds it unfinished.
+	// may still land until FinalisationLandsWithinSeconds after it was sent, so no resource is deleted before then, and each
+	// is deleted once its lookup after that finds it unfinished. The clock stands still until the finalisation has gone
+	// (its create answered late, as on a slow machine), so that the time it went is the time the bound counts from.
 	const ZizevaTest::FScopedVirtualClock Clock;
 	const int32 DeletesBefore = CallCount(TEXT("DeleteResource"));
+	const int32 FinalisationsBefore = CallCount(TEXT("FinalizeUploads"));
 	ScriptRpc(TEXT("FinalizeUploads"), TEXT(""), TEXT(""), 1, 60000);
+	ScriptRpcWith(TEXT("CreateUploads"), TEXT("\"answerDelayMs\": 300"));
 	bool bDone = false;
-	Rig->Uploader->UploadBatch(TEXT("proj-1"), MakeItems(2, 300), [&bDone](const FZizevaBatchUploadResult&) { bDone = true; });
+	const double SentAt = FPlatformTime::Seconds();
+	Rig->Uploader->UploadBatch(TEXT("proj-1"), WithoutDigest(MakeItems(2, 300)), [&bDone](const FZizevaBatchUploadResult&) { bDone = true; });
+	ASSERT_TRUE(ZizevaTest::PumpUntil([FinalisationsBefore] { return CallCount(TEXT("FinalizeUploads")) == FinalisationsBefore + 1; }, 10.0));
 	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&bDone] { return bDone; }, FZizevaApi::DefaultDeadline().GetTotalSeconds() + 5.0, 0.5));
-	ZizevaTest::StepVirtual(FZizevaResourceReleases::FinalisationLandsWithinSeconds - 10.0, 1.0);
+	ZizevaTest::StepVirtual(SentAt + FZizevaResourceReleases::FinalisationLandsWithinSeconds - 0.5 - FPlatformTime::Seconds(), 1.0);
+	// Whatever is on its way is answered before the bound.
+	ZizevaTest::PumpUntil([] { return FConnectPendingRequests::NumPendingRequests() == 0; }, 10.0);
+	ZizevaTest::PumpFor(0.2);
 	EXPECT_EQ(CallCount(TEXT("DeleteResource")), DeletesBefore) << "deleted while its finalisation could still land";
+	EXPECT_EQ(Resources()->Values.Num(), 3);
 	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([] { return Resources()->Values.Num() == 1; }, 20.0, 0.5));
+}
+
+// A finalisation that ends without finishing its resources (the service's own error that leaves it open, its word that it
+// is too busy, no answer within the client's deadline, one it holds and carries out late, an item it is too busy for)
+// leaves their bytes stored: the next upload of the same pictures goes on from those resources, whichever way it goes up
+// (a batch, or one item), rather than upload the bytes again. It looks each up, finalises again what the service holds
+// unfinished and uses what it finished. Judged by the service's record: one resource per picture, each finished, one
+// PUT each, nothing deleted.
+TEST_F(ZizevaUploaderEndToEnd, ARetryGoesOnFromTheUploadsItsFailedFinalisationLeft)
+{
+	struct FCase
+	{
+		const char* Name;
+		const TCHAR* Method;
+		const TCHAR* Script;
+		/** The first finalisation ends only past the client's deadline. */
+		bool bPastDeadline;
+		/** Items that the first finalisation finishes all the same. */
+		int32 FinishedFirst;
+		/** The retry goes item by item. */
+		bool bRetrySingly;
+	};
+	const FCase Cases[] = {
+		{"a FinalizeUploads answered internal", TEXT("FinalizeUploads"), TEXT("\"fail\": {\"code\": \"internal\", \"message\": \"scripted\"}"), false, 0, false},
+		{"a FinalizeUploads answered resource_exhausted", TEXT("FinalizeUploads"), TEXT("\"fail\": {\"code\": \"resource_exhausted\", \"message\": \"shedding\"}"), false, 0, false},
+		{"a FinalizeUploads held past its deadline and dropped", TEXT("FinalizeUploads"), TEXT("\"delayMs\": 60000"), true, 0, false},
+		{"a FinalizeUploads held past its deadline and carried out later", TEXT("FinalizeUploads"), TEXT("\"holdMs\": 1500"), true, 0, false},
+		{"a FinalizeUploads too busy for its second item", TEXT("FinalizeUploads"), TEXT("\"itemError\": {\"code\": \"resource_exhausted\", \"item\": 1}"), false, 1, false},
+		{"a FinalizeUploads answered unavailable, retried item by item", TEXT("FinalizeUploads"), TEXT("\"fail\": {\"code\": \"unavailable\", \"message\": \"draining\"}"), false, 0, true},
+		{"a FinalizeUpload answered unavailable", TEXT("FinalizeUpload"), TEXT("\"fail\": {\"code\": \"unavailable\", \"message\": \"draining\"}"), false, 0, true},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		if (&Case != &Cases[0])
+		{
+			TearDown();
+			SetUp();
+		}
+		const ZizevaTest::FScopedVirtualClock Clock;
+		const bool bSingle = FCString::Strcmp(Case.Method, TEXT("FinalizeUpload")) == 0;
+		const TArray<FZizevaUploadItem> Items = MakeItems(bSingle ? 1 : 2, 400);
+		ScriptRpcWith(Case.Method, Case.Script);
+		TOptional<FZizevaBatchUploadResult> First;
+		if (bSingle)
+		{
+			Rig->Uploader->Upload(TEXT("proj-1"), Items[0].FileName, Items[0].ContentType, Items[0].Bytes, Items[0].ContentSha256, nullptr,
+				[&First](const FZizevaUploadResult& Result) { First = FZizevaBatchUploadResult{{Result}}; });
+		}
+		else
+		{
+			Rig->Uploader->UploadBatch(TEXT("proj-1"), Items, [&First](const FZizevaBatchUploadResult& Result) { First = Result; });
+		}
+		if (Case.bPastDeadline)
+		{
+			ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("FinalizeUploads")) == 1; }, 10.0));
+			ZizevaTest::StepVirtual(FZizevaApi::DefaultDeadline().GetTotalSeconds() + 0.5, 0.5);
+		}
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&First] { return First.IsSet(); }, 10.0)) << "the first upload never reported";
+		ASSERT_EQ(First->Results.Num(), Items.Num());
+		for (int32 Index = 0; Index < Items.Num(); ++Index)
+		{
+			EXPECT_EQ(First->Results[Index].bOk, Index < Case.FinishedFirst) << Index;
+		}
+		// Whatever the first finalisation's lookups are about is over before the retry.
+		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return FConnectPendingRequests::NumPendingRequests() == 0; }, 10.0));
+		TArray<FString> Made;
+		Statuses().GetKeys(Made);
+		ASSERT_EQ(Made.Num(), Items.Num());
+
+		// The retry, a second later.
+		ZizevaTest::StepVirtual(1.0, 0.5);
+		TArray<FZizevaUploadResult> Retried;
+		if (Case.bRetrySingly)
+		{
+			for (const FZizevaUploadItem& Item : Items)
+			{
+				Retried.Add(RunUpload(Item.Bytes, nullptr, Item.ContentSha256));
+			}
+		}
+		else
+		{
+			Retried = RunBatch(Items).Results;
+		}
+		// A finalisation the service still held is carried out meanwhile.
+		ASSERT_TRUE(ZizevaTest::PumpUntil([this] { return Dev(TEXT("GET"), TEXT("/__dev/busy")).Body.Contains(TEXT("\"calls\":[]")); }, 10.0));
+		const TMap<FString, FString> Held = Statuses();
+		EXPECT_EQ(Held.Num(), Items.Num()) << "a picture was uploaded again";
+		for (const TPair<FString, FString>& Resource : Held)
+		{
+			EXPECT_EQ(Resource.Value, TEXT("ready")) << TCHAR_TO_UTF8(*Resource.Key);
+		}
+		ASSERT_EQ(Retried.Num(), Items.Num());
+		for (const FZizevaUploadResult& Result : Retried)
+		{
+			EXPECT_TRUE(Result.bOk) << TCHAR_TO_UTF8(*Result.Error.ToString());
+			EXPECT_TRUE(Made.Contains(Result.ResourceId)) << TCHAR_TO_UTF8(*Result.ResourceId);
+		}
+		EXPECT_EQ(State()->GetObjectField(TEXT("uploads"))->GetArrayField(TEXT("puts")).Num(), Items.Num());
+		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0);
+		EXPECT_TRUE(Rig->Api->GetUnsettledResources().IsEmpty());
+		// Nothing of it is left for a release afterwards.
+		ZizevaTest::StepVirtual(FZizevaResourceReleases::KeptForResumeSeconds + FZizevaResourceReleases::FinalisationLandsWithinSeconds, 1.0);
+		ZizevaTest::PumpFor(0.2);
+		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0);
+		EXPECT_EQ(Statuses().Num(), Items.Num());
+	}
+}
+
+// What an upload left for a later one of the same picture is released once none comes: deleted KeptForResumeSeconds after
+// its finalisation ended, looked up first when that finalisation may have reached the service, at once when its caller
+// makes no more uploads (a run that signs off, while frames still run), and at once (among the exit's own calls) when the
+// API holder shuts down. Never before a finalisation of it can no longer land.
+TEST_F(ZizevaUploaderEndToEnd, WhatAFailedFinalisationLeftIsReleasedOnceNoRetryComes)
+{
+	struct FCase
+	{
+		const char* Name;
+		const TCHAR* Code;
+		/** A finalisation of it may have reached the service: looked up before the deletion. */
+		int32 Lookups;
+		enum class EEnd { Time, SignOff, Exit } End;
+	};
+	using EEnd = FCase::EEnd;
+	const FCase Cases[] = {
+		{"too busy for its finalisation", TEXT("resource_exhausted"), 0, EEnd::Time},
+		{"its finalisation answered internal", TEXT("internal"), 2, EEnd::Time},
+		{"too busy for its finalisation, the run signing off", TEXT("resource_exhausted"), 0, EEnd::SignOff},
+		{"its finalisation answered internal, the run signing off", TEXT("internal"), 2, EEnd::SignOff},
+		{"too busy for its finalisation, the API holder shut down", TEXT("resource_exhausted"), 0, EEnd::Exit},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		if (&Case != &Cases[0])
+		{
+			TearDown();
+			SetUp();
+		}
+		const ZizevaTest::FScopedVirtualClock Clock;
+		ScriptRpcWith(TEXT("FinalizeUploads"), *FString::Printf(TEXT("\"fail\": {\"code\": \"%s\", \"message\": \"scripted\"}"), Case.Code));
+		const FZizevaBatchUploadResult Failed = RunBatch(MakeItems(2, 500));
+		ASSERT_FALSE(Failed.Results[0].bOk || Failed.Results[1].bOk);
+		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return FConnectPendingRequests::NumPendingRequests() == 0; }, 10.0));
+		if (Case.End == EEnd::Exit)
+		{
+			Rig->Api->Shutdown();
+			FZizevaApi::FinishExit();
+			EXPECT_EQ(Resources()->Values.Num(), 0) << "what no upload goes on from any more is still on the service";
+			EXPECT_TRUE(Rig->Api->GetUnsettledResources().IsEmpty());
+			continue;
+		}
+		if (Case.End == EEnd::SignOff)
+		{
+			Rig->Api->GetReleases()->ReleaseKept();
+			ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 10.0)) << "what no upload goes on from any more is still on the service";
+			EXPECT_EQ(CallCount(TEXT("GetResource")), Case.Lookups * 2);
+			EXPECT_TRUE(Rig->Api->GetUnsettledResources().IsEmpty());
+			continue;
+		}
+		ZizevaTest::StepVirtual(FZizevaResourceReleases::KeptForResumeSeconds - 1.0, 1.0);
+		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return FConnectPendingRequests::NumPendingRequests() == 0; }, 10.0));
+		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0) << "deleted while a retry could still go on from it";
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([] { return Resources()->Values.Num() == 0; }, 10.0, 0.5)) << "what the upload left stayed";
+		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 2);
+		EXPECT_EQ(CallCount(TEXT("GetResource")), Case.Lookups * 2);
+	}
+}
+
+// An upload that would go on from a resource an earlier one left makes a new one only once that resource is known gone:
+// one the service no longer holds (deleted meanwhile), or whose lookup it refuses (not this sign-in's), is uploaded anew,
+// and the earlier resource is released as any other; one whose lookup finds the service too busy fails the try in a way
+// its caller waits out, without a new upload, and the next try goes on from it.
+TEST_F(ZizevaUploaderEndToEnd, ARetryUploadsAnewOnlyWhatItKnowsGone)
+{
+	const ZizevaTest::FScopedVirtualClock Clock;
+	const TArray<FZizevaUploadItem> Items = MakeItems(1, 600);
+	ScriptRpc(TEXT("FinalizeUpload"), TEXT("resource_exhausted"));
+	ASSERT_FALSE(RunUpload(Items[0].Bytes, nullptr, Items[0].ContentSha256).bOk);
+	ASSERT_EQ(Resources()->Values.Num(), 1);
+	const FString Left = Resources()->Values.begin()->Key;
+
+	// Its lookup is answered too busy: no new upload, and a failure that waiting mends.
+	ScriptRpc(TEXT("GetResource"), TEXT("resource_exhausted"), TEXT(""), 100);
+	const FZizevaUploadResult Busy = RunUpload(Items[0].Bytes, nullptr, Items[0].ContentSha256);
+	EXPECT_FALSE(Busy.bOk);
+	EXPECT_EQ(Busy.ReadAway(), TOptional<EZizevaUploadAway>(EZizevaUploadAway::ServiceBusy));
+	EXPECT_EQ(CallCount(TEXT("CreateUpload")), 1) << "uploaded anew while the earlier upload's resource may still be finished";
+	ScriptRpc(TEXT("GetResource"), TEXT(""), TEXT(""), 0);
+	const FZizevaUploadResult Resumed = RunUpload(Items[0].Bytes, nullptr, Items[0].ContentSha256);
+	ASSERT_TRUE(Resumed.bOk) << TCHAR_TO_UTF8(*Resumed.Error.ToString());
+	EXPECT_EQ(Resumed.ResourceId, Left);
+	EXPECT_EQ(CallCount(TEXT("CreateUpload")), 1);
+
+	// Another picture's resource, deleted by someone else before the retry: uploaded anew.
+	const TArray<FZizevaUploadItem> Others = MakeItems(1, 700);
+	ScriptRpc(TEXT("FinalizeUpload"), TEXT("resource_exhausted"));
+	ASSERT_FALSE(RunUpload(Others[0].Bytes, nullptr, Others[0].ContentSha256).bOk);
+	TArray<FString> Before;
+	Statuses().GetKeys(Before);
+	const FString* Gone = Before.FindByPredicate([&Left](const FString& Id) { return Id != Left; });
+	ASSERT_NE(Gone, nullptr);
+	FZizevaResourcesV1DeleteResourceRequest Delete;
+	Delete.ResourceId = *Gone;
+	bool bDeleted = false;
+	Rig->Api->Resources()->DeleteResource(Delete, [&bDeleted](const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>& R) { bDeleted = R.bOk; });
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&bDeleted] { return bDeleted; }, 10.0));
+	const FZizevaUploadResult Anew = RunUpload(Others[0].Bytes, nullptr, Others[0].ContentSha256);
+	ASSERT_TRUE(Anew.bOk) << TCHAR_TO_UTF8(*Anew.Error.ToString());
+	EXPECT_NE(Anew.ResourceId, *Gone);
+	EXPECT_EQ(CallCount(TEXT("CreateUpload")), 3);
+	const TMap<FString, FString> After = Statuses();
+	EXPECT_EQ(After.Num(), 2);
+	EXPECT_EQ(After.FindRef(Anew.ResourceId), TEXT("ready"));
+	EXPECT_EQ(After.FindRef(Left), TEXT("ready"));
+
+	// A third picture, whose earlier resource's lookup the service refuses: uploaded anew, and the earlier resource, which
+	// nothing finishes, is deleted once its time for a later upload is over.
+	const TArray<FZizevaUploadItem> Third = MakeItems(1, 900);
+	ScriptRpc(TEXT("FinalizeUpload"), TEXT("resource_exhausted"));
+	ASSERT_FALSE(RunUpload(Third[0].Bytes, nullptr, Third[0].ContentSha256).bOk);
+	TArray<FString> Kept;
+	for (const TPair<FString, FString>& Resource : Statuses())
+	{
+		if (!After.Contains(Resource.Key))
+		{
+			Kept.Add(Resource.Key);
+		}
+	}
+	ASSERT_EQ(Kept.Num(), 1);
+	ScriptRpc(TEXT("GetResource"), TEXT("permission_denied"));
+	const FZizevaUploadResult Refused = RunUpload(Third[0].Bytes, nullptr, Third[0].ContentSha256);
+	ASSERT_TRUE(Refused.bOk) << TCHAR_TO_UTF8(*Refused.Error.ToString());
+	EXPECT_NE(Refused.ResourceId, Kept[0]);
+	EXPECT_EQ(CallCount(TEXT("CreateUpload")), 5);
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&Kept] { return !Statuses().Contains(Kept[0]); }, FZizevaResourceReleases::KeptForResumeSeconds + 10.0, 0.5))
+		<< "the earlier resource stayed";
+	EXPECT_EQ(Statuses().FindRef(Refused.ResourceId), TEXT("ready"));
 }
 
 TEST_F(ZizevaUploaderEndToEnd, MalformedAnswersGetTheirOwnFailureTexts)
@@ -582,9 +861,9 @@ TEST_F(ZizevaUploaderEndToEnd, MalformedAnswersGetTheirOwnFailureTexts)
 
 	// A finalisation answer without the second item: that item fails, and its resource, which the service may have
 	// finalised all the same, is looked up and deleted while unfinished. The service answered the finalisation: it cannot
-	// land later.
+	// land later. Items without a digest, which no later upload can go on from.
 	ScriptAnswers(TEXT("{\"dropFinalizeItems\": 1}"));
-	const TArray<FZizevaUploadItem> Pair = MakeItems(2, 700);
+	const TArray<FZizevaUploadItem> Pair = WithoutDigest(MakeItems(2, 700));
 	const FZizevaBatchUploadResult Missing = RunBatch(Pair);
 	ExpectStored(Missing.Results[0], Pair[0].Bytes);
 	ExpectLocal(Missing.Results[1], TEXT("FinalizeUploads returned no result for the item"));
@@ -843,10 +1122,11 @@ TEST_F(ZizevaUploaderEndToEnd, ReleasesTheServiceAnswersUnavailableKeepToTheirSc
 // At the exit a release waiting on its backoff (four seconds, after three sends the service answered unavailable) is one
 // of the exit's own calls, sent at once: the service deletes the resource within the exit's time. One whose answer does
 // not come within that time is cancelled with the rest and noted on the API holder, for a caller that can release it
-// later; a release the service refuses is not.
+// later; a release the service refuses is not. One the service answers too busy for it at every send, the exit's
+// included, is noted as one the service was too busy for: the exit's cancel of it is no answer of the service's.
 TEST_F(ZizevaUploaderEndToEnd, AtTheExitAReleaseGoesAtOnceAndOneLeftUnansweredIsNoted)
 {
-	enum class EExit { Answered, Unanswered, Refused };
+	enum class EExit { Answered, Unanswered, Refused, Busy };
 	struct FCase
 	{
 		const char* Name;
@@ -856,6 +1136,7 @@ TEST_F(ZizevaUploaderEndToEnd, AtTheExitAReleaseGoesAtOnceAndOneLeftUnansweredIs
 		{"answered within the exit's time", EExit::Answered},
 		{"answered after the exit's time", EExit::Unanswered},
 		{"refused by the service", EExit::Refused},
+		{"answered too busy for it to the exit's end", EExit::Busy},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -866,7 +1147,7 @@ TEST_F(ZizevaUploaderEndToEnd, AtTheExitAReleaseGoesAtOnceAndOneLeftUnansweredIs
 			SetUp();
 		}
 		FStandInLogCapture Log;
-		ScriptRpc(TEXT("DeleteResource"), TEXT("unavailable"), TEXT(""), 3);
+		ScriptRpc(TEXT("DeleteResource"), Case.Exit == EExit::Busy ? TEXT("resource_exhausted") : TEXT("unavailable"), TEXT(""), Case.Exit == EExit::Busy ? 100 : 3);
 		ScriptSink(500);
 		ExpectLocal(RunUpload(MakeBytes(83, 8)), TEXT("Upload PUT failed (500)"));
 		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("DeleteResource")) == 3; }, 20.0));
@@ -893,13 +1174,39 @@ TEST_F(ZizevaUploaderEndToEnd, AtTheExitAReleaseGoesAtOnceAndOneLeftUnansweredIs
 			EXPECT_TRUE(Rig->Api->GetUnreleasedResources().IsEmpty());
 			continue;
 		}
-		const TArray<FString> Noted = Case.Exit == EExit::Unanswered ? TArray<FString>{ResourceId} : TArray<FString>();
+		const TArray<FString> Noted = Case.Exit != EExit::Refused ? TArray<FString>{ResourceId} : TArray<FString>();
 		EXPECT_EQ(Rig->Api->GetUnreleasedResources(), Noted);
+		if (Case.Exit == EExit::Busy)
+		{
+			EXPECT_EQ(Resources()->Values.Num(), 1);
+			ASSERT_EQ(Rig->Api->GetUnsettledResources().Num(), 1);
+			EXPECT_EQ(Rig->Api->GetUnsettledResources()[0].End, EZizevaReleaseEnd::Busy) << "the service's last word on the release was that it was too busy";
+		}
 		EXPECT_TRUE(Log.GetLines().ContainsByPredicate([&ResourceId](const FStandInLogLine& Line)
 			{
 				return Line.Verbosity == ELogVerbosity::Warning && Line.Text.Contains(ResourceId);
 			})) << "the resource left is not named in the log";
 	}
+}
+
+// A release the service answers too busy for it at every send, to the end of the release's time (it goes on every 4 s
+// for FZizevaUploader::ReleaseSeconds), is noted as one the service was too busy for, whichever send the time ends on:
+// its end is the service's last word, not the client's deadline.
+TEST_F(ZizevaUploaderEndToEnd, AReleaseTheServiceStaysTooBusyForIsNotedSo)
+{
+	const ZizevaTest::FScopedVirtualClock Clock;
+	ScriptRpc(TEXT("DeleteResource"), TEXT("resource_exhausted"), TEXT(""), 1000);
+	ScriptSink(500);
+	ExpectLocal(RunUpload(MakeBytes(84, 8)), TEXT("Upload PUT failed (500)"));
+	ASSERT_EQ(Resources()->Values.Num(), 1);
+	const FString ResourceId = Resources()->Values.begin()->Key;
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this] { return !Rig->Api->GetUnsettledResources().IsEmpty(); }, FZizevaUploader::ReleaseSeconds + 5.0, 0.25));
+	const TArray<FZizevaUnsettledResource> Unsettled = Rig->Api->GetUnsettledResources();
+	ASSERT_EQ(Unsettled.Num(), 1);
+	EXPECT_EQ(Unsettled[0].ResourceId, ResourceId);
+	EXPECT_EQ(Unsettled[0].End, EZizevaReleaseEnd::Busy) << "the service's last word on the release was that it was too busy";
+	EXPECT_GT(CallCount(TEXT("DeleteResource")), 10) << "the release did not go again while the service was busy";
+	EXPECT_EQ(Resources()->Values.Num(), 1);
 }
 
 // A finalisation that may have been carried out without its answer reaching the uploader leaves each resource looked up
@@ -970,7 +1277,10 @@ TEST_F(ZizevaUploaderEndToEnd, AFinalisationThatMayHaveBeenCarriedOutKeepsWhatTh
 		Kept.Sort();
 		Finished.Sort();
 		EXPECT_EQ(Kept, Finished);
-		EXPECT_TRUE(Rig->Api->GetUnreleasedResources().IsEmpty());
+		// What a cancelled upload made, and the service finished after the cancel, is noted while nothing uses it.
+		TArray<FString> Noted = Rig->Api->GetUnreleasedResources();
+		Noted.Sort();
+		EXPECT_EQ(Noted, Case.Lost == ELost::Cancelled ? Finished : TArray<FString>());
 		EXPECT_FALSE(bReported) << "a cancelled upload reported";
 
 		const FZizevaBatchUploadResult Used = RunBatch(Again);
@@ -980,10 +1290,76 @@ TEST_F(ZizevaUploaderEndToEnd, AFinalisationThatMayHaveBeenCarriedOutKeepsWhatTh
 			EXPECT_TRUE(Finished.Contains(Result.ResourceId));
 		}
 		EXPECT_TRUE(Rig->Api->GetKeptResources().IsEmpty()) << "a resource in use is still said to be kept";
+		EXPECT_TRUE(Rig->Api->GetUnreleasedResources().IsEmpty()) << "a resource in use is still noted as left";
 		ZizevaTest::StepVirtual(FZizevaUploader::ReleaseSeconds, 1.0);
 		ZizevaTest::PumpFor(0.2);
 		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0);
 		EXPECT_EQ(Statuses().Num(), Again.Num());
+	}
+}
+
+// A cancelled upload whose finalisation the service holds (the editor shutting down a send or the peek 0.3 s into a
+// finalisation held 1.5 s) and then carries out leaves a finished resource that nothing here uses. It is not deleted, as
+// the service may have handed it to another upload of the same bytes by then, but noted among what the API holder could
+// not settle, for a later clean-up; one that another upload was answered with meanwhile is in use, and not noted.
+TEST_F(ZizevaUploaderEndToEnd, ACancelledUploadTheServiceFinishesAfterwardsIsNotedWhileNothingUsesIt)
+{
+	struct FCase
+	{
+		const char* Name;
+		bool bBatch;
+		const TCHAR* Script;
+		/** Another upload of the same bytes is answered with the resource before the held answer comes. */
+		bool bUsed;
+	};
+	const FCase Cases[] = {
+		{"a FinalizeUpload held 1.5 s", false, TEXT("\"holdMs\": 1500"), false},
+		{"a FinalizeUploads held 1.5 s", true, TEXT("\"holdMs\": 1500"), false},
+		{"a FinalizeUpload carried out at once, answered 1.5 s later, the resource used meanwhile", false, TEXT("\"answerDelayMs\": 1500"), true},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		if (&Case != &Cases[0])
+		{
+			TearDown();
+			SetUp();
+		}
+		const TArray<FZizevaUploadItem> Items = MakeItems(1, 800);
+		ScriptRpcWith(Case.bBatch ? TEXT("FinalizeUploads") : TEXT("FinalizeUpload"), Case.Script);
+		bool bReported = false;
+		const TSharedRef<FZizevaUploadHandle> Handle = Case.bBatch
+			? Rig->Uploader->UploadBatch(TEXT("proj-1"), Items, [&bReported](const FZizevaBatchUploadResult&) { bReported = true; })
+			: Rig->Uploader->Upload(TEXT("proj-1"), Items[0].FileName, Items[0].ContentType, Items[0].Bytes, Items[0].ContentSha256, nullptr,
+				  [&bReported](const FZizevaUploadResult&) { bReported = true; });
+		const TCHAR* const Method = Case.bBatch ? TEXT("FinalizeUploads") : TEXT("FinalizeUpload");
+		ASSERT_TRUE(ZizevaTest::PumpUntil([Method] { return CallCount(Method) == 1; }, 10.0));
+		ZizevaTest::PumpFor(0.3);
+		Handle->Cancel();
+		ASSERT_EQ(Resources()->Values.Num(), 1);
+		const FString ResourceId = Resources()->Values.begin()->Key;
+		if (Case.bUsed)
+		{
+			const FZizevaUploadResult Used = RunUpload(Items[0].Bytes, nullptr, Items[0].ContentSha256);
+			ASSERT_TRUE(Used.bOk && Used.bExisting) << TCHAR_TO_UTF8(*Used.Error.ToString());
+			EXPECT_EQ(Used.ResourceId, ResourceId);
+		}
+		// The held answer comes; whatever follows it is over.
+		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Dev(TEXT("GET"), TEXT("/__dev/busy")).Body.Contains(TEXT("\"calls\":[]")); }, 10.0));
+		ZizevaTest::PumpFor(0.3);
+		EXPECT_EQ(Statuses().FindRef(ResourceId), TEXT("ready"));
+		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0) << "a finished resource that may have been handed on was deleted";
+		EXPECT_FALSE(bReported);
+		const TArray<FZizevaUnsettledResource> Noted = Rig->Api->GetUnsettledResources();
+		if (Case.bUsed)
+		{
+			EXPECT_TRUE(Noted.IsEmpty()) << "a resource in use is noted as left";
+			continue;
+		}
+		ASSERT_EQ(Noted.Num(), 1) << "a finished resource nothing uses is noted nowhere";
+		EXPECT_EQ(Noted[0].ResourceId, ResourceId);
+		EXPECT_EQ(Noted[0].End, EZizevaReleaseEnd::FinishedUnused);
+		EXPECT_EQ(Noted[0].MayFinishUntilSeconds, 0.0);
 	}
 }
 
@@ -1106,6 +1482,13 @@ TEST_F(ZizevaUploaderEndToEnd, AnApiShutDownMidBatchFailsWhatIsLeftWithoutACall)
 	}
 	EXPECT_EQ(CallCount(TEXT("FinalizeUploads")), 0);
 	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0);
+	// What the store took is on the service, and noted for a later clean-up.
+	TArray<FString> Held;
+	Statuses().GetKeys(Held);
+	TArray<FString> Noted = Rig->Api->GetUnreleasedResources();
+	Held.Sort();
+	Noted.Sort();
+	EXPECT_EQ(Noted, Held);
 
 	// A new upload on the shut-down holder fails at once, with no call.
 	const FZizevaUploadResult Single = RunUpload(MakeBytes(64, 3));

@@ -107,7 +107,8 @@ TEST(ZizevaUploadResult, APutFailureSaysItsStatusOrWhyThereWasNone)
 	};
 	const FCase Cases[] = {
 		{500, EHttpFailureReason::None, TEXT("Upload PUT failed (500)")},
-		{300, EHttpFailureReason::None, TEXT("Upload PUT failed (300)")},
+		{300, EHttpFailureReason::None, TEXT("Upload PUT failed (300: a redirect, which the upload does not follow)")},
+		{307, EHttpFailureReason::Other, TEXT("Upload PUT failed (307: a redirect, which the upload does not follow)")},
 		{-1, EHttpFailureReason::TimedOut, TEXT("Upload PUT timed out (no answer from the upload server)")},
 		{-1, EHttpFailureReason::ConnectionError, TEXT("Upload PUT failed: could not connect to the upload server, or the connection stalled")},
 		{0, EHttpFailureReason::Cancelled, TEXT("Upload PUT cancelled")},

@@ -777,6 +777,7 @@ TEST_F(ConnectCallEndToEnd, AFrontsPageCutShortIsNoAnswerOfTheService)
 // still be carried out), and a clear of the same thing after it says so; the raw send reads it so too. So does a
 // redirect, which the HTTP module follows by itself: a 307 it cannot follow with the body ends the request with its code,
 // and a 302 sends the call on as a GET without its body, which waits out the call's deadline.
+// A 2xx other than Connect's 200 is none of its answers either.
 TEST_F(ConnectCallEndToEnd, ASuccessNotInTheCallsCodecIsNoAnswerOfTheService)
 {
 	ZizevaTest::FNodePeer Raw;
@@ -865,6 +866,150 @@ TEST_F(ConnectCallEndToEnd, ASuccessNotInTheCallsCodecIsNoAnswerOfTheService)
 			EXPECT_EQ(RawError.HttpStatus, Front.HttpStatus);
 			EXPECT_EQ(RawError.RawCode, Result.Error().RawCode);
 			EXPECT_FALSE(RawError.bNeverReachedService);
+		}
+	}
+
+	// Connect's success is a 200 in the call's codec, read as the protocol's reference client reads a Content-Type: a
+	// 201 in the codec, or a codec's type with a parameter the client does not take, is no answer of the service's.
+	struct FTyped
+	{
+		const char* Name;
+		EConnectWireFormat::Type Format;
+		int Status;
+		const char* ContentType;
+		std::string Body;
+		/** 0: the call's answer. */
+		int32 Code;
+	};
+	const FTyped Typed[] = {
+		{"a 201 in binary", EConnectWireFormat::Proto, 201, "application/proto", "", 2},
+		{"a 201 in JSON", EConnectWireFormat::Json, 201, "application/json", "{}", 2},
+		{"binary with a charset", EConnectWireFormat::Proto, 200, "application/proto; charset=utf-8", "", 2},
+		{"another application type", EConnectWireFormat::Proto, 200, "application/octet-stream", "", 2},
+		{"JSON with its charset", EConnectWireFormat::Json, 200, "application/json; charset=utf-8", "{}", 0},
+	};
+	for (const FTyped& Row : Typed)
+	{
+		SCOPED_TRACE(Row.Name);
+		FScriptedReply Reply;
+		Reply.Status = Row.Status;
+		Reply.Headers = {{"content-type", Row.ContentType}};
+		Reply.Body = Row.Body;
+		const TSharedRef<FConnectTransport> Through = FConnectTransport::Create(RawBaseUrl + Reply.Path());
+		Through->SetWireFormat(Row.Format);
+		const TSharedRef<FLoginCall> Call = MakeShared<FLoginCall>(Through, LoginPath, MakeLogin(), Client.Headers, false, Client.Interceptors);
+		TProtoResult<FZizevaAuthV1LoginResponse> Result;
+		ASSERT_EQ(RunCall(Call, Result), 1);
+		if (Row.Code == 0)
+		{
+			EXPECT_TRUE(Result.bOk) << TCHAR_TO_UTF8(*Result.Error().ToString());
+			continue;
+		}
+		EXPECT_FALSE(Result.bOk) << "taken as the service's answer";
+		EXPECT_EQ(Result.Error().RawCode, Row.Code) << TCHAR_TO_UTF8(*Result.Error().ToString());
+		EXPECT_EQ(Result.Error().HttpStatus, Row.Status);
+		EXPECT_EQ(FConnectAnswers::Read(Result), EConnectAnswer::NoWord);
+		EXPECT_TRUE(Call->MayLandLate());
+	}
+}
+
+namespace
+{
+	/** How many requests the raw peer at BaseUrl has seen whose path starts with Prefix. */
+	int32 RequestsSeen(const FString& BaseUrl, const FString& Prefix)
+	{
+		FHttpRequestRef List = FHttpModule::Get().CreateRequest();
+		List->SetURL(BaseUrl + TEXT("/requests"));
+		FHttpResponsePtr Listed;
+		bool bDone = false;
+		List->OnProcessRequestComplete().BindLambda([&](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected)
+			{
+				Listed = bConnected ? Response : nullptr;
+				bDone = true;
+			});
+		EXPECT_TRUE(List->ProcessRequest());
+		EXPECT_TRUE(PumpUntil([&] { return bDone; }));
+		if (!Listed.IsValid())
+		{
+			ADD_FAILURE() << "the raw peer did not list its requests";
+			return -1;
+		}
+		int32 Count = 0;
+		for (const nlohmann::json& Each : nlohmann::json::parse(BytesToStd(Listed->GetContent())))
+		{
+			Count += Each["url"].get<std::string>().rfind(ToStd(Prefix), 0) == 0 ? 1 : 0;
+		}
+		return Count;
+	}
+}
+
+// A front's page names no code of the protocol's: its status gives the code by the protocol's own table. A gateway's
+// 502, 503 and 504, and a rate limit's 429, are the protocol's unavailable, which every retry of the line rides out (a
+// side-effect-free call under the client's default codes, and a call that rides out a busy service without retrying
+// after a deadline, as the link state and the unlink do); the 429 reads as the service busy, the others as no word of
+// it. A status the table does not name (a 500) is unknown, ridden out as well; a front's 400 (internal) or 404 (a
+// procedure the server does not have) is no reason to send the call again.
+TEST_F(ConnectCallEndToEnd, AFrontsStatusIsReadByTheProtocolsTableAndItsUnavailableIsRiddenOut)
+{
+	ZizevaTest::FNodePeer Raw;
+	FString RawBaseUrl;
+	ASSERT_TRUE(StartRawPeer(Raw, RawBaseUrl)) << Raw.GetError();
+	struct FRow
+	{
+		int Status;
+		EZizevaConnectCode Code;
+		bool bRiddenOut;
+		EConnectAnswer Answer;
+	};
+	const FRow Rows[] = {
+		{502, EZizevaConnectCode::Unavailable, true, EConnectAnswer::NoWord},
+		{503, EZizevaConnectCode::Unavailable, true, EConnectAnswer::NoWord},
+		{504, EZizevaConnectCode::Unavailable, true, EConnectAnswer::NoWord},
+		{429, EZizevaConnectCode::Unavailable, true, EConnectAnswer::Busy},
+		{400, EZizevaConnectCode::Internal, false, EConnectAnswer::NoWord},
+		{404, EZizevaConnectCode::Unimplemented, false, EConnectAnswer::NoWord},
+		{500, EZizevaConnectCode::Unknown, true, EConnectAnswer::NoWord},
+	};
+	constexpr int32 Attempts = 3;
+	int32 Case = 0;
+	for (const FRow& Row : Rows)
+	{
+		for (const bool bRideOutBusy : {false, true})
+		{
+			SCOPED_TRACE(std::to_string(Row.Status) + (bRideOutBusy ? ", a call that rides out a busy service" : ", a side-effect-free call"));
+			FScriptedReply Page;
+			Page.Status = Row.Status;
+			Page.Headers = {{"content-type", "text/html"}};
+			Page.Body = "<html>the front's own page</html>";
+			const FString Base = Page.Path() + FString::Printf(TEXT("/case-%d"), ++Case);
+			const TSharedRef<FConnectTransport> Front = FConnectTransport::Create(RawBaseUrl + Base);
+			const TSharedRef<FGetProjectCall> Call = MakeShared<FGetProjectCall>(Front, GetProjectPath, FZizevaProjectsV1GetProjectRequest(), Client.Headers, !bRideOutBusy, Client.Interceptors);
+			if (bRideOutBusy)
+			{
+				Call->RideOutBusy(Attempts, false);
+				// The ride-out's codes, with short waits.
+				Call->RetryPolicy.InitialBackoff = FTimespan::FromMilliseconds(50.0);
+				Call->RetryPolicy.MaxBackoff = FTimespan::FromMilliseconds(100.0);
+				Call->RetryPolicy.Jitter = 0.0;
+			}
+			else
+			{
+				// The client's default policy, with short waits.
+				Call->RetrySource = EConnectRetrySource::ClientDefault;
+				Call->RetryPolicy = FConnectRetryPolicy();
+				Call->RetryPolicy.MaxAttempts = Attempts;
+				Call->RetryPolicy.InitialBackoff = FTimespan::FromMilliseconds(50.0);
+				Call->RetryPolicy.Jitter = 0.0;
+			}
+			TProtoResult<FZizevaProjectsV1GetProjectResponse> Result;
+			ASSERT_EQ(RunCall(Call, Result), 1);
+			ASSERT_FALSE(Result.bOk);
+			EXPECT_EQ(Result.Error().Domain, EZizevaProtoErrorDomain::Rpc);
+			EXPECT_EQ(Result.Error().GetConnectCode(), Row.Code) << TCHAR_TO_UTF8(*Result.Error().ToString());
+			EXPECT_EQ(Result.Error().HttpStatus, Row.Status);
+			EXPECT_EQ(Result.Error().Message, FString::Printf(TEXT("HTTP %d"), Row.Status));
+			EXPECT_EQ(FConnectAnswers::Read(Result), Row.Answer);
+			EXPECT_EQ(RequestsSeen(RawBaseUrl, Base), Row.bRiddenOut ? Attempts : 1);
 		}
 	}
 }

@@ -555,6 +555,83 @@ TEST_F(ConnectCallLifecycle, AnAnnounceAskedAfterAWithdrawalOfTheSameThingGoesOn
 	}
 }
 
+// Whether a call that rode out a busy service may have been carried out is read from every one of its sends, not from how
+// it ended: the service's refusal and a word that it is too busy (its own, or a front's 429) leave nothing carried out,
+// whatever ends the call after them (its deadline as it waits to go again); a send answered without the service's word on
+// what it did (its unknown, a gateway's page, no answer at all) or out of time on its way may have been. Only those that
+// had no answer of the service's own may land later.
+TEST_F(ConnectCallLifecycle, WhetherACallMayHaveBeenCarriedOutIsReadFromEverySend)
+{
+	struct FAnswer
+	{
+		int32 Code;
+		/** A front's page of that status; 0 for the service's own answer or none. */
+		int32 HttpStatus;
+		bool bAnswered;
+		bool bNeverReached;
+	};
+	struct FRow
+	{
+		const char* Name;
+		TArray<FAnswer> Answers;
+		/** The call's deadline comes with its next send on its way, rather than while it waits to send it. */
+		bool bOutOfTimeOnItsWay;
+		bool bCarriedOut;
+		bool bLate;
+	};
+	const FAnswer Busy{8, 0, true, false};
+	const FAnswer Unavailable{14, 0, true, false};
+	const FRow Rows[] = {
+		{"the service too busy, then its time runs out", {Busy, Unavailable}, false, false, false},
+		{"a front's 429, then its time runs out", {{8, 429, true, false}}, false, false, false},
+		{"the service's refusal", {Busy, {5, 0, true, false}}, false, false, false},
+		{"no connection made, then its time runs out", {{14, 0, false, true}}, false, false, false},
+		{"the service's unknown, then too busy", {{2, 0, true, false}, Busy}, false, true, false},
+		{"a gateway's 503 page, then too busy", {{14, 503, true, false}, Busy}, false, true, true},
+		{"no answer at all, then too busy", {{14, 0, false, false}, Busy}, false, true, true},
+		{"too busy, then out of time on its way", {Busy}, true, true, true},
+	};
+	FZizevaConnectMetadata Headers;
+	Headers.Add(TEXT("content-type"), TEXT("application/json"));
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		TArray<TProtoResult<FResp>> Results;
+		const TSharedRef<FCall> Call = MakeCall();
+		Collect(Call, Results);
+		Call->RideOutBusy(20);
+		Call->Timeout = FTimespan::FromSeconds(30.0);
+		// Waits drawn the same in every run, none of them ending on the deadline.
+		Call->RandomStream = FRandomStream(7);
+		Call->Start();
+		for (const FAnswer& Answer : Row.Answers)
+		{
+			ASSERT_FALSE(Call->IsFinished());
+			ASSERT_EQ(Call->Sent.Num(), (&Answer - Row.Answers.GetData()) + 1);
+			FZizevaProtoError Error = MakeError(EZizevaProtoErrorDomain::Rpc, Answer.Code, TEXT("scripted"));
+			Error.HttpStatus = Answer.HttpStatus;
+			Error.bNeverReachedService = Answer.bNeverReached;
+			Call->Answer(false, FResp(), Error, Answer.bAnswered ? Headers : FZizevaConnectMetadata());
+			// Its next send goes within the ride-out's longest wait.
+			StepVirtual(FConnectRideOut::LongestWaitSeconds * 1.25, 0.05);
+		}
+		// Then its time runs out: as it waits to go again, every later send answered too busy at once; or with the next one
+		// on its way, unanswered.
+		for (int32 Step = 0; Step < 620 && !Call->IsFinished(); ++Step)
+		{
+			if (!Row.bOutOfTimeOnItsWay && Call->IsOnItsWay())
+			{
+				Call->Answer(false, FResp(), MakeError(EZizevaProtoErrorDomain::Rpc, 8, TEXT("scripted")), Headers);
+			}
+			StepVirtual(0.05, 0.05);
+		}
+		ASSERT_EQ(Results.Num(), 1);
+		EXPECT_EQ(Call->MayHaveBeenCarriedOut(), Row.bCarriedOut);
+		EXPECT_EQ(Call->MayLandLate(), Row.bLate);
+		FConnectPendingRequests::CancelAll();
+	}
+}
+
 // Whether an announce's attempt may still land decides what its withdrawal can say: the service's own answer (a success
 // or its own error, with its headers) is the service's last word on it, and an attempt that could not connect never
 // reached it; a front's page (a gateway's 504, a code only its status gave), no answer at all, and an end with the
@@ -648,7 +725,7 @@ TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconf
 				break;
 			case EEnd::GatewayPage:
 			{
-				FZizevaProtoError Page = MakeError(EZizevaProtoErrorDomain::Rpc, 4, TEXT("HTTP 504"));
+				FZizevaProtoError Page = MakeError(EZizevaProtoErrorDomain::Rpc, 14, TEXT("HTTP 504"));
 				Page.HttpStatus = 504;
 				Announce->Answer(false, FResp(), Page, Headers);
 				break;
@@ -721,6 +798,69 @@ TEST_F(ConnectCallLifecycle, AnAnnounceThatMayStillLandLeavesItsWithdrawalUnconf
 		}
 	}
 	FConnectPendingRequests::CancelAll();
+}
+
+// A thing whose full name is learnt after its first announces (whose sign-in they went as): once renamed, they are the
+// thing's as if asked under its name. A withdrawal of it waits for one still on its way, says it may be undone by one
+// that ended without the service's word, counts what they may have set, and an earlier withdrawal under the name is no
+// longer the last word. The name they were asked under keeps nothing.
+TEST_F(ConnectCallLifecycle, AnnouncesRenamedToTheNameTheirThingTurnedOutToHaveAreItsOwn)
+{
+	const TCHAR* const Unnamed = TEXT("host session of ");
+	const TCHAR* const Named = TEXT("host session of u1");
+	for (const bool bOnItsWay : {true, false})
+	{
+		SCOPED_TRACE(bOnItsWay ? "the announce is on its way at the rename" : "the announce ended without an answer before the rename");
+		FConnectAnnounceCalls Announces;
+		TArray<TProtoResult<FResp>> Ignored;
+		// An earlier sign-in's withdrawal under the name, answered.
+		const TSharedRef<FCall> Earlier = MakeCall();
+		Collect(Earlier, Ignored);
+		Announces.Withdraw(Named, Earlier);
+		Earlier->Start();
+		ASSERT_EQ(Earlier->Sent.Num(), 1);
+		Earlier->Answer(true, FResp());
+
+		const TSharedRef<FCall> Announce = MakeCall();
+		Collect(Announce, Ignored);
+		Announces.Announce(Unnamed, Announce);
+		Announce->Start();
+		const double AnnouncedAt = FPlatformTime::Seconds();
+		if (!bOnItsWay)
+		{
+			Announce->AnswerError(14, TEXT("HTTP request failed (no response)"));
+			StepVirtual(0.1, 0.05);
+		}
+		Announces.Rename(Unnamed, Named);
+		EXPECT_FALSE(Announces.IsLastWord(Named, *Earlier)) << "the renamed announce came after it";
+		EXPECT_TRUE(Announces.MayHaveSet(Named));
+		EXPECT_FALSE(Announces.MayHaveSet(Unnamed));
+
+		const TSharedRef<FCall> Withdrawal = MakeCall();
+		Collect(Withdrawal, Ignored);
+		Announces.Withdraw(Named, Withdrawal);
+		Withdrawal->Start();
+		if (bOnItsWay)
+		{
+			EXPECT_EQ(Withdrawal->Sent.Num(), 0) << "it went before the announce on its way";
+			Announce->AnswerError(14, TEXT("HTTP request failed (no response)"));
+		}
+		ASSERT_EQ(Withdrawal->Sent.Num(), 1);
+		Withdrawal->Answer(true, FResp());
+		EXPECT_TRUE(Withdrawal->bMayBeUndone);
+		EXPECT_DOUBLE_EQ(Withdrawal->MayBeUndoneUntilSeconds, AnnouncedAt + FConnectCallCore::MayLandWithinSeconds);
+		EXPECT_TRUE(Announces.IsLastWord(Named, *Withdrawal));
+
+		// Nothing is left under the name they were asked under: a withdrawal there waits for nothing, and nothing undoes it.
+		const TSharedRef<FCall> Elsewhere = MakeCall();
+		Collect(Elsewhere, Ignored);
+		Announces.Withdraw(Unnamed, Elsewhere);
+		Elsewhere->Start();
+		ASSERT_EQ(Elsewhere->Sent.Num(), 1);
+		Elsewhere->Answer(true, FResp());
+		EXPECT_FALSE(Elsewhere->bMayBeUndone);
+		FConnectPendingRequests::CancelAll();
+	}
 }
 
 // At the exit, an announce begun before it that a withdrawal of the exit waits for is one of the exit's calls: it is

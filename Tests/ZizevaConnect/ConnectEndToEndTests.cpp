@@ -637,7 +637,7 @@ TEST_F(ConnectEndToEndTest, AnswersNoConformingServerGives)
 		{"grpc-web gzip body", EConnectProtocol::GrpcWeb, {200, {{"content-type", GrpcCt}, {"content-encoding", "gzip"}}, Gzip(Frame(0, "payload") + OkTrailers)}, true, 0, TEXT(""), "payload"},
 		{"grpc-web identity", EConnectProtocol::GrpcWeb, {200, {{"content-type", GrpcCt}, {"content-encoding", "identity"}}, Frame(0, "payload") + OkTrailers}, true, 0, TEXT(""), "payload"},
 		{"trailers-only error in zstd", EConnectProtocol::GrpcWeb, {200, {{"content-type", GrpcCt}, {"content-encoding", "zstd"}, {"grpc-status", "9"}, {"grpc-message", "not%20now"}}, ""}, false, 9, TEXT("not now"), ""},
-		{"non-json error body", EConnectProtocol::Connect, {500, {{"content-type", "application/json"}}, "<html>oops</html>"}, false, 13, TEXT("HTTP 500"), ""},
+		{"non-json error body", EConnectProtocol::Connect, {500, {{"content-type", "application/json"}}, "<html>oops</html>"}, false, 2, TEXT("HTTP 500"), ""},
 		{"short gzip body", EConnectProtocol::Connect, {200, {{"content-type", "application/proto"}, {"content-encoding", "gzip"}}, "\x1f\x8b\x08\x00\x00"}, false, 13, TEXT("failed to gunzip response body"), ""},
 		{"gzip body, no header", EConnectProtocol::Connect, {200, {{"content-type", "application/proto"}}, Gzip("\x08\x01")}, true, 0, TEXT(""), "\x08\x01"},
 		{"raw bytes kept", EConnectProtocol::Connect, {200, {{"content-type", "application/proto"}}, std::string("\x00\x1f\x8b", 3)}, true, 0, TEXT(""), std::string("\x00\x1f\x8b", 3)},

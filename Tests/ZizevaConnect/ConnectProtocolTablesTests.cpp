@@ -8,20 +8,22 @@
 
 using namespace ConnectTest;
 
+// An answer that names no code of the protocol's gets the code of its status by the protocol's own table: a gateway's
+// 504 is unavailable as its 502 and 503 are, a 404 is a procedure the server does not have, and every status the table
+// does not name is unknown.
 TEST(ConnectCodesTest, HttpStatusesMapToCodes)
 {
 	const TPair<int32, EZizevaConnectCode> Cases[] = {
-		{400, EZizevaConnectCode::InvalidArgument}, {401, EZizevaConnectCode::Unauthenticated},
-		{403, EZizevaConnectCode::PermissionDenied}, {404, EZizevaConnectCode::NotFound},
-		{408, EZizevaConnectCode::DeadlineExceeded}, {504, EZizevaConnectCode::DeadlineExceeded},
-		{409, EZizevaConnectCode::Aborted}, {412, EZizevaConnectCode::FailedPrecondition},
-		{416, EZizevaConnectCode::OutOfRange}, {429, EZizevaConnectCode::ResourceExhausted},
-		{499, EZizevaConnectCode::Canceled}, {500, EZizevaConnectCode::Internal},
-		{501, EZizevaConnectCode::Unimplemented}, {502, EZizevaConnectCode::Unavailable},
-		{503, EZizevaConnectCode::Unavailable},
-		{100, EZizevaConnectCode::Unknown}, {200, EZizevaConnectCode::Unknown}, {302, EZizevaConnectCode::Unknown},
-		{405, EZizevaConnectCode::Unknown}, {410, EZizevaConnectCode::Unknown}, {413, EZizevaConnectCode::Unknown},
-		{415, EZizevaConnectCode::Unknown}, {505, EZizevaConnectCode::Unknown}, {-1, EZizevaConnectCode::Unknown},
+		{400, EZizevaConnectCode::Internal}, {401, EZizevaConnectCode::Unauthenticated},
+		{403, EZizevaConnectCode::PermissionDenied}, {404, EZizevaConnectCode::Unimplemented},
+		{429, EZizevaConnectCode::Unavailable}, {502, EZizevaConnectCode::Unavailable},
+		{503, EZizevaConnectCode::Unavailable}, {504, EZizevaConnectCode::Unavailable},
+		{408, EZizevaConnectCode::Unknown}, {409, EZizevaConnectCode::Unknown}, {412, EZizevaConnectCode::Unknown},
+		{416, EZizevaConnectCode::Unknown}, {499, EZizevaConnectCode::Unknown}, {500, EZizevaConnectCode::Unknown},
+		{501, EZizevaConnectCode::Unknown}, {100, EZizevaConnectCode::Unknown}, {200, EZizevaConnectCode::Unknown},
+		{201, EZizevaConnectCode::Unknown}, {302, EZizevaConnectCode::Unknown}, {405, EZizevaConnectCode::Unknown},
+		{410, EZizevaConnectCode::Unknown}, {413, EZizevaConnectCode::Unknown}, {415, EZizevaConnectCode::Unknown},
+		{505, EZizevaConnectCode::Unknown}, {-1, EZizevaConnectCode::Unknown},
 	};
 	for (const auto& Case : Cases)
 	{
@@ -53,12 +55,15 @@ TEST(ConnectAnswersTest, EachAnswerIsOneOfFour)
 		{"its unauthenticated", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unauthenticated, 0, true, EAnswer::Refusal},
 		{"its resource_exhausted", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::ResourceExhausted, 0, true, EAnswer::Busy},
 		{"its unavailable", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, 0, true, EAnswer::Busy},
-		{"a front's 429", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::ResourceExhausted, 429, true, EAnswer::Busy},
+		{"a front's 429", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, 429, true, EAnswer::Busy},
 		{"no answer at all", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, 0, false, EAnswer::NoWord},
 		{"a front's 502", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, 502, true, EAnswer::NoWord},
 		{"a front's 503", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, 503, true, EAnswer::NoWord},
-		{"a front's 504", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, 504, true, EAnswer::NoWord},
-		{"a front's 404", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::NotFound, 404, true, EAnswer::NoWord},
+		{"a front's 504", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, 504, true, EAnswer::NoWord},
+		{"a front's 404", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unimplemented, 404, true, EAnswer::NoWord},
+		{"a front's 400", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, 400, true, EAnswer::NoWord},
+		{"a front's 500", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unknown, 500, true, EAnswer::NoWord},
+		{"a 201 in the call's codec", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unknown, 201, true, EAnswer::NoWord},
 		{"a front's 403", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::PermissionDenied, 403, true, EAnswer::NoWord},
 		{"a success not in the call's type", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unknown, 200, true, EAnswer::NoWord},
 		{"its internal", false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, 0, true, EAnswer::NoWord},

@@ -51,62 +51,65 @@ TEST(ConnectResponseTest, JudgesConnectUnaryAnswers)
 		// a Content-Type (an answer closed inside its headers) no answer at all.
 		{"empty 200", MakeResponse(200, {{"Content-Type", "application/proto"}}, ""), true, true, true, 0, TEXT(""), 1, "", 0, 0},
 		{"empty 200 without a Content-Type", MakeResponse(200, {}, ""), true, true, false, 2, TEXT("HTTP 200 without a Content-Type, not in the call's application/proto"), 0, "", 0, 200},
-		{"plain 200", MakeResponse(204, {{"Content-Type", "application/proto"}}, "\x08\x01"), true, true, true, 0, TEXT(""), 1, "\x08\x01", 0, 0},
+		{"plain 200", MakeResponse(200, {{"Content-Type", "application/proto"}}, "\x08\x01"), true, true, true, 0, TEXT(""), 1, "\x08\x01", 0, 0},
+		// Only a 200 is a success of Connect's: any other status, a 2xx among them, is read as a failure.
+		{"a 201 in the call's codec", MakeResponse(201, {{"Content-Type", "application/proto"}}, "\x08\x01"), true, true, false, 2, TEXT("HTTP 201"), 0, "", 0, 201},
+		{"a 204 in JSON naming a code", MakeResponse(204, {{"Content-Type", Json}}, R"({"code":"aborted"})"), true, true, false, 10, TEXT(""), 0, "", 0, 0},
 		{"gzip 200 without header", MakeResponse(200, {{"Content-Type", "application/proto"}}, Gzip("payload")), true, true, true, 0, TEXT(""), 1, "payload", 0, 0},
 		{"short gzip 200", MakeResponse(200, {{"Content-Type", "application/proto"}}, "\x1f\x8b\x08\x00short"), true, true, false, 13, TEXT("failed to gunzip response body"), 0, "", 0, 0},
 		{"decoder refuses", MakeResponse(200, {{"Content-Type", "application/proto"}}, "zz"), true, false, false, 13, TEXT("failed to decode response payload"), 1, "zz", 0, 0},
 		{"json error", MakeResponse(404, {{"Content-Type", "application/json; charset=utf-8"}}, R"({"code":"not_found","message":"no such thing"})"), true, true, false, 5, TEXT("no such thing"), 0, "", 0, 0},
-		{"json message only", MakeResponse(404, {{"Content-Type", Json}}, R"({"message":"only text"})"), true, true, false, 5, TEXT("only text"), 0, "", 0, 404},
-		{"empty json object", MakeResponse(404, {{"Content-Type", Json}}, "{}"), true, true, false, 5, TEXT(""), 0, "", 0, 404},
-		{"unknown code name", MakeResponse(404, {{"Content-Type", Json}}, R"({"code":"nope"})"), true, true, false, 5, TEXT(""), 0, "", 0, 404},
+		{"json message only", MakeResponse(404, {{"Content-Type", Json}}, R"({"message":"only text"})"), true, true, false, 12, TEXT("only text"), 0, "", 0, 404},
+		{"empty json object", MakeResponse(404, {{"Content-Type", Json}}, "{}"), true, true, false, 12, TEXT(""), 0, "", 0, 404},
+		{"unknown code name", MakeResponse(404, {{"Content-Type", Json}}, R"({"code":"nope"})"), true, true, false, 12, TEXT(""), 0, "", 0, 404},
 		{"details", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":"invalid_argument","details":[{"type":"a.B","value":"CAE"},5,{"value":""},{"type":"c.D"}]})"), true, true, false, 3, TEXT(""), 0, "", 3, 0},
 		{"plain 503", MakeResponse(503, {{"Content-Type", "text/plain"}}, "Service Unavailable"), true, true, false, 14, TEXT("HTTP 503"), 0, "", 0, 503},
-		{"invalid json 500", MakeResponse(500, {{"Content-Type", Json}}, "not json{"), true, true, false, 13, TEXT("HTTP 500"), 0, "", 0, 500},
-		{"json array body", MakeResponse(500, {{"Content-Type", Json}}, "[1,2]"), true, true, false, 13, TEXT("HTTP 500"), 0, "", 0, 500},
-		{"json body without json type", MakeResponse(404, {{"Content-Type", "text/plain"}}, R"({"code":"internal"})"), true, true, false, 5, TEXT("HTTP 404"), 0, "", 0, 404},
+		{"invalid json 500", MakeResponse(500, {{"Content-Type", Json}}, "not json{"), true, true, false, 2, TEXT("HTTP 500"), 0, "", 0, 500},
+		{"json array body", MakeResponse(500, {{"Content-Type", Json}}, "[1,2]"), true, true, false, 2, TEXT("HTTP 500"), 0, "", 0, 500},
+		{"json body without json type", MakeResponse(404, {{"Content-Type", "text/plain"}}, R"({"code":"internal"})"), true, true, false, 12, TEXT("HTTP 404"), 0, "", 0, 404},
 		{"redirect", MakeResponse(302, {{"Location", "/elsewhere"}}, ""), true, true, false, 2, TEXT("HTTP 302"), 0, "", 0, 302},
 		// The HTTP module follows a redirect by itself; one it cannot follow with the request's body ends the request with
 		// the redirect's code and no headers, which is a front's answer. A request a cancel or its timer ended has code 0.
 		{"a redirect not followed", MakeResponse(307, {}, ""), false, true, false, 2, TEXT("HTTP 307: a redirect, which the HTTP module cannot follow with the request's body"), 0, "", 0, 307},
 		{"a cancelled answer", MakeResponse(0, {{"Content-Type", "text/html"}}, "<ht"), false, true, false, 14, TEXT("HTTP request failed (no response)"), 0, "", 0, 0},
 		{"gzip json error", MakeResponse(409, {{"Content-Type", Json}, {"Content-Encoding", "gzip"}}, Gzip(R"({"code":"aborted","message":"conflict"})")), true, true, false, 10, TEXT("conflict"), 0, "", 0, 0},
-		{"broken gzip error", MakeResponse(429, {{"Content-Type", Json}}, "\x1f\x8b not really"), true, true, false, 8, TEXT("HTTP 429"), 0, "", 0, 429},
+		{"broken gzip error", MakeResponse(429, {{"Content-Type", Json}}, "\x1f\x8b not really"), true, true, false, 14, TEXT("HTTP 429"), 0, "", 0, 429},
 		// A gateway's 504 and the service's own deadline error both come as HTTP 504: only the body's code tells them apart.
 		{"the service's deadline error", MakeResponse(504, {{"Content-Type", Json}}, R"({"code":"deadline_exceeded","message":"took too long"})"), true, true, false, 4, TEXT("took too long"), 0, "", 0, 0},
-		{"a gateway's JSON 504 without a code", MakeResponse(504, {{"Content-Type", Json}}, R"({"message":"Endpoint request timed out"})"), true, true, false, 4, TEXT("Endpoint request timed out"), 0, "", 0, 504},
-		{"a gateway's 504 page", MakeResponse(504, {{"Content-Type", "text/html"}}, "<html>Gateway Timeout</html>"), true, true, false, 4, TEXT("HTTP 504"), 0, "", 0, 504},
+		{"a gateway's JSON 504 without a code", MakeResponse(504, {{"Content-Type", Json}}, R"({"message":"Endpoint request timed out"})"), true, true, false, 14, TEXT("Endpoint request timed out"), 0, "", 0, 504},
+		{"a gateway's 504 page", MakeResponse(504, {{"Content-Type", "text/html"}}, "<html>Gateway Timeout</html>"), true, true, false, 14, TEXT("HTTP 504"), 0, "", 0, 504},
 		{"a proxy's empty 502", MakeResponse(502, {}, ""), true, true, false, 14, TEXT("HTTP 502"), 0, "", 0, 502},
 		// Only a string naming a code as the protocol writes it (lower case) is the answer's code. A front's JSON page
 		// with a code of its own (a number, a name the protocol does not have, anything but a string) has the code of
 		// its status, and keeps its words.
 		{"a gateway's number code, 503", MakeResponse(503, {{"Content-Type", Json}}, R"({"code":503,"message":"no healthy upstream"})"), true, true, false, 14, TEXT("no healthy upstream"), 0, "", 0, 503},
 		{"a gateway's number code, 502", MakeResponse(502, {{"Content-Type", Json}}, R"({"code":502,"message":"bad gateway"})"), true, true, false, 14, TEXT("bad gateway"), 0, "", 0, 502},
-		{"a gateway's number code, 504", MakeResponse(504, {{"Content-Type", Json}}, R"({"code":504,"message":"upstream request timeout"})"), true, true, false, 4, TEXT("upstream request timeout"), 0, "", 0, 504},
-		{"a gateway's number code, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":400,"message":"bad request"})"), true, true, false, 3, TEXT("bad request"), 0, "", 0, 400},
-		{"a code's number is no name, 504", MakeResponse(504, {{"Content-Type", Json}}, R"({"code":14,"message":"upstream gone"})"), true, true, false, 4, TEXT("upstream gone"), 0, "", 0, 504},
-		{"a code's number is no name, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":"5","message":"no such route"})"), true, true, false, 3, TEXT("no such route"), 0, "", 0, 400},
+		{"a gateway's number code, 504", MakeResponse(504, {{"Content-Type", Json}}, R"({"code":504,"message":"upstream request timeout"})"), true, true, false, 14, TEXT("upstream request timeout"), 0, "", 0, 504},
+		{"a gateway's number code, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":400,"message":"bad request"})"), true, true, false, 13, TEXT("bad request"), 0, "", 0, 400},
+		{"a code's number is no name, 504", MakeResponse(504, {{"Content-Type", Json}}, R"({"code":14,"message":"upstream gone"})"), true, true, false, 14, TEXT("upstream gone"), 0, "", 0, 504},
+		{"a code's number is no name, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":"5","message":"no such route"})"), true, true, false, 13, TEXT("no such route"), 0, "", 0, 400},
 		{"a gateway's own name, 503", MakeResponse(503, {{"Content-Type", Json}}, R"({"code":"SERVICE_UNAVAILABLE","message":"restarting"})"), true, true, false, 14, TEXT("restarting"), 0, "", 0, 503},
 		{"a gateway's own name, 502", MakeResponse(502, {{"Content-Type", Json}}, R"({"code":"BAD_GATEWAY"})"), true, true, false, 14, TEXT(""), 0, "", 0, 502},
-		{"a gateway's own name, 504", MakeResponse(504, {{"Content-Type", Json}}, R"({"code":"GATEWAY_TIMEOUT","message":"timed out"})"), true, true, false, 4, TEXT("timed out"), 0, "", 0, 504},
-		{"a gateway's own name, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":"BAD_REQUEST","message":"bad request"})"), true, true, false, 3, TEXT("bad request"), 0, "", 0, 400},
-		{"ok is no error's code", MakeResponse(500, {{"Content-Type", Json}}, R"({"code":"ok"})"), true, true, false, 13, TEXT(""), 0, "", 0, 500},
+		{"a gateway's own name, 504", MakeResponse(504, {{"Content-Type", Json}}, R"({"code":"GATEWAY_TIMEOUT","message":"timed out"})"), true, true, false, 14, TEXT("timed out"), 0, "", 0, 504},
+		{"a gateway's own name, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":"BAD_REQUEST","message":"bad request"})"), true, true, false, 13, TEXT("bad request"), 0, "", 0, 400},
+		{"ok is no error's code", MakeResponse(500, {{"Content-Type", Json}}, R"({"code":"ok"})"), true, true, false, 2, TEXT(""), 0, "", 0, 500},
 		{"an empty code", MakeResponse(503, {{"Content-Type", Json}}, R"({"code":"","message":"down"})"), true, true, false, 14, TEXT("down"), 0, "", 0, 503},
 		// A code's name in capitals, or in another letter case, is a name of the front's own: the status says what happened.
 		{"the protocol's name in capitals, 503", MakeResponse(503, {{"Content-Type", Json}}, R"({"code":"UNAVAILABLE","message":"draining"})"), true, true, false, 14, TEXT("draining"), 0, "", 0, 503},
-		{"the protocol's name in capitals, 504", MakeResponse(504, {{"Content-Type", Json}}, R"({"code":"DEADLINE_EXCEEDED","message":"upstream timed out"})"), true, true, false, 4, TEXT("upstream timed out"), 0, "", 0, 504},
-		{"the protocol's name in capitals, 404", MakeResponse(404, {{"Content-Type", Json}}, R"({"code":"NOT_FOUND","message":"no route"})"), true, true, false, 5, TEXT("no route"), 0, "", 0, 404},
+		{"the protocol's name in capitals, 504", MakeResponse(504, {{"Content-Type", Json}}, R"({"code":"DEADLINE_EXCEEDED","message":"upstream timed out"})"), true, true, false, 14, TEXT("upstream timed out"), 0, "", 0, 504},
+		{"the protocol's name in capitals, 404", MakeResponse(404, {{"Content-Type", Json}}, R"({"code":"NOT_FOUND","message":"no route"})"), true, true, false, 12, TEXT("no route"), 0, "", 0, 404},
 		{"the protocol's name in capitals, 401", MakeResponse(401, {{"Content-Type", Json}}, R"({"code":"UNAUTHENTICATED"})"), true, true, false, 16, TEXT(""), 0, "", 0, 401},
 		{"the protocol's name in capitals over another status, 403", MakeResponse(403, {{"Content-Type", Json}}, R"({"code":"INVALID_ARGUMENT","message":"denied"})"), true, true, false, 7, TEXT("denied"), 0, "", 0, 403},
-		{"the protocol's name in mixed case, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":"Permission_Denied","message":"no"})"), true, true, false, 3, TEXT("no"), 0, "", 0, 400},
+		{"the protocol's name in mixed case, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":"Permission_Denied","message":"no"})"), true, true, false, 13, TEXT("no"), 0, "", 0, 400},
 		{"the protocol's name over another status, 502", MakeResponse(502, {{"Content-Type", Json}}, R"({"code":"resource_exhausted","message":"quota"})"), true, true, false, 8, TEXT("quota"), 0, "", 0, 0},
 		{"the protocol's name over another status, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":"failed_precondition","message":"not yet"})"), true, true, false, 9, TEXT("not yet"), 0, "", 0, 0},
 		{"no code, 503", MakeResponse(503, {{"Content-Type", Json}}, R"({"message":"no healthy upstream"})"), true, true, false, 14, TEXT("no healthy upstream"), 0, "", 0, 503},
 		{"no code, 502", MakeResponse(502, {{"Content-Type", Json}}, R"({"message":"upstream reset"})"), true, true, false, 14, TEXT("upstream reset"), 0, "", 0, 502},
-		{"no code, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"message":"bad request"})"), true, true, false, 3, TEXT("bad request"), 0, "", 0, 400},
+		{"no code, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"message":"bad request"})"), true, true, false, 13, TEXT("bad request"), 0, "", 0, 400},
 		{"a true code, 503", MakeResponse(503, {{"Content-Type", Json}}, R"({"code":true,"message":"down"})"), true, true, false, 14, TEXT("down"), 0, "", 0, 503},
-		{"a null code, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":null,"message":"bad request"})"), true, true, false, 3, TEXT("bad request"), 0, "", 0, 400},
+		{"a null code, 400", MakeResponse(400, {{"Content-Type", Json}}, R"({"code":null,"message":"bad request"})"), true, true, false, 13, TEXT("bad request"), 0, "", 0, 400},
 		{"an object code, 502", MakeResponse(502, {{"Content-Type", Json}}, R"({"code":{"name":"unavailable"}})"), true, true, false, 14, TEXT(""), 0, "", 0, 502},
-		{"an array code, 504", MakeResponse(504, {{"Content-Type", Json}}, R"({"code":["deadline_exceeded"],"message":"slow"})"), true, true, false, 4, TEXT("slow"), 0, "", 0, 504},
+		{"an array code, 504", MakeResponse(504, {{"Content-Type", Json}}, R"({"code":["deadline_exceeded"],"message":"slow"})"), true, true, false, 14, TEXT("slow"), 0, "", 0, 504},
 		{"a number code keeps the details", MakeResponse(503, {{"Content-Type", Json}}, R"({"code":503,"details":[{"type":"a.B","value":"CAE"}]})"), true, true, false, 14, TEXT(""), 0, "", 1, 503},
 	};
 	for (const FCase& Case : Cases)
@@ -271,11 +274,13 @@ TEST(ConnectResponseTest, JudgesGrpcWebUnaryAnswers)
 	EXPECT_EQ(Error.Message, TEXT("HTTP request failed (no response)"));
 }
 
-// A success status is the service's answer only in the call's codec: Connect's application/proto or application/json as
-// the call's format says, gRPC-Web's application/grpc-web(+proto), a stream's application/connect+proto or +json;
-// parameters and letter case aside. Any other (a front's page, an empty answer with no Content-Type, one closed inside
-// its headers) decodes as nothing and is no word of the service's: the code the protocol gives it (unknown for a type
-// not the protocol's, internal for another codec of the protocol's) read with its status, as a front's page is.
+// A success is the service's answer only with the protocol's success status (Connect's 200, any 2xx of gRPC-Web's) and
+// in the call's codec, read as the protocol's reference client reads a Content-Type: Connect's application/proto or
+// application/json as the call's format says, gRPC-Web's application/grpc-web(+proto), a stream's
+// application/connect+proto or +json; letter case aside, and only JSON may carry "; charset=utf-8". Any other (a front's
+// page, an empty answer with no Content-Type, one closed inside its headers) decodes as nothing and is no word of the
+// service's: the code the reference client gives it (internal for another type of the protocol's, unknown for any other
+// type) read with its status, as a front's page is.
 TEST(ConnectResponseTest, ASuccessIsTheServicesAnswerOnlyInTheCallsCodec)
 {
 	const EConnectProtocol::Type Connect = EConnectProtocol::Connect;
@@ -300,31 +305,39 @@ TEST(ConnectResponseTest, ASuccessIsTheServicesAnswerOnlyInTheCallsCodec)
 	};
 	const FCase Cases[] = {
 		{"binary", Connect, false, Proto, "application/proto", 200, "\x08\x01", 0},
-		{"binary, parameters and capitals", Connect, false, Proto, "Application/Proto; charset=utf-8", 200, "\x08\x01", 0},
-		{"binary, a 2xx other than 200", Connect, false, Proto, "application/proto", 203, "", 0},
+		{"binary, capitals", Connect, false, Proto, "Application/Proto", 200, "\x08\x01", 0},
+		{"binary with a charset", Connect, false, Proto, "application/proto; charset=utf-8", 200, "\x08\x01", 2},
+		{"binary, a 2xx other than 200", Connect, false, Proto, "application/proto", 203, "", 2},
 		{"binary, an empty 200 of a front's", Connect, false, Proto, nullptr, 200, "", 2},
 		{"binary, a front's page", Connect, false, Proto, "text/html", 200, "<html>ok</html>", 2},
 		{"binary, an empty page", Connect, false, Proto, "text/html; charset=utf-8", 200, "", 2},
 		{"binary answered in JSON", Connect, false, Proto, "application/json", 200, "{}", 13},
-		{"binary, a near miss", Connect, false, Proto, "application/protobuf", 200, "\x08\x01", 13},
+		{"binary answered in a stream's type", Connect, false, Proto, "application/connect+proto", 200, "\x08\x01", 13},
+		{"binary, a near miss", Connect, false, Proto, "application/protobuf", 200, "\x08\x01", 2},
+		{"binary, another application type", Connect, false, Proto, "application/xml", 200, "<a/>", 2},
 		{"binary, a 204 without a type", Connect, false, Proto, nullptr, 204, "", 2},
 		{"json", Connect, false, Json, "application/json; charset=utf-8", 200, "{}", 0},
+		{"json, its charset written tight", Connect, false, Json, "Application/JSON;charset=UTF8", 200, "{}", 0},
+		{"json with another charset", Connect, false, Json, "application/json; charset=iso-8859-1", 200, "{}", 2},
 		{"json, an empty 200 of a front's", Connect, false, Json, nullptr, 200, "", 2},
 		{"json, a front's page", Connect, false, Json, "text/html", 200, "", 2},
 		{"json answered in binary", Connect, false, Json, "application/proto", 200, "", 13},
 		{"grpc-web", GrpcWeb, false, Proto, "application/grpc-web+proto", 200, GrpcOk, 0},
 		{"grpc-web, the bare type", GrpcWeb, false, Proto, "application/grpc-web", 200, GrpcOk, 0},
 		{"grpc-web, capitals", GrpcWeb, false, Proto, "Application/gRPC-Web+Proto", 200, GrpcOk, 0},
+		{"grpc-web, a 2xx other than 200", GrpcWeb, false, Proto, "application/grpc-web+proto", 203, GrpcOk, 0},
 		{"grpc-web, an empty 200 of a front's", GrpcWeb, false, Proto, nullptr, 200, "", 2},
 		{"grpc-web, a front's page", GrpcWeb, false, Proto, "text/html", 200, GrpcOk, 2},
-		{"grpc-web, the text form", GrpcWeb, false, Proto, "application/grpc-web-text", 200, GrpcOk, 2},
+		{"grpc-web, the text form", GrpcWeb, false, Proto, "application/grpc-web-text", 200, GrpcOk, 13},
 		{"grpc-web in JSON", GrpcWeb, false, Proto, "application/grpc-web+json", 200, GrpcOk, 13},
 		{"grpc-web, Connect's type", GrpcWeb, false, Proto, "application/proto", 200, GrpcOk, 2},
 		{"a stream", Connect, true, Proto, "application/connect+proto", 200, StreamEnd, 0},
 		{"a JSON stream", Connect, true, Json, "application/connect+json", 200, StreamEnd, 0},
+		{"a stream, a 2xx other than 200", Connect, true, Proto, "application/connect+proto", 201, StreamEnd, 2},
 		{"a stream without a type", Connect, true, Proto, nullptr, 200, StreamEnd, 2},
-		{"a stream in a unary type", Connect, true, Proto, "application/proto", 200, StreamEnd, 2},
+		{"a stream in a unary type", Connect, true, Proto, "application/proto", 200, StreamEnd, 13},
 		{"a stream in JSON", Connect, true, Proto, "application/connect+json", 200, StreamEnd, 13},
+		{"a stream in a type near the protocol's", Connect, true, Proto, "application/connect+xml", 200, StreamEnd, 2},
 		{"a grpc-web stream", GrpcWeb, true, Proto, "application/grpc-web+proto", 200, GrpcStreamEnd, 0},
 		{"a grpc-web stream, a front's page", GrpcWeb, true, Proto, "text/html", 200, GrpcStreamEnd, 2},
 	};
@@ -380,7 +393,7 @@ TEST(ConnectResponseTest, ASuccessIsTheServicesAnswerOnlyInTheCallsCodec)
 		}
 		EXPECT_EQ(Decoded, 0) << "nothing of it is decoded";
 		EXPECT_EQ(Error.HttpStatus, Case.Status) << "read as a front's page";
-		EXPECT_TRUE(Error.Message.StartsWith(FString::Printf(TEXT("HTTP %d "), Case.Status))) << TCHAR_TO_UTF8(*Error.Message);
+		EXPECT_TRUE(Error.Message.StartsWith(FString::Printf(TEXT("HTTP %d"), Case.Status))) << TCHAR_TO_UTF8(*Error.Message);
 	}
 
 	// The words name the type, cut short past 100 characters.

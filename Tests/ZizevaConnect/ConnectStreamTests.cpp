@@ -144,7 +144,7 @@ TEST(ConnectStreamTest, GrpcWebStreamsAndFailedExchanges)
 		{"header status 8 and no trailers", EConnectProtocol::GrpcWeb, 200, {}, "", true, true, 8, false, 8, TEXT("slow%20down"), 0},
 		{"grpc-web http error", EConnectProtocol::GrpcWeb, 503, {}, "", true, false, 0, false, 14, TEXT("HTTP 503"), 503},
 		{"connect json error", EConnectProtocol::Connect, 403, {{"Content-Type", "application/json"}}, R"({"code":"unauthenticated","message":"who"})", true, false, 0, false, 16, TEXT("who"), 0},
-		{"connect text error", EConnectProtocol::Connect, 404, {{"Content-Type", "text/plain"}}, "nope", true, false, 0, false, 5, TEXT("HTTP 404"), 404},
+		{"connect text error", EConnectProtocol::Connect, 404, {{"Content-Type", "text/plain"}}, "nope", true, false, 0, false, 12, TEXT("HTTP 404"), 404},
 		// No status: no answer began, and there is no response.
 		{"no connection", EConnectProtocol::Connect, 0, {}, "", false, false, 0, false, 14, TEXT("stream connection failed"), 0},
 		// The request failed after its answer began: its completion carries the response as far as it came, which is no
@@ -166,16 +166,16 @@ TEST(ConnectStreamTest, GrpcWebStreamsAndFailedExchanges)
 		// status's, with the front's words.
 		{"a gateway's number code, 503", EConnectProtocol::Connect, 503, {{"Content-Type", "application/json"}}, R"({"code":503,"message":"no healthy upstream"})", true, false, 0, false, 14,
 			TEXT("no healthy upstream"), 503},
-		{"a gateway's number code, 400", EConnectProtocol::Connect, 400, {{"Content-Type", "application/json"}}, R"({"code":400,"message":"bad request"})", true, false, 0, false, 3, TEXT("bad request"), 400},
-		{"a code's number, 504", EConnectProtocol::Connect, 504, {{"Content-Type", "application/json"}}, R"({"code":14,"message":"upstream gone"})", true, false, 0, false, 4, TEXT("upstream gone"), 504},
+		{"a gateway's number code, 400", EConnectProtocol::Connect, 400, {{"Content-Type", "application/json"}}, R"({"code":400,"message":"bad request"})", true, false, 0, false, 13, TEXT("bad request"), 400},
+		{"a code's number, 504", EConnectProtocol::Connect, 504, {{"Content-Type", "application/json"}}, R"({"code":14,"message":"upstream gone"})", true, false, 0, false, 14, TEXT("upstream gone"), 504},
 		{"a gateway's own name, 502", EConnectProtocol::Connect, 502, {{"Content-Type", "application/json"}}, R"({"code":"SERVICE_UNAVAILABLE","message":"restarting"})", true, false, 0, false, 14,
 			TEXT("restarting"), 502},
 		{"a true code, 503", EConnectProtocol::Connect, 503, {{"Content-Type", "application/json"}}, R"({"code":true})", true, false, 0, false, 14, TEXT(""), 503},
-		{"no code, 504", EConnectProtocol::Connect, 504, {{"Content-Type", "application/json"}}, R"({"message":"Endpoint request timed out"})", true, false, 0, false, 4, TEXT("Endpoint request timed out"), 504},
+		{"no code, 504", EConnectProtocol::Connect, 504, {{"Content-Type", "application/json"}}, R"({"message":"Endpoint request timed out"})", true, false, 0, false, 14, TEXT("Endpoint request timed out"), 504},
 		{"the protocol's name, 504", EConnectProtocol::Connect, 504, {{"Content-Type", "application/json"}}, R"({"code":"deadline_exceeded","message":"took too long"})", true, false, 0, false, 4,
 			TEXT("took too long"), 0},
 		{"the protocol's name in another letter case, 504", EConnectProtocol::Connect, 504, {{"Content-Type", "application/json"}}, R"({"code":"Deadline_Exceeded","message":"took too long"})", true, false, 0, false,
-			4, TEXT("took too long"), 504},
+			14, TEXT("took too long"), 504},
 	};
 	for (const FCase& Case : Cases)
 	{

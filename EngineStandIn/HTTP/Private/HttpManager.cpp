@@ -1,6 +1,7 @@
 #include "HttpManager.h"
 
 #include "CurlHttp.h"
+#include "HAL/PlatformTime.h"
 #include "HttpModule.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Modules/ModuleManager.h"
@@ -38,11 +39,21 @@ namespace
 		return Seconds > 0.0f ? FMath::Max<int64>(1, (int64)std::llround((double)Seconds * 1000.0)) : 0;
 	}
 
-	/** When Ms milliseconds from now have passed: the clock cuts its millisecond short, so one more keeps the deadline
-	 *  from coming early. */
+	/** FStandInHttp::SetTransferTimersOnTestClock. */
+	std::atomic<bool> GTransferTimersOnTestClock{false};
+
+	/** The clock of the transfers' own timers (the activity timeout, the whole request's time) in milliseconds: the steady
+	 *  clock, or the platform clock that a test may step (FPlatformTime::Seconds) when it asked for that. */
+	int64 TransferNowMs()
+	{
+		return GTransferTimersOnTestClock.load() ? (int64)std::llround(FPlatformTime::Seconds() * 1000.0) : NowMs();
+	}
+
+	/** When Ms milliseconds from now have passed on the transfers' clock: the clock cuts its millisecond short, so one
+	 *  more keeps the deadline from coming early. */
 	int64 DeadlineAfter(int64 Ms)
 	{
-		return NowMs() + Ms + 1;
+		return TransferNowMs() + Ms + 1;
 	}
 
 	/** One transfer on the worker: the round it serves, its easy handle, what has arrived so far and its own timers. */
@@ -566,6 +577,11 @@ bool FHttpManager::Tick(float DeltaSeconds)
 	return true;
 }
 
+void FStandInHttp::SetTransferTimersOnTestClock(bool bOnTestClock)
+{
+	GTransferTimersOnTestClock.store(bOnTestClock);
+}
+
 void FHttpManager::FImpl::WakeForTimer(std::unique_lock<std::mutex>& Guard)
 {
 	// A timer that is due already runs here rather than waking the worker for it.
@@ -634,9 +650,10 @@ void FHttpManager::FImpl::Start(FTransfer* Transfer)
 	curl_easy_setopt(Easy, CURLOPT_ERRORBUFFER, Transfer->ErrorBuffer);
 	// Redirects are followed, as the engine's request follows them; the body arrives as sent, with no Content-Encoding
 	// decoding. The body goes through a read function with no seek function (below), so libcurl cannot send it again: a
-	// 307 or 308 answered to a request with a body ends it (CURLE_SEND_FAIL_REWIND), with the redirect's code, while a
-	// 301, 302 or 303 to a POST goes again as a GET without the body, its Content-Length header kept, and the server
-	// waits for a body that never comes.
+	// redirect that keeps the method of a request with a body ends it (CURLE_SEND_FAIL_REWIND), with the redirect's code
+	// (a 307 or 308, and a 301 or 302 to a PUT), while one that turns it into a GET (a 301, 302 or 303 to a POST, a 303 to
+	// a PUT) sends it on without the body, its Content-Length header kept, and the server waits for a body that never
+	// comes.
 	curl_easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, 1L);
 	curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "http,https");
 	curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, &OnBody);
@@ -679,14 +696,23 @@ void FHttpManager::FImpl::Start(FTransfer* Transfer)
 	}
 	else
 	{
-		// No POSTFIELDS: libcurl reads the body through the read function, up to the size given.
-		curl_easy_setopt(Easy, CURLOPT_POST, 1L);
+		// No POSTFIELDS: libcurl reads the body through the read function, up to the size given. A PUT goes as libcurl's
+		// upload of a known size, as the engine sends one; any other verb with a body as a POST under its own name.
 		curl_easy_setopt(Easy, CURLOPT_READFUNCTION, &OnReadBody);
 		curl_easy_setopt(Easy, CURLOPT_READDATA, Transfer);
-		curl_easy_setopt(Easy, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)Transfer->Snapshot.Content.Num());
-		if (Snapshot.Verb != TEXT("POST"))
+		if (Snapshot.Verb == TEXT("PUT"))
 		{
-			curl_easy_setopt(Easy, CURLOPT_CUSTOMREQUEST, Transfer->VerbUtf8.c_str());
+			curl_easy_setopt(Easy, CURLOPT_UPLOAD, 1L);
+			curl_easy_setopt(Easy, CURLOPT_INFILESIZE_LARGE, (curl_off_t)Transfer->Snapshot.Content.Num());
+		}
+		else
+		{
+			curl_easy_setopt(Easy, CURLOPT_POST, 1L);
+			curl_easy_setopt(Easy, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)Transfer->Snapshot.Content.Num());
+			if (Snapshot.Verb != TEXT("POST"))
+			{
+				curl_easy_setopt(Easy, CURLOPT_CUSTOMREQUEST, Transfer->VerbUtf8.c_str());
+			}
 		}
 	}
 
@@ -783,7 +809,7 @@ FHttpResponsePtr FHttpManager::FImpl::BegunResponse(FTransfer& Transfer, EHttpFa
 
 void FHttpManager::FImpl::ExpireTransfers()
 {
-	const int64 Now = NowMs();
+	const int64 Now = TransferNowMs();
 	for (FTransfer* Transfer : std::vector<FTransfer*>(Active))
 	{
 		if (Transfer->TotalDeadline >= 0 && Now >= Transfer->TotalDeadline)
@@ -800,10 +826,22 @@ void FHttpManager::FImpl::ExpireTransfers()
 int64 FHttpManager::FImpl::NextDeadline() const
 {
 	int64 Next = TimerDeadline;
+	const int64 Now = NowMs();
+	const int64 TransferNow = TransferNowMs();
 	for (const FTransfer* Transfer : Active)
 	{
-		const int64 Deadline = Transfer->Deadline();
-		if (Deadline >= 0 && (Next < 0 || Deadline < Next))
+		const int64 TransferDeadline = Transfer->Deadline();
+		if (TransferDeadline < 0)
+		{
+			continue;
+		}
+		// On the steady clock; a test's clock moves whenever the test steps it, so its timers are looked at every few ms.
+		int64 Deadline = Now + FMath::Max<int64>(TransferDeadline - TransferNow, 0);
+		if (GTransferTimersOnTestClock.load())
+		{
+			Deadline = FMath::Min(Deadline, Now + 5);
+		}
+		if (Next < 0 || Deadline < Next)
 		{
 			Next = Deadline;
 		}

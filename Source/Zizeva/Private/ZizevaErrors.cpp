@@ -80,6 +80,12 @@ bool ZizevaErrors::IsPermanentCode(const FString& Code)
 
 bool ZizevaErrors::IsPermanent(const FZizevaProtoError& Error)
 {
+	// A front's page settles nothing, whatever code its status gives (a gateway's 401 or 403) or its body names: it is no
+	// word of the service's, and the same request may go through once the front lets it.
+	if (FConnectAnswers::IsFrontsPage(Error))
+	{
+		return false;
+	}
 	if (IsPermanentCode(StableCode(Error)))
 	{
 		return true;

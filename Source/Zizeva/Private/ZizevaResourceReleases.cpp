@@ -9,9 +9,8 @@
 
 namespace ZizevaResourceReleasesPrivate
 {
-	/** A release's longest wait between two of its sends (one every 4 s at most, so that it goes within seconds of the
-	 *  line's return, while what waits for it still waits), and a bound on its sends that its time meets first. */
-	constexpr double ReleaseMaxBackoffSeconds = 4.0;
+	/** A bound on a release's sends that its time meets first (on the ride-out's schedule, one every 4 s at most, so that
+	 *  it goes within seconds of the line's return, while what waits for it still waits). */
 	constexpr int32 ReleaseAttempts = 20;
 
 	/**
@@ -23,10 +22,22 @@ namespace ZizevaResourceReleasesPrivate
 	 */
 	void SetUpReleaseCall(FConnectCallCore& Call)
 	{
-		Call.RideOutBusy(ReleaseAttempts, FTimespan::FromSeconds(1.0), FTimespan::FromSeconds(ReleaseMaxBackoffSeconds));
+		Call.RideOutBusy(ReleaseAttempts);
 		Call.Timeout = FTimespan::FromSeconds(FZizevaUploader::ReleaseSeconds);
 		Call.bGoesWhenLineBack = true;
 		Call.bAnswerAtExit = true;
+	}
+
+	/**
+	 * The release's call was ended by the plugin (a cancel, the exit's among them, or its deadline while it waited to go
+	 * again), and the service's last answer to it was that it was too busy: the release ends with that answer, not with
+	 * the plugin's own end, which is no word of the service's.
+	 */
+	bool LastWordWasBusy(const FConnectCallCore& Call, const FZizevaProtoError& Error)
+	{
+		const EZizevaConnectCode Code = Error.GetConnectCode();
+		const bool bOwnEnd = Error.Domain == EZizevaProtoErrorDomain::Local && (Code == EZizevaConnectCode::Canceled || Code == EZizevaConnectCode::DeadlineExceeded);
+		return bOwnEnd && Call.Attempt > 0 && FConnectAnswers::Read(false, Call.LastError, Call.LastHeaders.Num() > 0) == EConnectAnswer::Busy;
 	}
 
 	const TCHAR* EndText(EZizevaReleaseEnd End)
@@ -58,7 +69,7 @@ bool FZizevaResourceReleases::IsUnfinished(const FZizevaProjectsV1ResourceRef& R
 bool FZizevaResourceReleases::MayBegin(const FString& ResourceId) const
 {
 	const FEntry* Entry = Entries.Find(ResourceId);
-	return !ResourceId.IsEmpty() && (Entry == nullptr || Entry->Stage == EStage::Unreleased);
+	return !ResourceId.IsEmpty() && (Entry == nullptr || Entry->Stage == EStage::Unreleased || Entry->Stage == EStage::Resuming);
 }
 
 FZizevaResourceReleases::FEntry* FZizevaResourceReleases::EntryOfCall(const FString& ResourceId, const FConnectCallCore* Call)
@@ -92,11 +103,11 @@ void FZizevaResourceReleases::EndFailed(const FString& ResourceId, FEntry& Entry
 	// Its call failed: one that found the resource gone released it; a refusal of the service's own is its answer, and the
 	// resource stays as it was; without the service's word, or with the service still too busy for it, it may still be
 	// there. A deletion may have been carried out, and may yet land, when one of its sends went without the service's
-	// word on it: one that the service refused, or was too busy for, was not.
+	// word on it: one that the service refused, or was too busy for, was not, whatever ended the call after it (its time
+	// running out as it waited to go again).
 	const EConnectAnswer Answer = FConnectAnswers::Read(false, Error, bAnswered);
 	const TSharedPtr<FConnectCallCore> Call = Entry.Call.Pin();
-	Entry.bDeletionMayHaveGone |= Entry.Stage == EStage::Deleting
-		&& (!Call.IsValid() || Call->MayLandLate() || (Answer == EConnectAnswer::NoWord && !Error.bNeverReachedService));
+	Entry.bDeletionMayHaveGone |= Entry.Stage == EStage::Deleting && (!Call.IsValid() || Call->MayHaveBeenCarriedOut());
 	if (FZizevaUploader::FoundGone(Error))
 	{
 		Entry.Stage = EStage::Released;
@@ -109,8 +120,10 @@ void FZizevaResourceReleases::EndFailed(const FString& ResourceId, FEntry& Entry
 		Entries.Remove(ResourceId);
 		return;
 	}
-	const EZizevaReleaseEnd End = Answer == EConnectAnswer::Busy ? EZizevaReleaseEnd::Busy : EZizevaReleaseEnd::NoAnswer;
-	UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: %s %s (%s)"), *ResourceId, Which, EndText(End), *Error.ToString());
+	const bool bLastWordBusy = Call.IsValid() && LastWordWasBusy(*Call, Error);
+	const EZizevaReleaseEnd End = Answer == EConnectAnswer::Busy || bLastWordBusy ? EZizevaReleaseEnd::Busy : EZizevaReleaseEnd::NoAnswer;
+	UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: %s %s (%s)"), *ResourceId, Which, EndText(End),
+		*(bLastWordBusy ? Call->LastError : Error).ToString());
 	EndUnreleased(Entry, End);
 }
 
@@ -168,18 +181,35 @@ void FZizevaResourceReleases::ReleaseUnlessFinished(const TSharedRef<FZizevaReso
 	{
 		return;
 	}
-	FEntry& Entry = Entries.FindOrAdd(ResourceId);
-	if (Finalisation.IsValid())
+	const FEntry* const Taken = Entries.Find(ResourceId);
+	if (Taken != nullptr && Taken->Stage == EStage::Resuming && !Finalisation.IsValid())
 	{
-		Entry.Finalisation = Finalisation;
-		Entry.MayFinishUntilSeconds = MayFinishUntil(Entry);
+		// An upload that went on from it gives it up before it sent a finalisation: what is known of it stands.
+		GiveBack(Client, ResourceId);
+		return;
 	}
-	else
+	FEntry& Entry = Entries.FindOrAdd(ResourceId);
+	NoteFinalisation(Entry, Finalisation);
+	StartLookup(Client, ResourceId);
+}
+
+void FZizevaResourceReleases::NoteFinalisation(FEntry& Entry, const TSharedPtr<FConnectCallCore>& Finalisation)
+{
+	Entry.bMayBeFinished = true;
+	if (!Finalisation.IsValid())
 	{
 		// Not known when it went: counted from now, the latest it can have been sent.
 		Entry.MayFinishUntilSeconds = FMath::Max(Entry.MayFinishUntilSeconds, FPlatformTime::Seconds() + FinalisationLandsWithinSeconds);
+		return;
 	}
-	StartLookup(Client, ResourceId);
+	const TSharedPtr<FConnectCallCore> Earlier = Entry.Finalisation.Pin();
+	if (Earlier.IsValid() && Earlier != Finalisation)
+	{
+		// A later upload of the same content finalised it again: the earlier finalisation may still land as it could.
+		Entry.EarlierMayFinishUntilSeconds = FMath::Max(Entry.EarlierMayFinishUntilSeconds, MayFinishUntil(Entry));
+	}
+	Entry.Finalisation = Finalisation;
+	Entry.MayFinishUntilSeconds = MayFinishUntil(Entry);
 }
 
 double FZizevaResourceReleases::MayFinishUntil(const FEntry& Entry)
@@ -187,16 +217,92 @@ double FZizevaResourceReleases::MayFinishUntil(const FEntry& Entry)
 	const TSharedPtr<FConnectCallCore> Finalisation = Entry.Finalisation.Pin();
 	if (!Finalisation.IsValid())
 	{
-		return Entry.MayFinishUntilSeconds;
+		return FMath::Max(Entry.MayFinishUntilSeconds, Entry.EarlierMayFinishUntilSeconds);
 	}
 	if (!Finalisation->IsFinished())
 	{
 		// Still on its way, or to be sent again (after a new sign-in): it may land as late as the bound after now.
-		return FMath::Max(Finalisation->GetLatestSendSeconds(), FPlatformTime::Seconds()) + FinalisationLandsWithinSeconds;
+		return FMath::Max(FMath::Max(Finalisation->GetLatestSendSeconds(), FPlatformTime::Seconds()) + FinalisationLandsWithinSeconds, Entry.EarlierMayFinishUntilSeconds);
 	}
 	// One the service answered itself is done with: what it did shows in a lookup now. One that ended without its word
 	// after something of it went may still be carried out, until the bound after its last send.
-	return Finalisation->MayLandLate() ? Finalisation->GetLatestSendSeconds() + FinalisationLandsWithinSeconds : 0.0;
+	return FMath::Max(Finalisation->MayLandLate() ? Finalisation->GetLatestSendSeconds() + FinalisationLandsWithinSeconds : 0.0, Entry.EarlierMayFinishUntilSeconds);
+}
+
+void FZizevaResourceReleases::KeepForResume(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId,
+	const FZizevaUploadContent& Content, const TSharedPtr<FConnectCallCore>& Finalisation, bool bMayHaveReached)
+{
+	if (!MayBegin(ResourceId))
+	{
+		return;
+	}
+	FEntry& Entry = Entries.FindOrAdd(ResourceId);
+	Entry.Content = Content;
+	Entry.KeptUntilSeconds = FPlatformTime::Seconds() + KeptForResumeSeconds;
+	if (bMayHaveReached)
+	{
+		NoteFinalisation(Entry, Finalisation);
+		StartLookup(Client, ResourceId);
+		return;
+	}
+	// The service did not carry that finalisation out: the resource stands as the store left it.
+	DeleteOnceUnfinishing(Client, ResourceId);
+}
+
+FString FZizevaResourceReleases::TakeForResume(const FZizevaUploadContent& Content)
+{
+	if (!Content.IsSet() || bShutDown)
+	{
+		return FString();
+	}
+	for (TPair<FString, FEntry>& Pair : Entries)
+	{
+		FEntry& Entry = Pair.Value;
+		const bool bKept = Entry.Stage == EStage::LookingUp || Entry.Stage == EStage::Waiting
+			|| (Entry.Stage == EStage::Unreleased && Entry.End != EZizevaReleaseEnd::MayStillFinish);
+		if (!bKept || Entry.bDeletionMayHaveGone || !Entry.Content.IsSameAs(Content))
+		{
+			continue;
+		}
+		// A lookup on its way tells the upload nothing it will not ask itself: its answer finds the entry no longer its own.
+		const TSharedPtr<FConnectCallCore> Lookup = Entry.Call.Pin();
+		StopWait(Entry);
+		Entry.Call.Reset();
+		Entry.Stage = EStage::Resuming;
+		const FString ResourceId = Pair.Key;
+		if (Lookup.IsValid())
+		{
+			Lookup->Cancel();
+		}
+		UE_LOG(LogZizeva, Log, TEXT("Resource %s, left unfinished by an earlier upload of the same picture, is taken up by another"), *ResourceId);
+		return ResourceId;
+	}
+	return FString();
+}
+
+void FZizevaResourceReleases::NoteResumed(const FString& ResourceId)
+{
+	const FEntry* const Entry = Entries.Find(ResourceId);
+	if (Entry != nullptr && Entry->Stage == EStage::Resuming)
+	{
+		Entries.Remove(ResourceId);
+	}
+}
+
+void FZizevaResourceReleases::GiveBack(const TSharedPtr<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
+{
+	FEntry* const Entry = Entries.Find(ResourceId);
+	if (Entry == nullptr || Entry->Stage != EStage::Resuming)
+	{
+		return;
+	}
+	if (!Client.IsValid())
+	{
+		// Nothing can go any more.
+		NoteUnreleased(ResourceId);
+		return;
+	}
+	EndWait(Client.ToSharedRef(), ResourceId);
 }
 
 void FZizevaResourceReleases::StartLookup(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
@@ -236,11 +342,14 @@ void FZizevaResourceReleases::StartLookup(const TSharedRef<FZizevaResourcesV1Res
 void FZizevaResourceReleases::DeleteOnceUnfinishing(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
 {
 	FEntry& Entry = Entries.FindChecked(ResourceId);
+	StopWait(Entry);
 	Entry.Call.Reset();
 	Entry.MayFinishUntilSeconds = MayFinishUntil(Entry);
 	const double Now = FPlatformTime::Seconds();
-	if (Now >= Entry.MayFinishUntilSeconds)
+	const bool bMayFinish = Now < Entry.MayFinishUntilSeconds;
+	if (!bMayFinish && (Now >= Entry.KeptUntilSeconds || bShutDown))
 	{
+		// No upload goes on from it once the holder has shut down.
 		StartDeletion(Client, ResourceId);
 		return;
 	}
@@ -250,13 +359,20 @@ void FZizevaResourceReleases::DeleteOnceUnfinishing(const TSharedRef<FZizevaReso
 		EndLeft(ResourceId, Entry);
 		return;
 	}
-	// Unfinished now, but a finalisation of it may still be carried out and finish it, and the service could hand it to
-	// another upload of the same bytes while a deletion is on its way: it is looked up again once none can land.
-	UE_LOG(LogZizeva, Log, TEXT("Resource %s of an upload is unfinished, but a finalisation of it may still land: looked up again in %.0f s"), *ResourceId,
-		Entry.MayFinishUntilSeconds - Now);
+	const double Until = FMath::Max(Entry.MayFinishUntilSeconds, Entry.KeptUntilSeconds);
+	if (bMayFinish)
+	{
+		// Unfinished now, but a finalisation of it may still be carried out and finish it, and the service could hand it to
+		// another upload of the same bytes while a deletion is on its way: it is looked up again once none can land.
+		UE_LOG(LogZizeva, Log, TEXT("Resource %s of an upload is unfinished, but a finalisation of it may still land: looked up again in %.0f s"), *ResourceId, Until - Now);
+	}
+	else
+	{
+		UE_LOG(LogZizeva, Log, TEXT("Resource %s of an upload is unfinished: kept %.0f s for another upload of the same picture to finish"), *ResourceId, Until - Now);
+	}
 	Entry.Stage = EStage::Waiting;
 	Entry.Client = Client;
-	Entry.WaitTicker = FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaReleaseWait"), float(Entry.MayFinishUntilSeconds - Now),
+	Entry.WaitTicker = FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaReleaseWait"), float(Until - Now),
 		[WeakThis = TWeakPtr<FZizevaResourceReleases>(AsShared()), ResourceId](float)
 		{
 			const TSharedPtr<FZizevaResourceReleases> This = WeakThis.Pin();
@@ -264,19 +380,29 @@ void FZizevaResourceReleases::DeleteOnceUnfinishing(const TSharedRef<FZizevaReso
 			if (Waited != nullptr && Waited->Stage == EStage::Waiting && Waited->Client.IsValid())
 			{
 				Waited->WaitTicker.Reset();
-				const TSharedRef<FZizevaResourcesV1ResourcesServiceClient> Again = Waited->Client.ToSharedRef();
-				if (FPlatformTime::Seconds() < MayFinishUntil(*Waited))
-				{
-					// Its finalisation went again meanwhile: it waits on.
-					This->DeleteOnceUnfinishing(Again, ResourceId);
-				}
-				else
-				{
-					This->StartLookup(Again, ResourceId);
-				}
+				This->EndWait(Waited->Client.ToSharedRef(), ResourceId);
 			}
 			return false;
 		});
+}
+
+void FZizevaResourceReleases::EndWait(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
+{
+	FEntry& Entry = Entries.FindChecked(ResourceId);
+	const double Now = FPlatformTime::Seconds();
+	if (Now < MayFinishUntil(Entry) || (Now < Entry.KeptUntilSeconds && !bShutDown))
+	{
+		// A finalisation of it went again meanwhile, or it is still kept for an upload of the same content: it waits on.
+		DeleteOnceUnfinishing(Client, ResourceId);
+	}
+	else if (Entry.bMayBeFinished)
+	{
+		StartLookup(Client, ResourceId);
+	}
+	else
+	{
+		StartDeletion(Client, ResourceId);
+	}
 }
 
 void FZizevaResourceReleases::DeleteOwn(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId)
@@ -334,6 +460,23 @@ bool FZizevaResourceReleases::NoteFinished(const FString& ResourceId, bool bInUs
 	return true;
 }
 
+void FZizevaResourceReleases::NoteFinishedAfterCancel(const FString& ResourceId)
+{
+	if (!NoteFinished(ResourceId, false))
+	{
+		return;
+	}
+	FEntry* const Entry = Entries.Find(ResourceId);
+	if (Entry == nullptr || Entry->bInUse || Entry->bFinishedAfterCancel)
+	{
+		return;
+	}
+	UE_LOG(LogZizeva, Warning, TEXT("Resource %s of a cancelled upload is left on the service: the service finished it after the upload was cancelled, and nothing here uses it (it is not deleted: another upload of the same picture may have been handed it)"),
+		*ResourceId);
+	Entry->bFinishedAfterCancel = true;
+	Entry->EndedOrder = ++EndedCount;
+}
+
 void FZizevaResourceReleases::NoteFinalisationEnded(const FString& ResourceId)
 {
 	FEntry* const Entry = Entries.Find(ResourceId);
@@ -355,12 +498,24 @@ void FZizevaResourceReleases::NoteFinalisationEnded(const FString& ResourceId)
 	}
 }
 
-void FZizevaResourceReleases::NoteUnreleased(const FString& ResourceId)
+void FZizevaResourceReleases::NoteUnreleased(const FString& ResourceId, const TSharedPtr<FConnectCallCore>& Finalisation)
 {
-	if (!ResourceId.IsEmpty())
+	if (ResourceId.IsEmpty())
 	{
-		EndUnreleased(Entries.FindOrAdd(ResourceId), EZizevaReleaseEnd::NoAnswer);
+		return;
 	}
+	FEntry& Entry = Entries.FindOrAdd(ResourceId);
+	if (Finalisation.IsValid())
+	{
+		NoteFinalisation(Entry, Finalisation);
+	}
+	if (FPlatformTime::Seconds() < MayFinishUntil(Entry))
+	{
+		// Whoever releases it later waits that finalisation out too.
+		EndLeft(ResourceId, Entry);
+		return;
+	}
+	EndUnreleased(Entry, EZizevaReleaseEnd::NoAnswer);
 }
 
 void FZizevaResourceReleases::EndLeft(const FString& ResourceId, FEntry& Entry)
@@ -369,14 +524,49 @@ void FZizevaResourceReleases::EndLeft(const FString& ResourceId, FEntry& Entry)
 	EndUnreleased(Entry, EZizevaReleaseEnd::MayStillFinish);
 }
 
+void FZizevaResourceReleases::ReleaseKept()
+{
+	TArray<FString> Kept;
+	for (const TPair<FString, FEntry>& Entry : Entries)
+	{
+		if (Entry.Value.Stage == EStage::Waiting && Entry.Value.KeptUntilSeconds > 0.0)
+		{
+			Kept.Add(Entry.Key);
+		}
+	}
+	for (const FString& ResourceId : Kept)
+	{
+		FEntry* const Entry = Entries.Find(ResourceId);
+		if (Entry == nullptr || Entry->Stage != EStage::Waiting || !Entry->Client.IsValid())
+		{
+			continue;
+		}
+		const TSharedRef<FZizevaResourcesV1ResourcesServiceClient> Client = Entry->Client.ToSharedRef();
+		Entry->KeptUntilSeconds = 0.0;
+		StopWait(*Entry);
+		EndWait(Client, ResourceId);
+	}
+}
+
 void FZizevaResourceReleases::Shutdown()
 {
 	bShutDown = true;
-	for (TPair<FString, FEntry>& Entry : Entries)
+	ReleaseKept();
+	// What still waits, waits for a finalisation that may still land: it is left.
+	TArray<FString> Waiting;
+	for (const TPair<FString, FEntry>& Entry : Entries)
 	{
 		if (Entry.Value.Stage == EStage::Waiting)
 		{
-			EndLeft(Entry.Key, Entry.Value);
+			Waiting.Add(Entry.Key);
+		}
+	}
+	for (const FString& ResourceId : Waiting)
+	{
+		FEntry* const Entry = Entries.Find(ResourceId);
+		if (Entry != nullptr && Entry->Stage == EStage::Waiting)
+		{
+			EndLeft(ResourceId, *Entry);
 		}
 	}
 }
@@ -389,6 +579,10 @@ TArray<FZizevaUnsettledResource> FZizevaResourceReleases::GetUnsettledResources(
 		if (Entry.Value.Stage == EStage::Unreleased)
 		{
 			Ended.Add(TPair<int32, FZizevaUnsettledResource>(Entry.Value.EndedOrder, FZizevaUnsettledResource{Entry.Key, Entry.Value.End, Entry.Value.MayFinishUntilSeconds}));
+		}
+		else if (Entry.Value.Stage == EStage::Kept && Entry.Value.bFinishedAfterCancel && !Entry.Value.bInUse)
+		{
+			Ended.Add(TPair<int32, FZizevaUnsettledResource>(Entry.Value.EndedOrder, FZizevaUnsettledResource{Entry.Key, EZizevaReleaseEnd::FinishedUnused, 0.0}));
 		}
 	}
 	Ended.Sort([](const TPair<int32, FZizevaUnsettledResource>& A, const TPair<int32, FZizevaUnsettledResource>& B) { return A.Key < B.Key; });

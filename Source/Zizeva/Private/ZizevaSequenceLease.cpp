@@ -304,31 +304,38 @@ void FZizevaSequenceLease::Claim(bool bTakeOver)
 
 	TWeakPtr<FZizevaSequenceLease> WeakLease = AsShared();
 	const uint32 CallGeneration = Generation;
-	Transport.ClaimSequence(Request, ClaimDeadline, [WeakLease, CallGeneration, bTakeOver](bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error)
+	Transport.ClaimSequence(Request, ClaimDeadline, [WeakLease, CallGeneration, bTakeOver](bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error,
+		const FDateTime& ServiceTime, bool bMayHaveBeenCarriedOut)
 	{
 		if (const TSharedPtr<FZizevaSequenceLease> This = WeakLease.Pin())
 		{
-			This->HandleClaim(CallGeneration, bTakeOver, bOk, Response, Error);
+			This->HandleClaim(CallGeneration, bTakeOver, bOk, Response, Error, ServiceTime, bMayHaveBeenCarriedOut);
 		}
 	});
 }
 
-void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error)
+void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error,
+	const FDateTime& ServiceTime, bool bMayHaveBeenCarriedOut)
 {
 	if (CallGeneration != Generation)
 	{
 		return;
 	}
 	bClaimInFlight = false;
-	// What the service answers is what it holds; a failure without its word leaves open whether it granted the claim (a
-	// front's 504 while the service carries it out, the line lost after the request went, the client's deadline), unless
-	// the claim never reached it. Its refusal, or its word that it is busy, says that it did not.
+	// The service's times (the expiry the answer gives) count from this answer, however far its clock stands from ours.
+	if (ServiceTime.GetTicks() > 0)
+	{
+		ServiceClockAhead = ServiceTime - FDateTime::UtcNow();
+	}
+	// What the service answers is what it holds; a failure of a claim one of whose sends may have been carried out leaves
+	// open whether it granted it (a front's 504 while the service carries it out, the line lost after the request went,
+	// the client's deadline with a send on its way). Its refusal, or its word that it is busy, of every send says that it
+	// did not.
 	if (bOk)
 	{
 		bClaimMayHold = false;
 	}
-	else if (FConnectAnswers::Read(false, Error) == EConnectAnswer::NoWord && !Error.bNeverReachedService
-		&& (Error.Domain != EZizevaProtoErrorDomain::Local || Error.GetConnectCode() == EZizevaConnectCode::DeadlineExceeded))
+	else if (bMayHaveBeenCarriedOut)
 	{
 		bClaimMayHold = true;
 	}
@@ -354,8 +361,11 @@ void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bo
 	}
 
 	const FString Reason = ZizevaErrors::StableCode(Error);
+	// Only the service's own refusal settles what a claim can get: a front's 401, 403 or 404 page in its place says
+	// nothing of this session's rights, and the lease claims again on its cadence.
+	const bool bRefused = FConnectAnswers::IsRefusal(Error);
 	const int32 Code = EffectiveCode(Error);
-	if (Code == 7)
+	if (bRefused && Code == 7)
 	{
 		UE_LOG(LogZizevaLease, Log, TEXT("lease of %s: view only (%s)"), *Target.SequenceGuid, *ZizevaOutsideText::OneLine(Error.Message));
 		SetState(EZizevaLeaseState::FollowOnly);
@@ -374,7 +384,7 @@ void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bo
 	{
 		OnError.Broadcast(FText::Format(LOCTEXT("TakeOverFailed", "Could not take over {0}: {1}"), SequenceName(), FText::FromString(ZizevaErrors::DisplayText(Error))));
 	}
-	const bool bStop = Code == 12 || Code == 16 || bHostSessionMissing
+	const bool bStop = (bRefused && (Code == 12 || Code == 16)) || bHostSessionMissing
 		|| Reason.Equals(TEXT("PROJECT_NOT_LINKED"), ESearchCase::IgnoreCase)
 		|| Reason.Equals(TEXT("FEATURE_DISABLED"), ESearchCase::IgnoreCase)
 		|| Reason.Equals(TEXT("PLUGIN_OUTDATED"), ESearchCase::IgnoreCase);
@@ -506,7 +516,7 @@ void FZizevaSequenceLease::RequestEdit()
 
 	TWeakPtr<FZizevaSequenceLease> WeakLease = AsShared();
 	const uint32 CallGeneration = Generation;
-	Transport.RequestSequence(Request, [WeakLease, CallGeneration](bool bOk, const FZizevaUnrealV1SequenceLease* Answer, const FZizevaProtoError& Error)
+	Transport.RequestSequence(Request, [WeakLease, CallGeneration](bool bOk, const FZizevaUnrealV1SequenceLease* Answer, const FZizevaProtoError& Error, bool)
 	{
 		const TSharedPtr<FZizevaSequenceLease> This = WeakLease.Pin();
 		if (!This.IsValid() || CallGeneration != This->Generation)
@@ -527,8 +537,8 @@ void FZizevaSequenceLease::RequestEdit()
 			return;
 		}
 		const FString Reason = ZizevaErrors::StableCode(Error);
-		const bool bCallDomain = Error.Domain == EZizevaProtoErrorDomain::Rpc || Error.Domain == EZizevaProtoErrorDomain::Local;
-		if (Reason.Equals(TEXT("RATE_LIMIT_EXCEEDED"), ESearchCase::IgnoreCase) || (bCallDomain && Error.RawCode == 8))
+		// Its own resource exhausted, or a front's 429, whose code the protocol reads as unavailable.
+		if (Reason.Equals(TEXT("RATE_LIMIT_EXCEEDED"), ESearchCase::IgnoreCase) || FConnectAnswers::IsResourceExhausted(Error))
 		{
 			This->OnError.Broadcast(LOCTEXT("RequestRateLimited", "Try again in a minute."));
 		}
@@ -567,7 +577,8 @@ void FZizevaSequenceLease::Answer(bool bHandOver)
 
 	TWeakPtr<FZizevaSequenceLease> WeakLease = AsShared();
 	const uint32 CallGeneration = Generation;
-	Transport.AnswerSequence(Request, [WeakLease, CallGeneration, bHandOver](bool bOk, const FZizevaUnrealV1SequenceLease* Answer, const FZizevaProtoError& Error)
+	Transport.AnswerSequence(Request, [WeakLease, CallGeneration, bHandOver](bool bOk, const FZizevaUnrealV1SequenceLease* Answer, const FZizevaProtoError& Error,
+		bool bMayHaveBeenCarriedOut)
 	{
 		const TSharedPtr<FZizevaSequenceLease> This = WeakLease.Pin();
 		if (!This.IsValid() || CallGeneration != This->Generation)
@@ -592,8 +603,7 @@ void FZizevaSequenceLease::Answer(bool bHandOver)
 			This->Claim(false);
 			return;
 		}
-		if (bHandOver && FConnectAnswers::Read(false, Error) == EConnectAnswer::NoWord && !Error.bNeverReachedService
-			&& (Error.Domain != EZizevaProtoErrorDomain::Local || Error.GetConnectCode() == EZizevaConnectCode::DeadlineExceeded))
+		if (bHandOver && bMayHaveBeenCarriedOut)
 		{
 			// Sent, and no word of the service's came back (a front's page, no answer, out of time): it may have handed it
 			// over all the same, and a claim tells who holds it now.
@@ -636,7 +646,12 @@ void FZizevaSequenceLease::SendRelease()
 
 bool FZizevaSequenceLease::IsPastExpiry() const
 {
-	return bHasLease && Lease.ExpiresAt.GetTicks() > 0 && FDateTime::UtcNow() >= Lease.ExpiresAt;
+	return bHasLease && Lease.ExpiresAt.GetTicks() > 0 && FDateTime::UtcNow() >= ToEditorClock(Lease.ExpiresAt);
+}
+
+FDateTime FZizevaSequenceLease::ToEditorClock(const FDateTime& ServiceTime) const
+{
+	return ServiceTime - ServiceClockAhead;
 }
 
 void FZizevaSequenceLease::Release()
@@ -768,7 +783,7 @@ FText FZizevaSequenceLease::StatusLine(const FDateTime& NowUtc) const
 	case EZizevaLeaseState::Requested:
 		if (Lease.bHasRequest && Lease.Request.GrantAt.GetTicks() > 0)
 		{
-			Line = FText::Format(LOCTEXT("Requested", "Requested \u00B7 hands over in {0}"), Countdown(Lease.Request.GrantAt - NowUtc));
+			Line = FText::Format(LOCTEXT("Requested", "Requested \u00B7 hands over in {0}"), Countdown(ToEditorClock(Lease.Request.GrantAt) - NowUtc));
 		}
 		else
 		{

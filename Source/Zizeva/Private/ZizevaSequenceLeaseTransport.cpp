@@ -26,25 +26,28 @@ namespace ZizevaSequenceLeaseTransport
 	void SetUpRelease(FConnectCallCore& Call)
 	{
 		// The first waits stay the API holder's, so that a new sign-in found away is asked again within the exit's time;
-		// a service away for longer is asked every 4 s at most.
-		Call.RideOutBusy(20, Call.RetryPolicy.InitialBackoff, FTimespan::FromSeconds(4.0));
+		// a service away for longer is asked as the ride-out's schedule has it.
+		const FTimespan HolderFirstWait = Call.RetryPolicy.InitialBackoff;
+		Call.RideOutBusy(20);
+		Call.RetryPolicy.InitialBackoff = HolderFirstWait;
 		Call.Timeout = CallDeadline;
 		Call.bGoesWhenLineBack = true;
 		Call.bAnswerAtExit = true;
 	}
 
-	/** A request or answer completion: the answer's lease when it carries one. */
+	/** A request or answer completion: the answer's lease when it carries one, else whether the call may have been carried
+	 *  out (Call, null when it is gone, may have been). */
 	template <typename ResponseType>
-	void CompleteWithLease(const TProtoResult<ResponseType>& Result, const FZizevaSequenceLease::FLeaseDone& Done)
+	void CompleteWithLease(const TProtoResult<ResponseType>& Result, const FConnectCallCore* Call, const FZizevaSequenceLease::FLeaseDone& Done)
 	{
 		if (Result.bOk)
 		{
 			const ResponseType& Response = Result.Value();
-			Done(true, Response.bHasLease ? &Response.Lease : nullptr, FZizevaProtoError());
+			Done(true, Response.bHasLease ? &Response.Lease : nullptr, FZizevaProtoError(), false);
 		}
 		else
 		{
-			Done(false, nullptr, Result.Error());
+			Done(false, nullptr, Result.Error(), Call == nullptr || Call->MayHaveBeenCarriedOut());
 		}
 	}
 
@@ -67,20 +70,28 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		if (!Holder.IsValid() || Holder->IsShutDown())
 		{
-			Done(false, FZizevaUnrealV1ClaimSequenceResponse(), FZizevaApi::ShutDownError());
+			Done(false, FZizevaUnrealV1ClaimSequenceResponse(), FZizevaApi::ShutDownError(), FDateTime(), false);
 			return;
 		}
 		const auto Call = Holder->Sync()->ClaimSequence(Request);
 		Call->Timeout = Deadline;
-		Call->OnComplete.AddLambda([Done = MoveTemp(Done)](const TProtoResult<FZizevaUnrealV1ClaimSequenceResponse>& Result)
+		Call->OnComplete.AddLambda([Done = MoveTemp(Done), WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaUnrealV1ClaimSequenceResponse>& Result)
 		{
+			// The service's clock as it answered, for the times the answer gives; none from a front's page or without
+			// an answer.
+			FDateTime ServiceTime;
+			if (Result.bOk && !FDateTime::ParseHttpDate(Result.Headers.GetFirst(TEXT("date")), ServiceTime))
+			{
+				ServiceTime = FDateTime();
+			}
 			if (Result.bOk)
 			{
-				Done(true, Result.Value(), FZizevaProtoError());
+				Done(true, Result.Value(), FZizevaProtoError(), ServiceTime, false);
 			}
 			else
 			{
-				Done(false, FZizevaUnrealV1ClaimSequenceResponse(), Result.Error());
+				const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
+				Done(false, FZizevaUnrealV1ClaimSequenceResponse(), Result.Error(), FDateTime(), !Ended.IsValid() || Ended->MayHaveBeenCarriedOut());
 			}
 		});
 		Claims->Announce(LeaseOf(Request.ProjectId, Request.SequenceGuid, Request.SessionId), Call);
@@ -91,14 +102,14 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		if (!Holder.IsValid() || Holder->IsShutDown())
 		{
-			Done(false, nullptr, FZizevaApi::ShutDownError());
+			Done(false, nullptr, FZizevaApi::ShutDownError(), false);
 			return;
 		}
 		const auto Call = Holder->Sync()->RequestSequence(Request);
 		Call->Timeout = CallDeadline;
-		Call->OnComplete.AddLambda([Done = MoveTemp(Done)](const TProtoResult<FZizevaUnrealV1RequestSequenceResponse>& Result)
+		Call->OnComplete.AddLambda([Done = MoveTemp(Done), WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaUnrealV1RequestSequenceResponse>& Result)
 		{
-			CompleteWithLease(Result, Done);
+			CompleteWithLease(Result, WeakCall.Pin().Get(), Done);
 		});
 		Call->Start();
 	};
@@ -107,14 +118,14 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 		const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin();
 		if (!Holder.IsValid() || Holder->IsShutDown())
 		{
-			Done(false, nullptr, FZizevaApi::ShutDownError());
+			Done(false, nullptr, FZizevaApi::ShutDownError(), false);
 			return;
 		}
 		const auto Call = Holder->Sync()->AnswerSequence(Request);
 		Call->Timeout = CallDeadline;
-		Call->OnComplete.AddLambda([Done = MoveTemp(Done)](const TProtoResult<FZizevaUnrealV1AnswerSequenceResponse>& Result)
+		Call->OnComplete.AddLambda([Done = MoveTemp(Done), WeakCall = Call.ToWeakPtr()](const TProtoResult<FZizevaUnrealV1AnswerSequenceResponse>& Result)
 		{
-			CompleteWithLease(Result, Done);
+			CompleteWithLease(Result, WeakCall.Pin().Get(), Done);
 		});
 		Call->Start();
 	};

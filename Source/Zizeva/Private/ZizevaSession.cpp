@@ -1,5 +1,6 @@
 #include "ZizevaSession.h"
 
+#include "Connect/ZizevaConnectAnswers.h"
 #include "Connect/ZizevaConnectCall.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "Dom/JsonObject.h"
@@ -504,6 +505,12 @@ void FZizevaSession::FinishRefresh(EZizevaRefreshOutcome Outcome)
 
 EZizevaRefreshOutcome FZizevaSession::ClassifyRefreshError(const FZizevaProtoError& Error)
 {
+	// Only the service's own refusal ends the pair: a front's 401 or 403 page in its place is no word on the token, which
+	// the session keeps and tries again.
+	if (!FConnectAnswers::IsRefusal(Error))
+	{
+		return EZizevaRefreshOutcome::Transient;
+	}
 	switch (Error.GetConnectCode())
 	{
 	case EZizevaConnectCode::InvalidArgument:

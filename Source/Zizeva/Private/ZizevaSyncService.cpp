@@ -2,6 +2,7 @@
 // gates, the generation, the end of an attempt), retries with backoff, the link-state refresh timer, cancel,
 // the send block and the source recheck.
 #include "ZizevaSyncService.h"
+#include "Connect/ZizevaConnectAnswers.h"
 
 #include "HAL/PlatformTime.h"
 #include "Interfaces/IPluginManager.h"
@@ -437,6 +438,7 @@ void FZizevaSyncService::MarkAllDirty(bool bRecapture, bool bByUser)
 		CapturedFrames.Empty();
 		UploadedStills.Empty();
 		KeyCache.Empty();
+		KeptCaptures.Empty();
 	}
 	if (!MarkerSource.IsValid())
 	{
@@ -483,6 +485,11 @@ void FZizevaSyncService::MarkAllDirty(bool bRecapture, bool bByUser)
 
 void FZizevaSyncService::ForceRecapture(const FGuid& MarkerId, const FZizevaRecapture& Recapture)
 {
+	DropKeptCaptures(MarkerId, Recapture.bStill, Recapture.bAllKeys);
+	for (const FGuid& KeyId : Recapture.KeyIds)
+	{
+		KeptCaptures.Remove(KeyId);
+	}
 	if (Recapture.bStill)
 	{
 		CapturedFrames.Remove(MarkerId);
@@ -821,7 +828,10 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 	const bool bRetrySoon = bOutcome && A.bRetryableUploadFailure && !A.bPermanentUploadFailure;
 	if (bOutcome && !bRetrySoon)
 	{
+		// Every step of the attempt went through.
 		BackoffExponent = 0;
+		bBackoffWhileAway = false;
+		BusySteps = 0;
 	}
 	if (bOutcome)
 	{
@@ -894,7 +904,22 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 	else if (bOutcome && A.FailedUploads.Num() > 0)
 	{
 		const int32 Count = A.FailedUploads.Num();
-		const FString Display = bStoreAwayEnd ? StoreAwayText(A.StoreAwayError.Message, A.bStoreBusy) : ZizevaErrors::DisplayText(A.Error);
+		FString Display;
+		if (bStoreAwayEnd)
+		{
+			Display = StoreAwayText(A.StoreAwayError.Message, A.bStoreBusy);
+		}
+		else if (bUnreachableEnd && A.bBusyUploadFailure && bGoesAgain)
+		{
+			// The service said it was too busy for them: said as for a send it is too busy for, with the wait of the busy
+			// backoff armed below (the series' next delay).
+			int32 Next = BackoffExponent;
+			Display = BusyText(StepBackoff(Next));
+		}
+		else
+		{
+			Display = ZizevaErrors::DisplayText(A.Error);
+		}
 		const FString Summary = FString::Printf(TEXT("%d %s did not upload%s%s"), Count, Count == 1 ? TEXT("picture") : TEXT("pictures"),
 			Display.IsEmpty() ? TEXT("") : TEXT(": "), *Display);
 		SetState(EZizevaSyncState::Warning, Summary, ZizevaErrors::StableCode(A.Error));
@@ -928,7 +953,9 @@ void FZizevaSyncService::FinishAttempt(const TSharedRef<FAttempt>& Attempt, bool
 	}
 	if (bUnreachableEnd)
 	{
-		bBusyWait = A.bUnreachableUploadFailure && A.bOnlyBusyUploadFailures;
+		// An upload the service said it was too busy for makes the wait a busy one, whatever the others met: the service
+		// is there, and the uploads wait for their own answer. PUTs that found the store away are the line's here.
+		NoteUnreachable(ESyncStep::Upload, A.bBusyUploadFailure);
 		ArmUnreachableBackoff();
 	}
 	else if (bStoreAwayEnd)
@@ -1013,7 +1040,6 @@ float FZizevaSyncService::ArmUnreachableBackoff()
 	bRetryNowAsked = false;
 	ArmDebounce(Delay);
 	bUnreachableBackoff = true;
-	bBackoffWhileAway = true;
 	return Delay;
 }
 
@@ -1063,11 +1089,26 @@ FString FZizevaSyncService::GetUploadStoreWait() const
 	return FString::Join(Waits, TEXT("; "));
 }
 
-void FZizevaSyncService::NoteServiceAnswered()
+void FZizevaSyncService::NoteUnreachable(ESyncStep Step, bool bBusy)
 {
-	if (bBackoffWhileAway)
+	bBusyWait = bBusy;
+	if (bBusy)
 	{
-		bBackoffWhileAway = false;
+		BusySteps |= static_cast<uint8>(1u << static_cast<uint8>(Step));
+	}
+	else
+	{
+		bBackoffWhileAway = true;
+	}
+}
+
+void FZizevaSyncService::NoteServiceAnswered(ESyncStep Step)
+{
+	const bool bRaised = bBackoffWhileAway || BusySteps != 0;
+	bBackoffWhileAway = false;
+	BusySteps &= static_cast<uint8>(~(1u << static_cast<uint8>(Step)));
+	if (bRaised && BusySteps == 0)
+	{
 		BackoffExponent = 0;
 	}
 }
@@ -1082,6 +1123,11 @@ bool FZizevaSyncService::IsUnreachable(const FZizevaProtoError& Error)
 bool FZizevaSyncService::IsBusy(const FZizevaProtoError& Error)
 {
 	return ZizevaErrors::IsBusy(Error);
+}
+
+bool FZizevaSyncService::IsServiceAnswer(const FZizevaProtoError& Error)
+{
+	return Error.Domain == EZizevaProtoErrorDomain::Rpc && !FConnectAnswers::IsFrontsPage(Error) && !IsUnreachable(Error);
 }
 
 void FZizevaSyncService::ClearResend()
@@ -1104,7 +1150,6 @@ void FZizevaSyncService::ScheduleResend(const TSharedRef<FAttempt>& Attempt)
 	A.bWaitingResend = true;
 	A.bSendFoundServiceAway = true;
 	const float Delay = NextBackoff();
-	bBackoffWhileAway = true;
 	SetState(EZizevaSyncState::Error, UnreachableText(Delay), FString());
 	ClearResend();
 	const TWeakPtr<FZizevaSyncService> Weak = AsShared();
@@ -1170,7 +1215,12 @@ void FZizevaSyncService::RequeueAndBackoff(const TSharedRef<FAttempt>& Attempt)
 
 FString FZizevaSyncService::UnreachableText(float Delay) const
 {
-	return bBusyWait ? FString::Printf(TEXT("Zizeva is too busy; retrying in %.0fs"), Delay) : FString::Printf(TEXT("Zizeva is unreachable; retrying in %.0fs"), Delay);
+	return bBusyWait ? BusyText(Delay) : FString::Printf(TEXT("Zizeva is unreachable; retrying in %.0fs"), Delay);
+}
+
+FString FZizevaSyncService::BusyText(float Delay)
+{
+	return FString::Printf(TEXT("Zizeva is too busy; retrying in %.0fs"), Delay);
 }
 
 void FZizevaSyncService::RetryNowIfWaiting()

@@ -335,6 +335,7 @@ void FZizevaSyncService::PlanCaptures(const TSharedRef<FAttempt>& Attempt, TArra
 			ForcedKeys.Remove(Still->Id);
 			CapturedFrames.Remove(Marker.Id);
 			UploadedStills.Remove(Marker.Id);
+			KeptCaptures.Remove(Marker.Id);
 			ForcedStills.Add(Marker.Id);
 			if (RecapturedByUser.Remove(Still->Id) > 0)
 			{
@@ -414,6 +415,17 @@ void FZizevaSyncService::PlanCaptures(const TSharedRef<FAttempt>& Attempt, TArra
 		}
 		A.Planned.Remove(Index);
 		A.Recaptured.Remove(Index);
+	}
+
+	// What was captured of markers the sequence no longer has, and of keys their marker no longer has, is not kept.
+	for (auto It = KeptCaptures.CreateIterator(); It; ++It)
+	{
+		const int32* Index = A.MarkerIndexById.Find(It->Value.MarkerId);
+		const bool bStill = It->Key == It->Value.MarkerId;
+		if (Index == nullptr || (!bStill && !A.Markers[*Index].Keys.ContainsByPredicate([&It](const FZizevaMarkerKey& Key) { return Key.Id == It->Key; })))
+		{
+			It.RemoveCurrent();
+		}
 	}
 
 	if (bStoryboard)
@@ -559,6 +571,15 @@ void FZizevaSyncService::StartCaptures(const TSharedRef<FAttempt>& Attempt)
 				continue;
 			}
 		}
+		// A capture of the same marker's frame that has not gone up yet shows what a new one would, as an uploaded one
+		// does: a key's at its frame, a still's with the span's end too (a storyboard panel's at its frame alone).
+		const bool bKey = Entry.KeyIndex >= 0;
+		const FKeptCapture* Kept = KeptCaptures.Find(bKey ? Marker.Keys[Entry.KeyIndex].Id : Marker.Id);
+		if (Kept != nullptr && Kept->MarkerId == Marker.Id && Kept->Frame == Frame && (bKey || A.bStoryboard || Kept->EndFrame == EndFrame))
+		{
+			HandleCaptureResult(Attempt, Job, true, Kept->Output);
+			continue;
+		}
 		if (!FrameCapture)
 		{
 			// The frame capture went away after planning: the job cannot be captured.
@@ -569,7 +590,7 @@ void FZizevaSyncService::StartCaptures(const TSharedRef<FAttempt>& Attempt)
 		{
 			if (const TSharedPtr<FZizevaSyncService> Service = Weak.Pin())
 			{
-				Service->HandleCaptureResult(Attempt, Job, bOk, MoveTemp(Output));
+				Service->HandleCaptureResult(Attempt, Job, bOk, MoveTemp(Output), true);
 			}
 		});
 	}
@@ -579,7 +600,7 @@ void FZizevaSyncService::StartCaptures(const TSharedRef<FAttempt>& Attempt)
 	}
 }
 
-void FZizevaSyncService::HandleCaptureResult(const TSharedRef<FAttempt>& Attempt, int32 Job, bool bOk, FZizevaCaptureOutput Output)
+void FZizevaSyncService::HandleCaptureResult(const TSharedRef<FAttempt>& Attempt, int32 Job, bool bOk, FZizevaCaptureOutput Output, bool bLive)
 {
 	FAttempt& A = *Attempt;
 	if (!IsCurrent(Attempt) || A.Capturing.Remove(Job) == 0)
@@ -620,6 +641,7 @@ void FZizevaSyncService::HandleCaptureResult(const TSharedRef<FAttempt>& Attempt
 		}
 		if (bStale)
 		{
+			KeptCaptures.Remove(SnapshotKey ? SnapshotKey->Id : Snapshot.Id);
 			FailMarker(Attempt, Job, nullptr);
 			return;
 		}
@@ -628,6 +650,16 @@ void FZizevaSyncService::HandleCaptureResult(const TSharedRef<FAttempt>& Attempt
 	const TArray<uint8>* Beauty = Output.Passes.Find(ZizevaSyncCapture::Beauty);
 	if (bOk && Beauty != nullptr && Beauty->Num() > 0)
 	{
+		// Kept until it goes up, unless a recapture was asked for while it was taken: the frame may show what came before.
+		const FGuid TargetId = SnapshotKey ? SnapshotKey->Id : Snapshot.Id;
+		if (bLive && !ForcedDuringRun.Contains(TargetId) && !(SnapshotKey && ForcedAllKeys.Contains(Snapshot.Id)))
+		{
+			FKeptCapture& Kept = KeptCaptures.Add(TargetId);
+			Kept.MarkerId = Snapshot.Id;
+			Kept.Frame = SnapshotKey ? SnapshotKey->Frame : Snapshot.StillFrame();
+			Kept.EndFrame = Snapshot.EndFrame;
+			Kept.Output = Output;
+		}
 		QueueMarkerUploads(Attempt, Job, MoveTemp(Output));
 		return;
 	}
@@ -663,6 +695,17 @@ const FZizevaMarker* FZizevaSyncService::FindLiveMarker(const FGuid& Id, bool& b
 	bOutAnswered = LiveMarkers.bAnswered;
 	const int32* Index = bOutAnswered ? LiveMarkers.IndexById.Find(Id) : nullptr;
 	return Index ? &LiveMarkers.Markers[*Index] : nullptr;
+}
+
+void FZizevaSyncService::DropKeptCaptures(const FGuid& MarkerId, bool bStill, bool bKeys)
+{
+	for (auto It = KeptCaptures.CreateIterator(); It; ++It)
+	{
+		if (It->Value.MarkerId == MarkerId && (It->Key == MarkerId ? bStill : bKeys))
+		{
+			It.RemoveCurrent();
+		}
+	}
 }
 
 void FZizevaSyncService::FailCapture(const TSharedRef<FAttempt>& Attempt, int32 Job, const FString& Reason)

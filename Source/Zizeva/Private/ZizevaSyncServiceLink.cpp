@@ -19,11 +19,12 @@ namespace ZizevaSyncServiceLinkLocal
 	const TCHAR* const FocusChanged = TEXT("The focused sequence changed.");
 	const TCHAR* const NoLongerLinked = TEXT("This sequence is no longer linked to the project.");
 
-	void Answer(const FZizevaSyncService::FLinkCallDone& OnDone, bool bOk, const FString& Message, bool bUnreachable = false)
+	void Answer(const FZizevaSyncService::FLinkCallDone& OnDone, bool bOk, const FString& Message, bool bUnreachable = false, bool bBusy = false,
+		bool bFrontsPage = false)
 	{
 		if (OnDone)
 		{
-			OnDone(bOk, Message, bUnreachable);
+			OnDone(bOk, Message, bUnreachable, bBusy, bFrontsPage);
 		}
 	}
 
@@ -41,7 +42,7 @@ namespace ZizevaSyncServiceLinkLocal
 	template <typename Req, typename Resp>
 	TSharedRef<FConnectCall<Req, Resp>> RidesOutBusy(TSharedRef<FConnectCall<Req, Resp>> Call)
 	{
-		Call->RideOutBusy(10, FTimespan::FromSeconds(1.0), FTimespan::FromSeconds(4.0), false);
+		Call->RideOutBusy(10, false);
 		return Call;
 	}
 
@@ -60,18 +61,13 @@ namespace ZizevaSyncServiceLinkLocal
 	}
 
 	/**
-	 * The unlink call's deadline came while it waited out the service's busy answer, none of its sends on its way or able
-	 * to land later: it ends as that answer does, nothing of it carried out.
+	 * What names a failed unlink call to the user: the service's last word on it when the call's own deadline came as it
+	 * waited to go again after the service was too busy for it, else the call's end.
 	 */
-	bool DeadlineInBusyWait(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call)
+	const FZizevaProtoError& NameOfEnd(const FZizevaProtoError& Error, const FConnectCallCore* Call)
 	{
-		if (Result.bOk || Call == nullptr || Call->MayLandLate())
-		{
-			return false;
-		}
-		const FZizevaProtoError& Error = Result.Error();
-		return Error.Domain == EZizevaProtoErrorDomain::Local && Error.GetConnectCode() == EZizevaConnectCode::DeadlineExceeded
-			&& FConnectAnswers::Read(false, Call->LastError) == EConnectAnswer::Busy;
+		const bool bOwnDeadline = Error.Domain == EZizevaProtoErrorDomain::Local && Error.GetConnectCode() == EZizevaConnectCode::DeadlineExceeded;
+		return bOwnDeadline && Call != nullptr && FConnectAnswers::Read(false, Call->LastError) == EConnectAnswer::Busy ? Call->LastError : Error;
 	}
 
 	/** Below this a further call of an unlink is not worth its send. */
@@ -92,7 +88,7 @@ FZizevaSyncService::FLinkCallDone FZizevaSyncService::CallerDone(FLinkDone OnDon
 	{
 		return FLinkCallDone();
 	}
-	return [OnDone = MoveTemp(OnDone)](bool bOk, FString Message, bool /*bUnreachable*/) { OnDone(bOk, MoveTemp(Message)); };
+	return [OnDone = MoveTemp(OnDone)](bool bOk, FString Message, bool /*bUnreachable*/, bool /*bBusy*/, bool /*bFrontsPage*/) { OnDone(bOk, MoveTemp(Message)); };
 }
 
 void FZizevaSyncService::LinkProject(const FString& ProjectId, const FString& SequencePath, const FString& SequenceGuid, const FString& DisplayRate,
@@ -127,10 +123,14 @@ void FZizevaSyncService::StartLinkProject(const FString& ProjectId, const FStrin
 	Request.Level = MarkerSource.IsValid() ? MarkerSource->GetLevel() : FString();
 	Request.SessionId = SessionId;
 
-	ZizevaSyncCalls::Start(Api->Sync()->LinkProject(Request), AsShared(),
-		[ProjectId, SequencePath, SequenceGuid, Generation = LinkGeneration, OnDone = MoveTemp(OnDone)](FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result)
+	const auto Call = Api->Sync()->LinkProject(Request);
+	const TWeakPtr<FConnectCallCore> WeakCall = Call;
+	ZizevaSyncCalls::Start(Call, AsShared(),
+		[ProjectId, SequencePath, SequenceGuid, Generation = LinkGeneration, OnDone = MoveTemp(OnDone), WeakCall](FZizevaSyncService& Service,
+			const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result)
 		{
-			Service.OnLinkProjectResult(Result, ProjectId, SequencePath, SequenceGuid, Generation, OnDone);
+			const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
+			Service.OnLinkProjectResult(Result, Ended.Get(), ProjectId, SequencePath, SequenceGuid, Generation, OnDone);
 		});
 }
 
@@ -180,7 +180,7 @@ void FZizevaSyncService::SendUnlink(const TSharedRef<FUnlinkRun>& Run)
 {
 	if (!CanCallApi())
 	{
-		EndUnlinkOpen(*Run);
+		EndUnlinkOpen(Run);
 		return;
 	}
 	FZizevaUnrealV1UnlinkProjectRequest Request;
@@ -281,6 +281,7 @@ void FZizevaSyncService::ForgetLink()
 		CapturedFrames.Empty();
 		UploadedStills.Empty();
 		KeyCache.Empty();
+		KeptCaptures.Empty();
 		DeliveredCaptures.Empty();
 		ExactStills.Empty();
 		ForcedStills.Empty();
@@ -327,6 +328,7 @@ void FZizevaSyncService::DropPending()
 	CapturedFrames.Empty();
 	UploadedStills.Empty();
 	KeyCache.Empty();
+	KeptCaptures.Empty();
 	DeliveredCaptures.Empty();
 	ExactStills.Empty();
 	ForcedStills.Empty();
@@ -402,6 +404,40 @@ TArray<FGuid> FZizevaSyncService::ApplyLinkState(const FZizevaUnrealV1GetLinkSta
 // Answers
 // ---------------------------------------------------------------------------------------------------------
 
+double FZizevaSyncService::LandsBySeconds(const FConnectCallCore* Call)
+{
+	return Call != nullptr && Call->MayLandLate() ? Call->GetLatestSendSeconds() + FConnectCallCore::MayLandWithinSeconds : 0.0;
+}
+
+void FZizevaSyncService::ReadLinkStateAt(const FString& ProjectId, const FString& SequenceGuid, double At, FLinkStateRead OnState, double TimeoutSeconds)
+{
+	const double Delay = At - FPlatformTime::Seconds();
+	if (Delay > 0.0)
+	{
+		const TWeakPtr<FZizevaSyncService> Weak = AsShared();
+		FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([Weak, ProjectId, SequenceGuid, OnState = MoveTemp(OnState), TimeoutSeconds](float) mutable
+			{
+				if (const TSharedPtr<FZizevaSyncService> Service = Weak.Pin())
+				{
+					Service->ReadLinkStateAt(ProjectId, SequenceGuid, 0.0, MoveTemp(OnState), TimeoutSeconds);
+				}
+				return false;
+			}),
+			float(Delay));
+		return;
+	}
+	if (!CanCallApi())
+	{
+		OnState(*this, TProtoResult<FZizevaUnrealV1GetLinkStateResponse>::MakeError(FZizevaApi::ShutDownError()));
+		return;
+	}
+	FZizevaUnrealV1GetLinkStateRequest Request;
+	Request.ProjectId = ProjectId;
+	Request.SequenceGuid = SequenceGuid;
+	ZizevaSyncCalls::Start(RidesOutBusy(Api->Sync()->GetLinkState(Request)), AsShared(), MoveTemp(OnState),
+		TimeoutSeconds > 0.0 ? FTimespan::FromSeconds(TimeoutSeconds) : FZizevaApi::DefaultDeadline());
+}
+
 FString FZizevaSyncService::FailLinkCall(const FZizevaProtoError& Error, bool bCurrent, const FLinkCallDone& OnDone)
 {
 	const FString Text = ZizevaErrors::DisplayText(Error);
@@ -409,28 +445,26 @@ FString FZizevaSyncService::FailLinkCall(const FZizevaProtoError& Error, bool bC
 	{
 		SetState(EZizevaSyncState::Error, Text, ZizevaErrors::StableCode(Error));
 	}
-	Answer(OnDone, false, Text, IsUnreachable(Error));
+	Answer(OnDone, false, Text, IsUnreachable(Error), IsBusy(Error), FConnectAnswers::IsFrontsPage(Error));
 	return Text;
 }
 
-void FZizevaSyncService::OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result, const FString& KeptProjectId,
-	const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone)
+void FZizevaSyncService::OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result, const FConnectCallCore* Call,
+	const FString& KeptProjectId, const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone)
 {
 	const bool bCurrent = KeptGeneration == LinkGeneration;
 	if (!Result.bOk)
 	{
 		const FZizevaProtoError& Error = Result.Error();
-		if (FConnectAnswers::Read(Result) == EConnectAnswer::NoWord && CanCallApi())
+		if ((Call == nullptr || Call->MayHaveBeenCarriedOut()) && CanCallApi())
 		{
-			// The service may have made the link and its answer been lost: its link state says.
-			FZizevaUnrealV1GetLinkStateRequest Request;
-			Request.ProjectId = KeptProjectId;
-			Request.SequenceGuid = KeptSequenceGuid;
-			ZizevaSyncCalls::Start(RidesOutBusy(Api->Sync()->GetLinkState(Request)), AsShared(),
-				[Error, KeptProjectId, KeptSequencePath, KeptSequenceGuid, KeptGeneration, OnDone](FZizevaSyncService& Service,
+			// The service may have made the link and its answer been lost, or make it later: its link state says.
+			const double LandsBy = LandsBySeconds(Call);
+			ReadLinkStateAt(KeptProjectId, KeptSequenceGuid, 0.0,
+				[Error, KeptProjectId, KeptSequencePath, KeptSequenceGuid, KeptGeneration, LandsBy, OnDone](FZizevaSyncService& Service,
 					const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& LinkState)
 				{
-					Service.OnLinkConfirmState(LinkState, Error, KeptProjectId, KeptSequencePath, KeptSequenceGuid, KeptGeneration, OnDone);
+					Service.OnLinkConfirmState(LinkState, Error, KeptProjectId, KeptSequencePath, KeptSequenceGuid, KeptGeneration, LandsBy, OnDone);
 				});
 			return;
 		}
@@ -451,9 +485,23 @@ void FZizevaSyncService::OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1L
 }
 
 void FZizevaSyncService::OnLinkConfirmState(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const FZizevaProtoError& LinkError,
-	const FString& KeptProjectId, const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone)
+	const FString& KeptProjectId, const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, double LandsBy, const FLinkCallDone& OnDone)
 {
 	const bool bCurrent = KeptGeneration == LinkGeneration;
+	if ((!Result.bOk || !Result.Value().bHasExternalLink) && LandsBy > 0.0 && CanCallApi())
+	{
+		// Not made, or not known to be, while the service may still carry the call out: the link state once it can no
+		// longer land says what it did.
+		UE_LOG(LogZizevaSync, Log, TEXT("link of %s ended without an answer, and its link state %s; asking again in %.0f s, once the link can no longer land"),
+			*KeptSequencePath, Result.bOk ? TEXT("shows no link yet") : TEXT("could not be read"), FMath::Max(0.0, LandsBy - FPlatformTime::Seconds()));
+		ReadLinkStateAt(KeptProjectId, KeptSequenceGuid, LandsBy,
+			[LinkError, KeptProjectId, KeptSequencePath, KeptSequenceGuid, KeptGeneration, OnDone](FZizevaSyncService& Service,
+				const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& LinkState)
+			{
+				Service.OnLinkConfirmState(LinkState, LinkError, KeptProjectId, KeptSequencePath, KeptSequenceGuid, KeptGeneration, 0.0, OnDone);
+			});
+		return;
+	}
 	if (!Result.bOk || !Result.Value().bHasExternalLink)
 	{
 		// Not made, or not known to be: the link call's own failure is what the caller hears.
@@ -544,6 +592,7 @@ void FZizevaSyncService::OnUnbindMarkerResult(const TProtoResult<FZizevaUnrealV1
 	CapturedFrames.Remove(MarkerId);
 	UploadedStills.Remove(MarkerId);
 	DropKeyCacheFor(MarkerId);
+	DropKeptCaptures(MarkerId, true, true);
 	ForcedStills.Remove(MarkerId);
 	ForcedAllKeys.Remove(MarkerId);
 	RecapturedByUser.Remove(MarkerId);
@@ -569,8 +618,7 @@ void FZizevaSyncService::OnUnbindMarkerResult(const TProtoResult<FZizevaUnrealV1
 void FZizevaSyncService::OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call,
 	const TSharedRef<FUnlinkRun>& Run)
 {
-	const bool bBusyToTheEnd = DeadlineInBusyWait(Result, Call);
-	const EConnectAnswer Reading = bBusyToTheEnd ? EConnectAnswer::Busy : FConnectAnswers::Read(Result);
+	const EConnectAnswer Reading = FConnectAnswers::Read(Result);
 	if (Reading == EConnectAnswer::Result || (Reading == EConnectAnswer::Refusal && SaysNotLinked(Result.Error())))
 	{
 		CompleteUnlink(*Run);
@@ -582,24 +630,22 @@ void FZizevaSyncService::OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV
 		return;
 	}
 	// Too busy for it all its time, or no word of the service's: whether the link is still there is the link state's to
-	// say. Until then the link stays as it is here.
-	Run->bMayHaveLanded = Run->bMayHaveLanded || (Reading == EConnectAnswer::NoWord && !Result.Error().bNeverReachedService);
-	Run->LastError = bBusyToTheEnd ? Call->LastError : Result.Error();
+	// say. Until then the link stays as it is here. Whether it may have been carried out is read from all of its sends.
+	Run->bMayHaveLanded = Run->bMayHaveLanded || Call == nullptr || Call->MayHaveBeenCarriedOut();
+	Run->LandsBySeconds = FMath::Max(Run->LandsBySeconds, LandsBySeconds(Call));
+	Run->LastError = NameOfEnd(Result.Error(), Call);
 	UE_LOG(LogZizevaSync, Log, TEXT("unlink of %s not settled by the service (%s); asking its link state"), *Run->SequenceGuid, *Run->LastError.Message);
 	if (!CanCallApi() || SecondsLeft(Run->EndsAt) < MinCallSeconds)
 	{
-		EndUnlinkOpen(*Run);
+		EndUnlinkOpen(Run);
 		return;
 	}
-	FZizevaUnrealV1GetLinkStateRequest Request;
-	Request.ProjectId = Run->ProjectId;
-	Request.SequenceGuid = Run->SequenceGuid;
-	ZizevaSyncCalls::Start(RidesOutBusy(Api->Sync()->GetLinkState(Request)), AsShared(),
+	ReadLinkStateAt(Run->ProjectId, Run->SequenceGuid, 0.0,
 		[Run](FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& LinkState)
 		{
 			Service.OnUnlinkLinkState(LinkState, Run);
 		},
-		FTimespan::FromSeconds(SecondsLeft(Run->EndsAt)));
+		SecondsLeft(Run->EndsAt));
 }
 
 void FZizevaSyncService::OnUnlinkLinkState(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const TSharedRef<FUnlinkRun>& Run)
@@ -607,6 +653,13 @@ void FZizevaSyncService::OnUnlinkLinkState(const TProtoResult<FZizevaUnrealV1Get
 	if ((Result.bOk && !Result.Value().bHasExternalLink) || (!Result.bOk && SaysNotLinked(Result.Error())))
 	{
 		CompleteUnlink(*Run);
+		return;
+	}
+	if (Result.bOk && Run->bSettling)
+	{
+		// Still linked once none of its calls can land any more: the unlink was not carried out.
+		Run->bMayHaveLanded = false;
+		EndUnlinkOpen(Run);
 		return;
 	}
 	if (Result.bOk && SecondsLeft(Run->EndsAt) >= UnlinkAgainSeconds + MinCallSeconds)
@@ -626,7 +679,7 @@ void FZizevaSyncService::OnUnlinkLinkState(const TProtoResult<FZizevaUnrealV1Get
 			UnlinkAgainSeconds);
 		return;
 	}
-	EndUnlinkOpen(*Run);
+	EndUnlinkOpen(Run);
 }
 
 void FZizevaSyncService::CompleteUnlink(const FUnlinkRun& Run)
@@ -645,20 +698,34 @@ void FZizevaSyncService::CompleteUnlink(const FUnlinkRun& Run)
 	Answer(Run.OnDone, true, FString());
 }
 
-void FZizevaSyncService::EndUnlinkOpen(const FUnlinkRun& Run)
+void FZizevaSyncService::EndUnlinkOpen(const TSharedRef<FUnlinkRun>& Run)
 {
-	const bool bCurrent = Run.Generation == LinkGeneration;
-	if (!Run.bMayHaveLanded)
+	const bool bCurrent = Run->Generation == LinkGeneration;
+	if (!Run->bMayHaveLanded)
 	{
-		// Nothing of the unlink can have been carried out: each send found the service too busy, or never reached it.
-		FailLinkCall(Run.LastError, bCurrent, Run.OnDone);
+		// Nothing of the unlink was carried out: each send found the service too busy, or never reached it, or none had
+		// by the time none could land any more.
+		FailLinkCall(Run->LastError, bCurrent, Run->OnDone);
 		return;
 	}
-	const FString Text = ZizevaErrors::DisplayText(Run.LastError);
-	UE_LOG(LogZizevaSync, Warning, TEXT("unlink of %s not confirmed by the service (%s); the link stays"), *Run.SequenceGuid, *Text);
+	if (Run->LandsBySeconds > 0.0 && !Run->bSettling && CanCallApi())
+	{
+		// An unlink call may still be carried out after the run's time: the link state once none can land says.
+		Run->bSettling = true;
+		UE_LOG(LogZizevaSync, Log, TEXT("unlink of %s not settled within its time; asking its link state again in %.0f s, once no unlink of it can land"),
+			*Run->SequenceGuid, FMath::Max(0.0, Run->LandsBySeconds - FPlatformTime::Seconds()));
+		ReadLinkStateAt(Run->ProjectId, Run->SequenceGuid, Run->LandsBySeconds,
+			[Run](FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& LinkState)
+			{
+				Service.OnUnlinkLinkState(LinkState, Run);
+			});
+		return;
+	}
+	const FString Text = ZizevaErrors::DisplayText(Run->LastError);
+	UE_LOG(LogZizevaSync, Warning, TEXT("unlink of %s not confirmed by the service (%s); the link stays"), *Run->SequenceGuid, *Text);
 	if (bCurrent)
 	{
 		SetState(EZizevaSyncState::Error, Text, UnlinkUnconfirmedCode);
 	}
-	Answer(Run.OnDone, false, Text, IsUnreachable(Run.LastError));
+	Answer(Run->OnDone, false, Text, IsUnreachable(Run->LastError), IsBusy(Run->LastError), FConnectAnswers::IsFrontsPage(Run->LastError));
 }

@@ -2,6 +2,7 @@
 // send under the facts budget, how every marker and key is written, pending clips, and what an accepted or a
 // refused send leads to (including the one repair of a version conflict and of a sequence mismatch).
 #include "ZizevaSyncService.h"
+#include "Connect/ZizevaConnectAnswers.h"
 
 #include "Containers/StringConv.h"
 #include "Dom/JsonObject.h"
@@ -369,7 +370,7 @@ void FZizevaSyncService::HandleSyncSuccess(const TSharedRef<FAttempt>& Attempt, 
 {
 	FAttempt& A = *Attempt;
 	const double Now = FPlatformTime::Seconds();
-	NoteServiceAnswered();
+	NoteServiceAnswered(ESyncStep::Send);
 	Link->ApplySyncResponse(Response);
 	A.bSendOpen = false;
 	A.RpcMs += (Now - A.SendStartedAt) * 1000.0;
@@ -548,10 +549,11 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 {
 	FAttempt& A = *Attempt;
 	A.RpcMs += (FPlatformTime::Seconds() - A.SendStartedAt) * 1000.0;
-	// An answer of the service's own ends the backoff its absence raised: not its word that it is busy.
-	if (!IsUnreachable(Error))
+	// An answer of the service's own ends the backoff its absence raised: not its word that it is busy, nor a front's page
+	// in its place.
+	if (IsServiceAnswer(Error))
 	{
-		NoteServiceAnswered();
+		NoteServiceAnswered(ESyncStep::Send);
 	}
 	if (A.bCancelRequested)
 	{
@@ -561,6 +563,8 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 	}
 
 	const FString Code = ZizevaErrors::StableCode(Error);
+	// What the send's code says is the service's word only in its own refusal: a front's page settles nothing.
+	const bool bRefusal = FConnectAnswers::IsRefusal(Error);
 	const EZizevaConnectCode ConnectCode = Error.GetConnectCode();
 	const TWeakPtr<FZizevaSyncService> Weak = AsShared();
 
@@ -568,7 +572,7 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 	// send's own such failure, and may then repair again; ends the attempt in the error state after another failure.
 	auto Resume = [Weak, Attempt](bool bRelink)
 	{
-		return [Weak, Attempt, bRelink](bool bOk, FString Message, bool bUnreachable)
+		return [Weak, Attempt, bRelink](bool bOk, FString Message, bool bUnreachable, bool bBusy, bool bFrontsPage)
 		{
 			const TSharedPtr<FZizevaSyncService> Service = Weak.Pin();
 			if (!Service.IsValid() || !Service->IsCurrent(Attempt))
@@ -576,9 +580,10 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 				return;
 			}
 			FAttempt& Live = *Attempt;
-			if (!bUnreachable)
+			const ESyncStep Step = bRelink ? ESyncStep::Relink : ESyncStep::LinkState;
+			if (!bUnreachable && !bFrontsPage)
 			{
-				Service->NoteServiceAnswered();
+				Service->NoteServiceAnswered(Step);
 			}
 			if (Live.bCancelRequested)
 			{
@@ -601,12 +606,13 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 				{
 					Live.bRelinked = false;
 				}
-				Service->bBusyWait = false;
+				Service->NoteUnreachable(Step, bBusy);
 				Service->WaitOutUnreachable(Attempt);
 				return;
 			}
 			Live.bSendOpen = false;
-			Service->bHalted = bRelink || ZizevaErrors::IsPermanentCode(Service->LastErrorCode);
+			// A front's page in the service's place mends nothing and settles nothing: the next attempt goes again.
+			Service->bHalted = !bFrontsPage && (bRelink || ZizevaErrors::IsPermanentCode(Service->LastErrorCode));
 			const FString ErrorCode = Service->LastErrorCode;
 			Service->SetState(EZizevaSyncState::Error, Message, ErrorCode);
 			Service->FinishAttempt(Attempt, false, Message);
@@ -617,7 +623,7 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 	// the storyboard link into a scenes link.
 	if (!A.bStoryboard)
 	{
-		const bool bConflict = Code.Equals(TEXT("VERSION_CONFLICT"), ESearchCase::IgnoreCase) || (Code.IsEmpty() && ConnectCode == EZizevaConnectCode::Aborted);
+		const bool bConflict = Code.Equals(TEXT("VERSION_CONFLICT"), ESearchCase::IgnoreCase) || (Code.IsEmpty() && bRefusal && ConnectCode == EZizevaConnectCode::Aborted);
 		if (bConflict && !A.bConflictReconciled)
 		{
 			A.bConflictReconciled = true;
@@ -638,7 +644,7 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 	A.bSendOpen = false;
 	if (IsUnreachable(Error))
 	{
-		bBusyWait = IsBusy(Error);
+		NoteUnreachable(ESyncStep::Send, IsBusy(Error));
 		WaitOutUnreachable(Attempt);
 		return;
 	}
@@ -648,7 +654,7 @@ void FZizevaSyncService::HandleSyncFailure(const TSharedRef<FAttempt>& Attempt, 
 		bHalted = true;
 	}
 	// A send names only the link's project, its sequence and their scenes (a storyboard's document): one of them is gone.
-	A.bLinkGone = ConnectCode == EZizevaConnectCode::NotFound;
+	A.bLinkGone = bRefusal && ConnectCode == EZizevaConnectCode::NotFound;
 	SetState(EZizevaSyncState::Error, ZizevaErrors::DisplayText(Error), Code);
 	const FString Text = LastError;
 	FinishAttempt(Attempt, false, Text);

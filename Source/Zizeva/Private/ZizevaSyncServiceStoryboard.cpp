@@ -150,7 +150,6 @@ void FZizevaSyncService::OnStoryboardPanelsResult(const TSharedRef<FAttempt>& At
 	}
 	if (Result.bOk)
 	{
-		NoteServiceAnswered();
 		HandleStoryboardSuccess(Attempt, Result.Value().Document.Id);
 	}
 	else
@@ -162,6 +161,7 @@ void FZizevaSyncService::OnStoryboardPanelsResult(const TSharedRef<FAttempt>& At
 void FZizevaSyncService::HandleStoryboardSuccess(const TSharedRef<FAttempt>& Attempt, const FString& DocumentId)
 {
 	FAttempt& A = *Attempt;
+	NoteServiceAnswered(ESyncStep::Send);
 	if (!DocumentId.IsEmpty())
 	{
 		Link->SetStoryboardDocumentId(DocumentId);

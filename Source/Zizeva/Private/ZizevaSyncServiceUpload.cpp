@@ -264,10 +264,11 @@ void FZizevaSyncService::StartUploadBatch(const TSharedRef<FAttempt>& Attempt, T
 			{
 				const FZizevaUploadResult One = Result.Results.IsValidIndex(Item) ? Result.Results[Item] : PassFailure(Pass);
 				// An item the upload's calls carried through, or one the service answered itself, says the service is there
-				// (its word that it is busy does not); a PUT the store took or refused itself says the store is.
-				if (One.bOk || (One.Error.Domain == EZizevaProtoErrorDomain::Rpc && !IsUnreachable(One.Error)))
+				// (its word that it is busy does not, nor a front's page in its place); a PUT the store took or refused
+				// itself says the store is.
+				if (One.bOk || IsServiceAnswer(One.Error))
 				{
-					Service->NoteServiceAnswered();
+					Service->NoteServiceAnswered(ESyncStep::Upload);
 				}
 				if (One.StoreAnswer == EZizevaUploadStoreAnswer::Answered)
 				{
@@ -340,6 +341,8 @@ void FZizevaSyncService::FinishMarkerUpload(const TSharedRef<FAttempt>& Attempt,
 	A.Captured.Add(Unit->Job, Unit->Capture);
 	A.Carried.Add(Unit->Job);
 	const FJobTarget Target = Resolve(A, Unit->Job);
+	// Gone up: what it made stands for the capture from here on.
+	KeptCaptures.Remove(Target.Id);
 	if (Target.Key != nullptr)
 	{
 		FCachedKey& Cached = WriteKeyCache(Target.Key->Id);
@@ -387,7 +390,7 @@ void FZizevaSyncService::FailMarker(const TSharedRef<FAttempt>& Attempt, int32 J
 				if (IsUnreachable(Result->Error))
 				{
 					A.bUnreachableUploadFailure = true;
-					A.bOnlyBusyUploadFailures &= IsBusy(Result->Error);
+					A.bBusyUploadFailure |= IsBusy(Result->Error);
 				}
 			}
 		}

@@ -3,6 +3,7 @@
 #include "Connect/ZizevaConnectAnswers.h"
 #include "Connect/ZizevaConnectCall.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
+#include "Connect/ZizevaConnectRetryPolicy.h"
 #include "Dom/JsonObject.h"
 #include "HAL/PlatformTime.h"
 #include "HttpModule.h"
@@ -12,7 +13,6 @@
 #include "ZizevaErrors.h"
 #include "ZizevaJsonToStructInternal.h"
 #include "ZizevaOutsideText.h"
-#include "ZizevaSyncService.h"
 #include "zizeva/common/v1/ZizevaCommonV1Errors.h"
 #include "zizeva/resources/v1/ZizevaResourcesV1Resources.h"
 
@@ -87,6 +87,28 @@ namespace ZizevaUploaderPrivate
 	const TCHAR* const NoFinalizeResult = TEXT("FinalizeUploads returned no result for the item");
 	const TCHAR* const ExistingBeingReleased = TEXT("The service answered with a finished upload of the same bytes whose release may have reached it; the upload can go again");
 
+	/** The error can end otherwise if the item goes again: not the storage quota, not a permanent reason or code. */
+	bool MayGoAgain(const FZizevaProtoError& Error)
+	{
+		return !ZizevaErrors::HasCode(Error, TEXT("STORAGE_EXCEEDED")) && !ZizevaErrors::IsPermanent(Error);
+	}
+
+	FZizevaUploadContent ContentOf(const FString& ProjectId, const FZizevaUploadItem& Item)
+	{
+		FZizevaUploadContent Content;
+		Content.ProjectId = ProjectId;
+		Content.ContentSha256 = Item.ContentSha256;
+		Content.Size = Item.Bytes.Num();
+		Content.ContentType = Item.ContentType;
+		return Content;
+	}
+
+	/** The service holds the resource's bytes, and has not finalised it. */
+	bool HoldsBytesUnfinished(const FZizevaProjectsV1ResourceRef& Resource)
+	{
+		return Resource.ProcessingStatus.Equals(TEXT("uploaded"), ESearchCase::IgnoreCase);
+	}
+
 	/** An answer item names an already finished resource of the caller: no PUT and no finalisation follow. */
 	bool NamesExisting(const FZizevaResourcesV1CreateUploadResponse& Answer)
 	{
@@ -121,7 +143,7 @@ namespace ZizevaUploaderPrivate
 		if (Api.IsShutDown())
 		{
 			UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: it could not be released, the Zizeva API was shut down"), *ResourceId);
-			Api.GetReleases()->NoteUnreleased(ResourceId);
+			Api.GetReleases()->NoteUnreleased(ResourceId, bLookUpFirst ? Finalisation : nullptr);
 			return;
 		}
 		if (bLookUpFirst)
@@ -162,7 +184,7 @@ using namespace ZizevaUploaderPrivate;
 
 bool FZizevaUploadResult::CanRetry() const
 {
-	return !ZizevaErrors::HasCode(Error, TEXT("STORAGE_EXCEEDED")) && !ZizevaErrors::IsPermanent(Error);
+	return MayGoAgain(Error);
 }
 
 TOptional<EZizevaUploadAway> FZizevaUploadResult::ReadAway() const
@@ -197,7 +219,7 @@ TOptional<float> FZizevaUploadRideOut::Next(const FZizevaUploadResult& Result, F
 	if (!Away.IsSet())
 	{
 		AwaySince.Reset();
-		BackoffExponent = 0;
+		SentAgain = 0;
 		return TOptional<float>();
 	}
 	const double Now = FPlatformTime::Seconds();
@@ -211,7 +233,7 @@ TOptional<float> FZizevaUploadRideOut::Next(const FZizevaUploadResult& Result, F
 		OutOfTime = Result.OutOfTimeText(Away.GetValue(), Seconds);
 		return TOptional<float>();
 	}
-	return FMath::Min(FZizevaSyncService::StepBackoff(BackoffExponent), static_cast<float>(Left));
+	return static_cast<float>(FMath::Min(FConnectRideOut::WaitBefore(SentAgain++), Left));
 }
 
 FString FZizevaUploadResult::OutOfTimeText(EZizevaUploadAway Away, double Seconds) const
@@ -259,11 +281,18 @@ void FZizevaUploadHandle::Cancel()
 	Puts.Reset();
 	const TArray<FFinalising> MayBeFinished = MoveTemp(Finalising);
 	Finalising.Reset();
+	// What an earlier upload left, and this one went on from without finalising it yet, is as it was.
+	const TArray<FString> TakenUp = MoveTemp(Resuming);
+	Resuming.Reset();
 	if (ReleaseResource)
 	{
 		for (const FString& ResourceId : Held)
 		{
 			ReleaseResource(ResourceId, false, nullptr);
+		}
+		for (const FString& ResourceId : TakenUp)
+		{
+			ReleaseResource(ResourceId, true, nullptr);
 		}
 		for (const FFinalising& Finalisation : MayBeFinished)
 		{
@@ -367,7 +396,7 @@ TSharedRef<FZizevaUploadHandle> FZizevaUploader::Upload(const FString& ProjectId
 	return Handle;
 }
 
-void FZizevaUploader::StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, FZizevaUploadItem Item, FItemDone OnDone)
+void FZizevaUploader::StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, FZizevaUploadItem Item, FItemDone OnDone, bool bMayResume)
 {
 	if (Item.Bytes.Num() == 0)
 	{
@@ -379,6 +408,16 @@ void FZizevaUploader::StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle,
 		Report(OnDone, CallFailure(FZizevaApi::ShutDownError()));
 		return;
 	}
+	const FZizevaUploadContent Content = ContentOf(ProjectId, Item);
+	if (bMayResume)
+	{
+		const FString Resumed = Api->GetReleases()->TakeForResume(Content);
+		if (!Resumed.IsEmpty())
+		{
+			ResumeUpload(Handle, ProjectId, MoveTemp(Item), Resumed, MoveTemp(OnDone));
+			return;
+		}
+	}
 
 	const FZizevaResourcesV1CreateUploadRequest Request = MakeCreateUploadRequest(ProjectId, Item);
 	TSharedRef<FSingleUpload> State = MakeShared<FSingleUpload>();
@@ -388,7 +427,7 @@ void FZizevaUploader::StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle,
 
 	TWeakPtr<FZizevaUploader> WeakUploader = AsShared();
 	StartCreate(Handle, Api->Resources()->CreateUpload(Request),
-		[WeakUploader, Handle, State](const TProtoResult<FZizevaResourcesV1CreateUploadResponse>& R)
+		[WeakUploader, Handle, State, Content](const TProtoResult<FZizevaResourcesV1CreateUploadResponse>& R)
 		{
 			const bool bExisting = R.bOk && NamesExisting(R.Value());
 			if (Handle->IsCancelled())
@@ -425,7 +464,7 @@ void FZizevaUploader::StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle,
 				}
 				FItemDone ItemDone = MoveTemp(State->OnDone);
 				This->PutBytes(Handle, Answer.ResourceId, Answer.PutUrl, Headers, State->ContentType, MoveTemp(State->Bytes),
-					[WeakUploader, Handle, ItemDone = MoveTemp(ItemDone)](const FZizevaUploadResult& Put)
+					[WeakUploader, Handle, Content, ItemDone = MoveTemp(ItemDone)](const FZizevaUploadResult& Put)
 					{
 						TSharedPtr<FZizevaUploader> Uploader = WeakUploader.Pin();
 						if (!Uploader.IsValid() || Handle->IsCancelled())
@@ -434,7 +473,7 @@ void FZizevaUploader::StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle,
 						}
 						if (Put.bOk)
 						{
-							Uploader->Finalize(Handle, Put.ResourceId, [ItemDone](const FZizevaUploadResult& Final) { Report(ItemDone, AfterStoredPut(Final)); });
+							Uploader->Finalize(Handle, Put.ResourceId, Content, [ItemDone](const FZizevaUploadResult& Final) { Report(ItemDone, AfterStoredPut(Final)); });
 						}
 						else
 						{
@@ -445,6 +484,97 @@ void FZizevaUploader::StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle,
 			}
 			This->Release(Answer.ResourceId);
 			Report(State->OnDone, LocalFailure(NoPutUrl));
+		});
+}
+
+void FZizevaUploader::LookUpResumed(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId,
+	TFunction<void(EZizevaResumed Found, const FZizevaUploadResult& Result)> OnFound)
+{
+	FZizevaResourcesV1GetResourceRequest Request;
+	Request.ResourceId = ResourceId;
+	StartCall(Api->Resources()->GetResource(Request),
+		[Releases = Api->GetReleases(), Handle, ResourceId, OnFound = MoveTemp(OnFound)](const TProtoResult<FZizevaResourcesV1GetResourceResponse>& R)
+		{
+			if (Handle->IsCancelled())
+			{
+				// The cancel gave the resource back.
+				return;
+			}
+			if (R.bOk && !FZizevaResourceReleases::IsUnfinished(R.Value().Resource))
+			{
+				// The earlier upload's finalisation was carried out after all.
+				Handle->Resuming.RemoveSingle(ResourceId);
+				Releases->NoteResumed(ResourceId);
+				OnFound(EZizevaResumed::Finished, Success(ResourceId, R.Value().Resource.Url));
+				return;
+			}
+			if (R.bOk && HoldsBytesUnfinished(R.Value().Resource))
+			{
+				OnFound(EZizevaResumed::Stored, FZizevaUploadResult());
+				return;
+			}
+			Handle->Resuming.RemoveSingle(ResourceId);
+			if (R.bOk)
+			{
+				// Its bytes never reached the service: nothing can finish it.
+				UE_LOG(LogZizeva, Log, TEXT("Resource %s, left by an earlier upload of the same picture, holds no bytes (%s): the picture is uploaded anew"), *ResourceId,
+					*R.Value().Resource.ProcessingStatus);
+				if (Handle->ReleaseResource)
+				{
+					Handle->ReleaseResource(ResourceId, false, nullptr);
+				}
+				OnFound(EZizevaResumed::Anew, FZizevaUploadResult());
+				return;
+			}
+			// What it went on from goes back to its release, which learns what became of it by its own lookup: one the
+			// service no longer holds, or refuses this sign-in (another user's, after a new sign-in), is released there.
+			if (Handle->ReleaseResource)
+			{
+				Handle->ReleaseResource(ResourceId, true, nullptr);
+			}
+			if (FConnectAnswers::IsRefusal(R.Error()))
+			{
+				// Not this upload's to finish: uploaded anew.
+				OnFound(EZizevaResumed::Anew, FZizevaUploadResult());
+				return;
+			}
+			// What became of it is not known: it waits for the next try, and this one fails as the service away or busy does.
+			OnFound(EZizevaResumed::Unknown, CallFailure(R.Error()));
+		});
+}
+
+void FZizevaUploader::ResumeUpload(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, FZizevaUploadItem Item, const FString& ResourceId,
+	FItemDone OnDone)
+{
+	Handle->Resuming.Add(ResourceId);
+	TSharedRef<FZizevaUploadItem> State = MakeShared<FZizevaUploadItem>(MoveTemp(Item));
+	TSharedRef<FItemDone> Done = MakeShared<FItemDone>(MoveTemp(OnDone));
+	TWeakPtr<FZizevaUploader> WeakUploader = AsShared();
+	LookUpResumed(Handle, ResourceId,
+		[WeakUploader, Handle, ProjectId, ResourceId, State, Done](EZizevaResumed Found, const FZizevaUploadResult& Result)
+		{
+			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
+			if (!This.IsValid())
+			{
+				// The upload stops; what it went on from is as it was.
+				if (Handle->Resuming.RemoveSingle(ResourceId) > 0 && Handle->ReleaseResource)
+				{
+					Handle->ReleaseResource(ResourceId, true, nullptr);
+				}
+				return;
+			}
+			switch (Found)
+			{
+			case EZizevaResumed::Stored:
+				This->Finalize(Handle, ResourceId, ContentOf(ProjectId, *State), [Done](const FZizevaUploadResult& Final) { Report(*Done, AfterStoredPut(Final)); });
+				break;
+			case EZizevaResumed::Anew:
+				This->StartUpload(Handle, ProjectId, MoveTemp(*State), MoveTemp(*Done), false);
+				break;
+			default:
+				Report(*Done, Result);
+				break;
+			}
 		});
 }
 
@@ -483,9 +613,11 @@ void FZizevaUploader::PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, co
 			{
 				return;
 			}
-			// A PUT cut short after its answer began carries a status that is no answer of the store's.
+			// A PUT cut short after its answer began carries a status that is no answer of the store's; a redirect the HTTP
+			// module could not follow with the PUT's bytes is the store's answer all the same.
 			const FHttpResponsePtr Answer = FConnectPendingRequests::ConnectedResponse(Response, bSucceeded);
-			const int32 Status = Answer.IsValid() ? Answer->GetResponseCode() : -1;
+			const int32 Redirect = FConnectPendingRequests::RedirectNotFollowed(Response, bSucceeded);
+			const int32 Status = Answer.IsValid() ? Answer->GetResponseCode() : (Redirect != 0 ? Redirect : -1);
 			if (!Handle->IsCancelled() && bSucceeded && Status >= 200 && Status <= 299)
 			{
 				Handle->Stored.Add(ResourceId);
@@ -506,6 +638,10 @@ void FZizevaUploader::PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, co
 
 FString FZizevaUploader::PutFailureText(int32 Status, EHttpFailureReason Reason)
 {
+	if (Status >= 300 && Status <= 399)
+	{
+		return FString::Printf(TEXT("Upload PUT failed (%d: a redirect, which the upload does not follow)"), Status);
+	}
 	if (Status > 0)
 	{
 		return FString::Printf(TEXT("Upload PUT failed (%d)"), Status);
@@ -524,17 +660,19 @@ FString FZizevaUploader::PutFailureText(int32 Status, EHttpFailureReason Reason)
 	}
 }
 
-void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId, FItemDone OnDone)
+void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId, const FZizevaUploadContent& Content, FItemDone OnDone)
 {
+	Handle->Stored.RemoveSingle(ResourceId);
+	Handle->Resuming.RemoveSingle(ResourceId);
 	if (Api->IsShutDown())
 	{
-		// Its bytes are stored but nothing can finalise or release the resource now.
+		// Its bytes are stored but nothing can finalise or release the resource now: it is noted.
+		ReleaseOn(*Api, ResourceId, false, nullptr);
 		Report(OnDone, CallFailure(FZizevaApi::ShutDownError()));
 		return;
 	}
 	FZizevaResourcesV1FinalizeUploadRequest Request;
 	Request.ResourceId = ResourceId;
-	Handle->Stored.RemoveSingle(ResourceId);
 
 	TWeakPtr<FZizevaUploader> WeakUploader = AsShared();
 	const auto Call = Api->Resources()->FinalizeUpload(Request);
@@ -543,7 +681,7 @@ void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, co
 	Call->bAnswerAtExit = true;
 	const TWeakPtr<FConnectCallCore> WeakCall = Call;
 	StartCall(Call,
-		[WeakUploader, Releases = Api->GetReleases(), Handle, ResourceId, WeakCall, OnDone = MoveTemp(OnDone)](const TProtoResult<FZizevaResourcesV1FinalizeUploadResponse>& R)
+		[WeakUploader, Releases = Api->GetReleases(), Handle, ResourceId, Content, WeakCall, OnDone = MoveTemp(OnDone)](const TProtoResult<FZizevaResourcesV1FinalizeUploadResponse>& R)
 		{
 			// A finalisation already sent reports even when the uploader is gone. A cancel released the resource already,
 			// looking it up first.
@@ -553,7 +691,12 @@ void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, co
 			{
 				if (This.IsValid() && bHeld)
 				{
-					This->ReleaseAfterFinalisation(ResourceId, R.Error(), R.Headers.Num() > 0, WeakCall.Pin());
+					This->ReleaseAfterFinalisation(ResourceId, R.Error(), R.Headers.Num() > 0, WeakCall.Pin(), Content);
+				}
+				else if (bHeld && Handle->ReleaseResource)
+				{
+					// Nothing of the uploader goes on from it: released through the handle, looked up first.
+					Handle->ReleaseResource(ResourceId, true, WeakCall.Pin());
 				}
 				else if (!bHeld)
 				{
@@ -568,10 +711,11 @@ void FZizevaUploader::Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, co
 			}
 			const FZizevaResourcesV1FinalizeUploadResponse& Answer = R.Value();
 			const FString FinalId = Answer.bHasResource && !Answer.Resource.Id.IsEmpty() ? Answer.Resource.Id : ResourceId;
+			Releases->NoteResumed(ResourceId);
 			if (Handle->IsCancelled())
 			{
-				// Finished after all: kept, and its release stops if none of its deletion has gone.
-				Releases->NoteFinished(FinalId, false);
+				// Finished after all: kept, and its release stops if none of its deletion has gone; noted while nothing uses it.
+				Releases->NoteFinishedAfterCancel(FinalId);
 				return;
 			}
 			const FString Url = Answer.bHasResource ? Answer.Resource.Url : FString();
@@ -599,17 +743,28 @@ void FZizevaUploader::ReleaseWith(const FString& ResourceId, bool bLookUpFirst, 
 	ReleaseOn(*Api, ResourceId, bLookUpFirst, Finalisation);
 }
 
-void FZizevaUploader::ReleaseAfterFinalisation(const FString& ResourceId, const FZizevaProtoError& Error, bool bAnswered, const TSharedPtr<FConnectCallCore>& Finalisation)
+void FZizevaUploader::ReleaseAfterFinalisation(const FString& ResourceId, const FZizevaProtoError& Error, bool bAnswered, const TSharedPtr<FConnectCallCore>& Finalisation,
+	const FZizevaUploadContent& Content, bool bLeftOut)
 {
-	// The service's refusal, or its word that it is too busy for it now, says that it was not carried out.
-	const EConnectAnswer Answer = FConnectAnswers::Read(false, Error, bAnswered);
-	if (Answer == EConnectAnswer::Refusal || Answer == EConnectAnswer::Busy || Error.bNeverReachedService)
+	// The service's refusal, or its word that it is too busy for it now, says that it was not carried out; no word of the
+	// service's (an item its answer left out among them) leaves open whether it finished the resource, or may still.
+	const EConnectAnswer Answer = bLeftOut ? EConnectAnswer::NoWord : FConnectAnswers::Read(false, Error, bAnswered);
+	const bool bNotCarriedOut = !bLeftOut && (Answer == EConnectAnswer::Busy || Error.bNeverReachedService);
+	if (Answer == EConnectAnswer::Refusal || (!bLeftOut && !MayGoAgain(Error)))
+	{
+		Release(ResourceId);
+	}
+	else if (Content.IsSet() && !Api->IsShutDown())
+	{
+		// Its bytes are stored: a later upload of the same picture finalises it again rather than upload them anew.
+		Api->GetReleases()->KeepForResume(Api->Resources(), ResourceId, Content, Finalisation, !bNotCarriedOut);
+	}
+	else if (bNotCarriedOut)
 	{
 		Release(ResourceId);
 	}
 	else
 	{
-		// No word of the service's: it may have finished the resource, or may still.
 		ReleaseUnlessFinished(ResourceId, Finalisation);
 	}
 }
@@ -642,14 +797,13 @@ TSharedRef<FZizevaUploadHandle> FZizevaUploader::UploadBatch(const FString& Proj
 	Batch->OnDone = MoveTemp(OnDone);
 	Batch->Result.Results.SetNum(Items.Num());
 	Batch->ResourceIds.SetNum(Items.Num());
-
-	FZizevaResourcesV1CreateUploadsRequest Request;
+	TArray<int32> WithBytes;
 	for (int32 Index = 0; Index < Items.Num(); ++Index)
 	{
+		Batch->Contents.Add(ContentOf(ProjectId, Items[Index]));
 		if (Items[Index].Bytes.Num() > 0)
 		{
-			Request.Items.Add(MakeCreateUploadRequest(ProjectId, Items[Index]));
-			Batch->Pending.Add(Index);
+			WithBytes.Add(Index);
 		}
 		else
 		{
@@ -658,19 +812,107 @@ TSharedRef<FZizevaUploadHandle> FZizevaUploader::UploadBatch(const FString& Proj
 	}
 	Batch->Items = MoveTemp(Items);
 
-	if (Batch->Pending.Num() == 0)
+	if (WithBytes.Num() == 0)
 	{
 		CompleteBatch(Batch, Handle);
 		return Handle;
 	}
 	if (Api->IsShutDown())
 	{
-		for (const int32 Index : Batch->Pending)
+		for (const int32 Index : WithBytes)
 		{
 			Batch->Result.Results[Index] = CallFailure(FZizevaApi::ShutDownError());
 		}
 		CompleteBatch(Batch, Handle);
 		return Handle;
+	}
+
+	// An item whose content an earlier upload left stored and unfinished goes on from that upload's resource; the others,
+	// and those whose earlier resource is gone, share one CreateUploads once every such resource has been looked up.
+	TArray<int32> Resumed;
+	for (const int32 Index : WithBytes)
+	{
+		const FString Taken = Api->GetReleases()->TakeForResume(Batch->Contents[Index]);
+		if (Taken.IsEmpty())
+		{
+			Batch->Pending.Add(Index);
+			continue;
+		}
+		Batch->ResourceIds[Index] = Taken;
+		Handle->Resuming.Add(Taken);
+		Resumed.Add(Index);
+	}
+	if (Resumed.Num() == 0)
+	{
+		CreateBatch(Handle, Batch);
+		return Handle;
+	}
+	Batch->Lookups = Resumed.Num();
+	TWeakPtr<FZizevaUploader> WeakUploader = AsShared();
+	for (const int32 Index : Resumed)
+	{
+		LookUpResumed(Handle, Batch->ResourceIds[Index],
+			[WeakUploader, Handle, Batch, Index](EZizevaResumed Found, const FZizevaUploadResult& Result)
+			{
+				if (Found == EZizevaResumed::Anew)
+				{
+					Batch->ResourceIds[Index].Reset();
+					Batch->Pending.Add(Index);
+				}
+				else if (Found != EZizevaResumed::Stored)
+				{
+					Batch->ResourceIds[Index].Reset();
+					Batch->Result.Results[Index] = Result;
+				}
+				if (--Batch->Lookups > 0)
+				{
+					return;
+				}
+				if (TSharedPtr<FZizevaUploader> This = WeakUploader.Pin())
+				{
+					Batch->Pending.Sort();
+					This->CreateBatch(Handle, Batch);
+				}
+				else
+				{
+					GiveBackResumed(Handle, Batch);
+				}
+			});
+	}
+	return Handle;
+}
+
+void FZizevaUploader::GiveBackResumed(const TSharedRef<FZizevaUploadHandle>& Handle, const TSharedRef<FBatch>& Batch)
+{
+	for (FString& ResourceId : Batch->ResourceIds)
+	{
+		if (!ResourceId.IsEmpty() && Handle->Resuming.RemoveSingle(ResourceId) > 0 && Handle->ReleaseResource)
+		{
+			Handle->ReleaseResource(ResourceId, true, nullptr);
+			ResourceId.Reset();
+		}
+	}
+}
+
+void FZizevaUploader::CreateBatch(const TSharedRef<FZizevaUploadHandle>& Handle, const TSharedRef<FBatch>& Batch)
+{
+	if (Handle->IsCancelled())
+	{
+		return;
+	}
+	if (Batch->Pending.Num() == 0 || Api->IsShutDown())
+	{
+		for (const int32 Index : Batch->Pending)
+		{
+			Batch->Result.Results[Index] = CallFailure(FZizevaApi::ShutDownError());
+		}
+		FinalizeBatch(Handle, Batch);
+		return;
+	}
+	FZizevaResourcesV1CreateUploadsRequest Request;
+	for (const int32 Index : Batch->Pending)
+	{
+		Request.Items.Add(MakeCreateUploadRequest(Batch->ProjectId, Batch->Items[Index]));
 	}
 
 	const double StartSeconds = FPlatformTime::Seconds();
@@ -693,6 +935,7 @@ TSharedRef<FZizevaUploadHandle> FZizevaUploader::UploadBatch(const FString& Proj
 			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
 			if (!This.IsValid())
 			{
+				GiveBackResumed(Handle, Batch);
 				return;
 			}
 			const int32 Sent = Batch->Pending.Num();
@@ -712,8 +955,10 @@ TSharedRef<FZizevaUploadHandle> FZizevaUploader::UploadBatch(const FString& Proj
 				const EZizevaConnectCode Code = R.Error().GetConnectCode();
 				if (Code == EZizevaConnectCode::Unimplemented || (Code == EZizevaConnectCode::NotFound && ZizevaErrors::StableCode(R.Error()).IsEmpty()))
 				{
-					// The service has no batch uploads: this batch and every later one of this uploader go item by item.
+					// The service has no batch uploads: this batch and every later one of this uploader go item by item, each
+					// item going on from what it went on from here.
 					This->bBatchUnsupported = true;
+					GiveBackResumed(Handle, Batch);
 					This->UploadEach(Handle, Batch->ProjectId, MoveTemp(Batch->Items), MoveTemp(Batch->OnDone));
 					return;
 				}
@@ -729,9 +974,9 @@ TSharedRef<FZizevaUploadHandle> FZizevaUploader::UploadBatch(const FString& Proj
 			{
 				Batch->Result.Results[Index] = Failure;
 			}
-			CompleteBatch(Batch, Handle);
+			// What the batch went on from is finalised all the same.
+			This->FinalizeBatch(Handle, Batch);
 		});
-	return Handle;
 }
 
 void FZizevaUploader::UploadEach(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, TArray<FZizevaUploadItem> Items,
@@ -788,7 +1033,7 @@ void FZizevaUploader::PutBatch(const TSharedRef<FZizevaUploadHandle>& Handle, co
 
 	if (Puts.Num() == 0)
 	{
-		CompleteBatch(Batch, Handle);
+		FinalizeBatch(Handle, Batch);
 		return;
 	}
 
@@ -850,10 +1095,17 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 		CompleteBatch(Batch, Handle);
 		return;
 	}
+	for (const FString& ResourceId : Request.ResourceIds)
+	{
+		Handle->Stored.RemoveSingle(ResourceId);
+		Handle->Resuming.RemoveSingle(ResourceId);
+	}
 	if (Api->IsShutDown())
 	{
+		// Their bytes are stored but nothing can finalise or release them now: they are noted.
 		for (const int32 Index : Indices)
 		{
+			ReleaseOn(*Api, Batch->ResourceIds[Index], false, nullptr);
 			Batch->Result.Results[Index] = AfterStoredPut(CallFailure(FZizevaApi::ShutDownError()));
 		}
 		CompleteBatch(Batch, Handle);
@@ -865,7 +1117,6 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 	const auto Call = Api->Resources()->FinalizeUploads(Request);
 	for (const FString& ResourceId : Request.ResourceIds)
 	{
-		Handle->Stored.RemoveSingle(ResourceId);
 		Handle->Finalising.Add(FZizevaUploadHandle::FFinalising{ResourceId, Call});
 	}
 	// The exit can take its answer, which says whether the resources a cancel looks up are finished.
@@ -896,10 +1147,12 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 				if (Answer != nullptr && Answer->GetResultCase() == EZizevaResourcesV1FinalizeUploadResultResultCase::Resource)
 				{
 					const FString& FinalId = Answer->Resource.Id.IsEmpty() ? ResourceId : Answer->Resource.Id;
+					Releases->NoteResumed(ResourceId);
 					if (Handle->IsCancelled())
 					{
-						// Finished after all: kept, and its release stops if none of its deletion has gone.
-						Releases->NoteFinished(FinalId, false);
+						// Finished after all: kept, and its release stops if none of its deletion has gone; noted while nothing
+						// uses it.
+						Releases->NoteFinishedAfterCancel(FinalId);
 					}
 					Batch->Result.Results[Index] = Success(FinalId, Answer->Resource.Url);
 					continue;
@@ -926,14 +1179,13 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 					// An item the answer leaves out may have been finalised all the same; one whose own error is the
 					// service's refusal, or its word that it is busy, was not.
 					const FZizevaProtoError& ItemError = Batch->Result.Results[Index].Error;
-					if (Answer == nullptr && R.bOk)
-					{
-						This->ReleaseUnlessFinished(ResourceId, WeakCall.Pin());
-					}
-					else
-					{
-						This->ReleaseAfterFinalisation(ResourceId, ItemError, Answer != nullptr || R.Headers.Num() > 0, WeakCall.Pin());
-					}
+					This->ReleaseAfterFinalisation(ResourceId, ItemError, Answer != nullptr || R.Headers.Num() > 0, WeakCall.Pin(), Batch->Contents[Index],
+						Answer == nullptr && R.bOk);
+				}
+				else if (Handle->ReleaseResource)
+				{
+					// Nothing of the uploader goes on from it: released through the handle, looked up first.
+					Handle->ReleaseResource(ResourceId, true, WeakCall.Pin());
 				}
 			}
 			for (const int32 Index : Indices)

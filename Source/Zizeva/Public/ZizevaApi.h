@@ -95,7 +95,8 @@ public:
 	 * The resources whose release (the deletion of what a failed or cancelled upload made) could not settle them
 	 * (FZizevaResourceReleases::GetUnsettledResources): it ended without the service's word (no answer, or a front's
 	 * instead; cancelled at the exit; not sent, the holder shut down), with the service still too busy for it, or while a
-	 * finalisation of the resource could still finish it. They may still be on the service, as far as their upload got.
+	 * finalisation of the resource could still finish it; or the service finished it after its upload was cancelled, and
+	 * nothing uses it. They may still be on the service, as far as their upload got.
 	 * One the service answered, a refusal of its own included, is not among them. For a caller that outlives the editor's
 	 * exit and can release them later, looking each up first (the headless host keeps them for its next run).
 	 */

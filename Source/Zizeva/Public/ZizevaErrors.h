@@ -26,7 +26,8 @@ namespace ZizevaErrors
 
 	/**
 	 * True when a retry of the same request cannot succeed: a permanent reason code, or the Connect code
-	 * InvalidArgument, PermissionDenied, Unauthenticated or NotFound.
+	 * InvalidArgument, PermissionDenied, Unauthenticated or NotFound. Never for a front's page in the service's place
+	 * (FConnectAnswers::IsFrontsPage), whose code only its status gave.
 	 */
 	ZIZEVA_API bool IsPermanent(const FZizevaProtoError& Error);
 

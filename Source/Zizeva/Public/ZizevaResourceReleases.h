@@ -24,6 +24,31 @@ enum class EZizevaReleaseEnd : uint8
 	/** The service held it unfinished while a finalisation of it could still be carried out, which would finish it: it
 	 *  is neither deleted nor known to be finished. */
 	MayStillFinish,
+	/** The service finished it after the upload that made it was cancelled, and no upload of the holder uses it: it is
+	 *  left, not deleted (the service may have handed it to another upload of the same bytes meanwhile), and noted for
+	 *  whoever clears up later, who finds it finished. */
+	FinishedUnused,
+};
+
+/**
+ * What an upload is of, as far as a later upload can tell it is of the same: the same bytes (their digest and size), of
+ * the same type, for the same project. A later upload of the same content may go on from a resource an earlier one left
+ * unfinished (FZizevaResourceReleases::KeepForResume). Known only for an upload that names its digest.
+ */
+struct FZizevaUploadContent
+{
+	FString ProjectId;
+	/** Lower-case hex SHA-256 of the bytes. */
+	FString ContentSha256;
+	int64 Size = 0;
+	FString ContentType;
+
+	bool IsSet() const { return !ContentSha256.IsEmpty() && Size > 0; }
+	bool IsSameAs(const FZizevaUploadContent& Other) const
+	{
+		return IsSet() && Size == Other.Size && ContentSha256.Equals(Other.ContentSha256, ESearchCase::IgnoreCase)
+			&& ProjectId.Equals(Other.ProjectId, ESearchCase::CaseSensitive) && ContentType.Equals(Other.ContentType, ESearchCase::IgnoreCase);
+	}
 };
 
 /** A resource whose release could not settle it (FZizevaResourceReleases::GetUnsettledResources). */
@@ -42,7 +67,9 @@ struct FZizevaUnsettledResource
  * which can have reached the service is deleted at once (Release); one whose finalisation may have reached it is looked
  * up first (GetResource) and deleted only while the service holds it unfinished once that finalisation can no longer be
  * carried out (ReleaseUnlessFinished): at once when the service answered it itself, else FinalisationLandsWithinSeconds
- * after its last send. One the service finished is kept. Each call goes again while it finds the service away or busy (FZizevaUploader::ReleaseSeconds). Game thread.
+ * after its last send. One the service finished is kept. Each call goes again while it finds the service away or busy (FZizevaUploader::ReleaseSeconds).
+ * A resource whose bytes the store took and whose finalisation did not finish it is kept a while for a later upload of the
+ * same content, which goes on from it rather than upload the bytes again (KeepForResume, TakeForResume). Game thread.
  */
 class ZIZEVA_API FZizevaResourceReleases : public TSharedFromThis<FZizevaResourceReleases>
 {
@@ -54,6 +81,13 @@ public:
 	 * finish it while the deletion is on its way, and another upload of the same bytes be given it meanwhile.
 	 */
 	static constexpr double FinalisationLandsWithinSeconds = FConnectCallCore::MayLandWithinSeconds;
+
+	/**
+	 * How long a resource whose bytes the store took, and whose finalisation ended without finishing it, is kept for a later
+	 * upload of the same content to finalise again, from that end: longer than the plugin's callers wait between two tries
+	 * of an upload (the sync's backoff tops out at 30 s). Then it is released as any other.
+	 */
+	static constexpr double KeptForResumeSeconds = 60.0;
 
 	static TSharedRef<FZizevaResourceReleases> Create();
 	~FZizevaResourceReleases();
@@ -74,6 +108,34 @@ public:
 		const TSharedPtr<FConnectCallCore>& Finalisation);
 
 	/**
+	 * A resource of an upload of Content whose bytes the store took and whose finalisation (Finalisation, the call that sent
+	 * it) ended without finishing it, and not refused: kept for a later upload of the same content (TakeForResume) until
+	 * KeptForResumeSeconds from now, then released. One that finalisation may have reached (bMayHaveReached; the service was
+	 * not too busy for it, and something of it went out) is looked up first and released as ReleaseUnlessFinished does, and
+	 * not before that finalisation can no longer land; one it did not reach is deleted then. At the holder's shut-down no
+	 * upload will go on from it any more, and it is released at once (or left, while that finalisation may still land).
+	 * Nothing happens for one whose release is under way or done, or that is known finished.
+	 */
+	void KeepForResume(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId, const FZizevaUploadContent& Content,
+		const TSharedPtr<FConnectCallCore>& Finalisation, bool bMayHaveReached);
+
+	/**
+	 * A resource kept for an upload of Content (KeepForResume), none of whose deletion may have gone out, for an upload of
+	 * the same content to go on from; empty when there is none. It is the upload's from now: its release waits, and no other
+	 * upload takes it, until the upload says what became of it (NoteResumed, Release, KeepForResume again,
+	 * ReleaseUnlessFinished with the finalisation it sent) or gives it back (GiveBack).
+	 */
+	FString TakeForResume(const FZizevaUploadContent& Content);
+
+	/** The upload that took the resource (TakeForResume) found it finished, or finished it: it is that upload's result now,
+	 *  and no release of it follows. */
+	void NoteResumed(const FString& ResourceId);
+
+	/** The upload that took the resource gives it up without knowing more of it (its lookup had no answer, it was cancelled):
+	 *  kept as before, on Client (null once the API holder has shut down). */
+	void GiveBack(const TSharedPtr<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
+
+	/**
 	 * Deletes a finished resource of the caller's own that it no longer wants (the viewport peek's picture it replaced),
 	 * unless an upload of this holder was answered with it as an existing resource (it is in use): the service may have
 	 * handed it to another upload of the same bytes. The deletion is recorded as any release's is, so that an upload
@@ -90,21 +152,37 @@ public:
 	 */
 	bool NoteFinished(const FString& ResourceId, bool bInUse);
 
+	/**
+	 * A finalisation of the resource answered with it, finished, after its upload was cancelled: NoteFinished, and what the
+	 * holder made and nothing of it uses is noted among the unsettled resources (FinishedUnused) until an upload is answered
+	 * with it. It is not deleted: the service may have handed it to another upload of the same bytes already.
+	 */
+	void NoteFinishedAfterCancel(const FString& ResourceId);
+
 	/** The finalisation a release of the resource waits for has ended without finishing it (a cancelled upload's): one the
 	 *  service answered itself can no longer land, and the resource is looked up again at once. */
 	void NoteFinalisationEnded(const FString& ResourceId);
 
-	/** A release that could not be sent at all (the API holder shut down): the resource may still be on the service. */
-	void NoteUnreleased(const FString& ResourceId);
+	/** A release that could not be sent at all (the API holder shut down): the resource may still be on the service, and a
+	 *  finalisation of it (Finalisation, the call that sent it, when one may have reached the service) may still finish it. */
+	void NoteUnreleased(const FString& ResourceId, const TSharedPtr<FConnectCallCore>& Finalisation = nullptr);
 
-	/** The holder shut down: the releases that wait for a finalisation to run out go no further, and are left unsettled
-	 *  (MayStillFinish). */
+	/**
+	 * No upload goes on from what is kept for a later upload of the same content any more (a run that signs off): each is
+	 * released now, looked up first where its finalisation may have reached the service, or waits on only while that
+	 * finalisation may still land.
+	 */
+	void ReleaseKept();
+
+	/** The holder shut down: what is kept for a later upload is released (ReleaseKept), and the releases that wait for a
+	 *  finalisation to run out go no further, and are left unsettled (MayStillFinish). */
 	void Shutdown();
 
 	/**
 	 * The resources whose release could not settle them, in the order their releases ended, each once (EZizevaReleaseEnd
-	 * says why). They may still be on the service, as far as their upload got; whoever releases them later looks each up
-	 * first too, and deletes it only after its MayFinishUntilSeconds.
+	 * says why), and those the service finished after their upload was cancelled that nothing uses (FinishedUnused). They
+	 * may still be on the service, as far as their upload got; whoever releases them later looks each up first too, and
+	 * deletes it only after its MayFinishUntilSeconds, and only while the service holds it unfinished.
 	 */
 	TArray<FZizevaUnsettledResource> GetUnsettledResources() const;
 
@@ -112,7 +190,8 @@ public:
 	TArray<FString> GetUnreleasedResources() const;
 
 	/** The resources a release found finished, or that were finished after their upload was cancelled, and that no upload
-	 *  has used since: kept on the service, which may hand them to another upload of the same bytes. */
+	 *  has used since: kept on the service, which may hand them to another upload of the same bytes. Those finished after
+	 *  their upload was cancelled are among the unsettled resources too (FinishedUnused). */
 	TArray<FString> GetKeptResources() const;
 
 	/** The service holds the resource unfinished: its processing status says that its upload was never finalised
@@ -124,8 +203,11 @@ private:
 	{
 		/** Its lookup is under way. */
 		LookingUp,
-		/** Found unfinished while a finalisation of it may still be carried out: looked up again once none can. */
+		/** Found unfinished while a finalisation of it may still be carried out, or kept for a later upload of the same
+		 *  content: looked up again (or, when no finalisation of it can have reached the service, deleted) once neither. */
 		Waiting,
+		/** Taken by an upload of the same content that goes on from it (TakeForResume). */
+		Resuming,
 		/** Its deletion is under way. */
 		Deleting,
 		/** Finished: kept on the service. */
@@ -145,6 +227,14 @@ private:
 		TWeakPtr<FConnectCallCore> Finalisation;
 		/** Until when a finalisation of it may still be carried out (FPlatformTime::Seconds); 0 when none may. */
 		double MayFinishUntilSeconds = 0.0;
+		/** Until when an earlier finalisation of it, whose place a later one took, may still be carried out. */
+		double EarlierMayFinishUntilSeconds = 0.0;
+		/** What its upload was of, when it is kept for a later upload of the same content (KeepForResume). */
+		FZizevaUploadContent Content;
+		/** Until when it is kept for such an upload (FPlatformTime::Seconds); 0 when it is not. */
+		double KeptUntilSeconds = 0.0;
+		/** A finalisation of it may have reached the service: it is looked up before it is deleted. */
+		bool bMayBeFinished = false;
 		/** The client its release goes on, while it waits (at the exit the API holder has let go of its clients). */
 		TSharedPtr<FZizevaResourcesV1ResourcesServiceClient> Client;
 		/** The wait of a Waiting entry. */
@@ -153,6 +243,8 @@ private:
 		bool bDeletionMayHaveGone = false;
 		/** Kept and used by an upload since. */
 		bool bInUse = false;
+		/** Kept: finished after its upload was cancelled (NoteFinishedAfterCancel). */
+		bool bFinishedAfterCancel = false;
 		/** Why an Unreleased entry's release ended. */
 		EZizevaReleaseEnd End = EZizevaReleaseEnd::NoAnswer;
 		/** When it became unreleased, for the order of GetUnsettledResources. */
@@ -161,17 +253,23 @@ private:
 
 	FZizevaResourceReleases() = default;
 
-	/** Whether a release of the resource may begin: none is under way, and it is neither known finished nor released. */
+	/** Whether a release of the resource may begin: none is under way (an upload that took it gives it up), and it is
+	 *  neither known finished nor released. */
 	bool MayBegin(const FString& ResourceId) const;
 	/** Makes Call, not yet started, the one under way for the resource, at Stage, with a release's sends and time. */
 	void BeginCall(const TSharedRef<FConnectCallCore>& Call, const FString& ResourceId, EStage Stage);
 	void StartDeletion(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
 	void StartLookup(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
-	/** The lookup found the resource unfinished: deleted once no finalisation of it can be carried out any more, waited for
-	 *  until then. */
+	/** The resource is known unfinished now (a lookup found it so, or the store took its bytes and nothing finalised it):
+	 *  deleted once no finalisation of it can be carried out any more and it is kept for no upload, waited for until then. */
 	void DeleteOnceUnfinishing(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
+	/** What a wait of the resource ends with: waits on while a finalisation may still land or it is kept for an upload, then
+	 *  looks it up again (deletes it, when no finalisation of it can have reached the service). */
+	void EndWait(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
 	/** Until when the entry's finalisation may be carried out, as far as is known now. */
 	static double MayFinishUntil(const FEntry& Entry);
+	/** Finalisation (null: one not known, sent no later than now) may have reached the service: the entry waits for it. */
+	static void NoteFinalisation(FEntry& Entry, const TSharedPtr<FConnectCallCore>& Finalisation);
 	/** The entry of the resource while Call is the one under way for it; null otherwise. */
 	FEntry* EntryOfCall(const FString& ResourceId, const FConnectCallCore* Call);
 	void EndUnreleased(FEntry& Entry, EZizevaReleaseEnd End);

@@ -86,9 +86,12 @@ struct ZIZEVA_API FZizevaLeaseTarget
 class ZIZEVA_API FZizevaSequenceLease : public TSharedFromThis<FZizevaSequenceLease>
 {
 public:
-	using FClaimDone = TFunction<void(bool, const FZizevaUnrealV1ClaimSequenceResponse&, const FZizevaProtoError&)>;
-	/** The answer's lease, or null when it carries none or the call failed. */
-	using FLeaseDone = TFunction<void(bool, const FZizevaUnrealV1SequenceLease*, const FZizevaProtoError&)>;
+	/** (bOk, the answer, the error, the service's clock as its answer gave it: its Date, zero when it gave none, and whether
+	 *  a send of the failed call may have been carried out: FConnectCallCore::MayHaveBeenCarriedOut, false when it is ok). */
+	using FClaimDone = TFunction<void(bool, const FZizevaUnrealV1ClaimSequenceResponse&, const FZizevaProtoError&, const FDateTime&, bool)>;
+	/** The answer's lease, or null when it carries none or the call failed; then whether the call may have been carried out,
+	 *  as for FClaimDone. */
+	using FLeaseDone = TFunction<void(bool, const FZizevaUnrealV1SequenceLease*, const FZizevaProtoError&, bool)>;
 
 	/** The RPCs of the lease. An unbound function disables its operation. A claim gives up after the deadline it is
 	 *  given. A release goes again once a claim it went after without that claim's answer can no longer land. */
@@ -172,8 +175,14 @@ public:
 	bool CanSend() const;
 	/** Why sends are blocked; empty when they are not. */
 	FText BlockReason() const;
-	/** The banner for the current state; Now is UTC. */
+	/** The banner for the current state; Now is UTC on the editor's clock. */
 	FText StatusLine(const FDateTime& Now) const;
+	/**
+	 * A time of the service's (a lease's expiry, a request's grant) on the editor's clock: shifted by how far the
+	 * service's clock stood from the editor's when its latest answer that said its time came, so that what is left of it
+	 * runs from that answer. Unshifted until such an answer came.
+	 */
+	FDateTime ToEditorClock(const FDateTime& ServiceTime) const;
 	/** Minutes and seconds of a span, "m:ss". */
 	static FText Countdown(const FTimespan& Remaining);
 
@@ -191,7 +200,8 @@ private:
 
 	bool CanClaim() const;
 	void Claim(bool bTakeOver);
-	void HandleClaim(uint32 CallGeneration, bool bTakeOver, bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error);
+	void HandleClaim(uint32 CallGeneration, bool bTakeOver, bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error,
+		const FDateTime& ServiceTime, bool bMayHaveBeenCarriedOut);
 	void HandleSequenceHeld(const FString& SequenceGuid, const FString& Message);
 	void ApplyLease(const FZizevaLeaseInfo* NewLease, bool bGranted, const FString& Transition);
 	void SendRelease();
@@ -238,4 +248,6 @@ private:
 	int32 HostSessionRetries = 0;
 	double NextClaimAt = 0.0;
 	uint32 Generation = 0;
+	/** The service's clock less the editor's, as of the latest claim answer that said the service's time (ToEditorClock). */
+	FTimespan ServiceClockAhead;
 };

@@ -140,7 +140,8 @@ public:
 	 *  goes again at once). A new value per client; each call keeps its own copy. */
 	FConnectRetryPolicy MakeRetryPolicy();
 
-	/** Rejected for InvalidArgument, PermissionDenied and Unauthenticated; Transient for every other code. */
+	/** Rejected for the service's own refusal (FConnectAnswers::IsRefusal) as InvalidArgument, PermissionDenied or
+	 *  Unauthenticated; Transient for every other answer, a front's page of those codes among them. */
 	static EZizevaRefreshOutcome ClassifyRefreshError(const FZizevaProtoError& Error);
 
 	// API key

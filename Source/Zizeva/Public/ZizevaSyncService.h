@@ -44,10 +44,12 @@ public:
 
 	/**
 	 * The answer of a link call as the sync service's own repair of a refused send (a reconcile, a relink) takes it:
-	 * FLinkDone's, and whether the call found the service unreachable (see IsUnreachable), which the repair waits out as
-	 * the send does.
+	 * FLinkDone's, whether the call found the service unreachable (see IsUnreachable), which the repair waits out as the
+	 * send does, whether that was the service's word that it was too busy (see IsBusy), and whether the call's end was a
+	 * front's page in the service's place (FConnectAnswers::IsFrontsPage): no answer of the service's, which neither
+	 * settles the repair nor shows the service there.
 	 */
-	using FLinkCallDone = TFunction<void(bool bOk, FString Message, bool bUnreachable)>;
+	using FLinkCallDone = TFunction<void(bool bOk, FString Message, bool bUnreachable, bool bBusy, bool bFrontsPage)>;
 
 	/**
 	 * How the end that RunOnce hooks are told of came about, as the sync service concluded it. Set before the hooks run
@@ -199,10 +201,10 @@ public:
 		FZizevaProtoError Error;
 		bool bRetryableUploadFailure = false;
 		bool bPermanentUploadFailure = false;
-		/** An upload failed because the service could not be reached (see IsUnreachable), and whether each such upload found
-		 *  it too busy rather than away. */
+		/** An upload failed because the service could not be reached (see IsUnreachable), and whether any such upload
+		 *  found it too busy rather than away. */
 		bool bUnreachableUploadFailure = false;
-		bool bOnlyBusyUploadFailures = true;
+		bool bBusyUploadFailure = false;
 		/** An upload failed because its PUT found the upload store away or too busy for it (EZizevaUploadStoreAnswer::Away,
 		 *  Busy), the last such PUT's failure, and whether that one found it busy. */
 		bool bStoreAwayUploadFailure = false;
@@ -293,6 +295,21 @@ public:
 		int64 StillFrame = 0;
 		int64 EndFrame = 0;
 		FCapturedMarker Capture;
+	};
+
+	/**
+	 * A frame capture that has not gone up yet, kept for the attempts after the one that took it: one whose uploads the
+	 * service or the upload store put off uploads it again as it was, not a new capture of the same picture. It stands for
+	 * a capture of the same marker at the same frames; a recapture asked for, a move, the marker or key gone, a new link
+	 * drops it, and its upload going through takes it up.
+	 */
+	struct FKeptCapture
+	{
+		FGuid MarkerId;
+		/** The captured frame, and the marker's span end it was captured with. */
+		int64 Frame = 0;
+		int64 EndFrame = 0;
+		FZizevaCaptureOutput Output;
 	};
 
 	/** An exact still from the clip render, waiting to be used. */
@@ -407,7 +424,7 @@ public:
 	void RetryNowIfWaiting();
 	void Cancel(const FString& Reason);
 	/** The delay of the backoff series at Exponent (1 s, then 2, 4, ... up to 30 s), which it then climbs: the schedule on
-	 *  which what the service or the upload store was away or too busy for goes again (the editor's clip and send uploads too). */
+	 *  which the sync's attempts put off what the service or the upload store was away or too busy for. */
 	static float StepBackoff(int32& Exponent);
 
 	// Link state and link operations.
@@ -424,7 +441,10 @@ public:
 	 * answer, its deadline) is followed by a question of the link state: the link stays as it is here until the service
 	 * says it is gone (an answer, a refusal that it no longer links the sequence, or a link state without it), which
 	 * completes the unlink; one it still links is unlinked again. All of it within UnlinkSeconds; what is still open then
-	 * ends with the last error code UnlinkUnconfirmedCode, the link kept. A refusal of another reason keeps the link.
+	 * waits until no unlink call of it can land (FConnectCallCore::MayLandWithinSeconds after the latest send) and asks the
+	 * link state once more, then ends with the last error code UnlinkUnconfirmedCode when that cannot be read, the link
+	 * kept. A refusal of another reason keeps the link. A link without the service's word asks the link state the same
+	 * way: at once, and again once the link call can no longer land.
 	 */
 	void UnlinkProject(FLinkDone OnDone);
 	/** How long an unlink goes on for the service's word, from its first send. */
@@ -499,12 +519,33 @@ private:
 	 *  (ScheduleResend), or, before the timing send got through, the attempt's markers do (RequeueAndBackoff). */
 	void WaitOutUnreachable(const TSharedRef<FAttempt>& Attempt);
 	float NextBackoff();
+	/** The steps of an attempt whose calls may find the service unreachable, each of which the backoff waits out on its own
+	 *  (NoteUnreachable, NoteServiceAnswered). */
+	enum class ESyncStep : uint8
+	{
+		/** The marker send: SyncMarkers, or a storyboard link's SyncStoryboardPanels. */
+		Send,
+		/** The upload of a capture: its CreateUploads and FinalizeUploads (or CreateUpload and FinalizeUpload). */
+		Upload,
+		/** The link state read again to mend a send refused as a version conflict. */
+		LinkState,
+		/** The LinkProject that mends a send refused as a sequence mismatch. */
+		Relink,
+	};
 	/**
-	 * A call of the sync answered, with a result or an error of the service's own: the service is there. The backoff that
-	 * its being unreachable raised is over, so that what goes next (the attempt after a refusal that came as the line
-	 * came back, the resend of uploads a break took) waits a second, not the 30 s that the break climbed to.
+	 * Step found the service unreachable, or too busy for it (bBusy), and what it put off waits for the backoff: the wait
+	 * that follows is a busy one (bBusyWait) or not, and the step is one whose own answer the backoff now waits for.
 	 */
-	void NoteServiceAnswered();
+	void NoteUnreachable(ESyncStep Step, bool bBusy);
+	/**
+	 * A call of Step answered, with a result or an error of the service's own: the service is there, and that step goes
+	 * through. The backoff that the service's absence raised is over once no step it was too busy for is still waiting
+	 * for its own answer, so that what goes next (the attempt after a refusal that came as the line came back, the resend
+	 * of uploads a break took) waits a second, not the 30 s that the break climbed to. One step's answer says nothing of
+	 * another that the service was too busy for: a send answered while the uploads meet the service's word that it is
+	 * busy leaves their backoff climbing.
+	 */
+	void NoteServiceAnswered(ESyncStep Step);
 	/**
 	 * Arms the next attempt after one that ended because the service could not be reached: after the next delay of the
 	 * backoff series, or at once when a caller asked the attempt to go again now while it ran (RetryNowIfWaiting).
@@ -527,8 +568,14 @@ private:
 	static bool IsUnreachable(const FZizevaProtoError& Error);
 	/** The failure is the service's word that it is too busy (FConnectAnswers): not the line down. */
 	static bool IsBusy(const FZizevaProtoError& Error);
+	/** The failure is an answer of the service's own, not its word that it is too busy: its refusal, or an error of its own
+	 *  that leaves the call open (internal, unknown). Not no answer, nor a deadline, nor a front's page in its place,
+	 *  whatever code that page's status gives. What shows that the service is there (NoteServiceAnswered). */
+	static bool IsServiceAnswer(const FZizevaProtoError& Error);
 	/** The sync's state while it waits Delay seconds for the service: unreachable, or too busy (bBusyWait). */
 	FString UnreachableText(float Delay) const;
+	/** The words of a wait of Delay seconds for a service that said it was too busy. */
+	static FString BusyText(float Delay);
 	void ClearResend();
 	bool HandleResend(float DeltaTime);
 	bool HandleLinkStateRefresh(float DeltaTime);
@@ -537,7 +584,9 @@ private:
 	TArray<FGuid> ApplyLinkState(const FZizevaUnrealV1GetLinkStateResponse& Response);
 	void DropPending();
 	void DropKeyCacheFor(const FGuid& MarkerId);
-	void OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result, const FString& KeptProjectId,
+	/** The link call's end; Call is the call, read for whether it may have been carried out, and may still land after its
+	 *  end. */
+	void OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result, const FConnectCallCore* Call, const FString& KeptProjectId,
 		const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone);
 	void OnReconcileResult(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const FString& KeptSequenceGuid,
 		uint32 KeptGeneration, const FLinkCallDone& OnDone);
@@ -552,22 +601,40 @@ private:
 		FLinkCallDone OnDone;
 		/** FPlatformTime::Seconds at which the unlink stops asking. */
 		double EndsAt = 0.0;
-		/** The latest unlink call ended without the service's word (else it found the service too busy). */
+		/** An unlink call of the run may have been carried out (FConnectCallCore::MayHaveBeenCarriedOut); false again once
+		 *  the link state, read when none of them could land any more, still shows the link. */
 		bool bMayHaveLanded = false;
+		/** When no unlink call of the run can land any more (LandsBySeconds); 0 while none may land late. */
+		double LandsBySeconds = 0.0;
+		/** The run's open end waits for the link state read once its unlink calls can no longer land. */
+		bool bSettling = false;
 		FZizevaProtoError LastError;
 	};
+	using FLinkStateRead = TFunction<void(FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result)>;
+	/**
+	 * Reads the service's link state of the sequence at At (FPlatformTime::Seconds; at once when it has passed), riding out
+	 * the service too busy for it: what a link or unlink call that may land late did is read once it can no longer land
+	 * (LandsBySeconds). Without the API by then, OnState gets the API holder's shut-down failure. TimeoutSeconds bounds the
+	 * call (the default deadline when 0).
+	 */
+	void ReadLinkStateAt(const FString& ProjectId, const FString& SequenceGuid, double At, FLinkStateRead OnState, double TimeoutSeconds = 0.0);
+	/** When a call that ended may land no longer (FConnectCallCore::MayLandWithinSeconds after its latest send), 0 when it
+	 *  cannot land late. */
+	static double LandsBySeconds(const FConnectCallCore* Call);
 	void SendUnlink(const TSharedRef<FUnlinkRun>& Run);
-	/** The unlink call's end; Call is the call, read for a deadline that came while it waited out the service busy. */
+	/** The unlink call's end; Call is the call, read for whether any of its sends may have been carried out. */
 	void OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV1UnlinkProjectResponse>& Result, const FConnectCallCore* Call, const TSharedRef<FUnlinkRun>& Run);
 	void OnUnlinkLinkState(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const TSharedRef<FUnlinkRun>& Run);
 	/** The service no longer links the run's sequence: the unlink is done. */
 	void CompleteUnlink(const FUnlinkRun& Run);
 	/** The run's time is up, or the link state could not be read: the link stays, the unlink unconfirmed (or refused as
-	 *  busy when no call of it can have landed). */
-	void EndUnlinkOpen(const FUnlinkRun& Run);
-	/** A link whose call ended without the service's word: the link state tells whether it was made. */
+	 *  busy when no call of it can have landed). One of its calls that may still land is waited out first, and the link
+	 *  state then read once more (bSettling): gone, the unlink is done; still there, it failed. */
+	void EndUnlinkOpen(const TSharedRef<FUnlinkRun>& Run);
+	/** A link whose call ended without the service's word: the link state tells whether it was made. One that shows no
+	 *  link while the call may still land (LandsBy, else 0) is read again once it can no longer land. */
 	void OnLinkConfirmState(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const FZizevaProtoError& LinkError, const FString& KeptProjectId,
-		const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone);
+		const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, double LandsBy, const FLinkCallDone& OnDone);
 	/** Completes a link the service made: its sequence id and version, from its answer or its link state. */
 	void CompleteLink(const FString& KeptProjectId, const FString& KeptSequencePath, const FString& KeptSequenceGuid, const FString& SequenceId, int32 Version,
 		const FLinkCallDone& OnDone);
@@ -610,7 +677,10 @@ private:
 	bool KeepsStillKeyCapture(const FZizevaMarker& Marker) const;
 	bool KeyCapturedAtFrame(const FZizevaMarker& Marker, const FZizevaMarkerKey& Key) const;
 	void StartCaptures(const TSharedRef<FAttempt>& Attempt);
-	void HandleCaptureResult(const TSharedRef<FAttempt>& Attempt, int32 Job, bool bOk, FZizevaCaptureOutput Output);
+	/** A capture job's output; bLive for one the frame capture took just now, which is kept until it goes up (KeptCaptures). */
+	void HandleCaptureResult(const TSharedRef<FAttempt>& Attempt, int32 Job, bool bOk, FZizevaCaptureOutput Output, bool bLive = false);
+	/** Drops the kept captures of a marker: its still's (bStill), those of its keys beside the still (bKeys). */
+	void DropKeptCaptures(const FGuid& MarkerId, bool bStill, bool bKeys);
 	/** The live marker with this id; bOutAnswered false when the source could not give its markers. */
 	const FZizevaMarker* FindLiveMarker(const FGuid& Id, bool& bOutAnswered);
 
@@ -682,6 +752,8 @@ private:
 	FCachedKey& WriteKeyCache(const FGuid& KeyId);
 	TMap<FGuid, FCachedKey> DeliveredCaptures;
 	TMap<FGuid, FExactStill> ExactStills;
+	/** The captures that have not gone up yet, by marker id for a marker's still and by key id for a key. */
+	TMap<FGuid, FKeptCapture> KeptCaptures;
 	TSet<FGuid> EditedDuringRun;
 	TSet<FGuid> ForcedStills;
 	TSet<FGuid> ForcedAllKeys;
@@ -714,8 +786,12 @@ private:
 	bool bHalted = false;
 	bool bStoppedByUser = false;
 	int32 BackoffExponent = 0;
-	/** BackoffExponent was last raised for the service being unreachable (a resend, or the attempt after one). */
+	/** BackoffExponent was raised for the service being away (no answer, a front's page, a deadline): any step's answer
+	 *  ends that, as it shows the line back (NoteServiceAnswered). */
 	bool bBackoffWhileAway = false;
+	/** The steps the service said it was too busy for since BackoffExponent was raised, one bit each (1 << ESyncStep):
+	 *  each waits for its own answer (NoteServiceAnswered). */
+	uint8 BusySteps = 0;
 	/** The backoff series of the attempts that the upload store's absence ended (ArmStoreAwayBackoff). */
 	int32 StoreBackoffExponent = 0;
 	/** The last answer of the PUTs that found the upload store away, from the end of the attempt they ended until the

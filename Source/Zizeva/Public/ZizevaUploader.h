@@ -2,7 +2,9 @@
 // resources service for uploads, singly or in batches of up to 16, PUTs the bytes to the URLs it returns,
 // finalises them, and releases what a failed or cancelled upload had created that the service has not finished
 // (FZizevaResourceReleases, the API holder's record of releases). Keeps no queue and does not retry an upload;
-// callers group, limit and retry (FZizevaUploadResult::CanRetry, FZizevaUploadResult::ReadAway). Game thread only.
+// callers group, limit and retry (FZizevaUploadResult::CanRetry, FZizevaUploadResult::ReadAway). An upload of bytes
+// whose earlier upload's finalisation failed without finishing it goes on from that upload's resource rather than
+// upload them again, whichever caller made either. Game thread only.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -11,6 +13,7 @@
 #include "Templates/Function.h"
 #include "Templates/SharedPointer.h"
 #include "ZizevaProtoResult.h"
+#include "ZizevaResourceReleases.h"
 
 class FConnectCallCore;
 class FJsonObject;
@@ -92,9 +95,9 @@ struct ZIZEVA_API FZizevaUploadResult
 
 /**
  * Where the ride-out of uploads stands that go again while the service or the upload store is away or too busy for them
- * (FZizevaUploadResult::ReadAway): on the sync's backoff series (FZizevaSyncService::StepBackoff), within Seconds from
- * the first such answer since the service last answered one itself, the last send as they end. One item's upload keeps
- * one; uploads that share one time (a clip render's) share one.
+ * (FZizevaUploadResult::ReadAway): on the calls' own ride-out schedule (FConnectRideOut), within Seconds from the first
+ * such answer since the service last answered one itself, the last send as they end. One item's upload keeps one;
+ * uploads that share one time (a clip render's) share one.
  */
 struct ZIZEVA_API FZizevaUploadRideOut
 {
@@ -108,7 +111,21 @@ struct ZIZEVA_API FZizevaUploadRideOut
 
 	double Seconds = 0.0;
 	TOptional<double> AwaySince;
-	int32 BackoffExponent = 0;
+	/** The sends again since the time began. */
+	int32 SentAgain = 0;
+};
+
+/** What a lookup of a resource an upload goes on from found (FZizevaUploader::LookUpResumed). */
+enum class EZizevaResumed : uint8
+{
+	/** The service finished it: it is the upload's result. */
+	Finished,
+	/** The service holds its bytes, unfinished: it is finalised again. */
+	Stored,
+	/** The service holds it without its bytes, no longer at all, or not for this sign-in: the item is uploaded anew. */
+	Anew,
+	/** Not known (no answer of the service's, or it was too busy): the item fails, and the resource waits for the next try. */
+	Unknown,
 };
 
 /** The outcome of one UploadBatch: a result per item, in item order, and the time spent in each stage. */
@@ -134,7 +151,9 @@ public:
 	 * way looked up first and released only while the service has not finished them; each later step releases what the
 	 * upload had created instead of going on (a CreateUpload on its way releases what it created when it answers, though the
 	 * uploader is gone; at the exit, the exit waits for that answer among its own calls), and a finalisation that answers
-	 * with its resource leaves it kept. The callback of the upload never runs afterwards. A second call does nothing.
+	 * with its resource leaves it kept. What the upload went on from (a resource an earlier upload of the same content
+	 * left) and has not finalised yet is given back to the record of releases as it was. The callback of the upload never
+	 * runs afterwards. A second call does nothing.
 	 */
 	void Cancel();
 	bool IsCancelled() const { return bCancelled; }
@@ -166,6 +185,10 @@ public:
 	/** The CreateUpload or CreateUploads calls of this upload on their way, until they answer: what they create is known
 	 *  only from their answer, which releases it once the upload is cancelled (at the exit, the exit waits for it). */
 	TArray<TWeakPtr<FConnectCallCore>> Creating;
+	/** The resources an earlier upload of the same content left unfinished that this upload goes on from
+	 *  (FZizevaResourceReleases::TakeForResume), until their finalisation is sent or the upload learns what became of them;
+	 *  a cancel gives them back to the record of releases. */
+	TArray<FString> Resuming;
 	/** Takes the resource out of Finalising; false when it was not there (a cancel released it already). */
 	bool EndFinalising(const FString& ResourceId);
 	/** Releases a resource of this upload; one whose finalisation may have reached the service (bMayBeFinished; Finalisation,
@@ -208,6 +231,12 @@ public:
 	/**
 	 * Uploads one item. OnDone runs once on the game thread, unless the handle is cancelled or the uploader is
 	 * released before the item reaches its finalisation; an item without bytes reports before Upload returns.
+	 *
+	 * An item with a digest whose content an earlier upload of this API holder left stored and unfinished (its
+	 * finalisation ended without finishing it, and the service did not refuse it: FZizevaResourceReleases::KeepForResume)
+	 * goes on from that upload's resource: it is looked up, and used when the service finished it meanwhile, finalised again
+	 * while it holds the bytes, and uploaded anew only once it is gone (or never held them). A lookup without the
+	 * service's word fails the item as the service away or busy does, and the resource waits for the next try.
 	 */
 	TSharedRef<FZizevaUploadHandle> Upload(const FString& ProjectId, const FString& FileName, const FString& ContentType, TArray<uint8> Bytes,
 		const FString& ContentSha256, const TSharedPtr<FJsonObject>& Metadata, TFunction<void(const FZizevaUploadResult&)> OnDone);
@@ -223,8 +252,9 @@ public:
 	static FZizevaResourcesV1CreateUploadRequest MakeCreateUploadRequest(const FString& ProjectId, const FZizevaUploadItem& Item);
 
 	/**
-	 * The failure text of a PUT: its HTTP status when it got an answer ("Upload PUT failed (500)"), else why
-	 * it got none (timed out, could not connect or stalled, cancelled).
+	 * The failure text of a PUT: its HTTP status when it got an answer ("Upload PUT failed (500)"; a redirect, which the
+	 * HTTP module cannot follow with the PUT's bytes, named as one), else why it got none (timed out, could not connect
+	 * or stalled, cancelled).
 	 */
 	static FString PutFailureText(int32 Status, EHttpFailureReason Reason);
 
@@ -239,7 +269,12 @@ private:
 		TArray<FZizevaUploadItem> Items;
 		/** The indices of the items sent in CreateUploads, in request order. */
 		TArray<int32> Pending;
-		/** One per item: the resource id once the item's PUT has succeeded. */
+		/** One per item: what it is of. */
+		TArray<FZizevaUploadContent> Contents;
+		/** Lookups of resources the batch goes on from that have still to answer. */
+		int32 Lookups = 0;
+		/** One per item: the resource id once the item's PUT has succeeded, or the resource it goes on from while the service
+	 *  holds its bytes unfinished. */
 		TArray<FString> ResourceIds;
 		FZizevaBatchUploadResult Result;
 		TFunction<void(const FZizevaBatchUploadResult&)> OnDone;
@@ -255,10 +290,16 @@ private:
 	/** A handle for a new upload of this uploader. */
 	TSharedRef<FZizevaUploadHandle> MakeHandle();
 
-	void StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, FZizevaUploadItem Item, FItemDone OnDone);
+	/** Uploads one item, going on from a resource an earlier upload of the same content left when bMayResume. */
+	void StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, FZizevaUploadItem Item, FItemDone OnDone, bool bMayResume = true);
+	/** Goes on from ResourceId, taken for the item (FZizevaResourceReleases::TakeForResume). */
+	void ResumeUpload(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, FZizevaUploadItem Item, const FString& ResourceId, FItemDone OnDone);
+	/** Looks up a resource taken for an upload to go on from; OnFound gets what the service said of it, and what that means
+	 *  for the upload, once the lookup ends (not when the upload was cancelled meanwhile). */
+	void LookUpResumed(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId, TFunction<void(EZizevaResumed Found, const FZizevaUploadResult& Result)> OnFound);
 	void PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId, const FString& PutUrl, const TMap<FString, FString>& Headers,
 		const FString& ContentType, TArray<uint8> Bytes, FItemDone OnDone);
-	void Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId, FItemDone OnDone);
+	void Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId, const FZizevaUploadContent& Content, FItemDone OnDone);
 	/** Releases a resource that no finalisation of can have reached the service. */
 	void Release(const FString& ResourceId);
 	/** Releases a resource whose finalisation (the call that sent it) may have reached the service, unless the service
@@ -267,15 +308,24 @@ private:
 	/** Release or ReleaseUnlessFinished (bLookUpFirst), through the API holder's record of releases while the holder
 	 *  stands. */
 	void ReleaseWith(const FString& ResourceId, bool bLookUpFirst, const TSharedPtr<FConnectCallCore>& Finalisation);
-	/** Releases a resource whose finalisation (Finalisation) ended with Error (bAnswered: an answer came): at once when the
-	 *  service refused it or was too busy for it, or nothing of it went out, else unless the service finished it. */
-	void ReleaseAfterFinalisation(const FString& ResourceId, const FZizevaProtoError& Error, bool bAnswered, const TSharedPtr<FConnectCallCore>& Finalisation);
+	/**
+	 * Releases a resource of Content whose finalisation (Finalisation) ended with Error (bAnswered: an answer came;
+	 * bLeftOut: the answer left the item out), which did not finish it: at once when the service refused it for good,
+	 * else kept for a later upload of the same content (FZizevaResourceReleases::KeepForResume), and without a digest at
+	 * once when the service was too busy for it or nothing of it went out, else unless the service finished it.
+	 */
+	void ReleaseAfterFinalisation(const FString& ResourceId, const FZizevaProtoError& Error, bool bAnswered, const TSharedPtr<FConnectCallCore>& Finalisation,
+		const FZizevaUploadContent& Content, bool bLeftOut = false);
 	/** The result of an item the service answered with an existing resource: a success, unless a release of that resource
 	 *  may have reached the service. */
 	FZizevaUploadResult ExistingResult(const FString& ResourceId, const FString& Url) const;
 
 	void UploadEach(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, TArray<FZizevaUploadItem> Items,
 		TFunction<void(const FZizevaBatchUploadResult&)> OnDone);
+	/** Sends the batch's CreateUploads for its Pending items (none: on to the finalisation of what it goes on from). */
+	void CreateBatch(const TSharedRef<FZizevaUploadHandle>& Handle, const TSharedRef<FBatch>& Batch);
+	/** Gives the resources the batch went on from, and has not finalised yet, back to the record of releases. */
+	static void GiveBackResumed(const TSharedRef<FZizevaUploadHandle>& Handle, const TSharedRef<FBatch>& Batch);
 	void PutBatch(const TSharedRef<FZizevaUploadHandle>& Handle, const TSharedRef<FBatch>& Batch, const FZizevaResourcesV1CreateUploadsResponse& Answer);
 	void FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handle, const TSharedRef<FBatch>& Batch);
 	static void CompleteBatch(const TSharedRef<FBatch>& Batch, const TSharedRef<FZizevaUploadHandle>& Handle);

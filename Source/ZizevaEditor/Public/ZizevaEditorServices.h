@@ -8,6 +8,7 @@
 #include "zizeva/projects/v1/ZizevaProjectsV1Scenes.h"
 
 class FConnectAnnounceCalls;
+class FConnectCallCore;
 class FZizevaApi;
 class FZizevaClipRender;
 class FZizevaGraphSend;
@@ -47,13 +48,28 @@ struct ZIZEVAEDITOR_API FZizevaEditorServices
 	/** The render-graph sender. */
 	TSharedPtr<FZizevaGraphSend> GraphSend;
 	/** The announces of the host session and the presence, and their clears, under HostSessionAnnounce and
-	 *  PresenceAnnounce: the clears go after the announces still on their way, and it keeps the record of what they may
-	 *  have set on the service. */
+	 *  PresenceAnnounce of the user they went as: the clears go after the announces of the same user still on their way,
+	 *  and it keeps the record of what they may have set on the service. The service keeps one host session and one
+	 *  presence per user, so the last word on each is of one user's. */
 	TSharedPtr<FConnectAnnounceCalls> Announces;
-	/** What an announce of the host session is about. */
-	static constexpr const TCHAR* HostSessionAnnounce = TEXT("host session");
-	/** What an announce of the presence in a project is about. */
-	static FString PresenceAnnounce(const FString& ProjectId);
+	/** What an announce of this editor's host session as the user InUserId is about; an empty InUserId, before the sign-in's
+	 *  user is known (its announces are renamed to the user's once the user is). */
+	static FString HostSessionAnnounce(const FString& InUserId);
+	/** What an announce of the user's presence in a project is about (InUserId as in HostSessionAnnounce). */
+	static FString PresenceAnnounce(const FString& InUserId, const FString& ProjectId);
+
+	/** The session holds a sign-in (an access token, with a refresh token or an API key). */
+	bool IsSignedIn() const;
+	/** Signed in as InUserId, as far as the editor knows the sign-in's user: false for an empty InUserId, and while the
+	 *  user of a new sign-in is not known yet. */
+	bool IsSignedInAs(const FString& InUserId) const;
+	/**
+	 * Makes each attempt of Call go only as the user whose work it serves, InUserId (an empty one: any signed-in user, for
+	 * work asked before the sign-in's user was known): an attempt due while the session is signed out, or signed in as
+	 * another user, is not sent, and the call ends there as the plugin's own end, nothing of that attempt gone. Its caller
+	 * then reads IsSignedInAs (or IsSignedIn) for why. Set before Start.
+	 */
+	static void GoesOnlyAs(const TSharedRef<FZizevaEditorServices>& Services, FConnectCallCore& Call, const FString& InUserId);
 
 	/** The Sequencer whose focused sequence the plugin follows (set by the active track editor). */
 	TWeakPtr<ISequencer> Sequencer;

@@ -149,6 +149,15 @@ TEST_F(HttpModuleTest, SendsEachVerbWithItsHeadersAndBodyAndDeliversOnTheGameThr
 		EXPECT_EQ(EchoBody(Echo), Case.Body);
 		EXPECT_EQ(EchoHeader(Echo, "accept-encoding"), "") << "the module asks for no encoding of its own";
 		EXPECT_EQ(EchoHeader(Echo, "expect"), "");
+		// The length of what goes after the headers (none after a GET's) goes once, as a length (a PUT is an upload of a
+		// known size), never as chunks.
+		int32 Lengths = 0;
+		for (const auto& Header : EchoHeaders(Echo))
+		{
+			Lengths += strcasecmp(Header.first.c_str(), "content-length") == 0 ? 1 : 0;
+		}
+		EXPECT_EQ(Lengths, FString(Case.Verb) == TEXT("GET") ? 0 : 1);
+		EXPECT_EQ(EchoHeader(Echo, "transfer-encoding"), "");
 	}
 }
 
@@ -296,6 +305,10 @@ TEST_F(HttpModuleTest, RedirectsAreFollowedAsTheEngineFollowsThem)
 		{307, TEXT("POST"), true, false, true},
 		{308, TEXT("POST"), true, false, true},
 		{307, TEXT("PUT"), true, false, true},
+		{308, TEXT("PUT"), true, false, true},
+		{301, TEXT("PUT"), true, false, true},
+		{302, TEXT("PUT"), true, false, true},
+		{303, TEXT("PUT"), true, false, false},
 		{301, TEXT("POST"), true, false, false},
 		{302, TEXT("POST"), true, false, false},
 		{303, TEXT("POST"), true, false, false},

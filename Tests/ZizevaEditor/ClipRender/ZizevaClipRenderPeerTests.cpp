@@ -342,26 +342,30 @@ TEST_F(FClipUploadsTest, AClipUploadTheServiceIsBusyOrAwayForGoesAgainUntilItIsU
 		TFunction<void()> Arrange;
 		/** The render's upload call (by its place among them) that the scripted answer makes go again. */
 		int32 From;
-		/** The waits of the backoff series it goes again after, each at least this long: one upload call more each. */
+		/** The waits of the ride-out it goes again after (each within a fifth of it either way): one upload call more each. */
 		TArray<double> Waits;
+		/** The call that goes again: a new upload, or the finalisation of the one the store took. */
+		const TCHAR* GoesAgain = TEXT("CreateUpload");
 	} Cases[] = {
 		// The first marker's matte, answered once by the service too busy for it, in either of its words.
 		{"unavailable once for a matte", [this] { Script(TEXT("CreateUpload"), TEXT("\"skip\":1,\"fail\":{\"code\":\"unavailable\",\"message\":\"shedding\"}")); }, 1,
 			{1.0}},
 		{"resource exhausted once for a matte",
 			[this] { Script(TEXT("CreateUpload"), TEXT("\"skip\":1,\"fail\":{\"code\":\"resource_exhausted\",\"message\":\"shedding\"}")); }, 1, {1.0}},
-		// The first clip's finalisation answered busy: its upload is released, and the clip goes up anew.
+		// The first clip's finalisation answered busy: the store holds its bytes, and the clip's next try finalises that
+		// upload again rather than upload the clip anew.
 		{"a finalisation answered unavailable", [this] { Script(TEXT("FinalizeUpload"), TEXT("\"fail\":{\"code\":\"unavailable\",\"message\":\"shedding\"}")); }, 0,
-			{1.0}},
+			{1.0}, TEXT("FinalizeUpload")},
 		// No word of the service's on the second marker's clay: it may have landed, and goes again all the same.
 		{"no word on a clay clip", [this] { Script(TEXT("CreateUpload"), TEXT("\"skip\":5,\"fail\":{\"code\":\"internal\",\"message\":\"lost it\"}")); }, 5,
 			{1.0}},
 		// The upload store behind a front that answers for it, and the store too busy itself: the first clip's PUT.
 		{"a front's 503 for the store", [&Store] { Store(TEXT("{\"status\":503}")); }, 0, {1.0}},
 		{"the store's 429", [&Store] { Store(TEXT("{\"status\":429}")); }, 0, {1.0}},
-		// A busy spell of 2.5 s at the second marker's clip: it goes again after 1 s, and after 2 s more.
+		// A busy spell of 1.8 s at the second marker's clip: it goes again after 1 s (1.2 s at the most), and after 2 s more
+		// (1.6 s at the least), once the spell is over.
 		{"a busy spell at a clip",
-			[this] { Script(TEXT("CreateUpload"), TEXT("\"skip\":3,\"forMs\":2500,\"fail\":{\"code\":\"resource_exhausted\",\"message\":\"shedding\"}")); }, 3,
+			[this] { Script(TEXT("CreateUpload"), TEXT("\"skip\":3,\"forMs\":1800,\"fail\":{\"code\":\"resource_exhausted\",\"message\":\"shedding\"}")); }, 3,
 			{1.0, 2.0}},
 	};
 	int32 Size = 64;
@@ -371,6 +375,8 @@ TEST_F(FClipUploadsTest, AClipUploadTheServiceIsBusyOrAwayForGoesAgainUntilItIsU
 		BeginCase(Size += 16);
 		FStandInNotifications::Reset();
 		const int32 CreatesBefore = ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("CreateUpload"));
+		const int32 AgainBefore = ZizevaDevServiceTest::CountCalls(BaseUrl, Case.GoesAgain);
+		const bool bAnew = FCString::Strcmp(Case.GoesAgain, TEXT("CreateUpload")) == 0;
 		Case.Arrange();
 		const TSharedRef<FOutcome> Outcome = StartClips();
 		ASSERT_TRUE(PumpUntil([&Outcome]() { return Outcome->Calls > 0; }, 60.0));
@@ -378,14 +384,15 @@ TEST_F(FClipUploadsTest, AClipUploadTheServiceIsBusyOrAwayForGoesAgainUntilItIsU
 		EXPECT_EQ(Outcome->MarkerIds, (TArray<FGuid>{First->MarkerId, Second->MarkerId}));
 		EXPECT_EQ(Str(SceneClips(First)), "First.mp4 clay=First.clay.mp4 object_id=First.object_id.mp4");
 		EXPECT_EQ(Str(SceneClips(Second)), "Second.mp4 clay=Second.clay.mp4 object_id=Second.object_id.mp4");
-		const TArray<double> Sent = CallSeconds(TEXT("CreateUpload"));
-		ASSERT_EQ(Sent.Num() - CreatesBefore, 6 + Case.Waits.Num());
+		EXPECT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("CreateUpload")) - CreatesBefore, 6 + (bAnew ? Case.Waits.Num() : 0)) << "a clip went up anew";
+		const TArray<double> Sent = CallSeconds(Case.GoesAgain);
+		ASSERT_EQ(Sent.Num() - AgainBefore, 6 + Case.Waits.Num());
 		for (int32 Wait = 0; Wait < Case.Waits.Num(); ++Wait)
 		{
-			const int32 Call = CreatesBefore + Case.From + Wait;
+			const int32 Call = AgainBefore + Case.From + Wait;
 			// The record's times are the service's clock in whole milliseconds; the editor's ticker counts the wait from
 			// its tick before the wait began.
-			EXPECT_GE(Sent[Call + 1] - Sent[Call], Case.Waits[Wait] - 0.1) << "after upload call " << Case.From + Wait;
+			EXPECT_GE(Sent[Call + 1] - Sent[Call], Case.Waits[Wait] * 0.8 - 0.1) << "after upload call " << Case.From + Wait;
 		}
 		EXPECT_TRUE(Warnings().IsEmpty()) << Str(FString::Join(Warnings(), TEXT("\n")));
 		EXPECT_TRUE(Toasts().Contains(TEXT("Rendered 2 clip(s) to Zizeva.")));

@@ -230,6 +230,8 @@ namespace ZizevaClipRenderTest
 		{
 			return ZizevaTest::StepVirtualUntil(Condition, 180.0 + FZizevaClipRender::UploadRideOutSeconds, 0.5);
 		}
+		/** How far off StepThroughUploads' steps put a wait between two sends: up to a step either way. */
+		static constexpr double UploadStepSlack = 0.55;
 
 		FScopedClipSettings ClipSettings;
 		ZizevaTest::FScopedVirtualClock Clock;

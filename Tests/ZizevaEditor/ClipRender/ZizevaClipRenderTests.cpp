@@ -25,6 +25,7 @@
 #include "ObjectPreview/ZizevaObjectPreview.h"
 #include "ClipRender/ZizevaRenderGraphTestSupport.h"
 #include "ZizevaSequenceLeaseTestSupport.h"
+#include "ZizevaRideOutTestSupport.h"
 #include "ZizevaSyncTestSupport.h"
 #include "zizeva/unreal/v1/ZizevaUnrealV1Sync.h"
 
@@ -263,8 +264,8 @@ TEST_F(FClipRenderTest, RendersEveryMarkerWithMatteAndClayThenStopsAtTheFailedUp
 	EXPECT_EQ(Second->Message, TEXT("A clip render is already running."));
 	EXPECT_EQ(Render->GetJob(), Job);
 
-	// The four jobs render; the first upload finds the service unreachable and goes again on the backoff series (after
-	// 1, 2, 4, 8, 16 and then 30 s) until the uploads' time is over, the last as it ends; nothing reaches the service.
+	// The four jobs render; the first upload finds the service unreachable and goes again on the calls' ride-out schedule
+	// (after 1 and 2 s, then every 4 s) until the uploads' time is over, the last as it ends; nothing reaches the service.
 	ASSERT_TRUE(StepUntil([this]() { return Recorder->Count(TEXT("CreateUpload")) == 1; }));
 	const double FirstSent = FPlatformTime::Seconds();
 	ASSERT_TRUE(StepThroughUploads([&Outcome]() { return Outcome->bCalled; }));
@@ -273,7 +274,7 @@ TEST_F(FClipRenderTest, RendersEveryMarkerWithMatteAndClayThenStopsAtTheFailedUp
 	EXPECT_FALSE(Outcome->bOk);
 	EXPECT_TRUE(ZizevaObjectPreview::BusyReason(Services, Sequencer).IsEmpty());
 	EXPECT_EQ(Outcome->Message, UnsentClip(TEXT("First")));
-	EXPECT_EQ(Recorder->Count(TEXT("CreateUpload")), 9);
+	ZizevaRideOutTest::ExpectWaits(Recorder->TimesOf(TEXT("CreateUpload")), true, UploadStepSlack);
 	EXPECT_FALSE(Render->HasJob());
 	EXPECT_FALSE(IFileManager::Get().DirectoryExists(*Job->Items[0].OutputDir));
 	EXPECT_EQ(ZizevaShellTest::ToastTexts().Last(), UnsentClip(TEXT("First")));
@@ -803,7 +804,8 @@ TEST_F(FClipRenderTest, RefusalsFailuresAndFallbacksOfClipAndStillRendersSayWhy)
 			},
 			UnsentClip(TEXT("First")),
 			{TEXT("Movie Render Queue did not finish the clay of clip 'Second'; the clip syncs without it. GPU lost"), TEXT("Clip render failed: ") + UnsentClip(TEXT("First"))},
-			{TEXT("First"), TEXT("First clay"), TEXT("Second"), TEXT("Second clay")}, [this] { EXPECT_EQ(Recorder->Count(TEXT("CreateUpload")), 9); }, [] {}},
+			{TEXT("First"), TEXT("First clay"), TEXT("Second"), TEXT("Second clay")},
+			[this] { ZizevaRideOutTest::ExpectWaits(Recorder->TimesOf(TEXT("CreateUpload")), true, UploadStepSlack); }, [] {}},
 		// Stills planned for a sequence no render copy can be made of: nothing renders and no toast is shown.
 		{"stills of a sequence that cannot be copied",
 			[&]

@@ -345,7 +345,7 @@ TEST_F(FGraphSendTest, AMarkerFrameRendersOneFrameOfACopyAndASecondSendIsRefused
 	EXPECT_EQ(Keys, (TArray<FString>{TEXT("level"), TEXT("frame")}));
 	EXPECT_EQ(Str(Run->Facts->GetStringField(TEXT("level"))), Str(ZizevaSend::GetLevelName()));
 	EXPECT_EQ(Run->Facts->GetNumberField(TEXT("frame")), 48000.0);
-	EXPECT_EQ(Run->Target, ZizevaSend::MakeGalleryTarget());
+	EXPECT_EQ(Run->Order.Target, ZizevaSend::MakeGalleryTarget());
 	EXPECT_EQ(Toasts(), (std::vector<FToast>{{"Rendering with the render graph\u2026", Pending}}));
 
 	// The run folder: a fresh lower-case GUID under the project's Saved folder.

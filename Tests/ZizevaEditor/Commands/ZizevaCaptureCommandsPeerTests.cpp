@@ -23,6 +23,7 @@
 #include "UnrealClient.h"
 #include "ZizevaApi.h"
 #include "Capture/ZizevaCaptureTestSupport.h"
+#include "Commands/ZizevaCommandRouter.h"
 #include "ZizevaDevServiceTestSupport.h"
 #include "ZizevaEditorLibrary.h"
 #include "ZizevaEditorModule.h"
@@ -139,9 +140,10 @@ namespace
 		}
 
 		/** Hands a command for this editor to the module's router, as the realtime channel does. */
-		FString Send(const TCHAR* Name, const FString& ArgsText)
+		FString Send(const TCHAR* Name, const FString& ArgsText, int32 TimeoutSeconds = 0)
 		{
 			FZizevaHostCommand Command;
+			Command.TimeoutSeconds = TimeoutSeconds;
 			Command.CommandId = FString::Printf(TEXT("cmd_%d"), ++CommandCount);
 			Command.ProjectId = ProjectId;
 			Command.Host = TEXT("unreal");
@@ -415,6 +417,36 @@ TEST_F(FCaptureCommandsEndToEndTest, AViewportCapturesUploadRidesOutABusyService
 		const TSharedPtr<FJsonObject>* Resource = nullptr;
 		EXPECT_TRUE(State()->GetObjectField(TEXT("resources"))->TryGetObjectField(ResourceId, Resource));
 	}
+}
+
+// A viewport capture whose upload the service is too busy for past the command's time ends with its TIMEOUT: the upload
+// stops there, and no picture of it goes up later, reported to no one. Judged by the service's record.
+TEST_F(FCaptureCommandsEndToEndTest, AViewportCaptureThatTimesOutLeavesNoPictureGoingUp)
+{
+	const TCHAR* const CreateUpload = TEXT("zizeva.resources.v1.ResourcesService/CreateUpload");
+	const auto Pictures = [this]()
+	{
+		int32 Count = 0;
+		const TSharedRef<FJsonObject> Now = State();
+		for (const TPair<FString, TSharedPtr<FJsonValue>>& Resource : Now->GetObjectField(TEXT("resources"))->Values)
+		{
+			Count += Resource.Value->AsObject()->GetStringField(TEXT("filename")).StartsWith(TEXT("unreal-viewport-")) ? 1 : 0;
+		}
+		return Count;
+	};
+	const int32 PicturesBefore = Pictures();
+	ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"),
+		FString::Printf(TEXT("{\"method\": \"%s\", \"times\": 1000, \"fail\": {\"code\": \"resource_exhausted\", \"message\": \"shedding\"}}"), CreateUpload));
+	const ZizevaTest::FScopedVirtualClock Clock;
+	const FString CommandId = Send(TEXT("viewport.capture"), TEXT("{\"width\":700}"), 8);
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this, &CommandId]() { return AwaitResult(CommandId, 0.0).IsValid(); }, 20.0, 0.25));
+	EXPECT_EQ(Outcome(CommandId), "TIMEOUT: The command did not finish in time.");
+
+	// The service takes uploads again: one still going would go up now, within its ride-out's time.
+	ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"), FString::Printf(TEXT("{\"method\": \"%s\", \"times\": 0}"), CreateUpload));
+	ZizevaTest::StepVirtual(FZizevaCommandRouter::UploadRideOutSeconds + 10.0, 0.5);
+	EXPECT_EQ(Pictures(), PicturesBefore) << "a picture went up after its command's end";
+	EXPECT_EQ(Outcome(CommandId), "TIMEOUT: The command did not finish in time.");
 }
 
 namespace

@@ -32,6 +32,8 @@ namespace
 			OpenEditor();
 			ASSERT_TRUE(Services->Link->IsLinked());
 			Services->Api->GetTransport()->AddInterceptor(Recorder);
+			// Signed in, as an editor the service sends commands to is: a result goes only as its user.
+			Services->Session->SetTokens(TEXT("access"), TEXT("refresh"));
 			Router = FZizevaCommandRouter::Create(Services);
 		}
 

@@ -2,6 +2,7 @@
 // channels (through its Centrifuge peer), the editor module's router runs them against a linked sequence open
 // in Sequencer, and the dev service holds exactly one reported result per command meant for this editor.
 #include "CoreMinimal.h"
+#include "Commands/ZizevaCommandRouter.h"
 #include "Editor.h"
 #include "Engine/World.h"
 #include "ISequencer.h"
@@ -311,4 +312,95 @@ TEST_F(FZizevaCommandRouterEndToEndTest, AResultGoesAgainUntilTheServiceTakesIt)
 	EXPECT_EQ(CountCalls(BaseUrl, Report) - Before, 1);
 	EXPECT_EQ(static_cast<int32>(ResultOf(TEXT("cmd_held"))->GetNumberField(TEXT("reports"))), 1);
 	EXPECT_EQ(Playhead(), 0);
+}
+
+// A command whose result comes after its user signed out: nothing of it goes signed out, nor as another user. It goes
+// once the same user is signed in again within its time; otherwise it is not reported, and it answers the command sent
+// again. Judged by the dev service's record of its calls and of the results it holds.
+TEST_F(FZizevaCommandRouterEndToEndTest, AResultThatComesSignedOutGoesOnlyAsItsUserOnceBack)
+{
+	const ZizevaTest::FScopedVirtualClock Clock;
+	// An open whose sequence never takes focus: its TIMEOUT comes a second after it is asked.
+	ULevelSequence* Slow = LinkedSequence(TEXT("/Game/Cine/SlowAfterSignOut"));
+	FStandInSequencer::SetAssetEditorOpenDelay(INDEX_NONE);
+	const auto SignIn = [this](const TCHAR* UserId)
+	{
+		const TSharedRef<FJsonObject> Pair = ParseObject(Dev(BaseUrl, TEXT("POST"), TEXT("/__auth/pair"), FString::Printf(TEXT("{\"userId\": \"%s\"}"), UserId)).Body);
+		Services->Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+		ASSERT_TRUE(ZizevaTest::PumpUntil([this, UserId]() { return Services->UserId == UserId; }, 10.0));
+	};
+	// Who sent each result report the service received, in order ("" for none signed in).
+	const auto ReportSenders = [this]()
+	{
+		TArray<TSharedPtr<FJsonValue>> Calls;
+		FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body), Calls);
+		TArray<FString> Users;
+		for (const TSharedPtr<FJsonValue>& Call : Calls)
+		{
+			FString UserId;
+			Call->AsObject()->TryGetStringField(TEXT("userId"), UserId);
+			if (Call->AsObject()->GetStringField(TEXT("method")).EndsWith(TEXT("/ReportCommandResult")))
+			{
+				Users.Add(UserId);
+			}
+		}
+		return Users;
+	};
+	struct FCase
+	{
+		const char* Name;
+		/** Who signs in after the sign-out; null for nobody. */
+		const TCHAR* Then;
+		/** Within the result's time to wait for its user, else after it. */
+		bool bInTime;
+		const char* Held;
+	};
+	// The same user's sign-in after another's last: the cases before end with their results settled.
+	const FCase Cases[] = {
+		{"the same user signed in again in time", TEXT("user_dev"), true, "TIMEOUT"},
+		{"nobody signed in within its time", nullptr, false, "none"},
+		{"the same user signed in again after its time", TEXT("user_dev"), false, "none"},
+		{"another user signed in", TEXT("user_other"), true, "none"},
+	};
+	int32 Count = 0;
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		SignIn(TEXT("user_dev"));
+		const FString CommandId = FString::Printf(TEXT("cmd_after_sign_out_%d"), ++Count);
+		const int32 Before = ReportSenders().Num();
+		FZizevaHostCommand Command;
+		Command.TimeoutSeconds = 1;
+		Command.CommandId = CommandId;
+		Command.ProjectId = ProjectId;
+		Command.Host = TEXT("unreal");
+		Command.SessionId = Services->SessionId;
+		Command.Name = TEXT("sequence.open");
+		Command.Args = MakeShared<FJsonObject>();
+		Command.Args->SetStringField(TEXT("sequence_path"), Slow->GetPathName());
+		Services->Realtime->OnHostCommand.Broadcast(Command);
+		Services->Session->SignOut();
+		ZizevaTest::StepVirtual(2.0, 0.05);
+		if (!Case.bInTime)
+		{
+			ZizevaTest::StepVirtual(FZizevaCommandRouter::ReportSeconds + 5.0, 0.5);
+		}
+		if (Case.Then != nullptr)
+		{
+			SignIn(Case.Then);
+		}
+		EXPECT_EQ(AwaitResult(CommandId, Case.Held == std::string("none") ? 2.0 : 10.0), Case.Held);
+		const TArray<FString> Users = ReportSenders();
+		for (int32 Index = Before; Index < Users.Num(); ++Index)
+		{
+			EXPECT_EQ(Users[Index], TEXT("user_dev")) << "a result went as someone else";
+		}
+		if (Case.bInTime || Case.Then == nullptr)
+		{
+			continue;
+		}
+		// Its time is over: the command sent again is answered with it, as its user.
+		Services->Realtime->OnHostCommand.Broadcast(Command);
+		EXPECT_EQ(AwaitResult(CommandId), "TIMEOUT");
+	}
 }

@@ -159,6 +159,8 @@ namespace ZizevaCommandTest
 			Services->Api = FZizevaApi::Create(Services->Session.ToSharedRef());
 			Services->Api->GetTransport()->AddInterceptor(Recorder);
 			Services->Realtime = FZizevaRealtime::Create(Services->Session.ToSharedRef(), TEXT("ws://127.0.0.1:9/connection/websocket"));
+			// Signed in, as an editor the service sends commands to is: a result goes only as its user.
+			Services->Session->SetTokens(TEXT("access"), TEXT("refresh"));
 			Services->Link = MakeShared<FZizevaLink>();
 			Services->Link->SetLink(TEXT("proj_1"), Sequence->GetPathName(), GuidText(), EZizevaSyncTarget::Scenes);
 

@@ -27,6 +27,11 @@ namespace
 			RouterServices->ClipRender = Services->ClipRender;
 			RouterServices->Sequencer = Services->Sequencer;
 			RouterServices->SessionId = FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens);
+			// Signed in, as an editor the service sends commands to is: a result goes only as its user.
+			if (!RouterServices->IsSignedIn())
+			{
+				RouterServices->Session->SetTokens(TEXT("access"), TEXT("refresh"));
+			}
 			Router = FZizevaCommandRouter::Create(RouterServices);
 		}
 
@@ -105,6 +110,19 @@ TEST_F(FZizevaRenderCommandsTest, CancelSaysWhetherItStoppedAJob)
 	EXPECT_EQ(Outcome(Dispatch(TEXT("sequence.render_cancel"))), "ok {\"cancelled\":true}");
 	ASSERT_TRUE(StepUntil([this, &Running]() { return Outcome(Running) != "none"; }));
 	EXPECT_EQ(Outcome(Running), "RENDER_FAILED: Clip render cancelled.");
+}
+
+// A clip render still running when its command's time is up stops there: the command said TIMEOUT, and no clip of it
+// goes up after that, reported to no one.
+TEST_F(FZizevaRenderCommandsTest, AClipRenderStopsWhenItsCommandTimesOut)
+{
+	FStandInMovieRenderQueue::SetFramesPerTick(1);
+	const FString Running = Dispatch(TEXT("sequence.render_clip"), TEXT("{\"marker_ids\":[]}"), 1);
+	ASSERT_TRUE(Render->HasJob());
+	ZizevaTest::StepVirtual(1.1, 0.05);
+	EXPECT_EQ(Outcome(Running), "TIMEOUT: The command did not finish in time.");
+	ASSERT_TRUE(StepUntil([this]() { return !Render->HasJob(); })) << "the render went on after its command's end";
+	EXPECT_EQ(Outcome(Running), "TIMEOUT: The command did not finish in time.");
 }
 
 TEST_F(FZizevaRenderCommandsTest, WithoutAClipRendererNothingRenders)

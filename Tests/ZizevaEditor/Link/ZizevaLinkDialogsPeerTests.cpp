@@ -3,6 +3,7 @@
 #include "Link/ZizevaLinkTestSupport.h"
 
 #include "Link/SZizevaCreateLinkDialog.h"
+#include "Connect/ZizevaConnectCall.h"
 #include "Link/SZizevaLinkExistingDialog.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Input/SComboBox.h"
@@ -212,6 +213,101 @@ TEST_F(FLinkDialogPeerTest, AnAnswerAfterTheServicesWentAwayIsDropped)
 	ASSERT_TRUE(PumpUntil([this]() { return CalledMethods().Contains(TEXT("CreateProject")); }));
 	ZizevaTest::PumpFor(0.2);
 	EXPECT_TRUE(MessageBoxes().empty());
+}
+
+// A creation that ends without the service's word is looked for among the user's projects: at once (its answer was lost),
+// and once more when it can no longer land (the service carried it out late). Found, the sequence is linked to it and no
+// second project is made; not found by then, or not to be looked for once the user signed out, the editor says so.
+// Judged by the projects the service holds.
+TEST_F(FLinkDialogPeerTest, ACreationWithoutTheServicesWordIsFoundRatherThanMadeAgain)
+{
+	const ZizevaTest::FScopedVirtualClock Clock;
+	// Longer than the editor's steps through its own 30 s take on a busy machine.
+	const int32 HeldMs = int32(ZizevaTest::WorkSeconds(8.0) * 1000.0);
+	// Whether N toasts show, after a moment of real time at each step of the editor's for the service's answers.
+	const auto Shows = [](size_t Count)
+	{
+		ZizevaTest::PumpFor(0.02);
+		return Toasts().size() >= Count;
+	};
+	const std::string Waiting = "Zizeva has not confirmed the project \"Night Shoot\" (client deadline exceeded). It may still make it: in 30 s the editor "
+		"looks for it and links the sequence to it if it is there. Do not create it again meanwhile.";
+	const std::string Linked = Str(FString::Printf(TEXT("Linked %s to Night Shoot."), *Sequence->GetName()));
+	struct FCase
+	{
+		const char* Name;
+		FString Script;
+		/** Signs out once the first look found nothing. */
+		bool bSignOut;
+		/** The service carries the creation out while the editor waits (in real time). */
+		bool bLandsInTheWait;
+		std::vector<FToast> Shown;
+		int32 Made;
+	};
+	const FCase Cases[] = {
+		{"its answer lost", TEXT("{\"method\": \"zizeva.projects.v1.ProjectsService/CreateProject\", \"answerDelayMs\": 120000}"), false, false,
+			{{Linked, false}}, 1},
+		{"carried out late", FString::Printf(TEXT("{\"method\": \"zizeva.projects.v1.ProjectsService/CreateProject\", \"holdMs\": %d}"), HeldMs), false, true,
+			{{Waiting, true}, {Linked, false}}, 1},
+		{"held past the time it can land in", TEXT("{\"method\": \"zizeva.projects.v1.ProjectsService/CreateProject\", \"holdMs\": 600000}"), false, false,
+			{{Waiting, true}, {"Zizeva did not make the project \"Night Shoot\" (client deadline exceeded), so the sequence was not linked.", true}}, 0},
+		{"signed out in the wait", TEXT("{\"method\": \"zizeva.projects.v1.ProjectsService/CreateProject\", \"holdMs\": 600000}"), true, false,
+			{{Waiting, true}, {"Zizeva did not confirm the project \"Night Shoot\" (client deadline exceeded), and the sign-in it was made with ended before the editor "
+				"could look for it. If Zizeva lists it, link the sequence to it with Link to existing project.", true}}, 0},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Dev(TEXT("POST"), TEXT("/__dev/reset"));
+		const TSharedRef<FJsonObject> Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}"));
+		Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+		Track->ClearLink();
+		FStandInNotifications::Reset();
+		FStandInMessageDialog::Reset();
+		Dev(TEXT("POST"), TEXT("/__dev/script"), Case.Script);
+		const auto MadeNow = [this]()
+		{
+			int32 Count = 0;
+			const TSharedRef<FJsonObject> Now = State();
+			for (const auto& Entry : Now->GetObjectField(TEXT("projects"))->Values)
+			{
+				Count += Entry.Value->AsObject()->GetStringField(TEXT("name")) == TEXT("Night Shoot") ? 1 : 0;
+			}
+			return Count;
+		};
+		OpenCreateDialog([](const TSharedRef<SWindow>&, const TSharedRef<SWidget>& Dialog)
+		{
+			FStandInSlate::TypeText(FStandInSlate::FindWidgetByType(Dialog, FName(TEXT("SEditableTextBox"))).ToSharedRef(), TEXT("Night Shoot"));
+			FStandInSlate::Click(ButtonLabelled(Dialog, TEXT("Create and link")));
+		});
+		// Out of time at 30 s, and looked for at once.
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&Shows]() { return Shows(1); }, FZizevaApi::DefaultDeadline().GetTotalSeconds() + 10.0, 0.5));
+		if (Case.bSignOut)
+		{
+			Session->SignOut();
+		}
+		if (Case.bLandsInTheWait)
+		{
+			ASSERT_EQ(MadeNow(), 0) << "made before the editor's first look";
+			ASSERT_TRUE(PumpUntil([&MadeNow]() { return MadeNow() == 1; }, 30.0));
+		}
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&Shows, &Case]() { return Shows(Case.Shown.size()); }, FConnectCallCore::MayLandWithinSeconds + 10.0, 0.5));
+		ZizevaTest::PumpFor(0.2);
+
+		EXPECT_EQ(Toasts(), Case.Shown);
+		EXPECT_TRUE(MessageBoxes().empty());
+		EXPECT_EQ(MadeNow(), Case.Made) << "a second project was made";
+		EXPECT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("CreateProject")), 1);
+		if (Case.Made == 1)
+		{
+			EXPECT_FALSE(Track->GetProjectId().IsEmpty());
+			EXPECT_EQ(State()->GetObjectField(TEXT("projects"))->GetObjectField(Track->GetProjectId())->GetStringField(TEXT("name")), TEXT("Night Shoot"));
+		}
+		else
+		{
+			EXPECT_TRUE(Track->GetProjectId().IsEmpty());
+		}
+	}
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -313,6 +313,7 @@ TEST_F(FLinkRoutineTest, AnUnlinkWithoutTheServicesWordAsksTheServiceBeforeItSay
 	FStandInMessageDialog::SetHandler([](const FStandInDialogQuestion&) { return EAppReturnType::Yes; });
 	const char* const Unconfirmed =
 		"Zizeva did not confirm the unlink (client deadline exceeded). The sequence stays linked; unlink it again to finish.";
+	const char* const BusyUnconfirmed = "Zizeva did not confirm the unlink (shedding). The sequence stays linked; unlink it again to finish.";
 	const FUnlinkCase Cases[] = {
 		// Carried out at once, its answer past the deadline: the link state shows it gone.
 		{TEXT("answered late"), {TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"answerDelayMs\": 120000}")},
@@ -331,6 +332,13 @@ TEST_F(FLinkRoutineTest, AnUnlinkWithoutTheServicesWordAsksTheServiceBeforeItSay
 			{TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"answerDelayMs\": 120000}"),
 				TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/GetLinkState\", \"times\": 1000, \"fail\": {\"code\": \"internal\"}}")},
 			Unconfirmed, true, true, false, 1},
+		// Carried out and answered unknown, then too busy for every later send and every look at the link state: one of
+		// its sends may have been carried out, so it is not said to have failed, nor the link to be there.
+		{TEXT("carried out without its word, then busy all its time"),
+			{TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"failAfter\": true, \"fail\": {\"code\": \"unknown\", \"message\": \"scripted unknown\"}}"),
+				TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"queue\": true, \"times\": 1000, \"fail\": {\"code\": \"resource_exhausted\", \"message\": \"shedding\"}}"),
+				TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/GetLinkState\", \"times\": 1000, \"fail\": {\"code\": \"resource_exhausted\", \"message\": \"shedding\"}}")},
+			BusyUnconfirmed, true, true, false, -1},
 		// Too busy for every send of the unlink's time: nothing was carried out, and it says so.
 		{TEXT("busy all its time"),
 			{TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"times\": 1000, \"fail\": {\"code\": \"resource_exhausted\", \"message\": \"shedding\"}}")},
@@ -339,7 +347,12 @@ TEST_F(FLinkRoutineTest, AnUnlinkWithoutTheServicesWordAsksTheServiceBeforeItSay
 	for (const FUnlinkCase& Case : Cases)
 	{
 		SCOPED_TRACE(Str(FString(Case.Name)));
-		Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/GetLinkState\", \"times\": 0}"));
+		const auto ClearScripts = [this]()
+		{
+			Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/GetLinkState\", \"times\": 0}"));
+			Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"times\": 0}"));
+		};
+		ClearScripts();
 		const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Previs"));
 		ZizevaLinkFlow::LinkSequence(Services, Request(ProjectId, EZizevaSyncTarget::Scenes));
 		ASSERT_TRUE(WaitForChanges(Changes + 1));
@@ -363,10 +376,12 @@ TEST_F(FLinkRoutineTest, AnUnlinkWithoutTheServicesWordAsksTheServiceBeforeItSay
 		{
 			EXPECT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("UnlinkProject")) - UnlinksBefore, Case.Unlinks);
 		}
-		EXPECT_EQ(Sync->GetLastErrorCode() == FZizevaSyncService::UnlinkUnconfirmedCode, Case.Toast == Unconfirmed);
-		if (Case.Toast == Unconfirmed)
+		const bool bUnconfirmed = Case.Toast == Unconfirmed || Case.Toast == BusyUnconfirmed;
+		EXPECT_EQ(Sync->GetLastErrorCode() == FZizevaSyncService::UnlinkUnconfirmedCode, bUnconfirmed);
+		if (bUnconfirmed)
 		{
 			// Unlinking again finds the link gone on the service, which completes it.
+			ClearScripts();
 			FStandInNotifications::Reset();
 			ZizevaLinkFlow::ConfirmAndUnlink(Services);
 			ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this, Before]() { return Changes > Before + 1; }, FZizevaSyncService::UnlinkSeconds + 5.0, 0.05));
@@ -410,4 +425,53 @@ TEST_F(FLinkRoutineTest, ALinkWhoseAnswerIsLostIsReadBackFromTheLinkState)
 			EXPECT_FALSE(Link->GetSequenceId().IsEmpty());
 		}
 	}
+}
+
+// A link or unlink that the service carries out after the editor's wait for it has ended is read from the link state
+// once the call can no longer land, and the editor then says and shows what the service holds. The service holds the
+// call while the editor's time runs (no real time passes for the editor meanwhile), then carries it out; only then does
+// the editor's time go on.
+TEST_F(FLinkRoutineTest, ALinkOrUnlinkTheServiceCarriesOutLateIsKnownOnceItCanNoLongerLand)
+{
+	const ZizevaTest::FScopedVirtualClock Clock;
+	FStandInMessageDialog::SetHandler([](const FStandInDialogQuestion&) { return EAppReturnType::Yes; });
+	// Longer than the editor's steps through its own time take on a busy machine.
+	const int32 HeldMs = int32(ZizevaTest::WorkSeconds(8.0) * 1000.0);
+	// What the dev service holds and has not carried out and answered yet.
+	const auto HeldCalls = [this]() { return Dev(TEXT("GET"), TEXT("/__dev/busy"))->GetArrayField(TEXT("calls")).Num(); };
+
+	// The link: out of time at 30 s, its link state read at once shows no link.
+	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Previs"));
+	Dev(TEXT("POST"), TEXT("/__dev/script"), FString::Printf(TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/LinkProject\", \"holdMs\": %d}"), HeldMs));
+	int32 Before = Changes;
+	ZizevaLinkFlow::LinkSequence(Services, Request(ProjectId, EZizevaSyncTarget::Scenes));
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this]() { return CalledMethods().Contains(TEXT("GetLinkState")); },
+		FZizevaApi::DefaultDeadline().GetTotalSeconds() + 5.0, 0.5));
+	ZizevaTest::StepVirtual(1.0, 0.5);
+	ASSERT_FALSE(ServiceLink(ProjectId).IsValid()) << "the service linked before the editor's first look";
+	// The service links it now.
+	ASSERT_TRUE(PumpUntil([&HeldCalls]() { return HeldCalls() == 0; }, 20.0));
+	ASSERT_TRUE(ServiceLink(ProjectId).IsValid());
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this, Before]() { return Changes > Before; }, FConnectCallCore::MayLandWithinSeconds + 10.0, 0.5));
+	EXPECT_EQ(Toasts(), std::vector<FToast>({{Str(FString::Printf(TEXT("Linked %s to Previs."), *SequenceName())), false}}));
+	EXPECT_EQ(Track->GetProjectId(), ProjectId);
+	EXPECT_TRUE(Link->IsLinked() && Link->GetProjectId() == ProjectId);
+
+	// The unlink: every unlink held past the unlink's own time.
+	FStandInNotifications::Reset();
+	Dev(TEXT("POST"), TEXT("/__dev/script"),
+		FString::Printf(TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"holdMs\": %d, \"times\": 1000}"), HeldMs));
+	Before = Changes;
+	ZizevaLinkFlow::ConfirmAndUnlink(Services);
+	// In small steps, so that the answers of the link state asked meanwhile come within the editor's time for them.
+	ZizevaTest::StepVirtual(FZizevaSyncService::UnlinkSeconds + 2.0, 0.1);
+	ASSERT_TRUE(ServiceLink(ProjectId).IsValid()) << "the service unlinked within the unlink's time";
+	EXPECT_EQ(Changes, Before) << Str(Sync->GetLastError());
+	// The service carries the unlinks out now.
+	ASSERT_TRUE(PumpUntil([&HeldCalls]() { return HeldCalls() == 0; }, 20.0));
+	ASSERT_FALSE(ServiceLink(ProjectId).IsValid());
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this, Before]() { return Changes > Before; }, FConnectCallCore::MayLandWithinSeconds + 10.0, 0.5));
+	EXPECT_EQ(Toasts(), std::vector<FToast>({{"Unlinked from Zizeva.", false}}));
+	EXPECT_TRUE(Track->GetProjectId().IsEmpty());
+	EXPECT_FALSE(Link->IsLinked());
 }

@@ -176,6 +176,23 @@ TEST_F(FShellEventsTest, PresenceAndHostSessionFollowSignInLinkAndChanges)
 	EXPECT_TRUE(Services->UserId.IsEmpty());
 }
 
+// Closing the editor after a sign-out: the sign-out's clears were the last word there is, and with no sign-in left the
+// exit sends nothing that would need one.
+TEST_F(FShellEventsTest, SignedOutTheExitSendsNothing)
+{
+	SignIn();
+	Link();
+	ZizevaTest::StepVirtual(1.1, 0.25);
+	ASSERT_EQ(Recorder->Presences.Num(), 1);
+	Services->Session->SignOut();
+	EXPECT_EQ(Recorder->Count(TEXT("ClearPresence")), 1);
+	EXPECT_EQ(Recorder->Count(TEXT("ClearHostSession")), 1);
+	Recorder->Reset();
+
+	StopModule();
+	EXPECT_TRUE(Recorder->Procedures.IsEmpty()) << Str(FString::Join(Recorder->Procedures, TEXT(", ")));
+}
+
 TEST_F(FShellEventsTest, AHeartbeatAskedForIsSentAtOnceAsTheTickersWouldSendIt)
 {
 	// Signed out: nothing.

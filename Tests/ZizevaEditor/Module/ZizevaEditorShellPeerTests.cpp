@@ -151,10 +151,51 @@ TEST(ZizevaEditorShellService, TheEditorAnnouncesItselfAndWithdrawsWhenItCloses)
 	Peer.Stop();
 }
 
+// The host session goes out as the user signs in, before the editor knows who that is: it is that user's all the same,
+// and the user's sign-out clears it after it, while the service still holds it. Sent at once, the clear would find
+// nothing, and the held update would then leave the host session on the service.
+TEST(ZizevaEditorShellService, TheSignInsFirstAnnounceIsClearedAsTheUsersOnceTheUserIsKnown)
+{
+	ZizevaTest::FNodePeer Peer;
+	ASSERT_TRUE(Peer.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET})) << Peer.GetError();
+	const FString BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), Peer.GetPort());
+	const auto State = [&BaseUrl]() { return ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/state")).Body); };
+	const auto Busy = [&BaseUrl]()
+	{
+		return ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/busy")).Body)->GetArrayField(TEXT("calls")).Num();
+	};
+	ZizevaSessionTest::FScopedStateDir StateDir;
+	ZizevaSessionTest::FScopedEnv NoApiKey("ZIZEVA_API_KEY", nullptr);
+	ZizevaSessionTest::FScopedEnvironment Environment(BaseUrl);
+	FStandInSlate::Initialize();
+	ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
+	const TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
+	ASSERT_TRUE(Services.IsValid());
+	const int32 HeldMs = int32(ZizevaTest::WorkSeconds(2.0) * 1000.0);
+	ASSERT_EQ(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"),
+		FString::Printf(TEXT("{\"method\": \"zizeva.hosts.v1.HostCommandService/UpdateHostSession\", \"holdMs\": %d}"), HeldMs)).Status, 200);
+
+	const TSharedRef<FJsonObject> Pair = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}")).Body);
+	Services->Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&Services]() { return !Services->UserId.IsEmpty(); }));
+	ASSERT_EQ(Busy(), 1) << "the sign-in's host session is no longer held";
+	Services->Session->SignOut();
+
+	const FString SessionKey = FString::Printf(TEXT("user_dev/unreal/%s"), *Services->SessionId);
+	// Taken by the service, and nothing held any more.
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&BaseUrl, &Busy]() { return CalledMethods(BaseUrl).Contains(TEXT("zizeva.hosts.v1.HostCommandService/ClearHostSession")) && Busy() == 0; }, 20.0));
+	EXPECT_FALSE(State()->GetObjectField(TEXT("hosts"))->GetObjectField(TEXT("sessions"))->HasField(SessionKey)) << "the clear went before the update it follows";
+
+	FModuleManager::Get().UnloadModule(EditorModuleName);
+	FStandInSlate::Shutdown();
+	Peer.Stop();
+}
+
 // The service holds the last heartbeat's updates past the HTTP module's activity timeout, and the user signs out
 // meanwhile: the clears go once the updates ended without the service's answer and are answered, then the held updates
 // land and set both again. Each clear goes once more, with the sign-in it first went with, once the update it followed
-// can no longer land; unless the user signed in again meanwhile, whose presence and host session stay.
+// can no longer land; unless the same user signed in again meanwhile, whose presence and host session stay. Another
+// user's sign-in is no word on the first user's: the service keeps one of each per user.
 TEST(ZizevaEditorShellService, ASignOutsClearThatAHeldUpdateUndidGoesAgainOnceTheUpdateCanNoLongerLand)
 {
 	ZizevaTest::FNodePeer Peer;
@@ -181,36 +222,45 @@ TEST(ZizevaEditorShellService, ASignOutsClearThatAHeldUpdateUndidGoesAgainOnceTh
 	ASSERT_NE(Module, nullptr);
 	const TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
 	ASSERT_TRUE(Services.IsValid());
-	const auto SignIn = [&BaseUrl, &Services]()
+	const auto SignIn = [&BaseUrl, &Services](const TCHAR* UserId)
 	{
-		const TSharedRef<FJsonObject> Pair = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}")).Body);
+		const TSharedRef<FJsonObject> Pair = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__auth/pair"),
+			FString::Printf(TEXT("{\"userId\": \"%s\"}"), UserId)).Body);
 		Services->Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
 	};
-	SignIn();
+	const TCHAR* const First = TEXT("user_dev");
+	SignIn(First);
 	ASSERT_TRUE(ZizevaTest::PumpUntil([&Services]() { return !Services->UserId.IsEmpty(); }));
 	const FString ProjectId = ZizevaDevServiceTest::LinkNewProject(*Services->Api, *Services->Sync, TEXT("Previs"));
 	ASSERT_FALSE(ProjectId.IsEmpty());
-	const FString PresenceKey = FString::Printf(TEXT("user_dev/%s"), *Services->SessionId);
-	const FString SessionKey = FString::Printf(TEXT("user_dev/unreal/%s"), *Services->SessionId);
-	const auto Left = [&State, &ProjectId, &PresenceKey, &SessionKey]()
+	// What the service holds of the user in this editor session: "presence", "host session", both or neither.
+	const auto Left = [&State, &ProjectId, &Services](const TCHAR* UserId)
 	{
 		const TSharedRef<FJsonObject> Now = State();
 		const TSharedPtr<FJsonObject>* Presence = nullptr;
 		const TSharedPtr<FJsonObject>* Entries = nullptr;
-		std::string Text = Now->TryGetObjectField(TEXT("presence"), Presence) && (*Presence)->TryGetObjectField(ProjectId, Entries) && (*Entries)->HasField(PresenceKey)
-			? "presence" : "";
-		if (Now->GetObjectField(TEXT("hosts"))->GetObjectField(TEXT("sessions"))->HasField(SessionKey))
+		std::string Text = Now->TryGetObjectField(TEXT("presence"), Presence) && (*Presence)->TryGetObjectField(ProjectId, Entries)
+			&& (*Entries)->HasField(FString::Printf(TEXT("%s/%s"), UserId, *Services->SessionId)) ? "presence" : "";
+		if (Now->GetObjectField(TEXT("hosts"))->GetObjectField(TEXT("sessions"))->HasField(FString::Printf(TEXT("%s/unreal/%s"), UserId, *Services->SessionId)))
 		{
 			Text += Text.empty() ? "host session" : ", host session";
 		}
 		return Text;
 	};
-	ASSERT_TRUE(ZizevaTest::PumpUntil([&Left]() { return Left() == "presence, host session"; }, 10.0));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&Left, First]() { return Left(First) == "presence, host session"; }, 10.0));
 
 	const ZizevaTest::FScopedVirtualClock Clock;
-	for (const bool bSignInAgain : {false, true})
+	struct FCase
 	{
-		SCOPED_TRACE(bSignInAgain ? "signed in again before the second clear" : "signed out");
+		const char* Name;
+		/** Who signs in before the second clears could go; null for nobody. */
+		const TCHAR* Then;
+	};
+	// Another user's sign-in last: the cases before start from the first user signed in.
+	const FCase Cases[] = {{"signed out", nullptr}, {"signed in again before the second clear", First}, {"another user signed in before the second clear", TEXT("user_other")}};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
 		// The heartbeat's updates, held by the service well past the activity timeout; the sign-out a moment later.
 		const int32 ClearsBefore = Count(TEXT("ClearPresence"));
 		const int32 HostClearsBefore = Count(TEXT("ClearHostSession"));
@@ -227,29 +277,37 @@ TEST(ZizevaEditorShellService, ASignOutsClearThatAHeldUpdateUndidGoesAgainOnceTh
 			{
 				return Count(TEXT("ClearPresence")) > ClearsBefore && Count(TEXT("ClearHostSession")) > HostClearsBefore;
 			}, 20.0));
-		ASSERT_TRUE(ZizevaTest::PumpUntil([&Left]() { return Left() == "presence, host session"; }, 20.0)) << "the held updates never landed";
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&Left, First]() { return Left(First) == "presence, host session"; }, 20.0)) << "the held updates never landed";
 
-		if (bSignInAgain)
+		if (Case.Then == First)
 		{
 			// Announced again by the new sign-in: the second clears would withdraw what this editor says now.
-			SignIn();
+			SignIn(First);
 			ZizevaTest::StepVirtual(FConnectCallCore::MayLandWithinSeconds + 10.0, 0.5);
 			EXPECT_EQ(Count(TEXT("ClearPresence")), ClearsBefore + 1);
 			EXPECT_EQ(Count(TEXT("ClearHostSession")), HostClearsBefore + 1);
-			EXPECT_EQ(Left(), "presence, host session");
+			EXPECT_EQ(Left(First), "presence, host session");
+			continue;
 		}
-		else
+		if (Case.Then != nullptr)
 		{
-			// Not before the updates could no longer land: a clear then could be undone again.
-			ZizevaTest::StepVirtual(FConnectCallCore::MayLandWithinSeconds - 20.0, 0.5);
-			EXPECT_EQ(Count(TEXT("ClearPresence")), ClearsBefore + 1);
-			// The second clears carry the sign-in the first went with: the service knows whose they are, and clears them.
-			EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&Left]() { return Left().empty(); }, 30.0, 0.5)) << Left();
-			EXPECT_EQ(Count(TEXT("ClearPresence")), ClearsBefore + 2);
-			EXPECT_EQ(Count(TEXT("ClearHostSession")), HostClearsBefore + 2);
-			SignIn();
-			ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&Left]() { return Left() == "presence, host session"; }, 30.0, 0.5));
+			SignIn(Case.Then);
 		}
+		// Not before the updates could no longer land: a clear then could be undone again.
+		ZizevaTest::StepVirtual(FConnectCallCore::MayLandWithinSeconds - 20.0, 0.5);
+		EXPECT_EQ(Count(TEXT("ClearPresence")), ClearsBefore + 1);
+		// The second clears carry the sign-in the first went with: the service knows whose they are, and clears them.
+		EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&Left, First]() { return Left(First).empty(); }, 30.0, 0.5)) << Left(First);
+		EXPECT_EQ(Count(TEXT("ClearPresence")), ClearsBefore + 2);
+		EXPECT_EQ(Count(TEXT("ClearHostSession")), HostClearsBefore + 2);
+		if (Case.Then != nullptr)
+		{
+			// The other user's own stay.
+			EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&Left, &Case]() { return Left(Case.Then) == "presence, host session"; }, 30.0, 0.5)) << Left(Case.Then);
+			continue;
+		}
+		SignIn(First);
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&Left, First]() { return Left(First) == "presence, host session"; }, 30.0, 0.5));
 	}
 
 	FModuleManager::Get().UnloadModule(EditorModuleName);

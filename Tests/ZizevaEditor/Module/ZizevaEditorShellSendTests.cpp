@@ -172,7 +172,7 @@ TEST_F(FShellSendTest, ThePeekRunsWhileLinkedAndSharedAndTheLinkStateListsTheDoc
 
 TEST_F(FShellSendTest, ANewSendProjectForgetsTheLastSendAndListsItsDocuments)
 {
-	Services->Send->ReportSendResult(true, FString(), ZizevaSend::MakeGalleryTarget());
+	Services->Send->ReportSendResult(true, FString(), Services->Send->MakeOrder(ZizevaSend::MakeGalleryTarget()));
 	ASSERT_EQ(Services->Send->GetLastTarget().Kind, EZizevaSendTargetKind::Gallery);
 	Recorder->Reset();
 
@@ -184,7 +184,7 @@ TEST_F(FShellSendTest, ANewSendProjectForgetsTheLastSendAndListsItsDocuments)
 	EXPECT_EQ(Recorder->Count(TEXT("ListDocuments")), 1);
 
 	// The same project again changes nothing; the linked project wins over the picked one.
-	Services->Send->ReportSendResult(true, FString(), ZizevaSend::MakeGalleryTarget());
+	Services->Send->ReportSendResult(true, FString(), Services->Send->MakeOrder(ZizevaSend::MakeGalleryTarget()));
 	Services->OnChanged.Broadcast();
 	EXPECT_EQ(Services->Send->GetLastTarget().Kind, EZizevaSendTargetKind::Gallery);
 	Link();

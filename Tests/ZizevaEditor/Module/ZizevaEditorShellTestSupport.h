@@ -9,6 +9,7 @@
 #include "Connect/ZizevaConnectInterceptor.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "Framework/Application/SlateApplication.h"
+#include "HAL/PlatformTime.h"
 #include "Modules/ModuleManager.h"
 #include "StandIn/StandInClock.h"
 #include "StandIn/StandInNotifications.h"
@@ -116,6 +117,8 @@ namespace ZizevaShellTest
 	{
 	public:
 		TArray<FString> Procedures;
+		/** When each of Procedures was sent (FPlatformTime::Seconds). */
+		TArray<double> SentAt;
 		TArray<FZizevaHostsV1UpdateHostSessionRequest> HostSessions;
 		TArray<FZizevaProjectsV1UpdatePresenceRequest> Presences;
 		TArray<FZizevaResourcesV1CreateUploadRequest> Uploads;
@@ -125,9 +128,24 @@ namespace ZizevaShellTest
 			return Procedures.FilterByPredicate([Method](const FString& Each) { return Each.EndsWith(FString(TEXT("/")) + Method); }).Num();
 		}
 
+		/** When the calls of Method were sent, oldest first. */
+		TArray<double> TimesOf(const TCHAR* Method) const
+		{
+			TArray<double> Times;
+			for (int32 Index = 0; Index < Procedures.Num(); ++Index)
+			{
+				if (Procedures[Index].EndsWith(FString(TEXT("/")) + Method))
+				{
+					Times.Add(SentAt[Index]);
+				}
+			}
+			return Times;
+		}
+
 		void Reset()
 		{
 			Procedures.Reset();
+			SentAt.Reset();
 			HostSessions.Reset();
 			Presences.Reset();
 			Uploads.Reset();
@@ -150,6 +168,7 @@ namespace ZizevaShellTest
 			if (Context.Spec != nullptr)
 			{
 				Procedures.Add(Context.Spec->Procedure);
+				SentAt.Add(FPlatformTime::Seconds());
 			}
 			FZizevaProtoError Stopped;
 			Stopped.Domain = EZizevaProtoErrorDomain::Local;

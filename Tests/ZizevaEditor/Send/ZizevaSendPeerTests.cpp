@@ -3,6 +3,8 @@
 // failures a user sees, and the viewport peek that replaces its picture on the service.
 #include "Link/ZizevaLinkTestSupport.h"
 
+#include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "Engine/World.h"
@@ -26,10 +28,13 @@
 #include "ZizevaProjectSettings.h"
 #include "Send/ZizevaSend.h"
 #include "ZizevaUploader.h"
+#include "ZizevaRideOutTestSupport.h"
 #include "ZizevaTestPump.h"
 
 #include <gtest/gtest.h>
 #include "StandIn/StandInMovieGraph.h"
+
+#include <algorithm>
 
 using namespace ZizevaLinkTest;
 
@@ -103,6 +108,13 @@ protected:
 
 	void TearDown() override
 	{
+		if (GraphSend)
+		{
+			GraphSend->Shutdown();
+			Services->GraphSend.Reset();
+			GraphSend.Reset();
+			GetMutableDefault<UZizevaProjectSettings>()->RenderGraph = SavedGraph;
+		}
 		if (Send)
 		{
 			Send->Shutdown();
@@ -206,6 +218,170 @@ protected:
 		return CalledMethods().FilterByPredicate([Method](const FString& Name) { return Name == Method; }).Num();
 	}
 
+	/**
+	 * Makes a render graph the project's, with a beauty layer written as PNG and a depth layer written as EXR, and a
+	 * render-graph sender the services'; both are put back as the test ends.
+	 */
+	TSharedRef<FZizevaGraphSend> StartGraphSend()
+	{
+		static int32 Made = 0;
+		const FString Name = FString::Printf(TEXT("SendGraph%d"), ++Made);
+		UMovieGraphConfig* Graph = NewObject<UMovieGraphConfig>(CreatePackage(*(TEXT("/Game/Render/") + Name)), *Name, RF_Public | RF_Standalone);
+		const TPair<const TCHAR*, UClass*> Branches[] = {
+			{TEXT("beauty"), UMovieGraphImageSequenceOutputNode_PNG::StaticClass()}, {TEXT("depth"), UMovieGraphImageSequenceOutputNode_EXR::StaticClass()}};
+		for (const TPair<const TCHAR*, UClass*>& Branch : Branches)
+		{
+			EXPECT_TRUE(StandInMovieGraph::AddOutput(Graph)->SetMemberName(Branch.Key));
+			UMovieGraphNode* Renderer = Graph->ConstructRuntimeNode<UMovieGraphDeferredRenderPassNode>();
+			UMovieGraphNode* Output = Graph->ConstructRuntimeNode<UMovieGraphImageSequenceOutputNode>(Branch.Value);
+			EXPECT_TRUE(StandInMovieGraph::AddLabeledEdge(Graph, Renderer, NAME_None, Output, NAME_None));
+			EXPECT_TRUE(StandInMovieGraph::AddLabeledEdge(Graph, Output, NAME_None, Graph->GetOutputNode(), FName(Branch.Key)));
+		}
+		UZizevaProjectSettings* Project = GetMutableDefault<UZizevaProjectSettings>();
+		if (!GraphSend)
+		{
+			SavedGraph = Project->RenderGraph;
+		}
+		Project->RenderGraph = FSoftObjectPath(Graph);
+		GraphSend = FZizevaGraphSend::Create(Services);
+		Services->GraphSend = GraphSend;
+		return GraphSend.ToSharedRef();
+	}
+
+	/** A new scene of the send project; its id, empty when it could not be made. */
+	FString MakeScene(const TCHAR* Name)
+	{
+		FZizevaProjectsV1CreateSceneRequest Request;
+		Request.ProjectId = ProjectId;
+		Request.Name = Name;
+		const TSharedRef<TOptional<FString>> Made = MakeShared<TOptional<FString>>();
+		Api->Scenes()->CreateScene(Request, [Made](const TProtoResult<FZizevaProjectsV1CreateSceneResponse>& Result) { *Made = Result.bOk ? Result.Value().SceneId : FString(); });
+		EXPECT_TRUE(ZizevaTest::PumpUntil([Made]() { return Made->IsSet(); }));
+		EXPECT_FALSE(Made->Get(FString()).IsEmpty()) << "the scene could not be made";
+		return Made->Get(FString());
+	}
+
+	static FZizevaSendTarget SceneTarget(const FString& SceneId)
+	{
+		FZizevaSendTarget Target;
+		Target.Kind = EZizevaSendTargetKind::Scene;
+		Target.SceneId = SceneId;
+		Target.Label = TEXT("Scene 1");
+		return Target;
+	}
+
+	/** A panel of the seeded storyboard. */
+	static FZizevaSendTarget PanelTarget(const FString& PanelId)
+	{
+		FZizevaSendTarget Target;
+		Target.Kind = EZizevaSendTargetKind::Storyboard;
+		Target.DocumentId = TEXT("doc-sb");
+		Target.PanelId = PanelId;
+		Target.Label = TEXT("Beats");
+		return Target;
+	}
+
+	/** The picture the scene shows, by the service's record. */
+	FString SceneImage(const FString& SceneId)
+	{
+		return State()->GetObjectField(TEXT("sync"))->GetObjectField(TEXT("scenes"))->GetObjectField(SceneId)->GetStringField(TEXT("resourceId"));
+	}
+
+	/** The picture the service last placed in the panel of the seeded storyboard: its last item placed by a request that
+	 *  named the panel. */
+	FString PanelImage(const FString& PanelId)
+	{
+		TMap<FString, FString> PanelOfOp;
+		for (const TSharedPtr<FJsonValue>& Placed : Placements())
+		{
+			const TSharedPtr<FJsonObject> Request = Placed->AsObject();
+			FString Panel;
+			Request->TryGetStringField(TEXT("panelId"), Panel);
+			PanelOfOp.FindOrAdd(Request->GetStringField(TEXT("clientOpId")), Panel);
+		}
+		const TSharedRef<FJsonObject> Storyboard =
+			State()->GetObjectField(TEXT("sync"))->GetObjectField(TEXT("documents"))->GetObjectField(TEXT("doc-sb")).ToSharedRef();
+		FString Last;
+		for (const TSharedPtr<FJsonValue>& Item : ArrayOf(Storyboard, TEXT("items")))
+		{
+			const FString* const Panel = PanelOfOp.Find(Item->AsObject()->GetStringField(TEXT("opId")));
+			if (Panel != nullptr && *Panel == PanelId)
+			{
+				Last = Item->AsObject()->GetStringField(TEXT("resourceId"));
+			}
+		}
+		return Last;
+	}
+
+	/** What shows where the send went, by the service's record. */
+	FString ShownOn(const FZizevaSendTarget& Target)
+	{
+		return Target.Kind == EZizevaSendTargetKind::Scene ? SceneImage(Target.SceneId) : PanelImage(Target.PanelId);
+	}
+
+	/** The resource the service holds with the picture's bytes; empty when it holds none. */
+	FString ResourceOf(const FZizevaSendPicture& Picture)
+	{
+		const FString Hash = ZizevaFrameCapture::Sha256Hex(Picture.Bytes);
+		for (const TSharedPtr<FJsonObject>& Resource : Resources())
+		{
+			if (Resource->GetStringField(TEXT("sha256")) == Hash)
+			{
+				return Resource->GetStringField(TEXT("id"));
+			}
+		}
+		return FString();
+	}
+
+	/** Waits until the service has carried out and answered everything it took. */
+	void WaitForServiceIdle()
+	{
+		EXPECT_TRUE(ZizevaTest::PumpUntil([this]()
+			{
+				const TSharedRef<FJsonObject> Busy = Dev(TEXT("GET"), TEXT("/__dev/busy"));
+				return ArrayOf(Busy, TEXT("calls")).IsEmpty() && Busy->GetNumberField(TEXT("puts")) == 0;
+			}, 20.0));
+	}
+
+	/** Whether a toast with the text shows. */
+	static bool Shows(const std::string& Text)
+	{
+		const std::vector<FToast> Shown = Toasts();
+		return std::any_of(Shown.begin(), Shown.end(), [&Text](const FToast& Toast) { return Toast.Text == Text; });
+	}
+
+	/** The toasts, in the order of their texts. */
+	static std::vector<FToast> SortedToasts()
+	{
+		std::vector<FToast> Shown = Toasts();
+		std::sort(Shown.begin(), Shown.end(), [](const FToast& A, const FToast& B) { return A.Text < B.Text; });
+		return Shown;
+	}
+
+	/** How late StepRecordingCalls sees a call: up to a step of its 0.05 s. */
+	static constexpr double StepSlack = 0.1;
+
+	/**
+	 * Steps the virtual clock until Until holds or MaxSeconds pass, time moving on only once every request on its way has
+	 * its answer (of a service that holds none of them); the times on it at which the service took the calls of Method
+	 * beyond the Before it had taken (each read within a step of the call).
+	 */
+	TArray<double> StepRecordingCalls(const TCHAR* Method, int32 Before, TFunctionRef<bool()> Until, double MaxSeconds)
+	{
+		TArray<double> SentAt;
+		const double Ends = FPlatformTime::Seconds() + MaxSeconds;
+		while (!Until() && FPlatformTime::Seconds() < Ends)
+		{
+			ZizevaTest::StepVirtual(0.05, 0.05);
+			EXPECT_TRUE(ZizevaTest::PumpUntil([] { return FConnectPendingRequests::NumPendingRequests() == 0; }, 20.0));
+			for (int32 Count = CountCalls(Method) - Before; SentAt.Num() < Count;)
+			{
+				SentAt.Add(FPlatformTime::Seconds());
+			}
+		}
+		return SentAt;
+	}
+
 	FString SavedSendProjectId;
 	FString SavedSendProjectName;
 	FString ProjectId;
@@ -214,6 +390,8 @@ protected:
 	FViewport Viewport;
 	TSharedPtr<FZizevaSend> Send;
 	int32 Broadcasts = 0;
+	TSharedPtr<FZizevaGraphSend> GraphSend;
+	FSoftObjectPath SavedGraph;
 };
 
 TEST_F(FZizevaSendPeerTest, TheSendProjectsDocumentsAreListedOwnThenAttached)
@@ -580,6 +758,37 @@ TEST_F(FZizevaSendPeerTest, AFrameSendNamesThePictureAfterTheFrameAndCarriesTheM
 	EXPECT_EQ(Second->GetObjectField(TEXT("facts"))->GetStringField(TEXT("marker_id")), Marker.ToString(EGuidFormats::DigitsWithHyphens));
 }
 
+// A new send project whose creation's answer is lost is found among the user's projects and picked: the user is not left
+// to make a second one. Judged by the projects the service holds.
+TEST_F(FZizevaSendPeerTest, ANewSendProjectWhoseAnswerIsLostIsFoundAndPicked)
+{
+	const FString SavedName = FApp::GetProjectName();
+	FApp::SetProjectName(TEXT("SendLostGame"));
+	ZizevaTest::FScopedVirtualClock Clock;
+	Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.projects.v1.ProjectsService/CreateProject\", \"answerDelayMs\": 120000}"));
+	Send->CreateSendProject();
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this]()
+		{
+			ZizevaTest::PumpFor(0.01);
+			return Environment.Prefs->SendProjectId != ProjectId || !Toasts().empty();
+		}, FZizevaApi::DefaultDeadline().GetTotalSeconds() + 10.0, 0.5));
+	FApp::SetProjectName(*SavedName);
+
+	TArray<FString> Made;
+	const TSharedRef<FJsonObject> Service = State();
+	for (const auto& Entry : Service->GetObjectField(TEXT("projects"))->Values)
+	{
+		if (Entry.Value->AsObject()->GetStringField(TEXT("name")) == TEXT("SendLostGame"))
+		{
+			Made.Add(Entry.Key);
+		}
+	}
+	ASSERT_EQ(Made.Num(), 1);
+	EXPECT_EQ(Environment.Prefs->SendProjectId, Made[0]);
+	EXPECT_EQ(Str(Environment.Prefs->SendProjectName), "SendLostGame");
+	EXPECT_TRUE(Toasts().empty()) << Toasts()[0].Text;
+}
+
 TEST_F(FZizevaSendPeerTest, ANewSendProjectIsNamedAfterTheUnrealProjectAndPicked)
 {
 	const FString SavedName = FApp::GetProjectName();
@@ -701,7 +910,7 @@ TEST_F(FZizevaSendPeerTest, APlacementTheServiceWasBusyForOrLeftOpenGoesAgainAnd
 		Resources().Last()->GetStringField(TEXT("id")));
 }
 
-// A send's upload that the service or the upload store is too busy for goes again on the sync's backoff series within the
+// A send's upload that the service or the upload store is too busy for goes again on the calls' ride-out schedule within the
 // send's time: the picture goes up and is placed once. A refusal fails the send at once, and nothing goes again.
 TEST_F(FZizevaSendPeerTest, ASendsUploadTheServiceOrTheStoreIsBusyForGoesAgainAndARefusalFailsAtOnce)
 {
@@ -774,12 +983,16 @@ TEST_F(FZizevaSendPeerTest, ASendsUploadTheServiceStaysBusyForFailsWhenItsTimeIs
 	const int32 CreatesBefore = CountCalls(TEXT("CreateUpload"));
 	const double Start = FPlatformTime::Seconds();
 	Send->SendPictures({MakePicture(TEXT("beauty"), FColor(200, 30, 90))}, nullptr, Whiteboard(), TEXT("A"), TEXT("send"));
-	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([]() { return !Toasts().empty(); }, 60.0, 0.05));
+	const TArray<double> SentAt = StepRecordingCalls(TEXT("CreateUpload"), CreatesBefore, []() { return !Toasts().empty(); }, 60.0);
+	ASSERT_FALSE(Toasts().empty());
 	EXPECT_GE(FPlatformTime::Seconds() - Start, FZizevaSend::UploadRideOutSeconds);
 	EXPECT_EQ(Toasts(), (std::vector<FToast>{{"Send to Moodboard failed: The picture did not go up: Zizeva stayed too busy for it for 30 s (shedding).", true}}));
-	// Sent again after 1, 2, 4 and 8 s, and a last time as the time ends.
+	// Sent again on the calls' own ride-out schedule (after 1 and 2 s, then every 4 s), and a last time as the time ends.
+	ZizevaRideOutTest::ExpectWaits(SentAt, true, StepSlack);
+	ASSERT_FALSE(SentAt.IsEmpty());
+	EXPECT_NEAR(SentAt.Last() - SentAt[0], FZizevaSend::UploadRideOutSeconds, 0.2);
 	const int32 Creates = CountCalls(TEXT("CreateUpload"));
-	EXPECT_EQ(Creates - CreatesBefore, 6);
+	EXPECT_EQ(Creates - CreatesBefore, SentAt.Num());
 	EXPECT_EQ(CountCalls(TEXT("PlaceHostImages")), 0);
 
 	FStandInNotifications::Reset();
@@ -835,6 +1048,418 @@ TEST_F(FZizevaSendPeerTest, APlacementLeftWithoutTheServicesWordIsNotConfirmedAn
 	EXPECT_EQ(Toasts(), (std::vector<FToast>{{"Sent to Moodboard.", false}}));
 	EXPECT_NE(PlacementOpIds().Last(), OpIds[0]);
 	EXPECT_EQ(PlacedOnDocument(TEXT("doc-wb"), ResourceId), 2);
+}
+
+// Two sends to what a placement sets (a scene's picture, a storyboard panel), the first held back by a service that
+// answers it unavailable once, at its placement or at its upload, while the second goes through in the first's wait: the
+// place shows the second's picture, the first is never placed after it, and its toast says that it gave way to a later send.
+TEST_F(FZizevaSendPeerTest, AnEarlierSendHeldBackByABusyServiceIsNeverPlacedAfterALaterSendToTheSamePlace)
+{
+	SeedBoards();
+	ZizevaTest::FScopedVirtualClock Clock;
+	const struct
+	{
+		const char* Name;
+		bool bScene;
+		/** The first send's upload is held back; else its placement. */
+		bool bUploadHeld;
+	} Cases[] = {
+		{"a scene, its placement answered unavailable", true, false},
+		{"a storyboard panel, its placement answered unavailable", false, false},
+		{"a scene, its upload answered unavailable", true, true},
+		{"a storyboard panel, its upload answered unavailable", false, true},
+	};
+	uint8 Shade = 20;
+	int32 Row = 0;
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FStandInNotifications::Reset();
+		const FZizevaSendTarget Target = Case.bScene ? SceneTarget(MakeScene(TEXT("Opening"))) : PanelTarget(FString::Printf(TEXT("panel-%d"), ++Row));
+		const TCHAR* const PlaceMethod = Case.bScene ? TEXT("UpdateScene") : TEXT("PlaceHostImages");
+		const TCHAR* const HeldMethod = Case.bUploadHeld ? TEXT("CreateUpload") : PlaceMethod;
+		ScriptFailure(*(FString(Case.bUploadHeld ? TEXT("zizeva.resources.v1.ResourcesService/") : Case.bScene ? TEXT("zizeva.projects.v1.ScenesService/") : TEXT("zizeva.documents.v1.DocumentsService/")) + HeldMethod),
+			TEXT("unavailable"), TEXT(""));
+		const int32 HeldBefore = CountCalls(HeldMethod);
+		const int32 PlacedBefore = CountCalls(PlaceMethod);
+		const FZizevaSendPicture First = MakePicture(TEXT("beauty"), FColor(Shade, 70, 70));
+		const FZizevaSendPicture Second = MakePicture(TEXT("beauty"), FColor(70, Shade, 70));
+		Shade += 40;
+
+		Send->SendPictures({First}, nullptr, Target, TEXT("First"), TEXT("send"));
+		// Answered unavailable, it waits 1 s to go again, on the virtual clock; the second send goes meanwhile.
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return CountCalls(HeldMethod) == HeldBefore + 1; }));
+		ZizevaTest::PumpFor(0.2);
+		Send->SendPictures({Second}, nullptr, Target, TEXT("Second"), TEXT("send"));
+		const std::string Sent = "Sent to " + Str(Target.Label) + ".";
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&Sent]() { return Shows(Sent); }, 20.0));
+		// The first one's wait passes, and it ends.
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([]() { return Toasts().size() >= 2; }, 10.0, 0.05));
+		WaitForServiceIdle();
+
+		EXPECT_EQ(ShownOn(Target), ResourceOf(Second)) << "the place shows the older picture";
+		EXPECT_EQ(CountCalls(PlaceMethod) - PlacedBefore, Case.bUploadHeld ? 1 : 2) << "the first send was placed after the second";
+		EXPECT_EQ(SortedToasts(), (std::vector<FToast>{
+			{"Send to " + Str(Target.Label) + " gave way: a later send to it went after it. The uploaded picture stays in the project's gallery.", true},
+			{Sent, false}}));
+	}
+}
+
+// An earlier send that gave way to a later one says only that: the later one may fail (here the service refuses it), and
+// then the place shows neither picture. Judged by what the service holds.
+TEST_F(FZizevaSendPeerTest, AnEarlierSendThatGaveWayToALaterOneThatFailedSaysOnlyWhatIsTrue)
+{
+	SeedBoards();
+	ZizevaTest::FScopedVirtualClock Clock;
+	uint8 Shade = 40;
+	for (const bool bScene : {true, false})
+	{
+		SCOPED_TRACE(bScene ? "a scene" : "a storyboard panel");
+		FStandInNotifications::Reset();
+		const FZizevaSendTarget Target = bScene ? SceneTarget(MakeScene(TEXT("Refused"))) : PanelTarget(TEXT("panel-refused"));
+		const TCHAR* const PlaceMethod = bScene ? TEXT("UpdateScene") : TEXT("PlaceHostImages");
+		const FString Path = FString(bScene ? TEXT("zizeva.projects.v1.ScenesService/") : TEXT("zizeva.documents.v1.DocumentsService/")) + PlaceMethod;
+		// The first send's placement is answered unavailable and waits to go again; the second's is refused.
+		Dev(TEXT("POST"), TEXT("/__dev/script"), FString::Printf(TEXT("{\"method\": \"%s\", \"fail\": {\"code\": \"unavailable\", \"message\": \"scripted unavailable\"}}"), *Path));
+		Dev(TEXT("POST"), TEXT("/__dev/script"),
+			FString::Printf(TEXT("{\"method\": \"%s\", \"queue\": true, \"fail\": {\"code\": \"permission_denied\", \"message\": \"scripted refusal\"}}"), *Path));
+		const int32 Before = CountCalls(PlaceMethod);
+		const FZizevaSendPicture First = MakePicture(TEXT("beauty"), FColor(Shade, 10, 90));
+		const FZizevaSendPicture Second = MakePicture(TEXT("beauty"), FColor(90, Shade, 10));
+		Shade += 60;
+
+		Send->SendPictures({First}, nullptr, Target, TEXT("First"), TEXT("send"));
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return CountCalls(PlaceMethod) == Before + 1; }));
+		ZizevaTest::PumpFor(0.2);
+		Send->SendPictures({Second}, nullptr, Target, TEXT("Second"), TEXT("send"));
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([]() { return Toasts().size() >= 2; }, 20.0, 0.05));
+		WaitForServiceIdle();
+
+		EXPECT_EQ(CountCalls(PlaceMethod) - Before, 2) << "the first send was placed after the second";
+		const FString Shown = bScene ? SceneImage(Target.SceneId) : PanelImage(Target.PanelId);
+		EXPECT_TRUE(Shown.IsEmpty()) << "the place shows " << Str(Shown);
+		EXPECT_EQ(SortedToasts(), (std::vector<FToast>{
+			{"Send to " + Str(Target.Label) + " failed: scripted refusal. The uploaded picture stays in the project's gallery.", true},
+			{"Send to " + Str(Target.Label) + " gave way: a later send to it went after it. The uploaded picture stays in the project's gallery.", true}}));
+	}
+}
+
+// A send to what a placement sets while the placement of an earlier send is on its way, held by the service past its
+// deadline and carried out later still: the later one goes once the earlier one's time is up, and once more when the
+// earlier one can no longer land, so that the place shows the later picture however late the earlier one landed. That
+// one more goes only as the user who sent it: after a sign-out, or another user's sign-in, it does not go, and the editor
+// says what the place may show.
+class FZizevaSendLandsLateTest : public FZizevaSendPeerTest
+{
+protected:
+	/** Who is signed in when the one more is due. */
+	enum class EInTheWait : uint8
+	{
+		TheSender,
+		NoOne,
+		AnotherUser,
+		TheSenderAgain,
+	};
+
+	void SendAfterOneThatLandsLate(bool bScene, EInTheWait InTheWait = EInTheWait::TheSender)
+	{
+		SeedBoards();
+		ZizevaTest::FScopedVirtualClock Clock;
+		// The fixture's sign-in, as the editor knows its user once it has asked.
+		Services->UserId = TEXT("user_dev");
+		const FZizevaSendTarget Target = bScene ? SceneTarget(MakeScene(TEXT("Opening"))) : PanelTarget(TEXT("panel-late"));
+		const TCHAR* const PlaceMethod = bScene ? TEXT("UpdateScene") : TEXT("PlaceHostImages");
+		const FString Path = FString(bScene ? TEXT("zizeva.projects.v1.ScenesService/") : TEXT("zizeva.documents.v1.DocumentsService/")) + PlaceMethod;
+		// Held for longer, in real time, than the first placement's 30 s take on the virtual clock.
+		Dev(TEXT("POST"), TEXT("/__dev/script"), FString::Printf(TEXT("{\"method\": \"%s\", \"holdMs\": 8000}"), *Path));
+		const int32 PlacedBefore = CountCalls(PlaceMethod);
+		const FZizevaSendPicture First = MakePicture(TEXT("beauty"), FColor(200, 120, 10));
+		const FZizevaSendPicture Second = MakePicture(TEXT("beauty"), FColor(10, 120, 200));
+
+		Send->SendPictures({First}, nullptr, Target, TEXT("First"), TEXT("send"));
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return CountCalls(PlaceMethod) == PlacedBefore + 1; }));
+		// The second send's time starts well after the first's.
+		ZizevaTest::StepVirtual(5.0, 0.25);
+		Send->SendPictures({Second}, nullptr, Target, TEXT("Second"), TEXT("send"));
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return !ResourceOf(Second).IsEmpty(); }));
+		ZizevaTest::PumpFor(0.2);
+		// The first placement's deadline passes with its request on its way (it ends then); the second goes, and its answer
+		// is waited for in real time.
+		const std::string Sent = "Sent to " + Str(Target.Label) + ".";
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([]() { return !Toasts().empty(); }, 40.0, 0.25));
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&Sent]() { return Shows(Sent); }, 20.0));
+		// The service carries out the first placement after the second.
+		WaitForServiceIdle();
+		EXPECT_EQ(ShownOn(Target), ResourceOf(First)) << "the first placement did not land late, so this shows nothing";
+
+		const auto SignIn = [this](const TCHAR* UserId)
+		{
+			const TSharedRef<FJsonObject> Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), FString::Printf(TEXT("{\"userId\": \"%s\"}"), UserId));
+			Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+			// As the editor learns the new sign-in's user.
+			Services->UserId = UserId;
+		};
+		if (InTheWait != EInTheWait::TheSender)
+		{
+			Session->SignOut();
+			Services->UserId.Empty();
+		}
+		if (InTheWait == EInTheWait::AnotherUser)
+		{
+			SignIn(TEXT("user_other"));
+		}
+		else if (InTheWait == EInTheWait::TheSenderAgain)
+		{
+			SignIn(TEXT("user_dev"));
+		}
+		const bool bPlacedAgain = InTheWait == EInTheWait::TheSender || InTheWait == EInTheWait::TheSenderAgain;
+		// Once the first can no longer land, the second goes once more, or says why it did not.
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&]() { return CountCalls(PlaceMethod) == PlacedBefore + 3 || Toasts().size() > 2; },
+			FConnectCallCore::MayLandWithinSeconds, 0.25));
+		WaitForServiceIdle();
+		ZizevaTest::PumpFor(0.2);
+
+		EXPECT_EQ(ShownOn(Target), ResourceOf(bPlacedAgain ? Second : First)) << "what the place shows";
+		EXPECT_EQ(CountCalls(PlaceMethod) - PlacedBefore, bPlacedAgain ? 3 : 2);
+		std::vector<FToast> Expected = {
+			{"Send to " + Str(Target.Label) + " gave way: a later send to it went after it. The uploaded picture stays in the project's gallery.", true},
+			{Sent, false}};
+		if (!bPlacedAgain)
+		{
+			Expected.push_back({Str(Target.Label) + " may show the picture of an earlier send, which had no answer and may have landed after yours: yours was not "
+				"placed again, as " + (InTheWait == EInTheWait::AnotherUser ? "another user signed in" : "you signed out") + ". Send it again to be sure.", true});
+		}
+		std::sort(Expected.begin(), Expected.end(), [](const FToast& A, const FToast& B) { return A.Text < B.Text; });
+		EXPECT_EQ(SortedToasts(), Expected);
+	}
+};
+
+TEST_F(FZizevaSendLandsLateTest, ASceneIsSetOnceMoreWhenAnEarlierSendThatHadNoAnswerCanNoLongerLand)
+{
+	SendAfterOneThatLandsLate(true);
+}
+
+TEST_F(FZizevaSendLandsLateTest, AStoryboardPanelIsSetOnceMoreWhenAnEarlierSendThatHadNoAnswerCanNoLongerLand)
+{
+	SendAfterOneThatLandsLate(false);
+}
+
+TEST_F(FZizevaSendLandsLateTest, TheOneMorePlacementGoesOnlyAsTheUserWhoSent)
+{
+	const struct
+	{
+		const char* Name;
+		bool bScene;
+		EInTheWait InTheWait;
+	} Cases[] = {
+		{"a scene, signed out", true, EInTheWait::NoOne},
+		{"a storyboard panel, another user signed in", false, EInTheWait::AnotherUser},
+		{"a scene, the sender signed in again", true, EInTheWait::TheSenderAgain},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FStandInNotifications::Reset();
+		SendAfterOneThatLandsLate(Case.bScene, Case.InTheWait);
+		if (Case.InTheWait == EInTheWait::AnotherUser)
+		{
+			// Nothing went as the other user.
+			const TArray<TSharedPtr<FJsonValue>> Calls = [this]()
+			{
+				TArray<TSharedPtr<FJsonValue>> Parsed;
+				FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body), Parsed);
+				return Parsed;
+			}();
+			for (const TSharedPtr<FJsonValue>& Call : Calls)
+			{
+				FString UserId;
+				Call->AsObject()->TryGetStringField(TEXT("userId"), UserId);
+				EXPECT_NE(UserId, TEXT("user_other")) << Str(Call->AsObject()->GetStringField(TEXT("method")));
+			}
+		}
+		// Each case starts from the sender signed in.
+		const TSharedRef<FJsonObject> Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}"));
+		Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+	}
+}
+
+// A placement the service stays too busy for through its whole time was not carried out: the send says that it failed
+// and why, nothing is placed, and its sends went on the calls' ride-out schedule. One that the service may have carried
+// out before it answered is not confirmed.
+TEST_F(FZizevaSendPeerTest, APlacementTheServiceStaysTooBusyForIsNotPlacedAndSaysSo)
+{
+	SeedBoards();
+	ZizevaTest::FScopedVirtualClock Clock;
+	const struct
+	{
+		const char* Name;
+		bool bScene;
+		/** Its first send is carried out and answered with the service's internal, before the spell. */
+		bool bFirstCarriedOut;
+	} Cases[] = {
+		{"a whiteboard", false, false},
+		{"a scene", true, false},
+		{"a whiteboard whose first send was carried out", false, true},
+	};
+	uint8 Shade = 30;
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FStandInNotifications::Reset();
+		const FZizevaSendTarget Target = Case.bScene ? SceneTarget(MakeScene(TEXT("Busy"))) : Whiteboard();
+		const TCHAR* const PlaceMethod = Case.bScene ? TEXT("UpdateScene") : TEXT("PlaceHostImages");
+		const FString Path = FString(Case.bScene ? TEXT("zizeva.projects.v1.ScenesService/") : TEXT("zizeva.documents.v1.DocumentsService/")) + PlaceMethod;
+		if (Case.bFirstCarriedOut)
+		{
+			Dev(TEXT("POST"), TEXT("/__dev/script"),
+				FString::Printf(TEXT("{\"method\": \"%s\", \"failAfter\": true, \"fail\": {\"code\": \"internal\", \"message\": \"scripted internal\"}}"), *Path));
+		}
+		Dev(TEXT("POST"), TEXT("/__dev/script"),
+			FString::Printf(TEXT("{\"method\": \"%s\", \"queue\": true, \"forMs\": 600000, \"fail\": {\"code\": \"resource_exhausted\", \"message\": \"scripted resource_exhausted\"}}"), *Path));
+		const FZizevaSendPicture Picture = MakePicture(TEXT("beauty"), FColor(Shade, 30, 150));
+		Shade += 50;
+		const int32 Before = CountCalls(PlaceMethod);
+		Send->SendPictures({Picture}, nullptr, Target, TEXT("Busy"), TEXT("send"));
+		const TArray<double> SentAt = StepRecordingCalls(PlaceMethod, Before, []() { return !Toasts().empty(); }, 60.0);
+		ASSERT_EQ(Toasts().size(), 1u);
+		const FToast Shown = Toasts()[0];
+		EXPECT_TRUE(Shown.bFailure);
+		if (Case.bFirstCarriedOut)
+		{
+			EXPECT_EQ(Shown.Text.rfind("Send to Moodboard is not confirmed: ", 0), 0u) << Shown.Text;
+			EXPECT_EQ(PlacedOnDocument(TEXT("doc-wb"), ResourceOf(Picture)), 1);
+		}
+		else
+		{
+			EXPECT_EQ(Shown.Text, "Send to " + Str(Target.Label) + " failed: Zizeva stayed too busy for it for 30 s (scripted resource_exhausted). "
+				"The uploaded picture stays in the project's gallery.");
+			EXPECT_TRUE(Case.bScene ? SceneImage(Target.SceneId).IsEmpty() : PlacedOnDocument(TEXT("doc-wb"), ResourceOf(Picture)) == 0) << "placed";
+		}
+		// Its deadline cut the last wait short: no send went as it ended.
+		ZizevaRideOutTest::ExpectWaits(SentAt, false, StepSlack);
+		Dev(TEXT("POST"), TEXT("/__dev/script"), FString::Printf(TEXT("{\"method\": \"%s\", \"times\": 0}"), *Path));
+	}
+}
+
+// A send goes into the project and onto the place it was sent to, whatever the send project is by the time its pictures
+// are captured, rendered or uploaded: a change of the send project meanwhile leaves the send where it was sent.
+TEST_F(FZizevaSendPeerTest, ASendStaysInTheProjectItWasSentToWhenTheSendProjectChangesMeanwhile)
+{
+	SeedBoards();
+	const FString Other = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Other Project"));
+	ASSERT_FALSE(Other.IsEmpty());
+	const struct
+	{
+		const char* Name;
+		TFunction<void()> Start;
+	} Cases[] = {
+		{"two pictures, the first upload answered unavailable once", [this]
+			{
+				ScriptFailure(TEXT("zizeva.resources.v1.ResourcesService/CreateUpload"), TEXT("unavailable"), TEXT(""));
+				const int32 Before = CountCalls(TEXT("CreateUpload"));
+				Send->SendPictures({MakePicture(TEXT("beauty"), FColor(240, 20, 20)), MakePicture(TEXT("depth"), FColor(20, 20, 240))}, nullptr, Whiteboard(), TEXT("Shot"), TEXT("send"));
+				// It waits to go again.
+				EXPECT_TRUE(ZizevaTest::PumpUntil([this, Before]() { return CountCalls(TEXT("CreateUpload")) == Before + 1; }));
+			}},
+		{"a viewport send whose capture is queued", [this]
+			{
+				Services->PassOverride = {TEXT("beauty"), TEXT("depth")};
+				Send->SendViewport(Whiteboard());
+			}},
+		{"a render-graph send", [this]
+			{
+				StartGraphSend()->SendViewport(Whiteboard());
+				EXPECT_TRUE(GraphSend->IsRunning());
+			}},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FStandInNotifications::Reset();
+		const int32 ResourcesBefore = Resources().Num();
+		const int32 PlacementsBefore = Placements().Num();
+		Case.Start();
+		Environment.Prefs->SendProjectId = Other;
+		Environment.Prefs->SendProjectName = TEXT("Other Project");
+		ASSERT_TRUE(ZizevaTest::PumpUntil([]()
+			{
+				const std::vector<FToast> Shown = Toasts();
+				return std::any_of(Shown.begin(), Shown.end(), [](const FToast& Toast) { return Toast.bFailure || Toast.Text == "Sent to Moodboard."; });
+			}, 20.0));
+		EXPECT_TRUE(Shows("Sent to Moodboard."));
+		const TArray<TSharedPtr<FJsonObject>> Uploaded = Resources();
+		EXPECT_GT(Uploaded.Num(), ResourcesBefore);
+		for (int32 Index = ResourcesBefore; Index < Uploaded.Num(); ++Index)
+		{
+			EXPECT_EQ(Uploaded[Index]->GetStringField(TEXT("projectId")), ProjectId) << Str(Uploaded[Index]->GetStringField(TEXT("filename")));
+		}
+		const TArray<TSharedPtr<FJsonValue>> Placed = Placements();
+		ASSERT_EQ(Placed.Num(), PlacementsBefore + 1);
+		EXPECT_EQ(Placed.Last()->AsObject()->GetStringField(TEXT("projectId")), ProjectId);
+		EXPECT_EQ(Str(Placed.Last()->AsObject()->GetStringField(TEXT("documentId"))), "doc-wb");
+		Services->PassOverride.Reset();
+		Environment.Prefs->SendProjectId = ProjectId;
+		Environment.Prefs->SendProjectName = TEXT("Send Project");
+	}
+}
+
+// A send into a storyboard panel sets the panel, whatever an earlier send of the same picture there left open: after one
+// the service carried out without its word, and a later send of another picture, the first picture sent again is what
+// the panel shows (where a whiteboard keeps the operation id, so that a picture is added once).
+TEST_F(FZizevaSendPeerTest, AStoryboardPanelSentAPictureAgainShowsItWhateverAnEarlierSendOfItLeftOpen)
+{
+	SeedBoards();
+	ZizevaTest::FScopedVirtualClock Clock;
+	const FZizevaSendTarget Panel = PanelTarget(TEXT("panel-again"));
+	const FZizevaSendPicture First = MakePicture(TEXT("beauty"), FColor(230, 200, 10));
+	const FZizevaSendPicture Second = MakePicture(TEXT("beauty"), FColor(10, 200, 230));
+	// Every placement is carried out and answered with the service's unknown, for longer than the send's time.
+	ScriptPlacement(TEXT("unknown"), true, 600000);
+	Send->SendPictures({First}, nullptr, Panel, TEXT("First"), TEXT("send"));
+	StepRecordingCalls(TEXT("PlaceHostImages"), 0, []() { return !Toasts().empty(); }, 60.0);
+	ASSERT_EQ(Toasts().size(), 1u);
+	EXPECT_EQ(Toasts()[0].Text.rfind("Send to Beats is not confirmed: ", 0), 0u) << Toasts()[0].Text;
+	EXPECT_EQ(PanelImage(TEXT("panel-again")), ResourceOf(First));
+	Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.documents.v1.DocumentsService/PlaceHostImages\", \"times\": 0}"));
+
+	for (const FZizevaSendPicture* Picture : {&Second, &First})
+	{
+		FStandInNotifications::Reset();
+		Send->SendPictures({*Picture}, nullptr, Panel, TEXT("Again"), TEXT("send"));
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([]() { return !Toasts().empty(); }, 20.0, 0.05));
+		EXPECT_EQ(Toasts(), (std::vector<FToast>{{"Sent to Beats.", false}}));
+		EXPECT_EQ(PanelImage(TEXT("panel-again")), ResourceOf(*Picture));
+	}
+}
+
+// A release of a sent picture that the service stays too busy for through the release's whole time was not carried out:
+// the picture stays on the service, and the next send of it, answered with it, uses it.
+TEST_F(FZizevaSendPeerTest, APictureWhoseReleaseTheServiceStayedTooBusyForIsUsedByTheNextSendOfIt)
+{
+	SeedBoards();
+	ZizevaTest::FScopedVirtualClock Clock;
+	const FZizevaSendPicture Picture = MakePicture(TEXT("beauty"), FColor(120, 200, 40));
+	Send->SendPictures({Picture}, nullptr, ZizevaSend::MakeGalleryTarget(), TEXT("A"), TEXT("send"));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([]() { return Shows("Sent to Gallery."); }));
+	const FString Kept = ResourceOf(Picture);
+	ASSERT_FALSE(Kept.IsEmpty());
+	Dev(TEXT("POST"), TEXT("/__dev/script"),
+		TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/DeleteResource\", \"forMs\": 600000, \"fail\": {\"code\": \"resource_exhausted\", \"message\": \"shedding\"}}"));
+	const int32 Before = CountCalls(TEXT("DeleteResource"));
+	Send->DeleteUpload(Kept);
+	const TArray<double> SentAt = StepRecordingCalls(TEXT("DeleteResource"), Before, [this]() { return !Api->GetUnreleasedResources().IsEmpty(); },
+		FZizevaUploader::ReleaseSeconds + 10.0);
+	ASSERT_EQ(Str(FString::Join(Api->GetUnreleasedResources(), TEXT(", "))), Str(Kept)) << "the release did not end";
+	EXPECT_GT(SentAt.Num(), 4) << "the release did not ride the spell out";
+	Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.resources.v1.ResourcesService/DeleteResource\", \"times\": 0}"));
+	ASSERT_FALSE(ResourceOf(Picture).IsEmpty());
+
+	FStandInNotifications::Reset();
+	Send->SendPictures({Picture}, nullptr, Whiteboard(), TEXT("A"), TEXT("send"));
+	ASSERT_TRUE(ZizevaTest::PumpUntil([]() { return !Toasts().empty(); }));
+	EXPECT_EQ(Toasts(), (std::vector<FToast>{{"Sent to Moodboard.", false}}));
+	EXPECT_EQ(PlacedOnDocument(TEXT("doc-wb"), Kept), 1);
+	EXPECT_EQ(CountCalls(TEXT("DeleteResource")), Before + SentAt.Num()) << "a deletion went after the spell";
 }
 
 // The same picture sent while its deletion is on its way is not used, and the send tells the user what to do.
@@ -1194,22 +1819,8 @@ TEST_F(FZizevaSendPeerTest, AGraphRenderOfTheViewportIsUploadedAndPlacedOnTheWhi
 {
 	SeedBoards();
 	// The project's render graph: a beauty layer written as PNG and a depth layer written as EXR.
-	UMovieGraphConfig* Graph = NewObject<UMovieGraphConfig>(CreatePackage(TEXT("/Game/Render/SendGraph")), TEXT("SendGraph"), RF_Public | RF_Standalone);
-	const TPair<const TCHAR*, UClass*> Branches[] = {
-		{TEXT("beauty"), UMovieGraphImageSequenceOutputNode_PNG::StaticClass()}, {TEXT("depth"), UMovieGraphImageSequenceOutputNode_EXR::StaticClass()}};
-	for (const TPair<const TCHAR*, UClass*>& Branch : Branches)
-	{
-		ASSERT_TRUE(StandInMovieGraph::AddOutput(Graph)->SetMemberName(Branch.Key));
-		UMovieGraphNode* Renderer = Graph->ConstructRuntimeNode<UMovieGraphDeferredRenderPassNode>();
-		UMovieGraphNode* Output = Graph->ConstructRuntimeNode<UMovieGraphImageSequenceOutputNode>(Branch.Value);
-		ASSERT_TRUE(StandInMovieGraph::AddLabeledEdge(Graph, Renderer, NAME_None, Output, NAME_None));
-		ASSERT_TRUE(StandInMovieGraph::AddLabeledEdge(Graph, Output, NAME_None, Graph->GetOutputNode(), FName(Branch.Key)));
-	}
-	UZizevaProjectSettings* Project = GetMutableDefault<UZizevaProjectSettings>();
-	const FSoftObjectPath SavedGraph = Project->RenderGraph;
-	Project->RenderGraph = FSoftObjectPath(Graph);
-	const TSharedRef<FZizevaGraphSend> GraphSend = FZizevaGraphSend::Create(Services);
-	Services->GraphSend = GraphSend;
+	StartGraphSend();
+	ASSERT_FALSE(HasFailure());
 
 	GraphSend->SendViewport(Whiteboard());
 	ASSERT_TRUE(GraphSend->IsRunning());
@@ -1239,8 +1850,4 @@ TEST_F(FZizevaSendPeerTest, AGraphRenderOfTheViewportIsUploadedAndPlacedOnTheWhi
 	// The render's toast, the skipped kind, then the send's own result.
 	EXPECT_EQ(WaitForToast(3), (std::vector<FToast>{{"Uploading the graph render\u2026", false}, {"Zizeva uploads PNG and JPG only. Skipped: exr.", false},
 								   {"Sent to Moodboard.", false}}));
-
-	GraphSend->Shutdown();
-	Services->GraphSend.Reset();
-	Project->RenderGraph = SavedGraph;
 }

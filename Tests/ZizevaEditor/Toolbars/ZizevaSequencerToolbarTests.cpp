@@ -623,7 +623,7 @@ TEST_F(FZizevaSequencerToolbarTest, TheSendButtonNamesWhereTheFrameLands)
 	Send.ResetTarget();
 
 	// The last place a picture landed.
-	Send.ReportSendResult(true, FString(), ZizevaSend::MakeGalleryTarget());
+	Send.ReportSendResult(true, FString(), Send.MakeOrder(ZizevaSend::MakeGalleryTarget()));
 	EXPECT_EQ(Str(Button().Label), "Send → Gallery (last)");
 	EXPECT_EQ(Str(Button().ToolTip), "Capture the frame under the playhead and drop it into Gallery, the last place a picture landed. Pick another target in the Zizeva menu.");
 

@@ -26,4 +26,12 @@ struct HTTP_API FStandInHttp
 
 	/** How many completions the HTTP thread has run to their end (their delegates returned) since the program began. */
 	static int32 NumHttpThreadCompletionsRun();
+
+	/**
+	 * While on, the requests' own timers (the activity timeout, a request's time for the whole exchange) run on the
+	 * platform clock, FPlatformTime::Seconds, which a test may put on its virtual clock, rather than on the steady clock:
+	 * a request the peer holds for the activity timeout of a stepped clock ends as one that nothing moved for. libcurl's
+	 * own timers (the connection's time) stay on the steady clock. Off by default; from the next look at the timers on.
+	 */
+	static void SetTransferTimersOnTestClock(bool bOnTestClock);
 };

@@ -31,7 +31,7 @@ void FConnectAnnounceCalls::Announce(const FString& Key, const TSharedRef<FConne
 	State->Calls.RemoveAll([](const FEntry& Entry) { return IsOver(Entry.Call); });
 	for (const FEntry& Entry : State->Calls)
 	{
-		if (Entry.bWithdrawal && Entry.Key.Equals(Key, ESearchCase::IgnoreCase))
+		if (Entry.bWithdrawal && Entry.Key->Equals(Key, ESearchCase::IgnoreCase))
 		{
 			// Sent at once, it could reach the service before the withdrawal asked first, and be undone by it.
 			Call->GoesAfter.Add(Entry.Call);
@@ -40,21 +40,21 @@ void FConnectAnnounceCalls::Announce(const FString& Key, const TSharedRef<FConne
 	Call->bAnswerAtExit = true;
 	// Once it has ended, the call is gone from the list; whether it may still land is kept for the next withdrawal, unless
 	// one already took its place (and noted that itself).
-	FEntry Entry{Key, Call, false};
+	FEntry Entry{MakeShared<FString>(Key), Call, false};
 	const TWeakPtr<FState> WeakState = State;
 	const TWeakPtr<FConnectCallCore> WeakCall = Call;
-	Call->OnFinished.BindLambda([WeakState, WeakCall, Key, TakenOver = Entry.bTakenOver]()
+	Call->OnFinished.BindLambda([WeakState, WeakCall, EntryKey = Entry.Key, TakenOver = Entry.bTakenOver]()
 		{
 			const TSharedPtr<FState> Kept = WeakState.Pin();
 			const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
 			if (Kept.IsValid() && Ended.IsValid() && Ended->MayLandLate() && !*TakenOver)
 			{
-				double& Until = Kept->MayLandLate.FindOrAdd(Key, 0.0);
+				double& Until = Kept->MayLandLate.FindOrAdd(*EntryKey, 0.0);
 				Until = FMath::Max(Until, Ended->GetLatestSendSeconds() + FConnectCallCore::MayLandWithinSeconds);
 			}
 			if (Kept.IsValid() && (!Ended.IsValid() || Ended->MayHaveReachedService()))
 			{
-				Kept->MaySet.Add(Key);
+				Kept->MaySet.Add(*EntryKey);
 			}
 		});
 	State->Calls.Add(MoveTemp(Entry));
@@ -66,7 +66,7 @@ void FConnectAnnounceCalls::Withdraw(const FString& Key, const TSharedRef<FConne
 	State->Calls.RemoveAll([](const FEntry& Entry) { return IsOver(Entry.Call); });
 	for (const FEntry& Entry : State->Calls)
 	{
-		if (!Entry.bWithdrawal && Entry.Key.Equals(Key, ESearchCase::IgnoreCase))
+		if (!Entry.bWithdrawal && Entry.Key->Equals(Key, ESearchCase::IgnoreCase))
 		{
 			Call->Supersedes.Add(Entry.Call);
 			*Entry.bTakenOver = true;
@@ -80,7 +80,7 @@ void FConnectAnnounceCalls::Withdraw(const FString& Key, const TSharedRef<FConne
 		Call->MayBeUndoneUntilSeconds = FMath::Max(Call->MayBeUndoneUntilSeconds, *Until);
 		State->MayLandLate.Remove(Key);
 	}
-	State->Calls.Add(FEntry{Key, Call, true});
+	State->Calls.Add(FEntry{MakeShared<FString>(Key), Call, true});
 	State->LastAsked.Add(Key, Call);
 }
 
@@ -90,11 +90,43 @@ bool FConnectAnnounceCalls::IsLastWord(const FString& Key, const FConnectCallCor
 	return Last && Last->Pin().Get() == &Withdrawal;
 }
 
+void FConnectAnnounceCalls::Rename(const FString& From, const FString& To)
+{
+	if (From.Equals(To, ESearchCase::IgnoreCase))
+	{
+		return;
+	}
+	for (FEntry& Entry : State->Calls)
+	{
+		if (Entry.Key->Equals(From, ESearchCase::IgnoreCase))
+		{
+			*Entry.Key = To;
+		}
+	}
+	if (const double* Until = State->MayLandLate.Find(From))
+	{
+		const double Moved = *Until;
+		State->MayLandLate.Remove(From);
+		double& Into = State->MayLandLate.FindOrAdd(To, 0.0);
+		Into = FMath::Max(Into, Moved);
+	}
+	if (State->MaySet.Remove(From) > 0)
+	{
+		State->MaySet.Add(To);
+	}
+	if (const TWeakPtr<FConnectCallCore>* Last = State->LastAsked.Find(From))
+	{
+		const TWeakPtr<FConnectCallCore> Moved = *Last;
+		State->LastAsked.Remove(From);
+		State->LastAsked.Add(To, Moved);
+	}
+}
+
 bool FConnectAnnounceCalls::MayHaveSet(const FString& Key) const
 {
 	return State->MaySet.Contains(Key) || State->Calls.ContainsByPredicate([&Key](const FEntry& Entry)
 		{
-			return !Entry.bWithdrawal && MayHaveSetBy(Entry.Call) && Entry.Key.Equals(Key, ESearchCase::IgnoreCase);
+			return !Entry.bWithdrawal && MayHaveSetBy(Entry.Call) && Entry.Key->Equals(Key, ESearchCase::IgnoreCase);
 		});
 }
 

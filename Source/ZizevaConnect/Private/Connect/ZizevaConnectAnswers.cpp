@@ -42,15 +42,24 @@ EConnectAnswer FConnectAnswers::ReadStoreStatus(int32 HttpStatus)
 
 bool FConnectAnswers::IsResourceExhausted(const FZizevaProtoError& Error)
 {
-	// The service's own, or a front's 429 (its code read from the status): a rate limit in front of the service.
-	return Error.Domain == EZizevaProtoErrorDomain::Rpc && Error.GetConnectCode() == EZizevaConnectCode::ResourceExhausted
-		&& (Error.HttpStatus == 0 || Error.HttpStatus == 429);
+	if (Error.Domain != EZizevaProtoErrorDomain::Rpc)
+	{
+		return false;
+	}
+	// The service's own, or a front's 429 (a rate limit in front of the service), whose code the protocol reads from the
+	// status as unavailable.
+	return (Error.HttpStatus == 0 && Error.GetConnectCode() == EZizevaConnectCode::ResourceExhausted) || Error.HttpStatus == 429;
+}
+
+bool FConnectAnswers::IsFrontsPage(const FZizevaProtoError& Error)
+{
+	return Error.Domain == EZizevaProtoErrorDomain::Rpc && Error.HttpStatus != 0;
 }
 
 bool FConnectAnswers::IsRefusal(const FZizevaProtoError& Error)
 {
 	// A code the transport read from the answer's status is a front's, whatever its words.
-	if (Error.Domain != EZizevaProtoErrorDomain::Rpc || Error.HttpStatus != 0)
+	if (Error.Domain != EZizevaProtoErrorDomain::Rpc || IsFrontsPage(Error))
 	{
 		return false;
 	}

@@ -305,13 +305,11 @@ void FConnectCallCore::SendAttempt()
 	HttpRequest = SendTyped(TimeoutMs);
 }
 
-void FConnectCallCore::RideOutBusy(int32 InMaxAttempts, const FTimespan& InInitialBackoff, const FTimespan& InMaxBackoff, bool bAfterDeadline)
+void FConnectCallCore::RideOutBusy(int32 InMaxAttempts, bool bAfterDeadline)
 {
 	RetrySource = EConnectRetrySource::CallPolicy;
 	RetryPolicy.MaxAttempts = InMaxAttempts;
-	RetryPolicy.InitialBackoff = InInitialBackoff;
-	RetryPolicy.Multiplier = 2.0;
-	RetryPolicy.MaxBackoff = InMaxBackoff;
+	FConnectRideOut::SetWaits(RetryPolicy);
 	for (const EZizevaConnectCode Code : {EZizevaConnectCode::Ok, EZizevaConnectCode::Unknown, EZizevaConnectCode::ResourceExhausted, EZizevaConnectCode::Unavailable})
 	{
 		RetryPolicy.RetryableCodes.Add(static_cast<int32>(Code));
@@ -434,12 +432,15 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	Error.bAnswered = !bOk && InHeaders.Entries.Num() > 0 && Error.Domain != EZizevaProtoErrorDomain::Local;
 	// An attempt whose request went and whose end is no answer of the service's own (a front's page, whose code only its
 	// status gave, or no answer at all) may still be carried out by the service; one that could not connect never
-	// reached it.
-	if (bAttemptOnItsWay && !bOk && Error.Domain == EZizevaProtoErrorDomain::Rpc
-		&& (Error.HttpStatus != 0 || (InHeaders.Entries.Num() == 0 && !Error.bNeverReachedService)))
+	// reached it, and a front's word that the service is too busy (its 429) stands for a call the service never took.
+	// One the service itself answered without its word on what it did (its unknown, internal and the like) may have been
+	// carried out, though not later.
+	const bool bNoWord = bAttemptOnItsWay && !bOk && FConnectAnswers::Read(false, Error) == EConnectAnswer::NoWord;
+	if (bNoWord && Error.Domain == EZizevaProtoErrorDomain::Rpc && (Error.HttpStatus != 0 || (InHeaders.Entries.Num() == 0 && !Error.bNeverReachedService)))
 	{
 		bMayLandLate = true;
 	}
+	bMayHaveBeenCarriedOut = bMayHaveBeenCarriedOut || (bNoWord && Error.Domain != EZizevaProtoErrorDomain::Local && !Error.bNeverReachedService);
 	// Answered, or ended after something of it went: the service may have taken it. A local error is the plugin's own,
 	// before anything went (a request that could not be encoded).
 	bMayHaveReachedService = bMayHaveReachedService

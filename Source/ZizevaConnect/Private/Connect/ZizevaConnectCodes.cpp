@@ -2,23 +2,20 @@
 
 EZizevaConnectCode ConnectCodes::FromHttpStatus(int32 HttpStatus)
 {
+	// The Connect protocol's own table for an answer that names no code, as its reference clients read it: only these
+	// statuses say something of the call, every other one is unknown. A gateway's 504 is the line's, as its 502 and 503
+	// are, not a deadline of the service's, which names its code in its body.
 	switch (HttpStatus)
 	{
-	case 400: return EZizevaConnectCode::InvalidArgument;
+	case 400: return EZizevaConnectCode::Internal;
 	case 401: return EZizevaConnectCode::Unauthenticated;
 	case 403: return EZizevaConnectCode::PermissionDenied;
-	case 404: return EZizevaConnectCode::NotFound;
-	case 408: return EZizevaConnectCode::DeadlineExceeded;
-	case 409: return EZizevaConnectCode::Aborted;
-	case 412: return EZizevaConnectCode::FailedPrecondition;
-	case 416: return EZizevaConnectCode::OutOfRange;
-	case 429: return EZizevaConnectCode::ResourceExhausted;
-	case 499: return EZizevaConnectCode::Canceled;
-	case 500: return EZizevaConnectCode::Internal;
-	case 501: return EZizevaConnectCode::Unimplemented;
-	case 502: return EZizevaConnectCode::Unavailable;
-	case 503: return EZizevaConnectCode::Unavailable;
-	case 504: return EZizevaConnectCode::DeadlineExceeded;
+	case 404: return EZizevaConnectCode::Unimplemented;
+	case 429:
+	case 502:
+	case 503:
+	case 504:
+		return EZizevaConnectCode::Unavailable;
 	default: return EZizevaConnectCode::Unknown;
 	}
 }

@@ -319,7 +319,7 @@ bool ConnectGrpcWeb::ProcessUnaryResponse(int32 HttpStatus, const TArray<FString
 		}
 	}
 
-	if (HttpStatus < 200 || HttpStatus > 299)
+	if (!ConnectInternal::IsSuccessStatus(EConnectProtocol::GrpcWeb, HttpStatus))
 	{
 		ConnectCodes::SetFromHttpStatus(OutError, HttpStatus);
 		OutError.Message = FString::Printf(TEXT("HTTP %d"), HttpStatus);

@@ -47,14 +47,19 @@ namespace ConnectInternal
 		Stream,
 	};
 
+	/** Whether Status is a success of Protocol's: 200 for Connect, unary or stream; any 2xx for gRPC-Web. Any other status
+	 *  is read as a failure (its error body, else the code of its status). */
+	bool IsSuccessStatus(EConnectProtocol::Type Protocol, int32 Status);
+
 	/**
-	 * Whether a success answer (status Status, 200 to 299) is in the call's codec, read from its Content-Type: for
-	 * Connect "application/proto" or "application/json" (a stream "application/connect+proto" or "+json") as Format
-	 * says, for gRPC-Web "application/grpc-web" or "application/grpc-web+proto"; parameters ("; charset=utf-8") and the
-	 * letter case do not count. Any other (a front's page, an empty answer with no Content-Type, one closed inside its
-	 * headers) is no answer of the service's, and the call may have been carried out: Error gets the code the protocol
-	 * gives it, unknown for a type that is not the protocol's at all and internal for another codec of the protocol's,
-	 * and notes Status as the one its code was read from (FZizevaProtoError::HttpStatus), as for a front's page.
+	 * Whether a success answer (IsSuccessStatus) is in the call's codec, read from its Content-Type as the protocol's
+	 * reference client (@connectrpc/connect) reads it: for Connect "application/proto" or "application/json" (a stream
+	 * "application/connect+proto" or "+json") as Format says, for gRPC-Web "application/grpc-web" or
+	 * "application/grpc-web+proto"; letter case aside, and only JSON may carry "; charset=utf-8". Any other (a front's
+	 * page, an empty answer with no Content-Type, one closed inside its headers, "application/proto; charset=utf-8") is no
+	 * answer of the service's, and the call may have been carried out: Error gets the code the reference client gives it,
+	 * internal for another type of the call's protocol (another codec, a stream's type for a unary call) and unknown for
+	 * any other, and notes Status as the one its code was read from (FZizevaProtoError::HttpStatus), as for a front's page.
 	 */
 	ZIZEVACONNECT_API bool IsCallsContentType(EConnectProtocol::Type Protocol, EAnswerShape Shape, EConnectWireFormat::Type Format, int32 Status, const FString& ContentType, FZizevaProtoError& Error);
 

@@ -59,47 +59,110 @@ bool ConnectInternal::IsJsonContentType(const FString& ContentType)
 	return ContentType.Contains(TEXT("application/json"), ESearchCase::IgnoreCase);
 }
 
+namespace
+{
+	/** A Content-Type of the protocol's, as its reference client reads it. */
+	struct FProtocolType
+	{
+		/** gRPC-Web's ("application/grpc-web..."), else Connect's. */
+		bool bGrpcWeb = false;
+		/** Connect's stream type ("application/connect+..."), or gRPC-Web's text form ("application/grpc-web-text..."). */
+		bool bFramed = false;
+		/** The JSON codec; else binary protobuf (for gRPC-Web, the bare type too). */
+		bool bJson = false;
+	};
+
+	/** Takes Prefix off the front of Text when it is there. */
+	bool TakePrefix(FString& Text, const TCHAR* Prefix)
+	{
+		if (!Text.StartsWith(Prefix, ESearchCase::CaseSensitive))
+		{
+			return false;
+		}
+		Text.RightChopInline(FCString::Strlen(Prefix));
+		return true;
+	}
+
+	/** "proto", or "json" with at most the parameter "charset=utf-8" (or "utf8"), after a ";" and at most one space. */
+	bool ReadCodec(const FString& Text, bool& bOutJson)
+	{
+		if (Text == TEXT("proto"))
+		{
+			bOutJson = false;
+			return true;
+		}
+		bOutJson = true;
+		for (const TCHAR* Json : {TEXT("json"), TEXT("json;charset=utf-8"), TEXT("json;charset=utf8"), TEXT("json; charset=utf-8"), TEXT("json; charset=utf8")})
+		{
+			if (Text == Json)
+			{
+				return true;
+			}
+		}
+		return false;
+	}
+
+	/**
+	 * Reads a Content-Type as the protocol's reference client @connectrpc/connect (connect-es) reads one: the whole value,
+	 * letter case aside, is a type of Connect (application/proto, application/json, application/connect+proto,
+	 * application/connect+json) or of gRPC-Web (application/grpc-web, -text, either with +proto or +json); a JSON codec
+	 * may carry "; charset=utf-8", and nothing else carries a parameter. False for any other value
+	 * ("application/proto; charset=utf-8", "application/xml", a page's text/html, none).
+	 */
+	bool ReadProtocolType(const FString& ContentType, FProtocolType& Out)
+	{
+		FString Text = ContentType.TrimStartAndEnd().ToLower();
+		if (!TakePrefix(Text, TEXT("application/")))
+		{
+			return false;
+		}
+		Out = FProtocolType();
+		if (TakePrefix(Text, TEXT("grpc-web")))
+		{
+			Out.bGrpcWeb = true;
+			Out.bFramed = TakePrefix(Text, TEXT("-text"));
+			return Text.IsEmpty() || (TakePrefix(Text, TEXT("+")) && ReadCodec(Text, Out.bJson));
+		}
+		Out.bFramed = TakePrefix(Text, TEXT("connect+"));
+		return ReadCodec(Text, Out.bJson);
+	}
+}
+
+bool ConnectInternal::IsSuccessStatus(EConnectProtocol::Type Protocol, int32 Status)
+{
+	// Connect answers a call with 200 alone. The reference client takes every 2xx of gRPC-Web, as the grpc-web package
+	// does.
+	return Protocol == EConnectProtocol::GrpcWeb ? Status >= 200 && Status <= 299 : Status == 200;
+}
+
 bool ConnectInternal::IsCallsContentType(EConnectProtocol::Type Protocol, EAnswerShape Shape, EConnectWireFormat::Type Format, int32 Status, const FString& ContentType, FZizevaProtoError& Error)
 {
-	// The media type alone: parameters ("; charset=utf-8") and the letter case say nothing of the codec.
-	FString MediaType = ContentType;
-	int32 Semicolon = INDEX_NONE;
-	if (MediaType.FindChar(TEXT(';'), Semicolon))
-	{
-		MediaType.LeftInline(Semicolon);
-	}
-	MediaType.TrimStartAndEndInline();
-	MediaType.ToLowerInline();
-
-	const TCHAR* Codec = Format == EConnectWireFormat::Json ? TEXT("json") : TEXT("proto");
+	FProtocolType Type;
+	bool bProtocolsOwn = ReadProtocolType(ContentType, Type);
 	FString Expected;
 	bool bMatches = false;
-	bool bProtocolsOwn = false;
 	if (Protocol == EConnectProtocol::GrpcWeb)
 	{
 		// Binary protobuf only; the bare type is the same codec.
 		Expected = TEXT("application/grpc-web+proto");
-		bMatches = MediaType == Expected || MediaType == TEXT("application/grpc-web");
-		bProtocolsOwn = MediaType.StartsWith(TEXT("application/grpc-web+"), ESearchCase::CaseSensitive);
-	}
-	else if (Shape == EAnswerShape::Stream)
-	{
-		Expected = FString(TEXT("application/connect+")) + Codec;
-		bMatches = MediaType == Expected;
-		bProtocolsOwn = MediaType.StartsWith(TEXT("application/connect+"), ESearchCase::CaseSensitive);
+		bProtocolsOwn = bProtocolsOwn && Type.bGrpcWeb;
+		bMatches = bProtocolsOwn && !Type.bFramed && !Type.bJson;
 	}
 	else
 	{
-		Expected = FString(TEXT("application/")) + Codec;
-		bMatches = MediaType == Expected;
-		bProtocolsOwn = MediaType.StartsWith(TEXT("application/"), ESearchCase::CaseSensitive);
+		const bool bStream = Shape == EAnswerShape::Stream;
+		const bool bJson = Format == EConnectWireFormat::Json;
+		Expected = FString(bStream ? TEXT("application/connect+") : TEXT("application/")) + (bJson ? TEXT("json") : TEXT("proto"));
+		bProtocolsOwn = bProtocolsOwn && !Type.bGrpcWeb;
+		bMatches = bProtocolsOwn && Type.bFramed == bStream && Type.bJson == bJson;
 	}
 	if (bMatches)
 	{
 		return true;
 	}
-	// Not the service's answer, whatever its body: the code is the one the protocol gives an answer of another type, and
-	// the status is noted as a front's page's is.
+	// Not the service's answer, whatever its body: the code is the one the reference client gives an answer of another
+	// type (internal for another type of the protocol's, unknown for any other), and the status is noted as a front's
+	// page's is.
 	Error.RawCode = (int32)(bProtocolsOwn ? EZizevaConnectCode::Internal : EZizevaConnectCode::Unknown);
 	Error.HttpStatus = Status;
 	constexpr int32 MaxShownChars = 100;
@@ -214,7 +277,7 @@ void FConnectTransport::HandleUnaryComplete(FHttpRequestPtr Request, FHttpRespon
 	// A body in a coding this client cannot undo is never read as if it were plain.
 	const FString UnsupportedEncoding = ConnectInternal::UnsupportedContentEncoding(Answer->GetHeader(TEXT("Content-Encoding")));
 
-	if (Status < 200 || Status > 299)
+	if (!ConnectInternal::IsSuccessStatus(EConnectProtocol::Connect, Status))
 	{
 		TArray<uint8> Inflated;
 		const FString Text = (ConnectGrpcWeb::LooksGzipped(Body) && GzipDecompress(Body, Inflated)) ? ConnectInternal::Utf8Text(Inflated) : Answer->GetContentAsString();

@@ -32,3 +32,17 @@ void FConnectRetryPolicy::LeaveLineToCaller()
 		RetryableCodes.Remove(static_cast<int32>(Code));
 	}
 }
+
+void FConnectRideOut::SetWaits(FConnectRetryPolicy& Policy)
+{
+	Policy.InitialBackoff = FTimespan::FromSeconds(FirstWaitSeconds);
+	Policy.Multiplier = 2.0;
+	Policy.MaxBackoff = FTimespan::FromSeconds(LongestWaitSeconds);
+}
+
+double FConnectRideOut::WaitBefore(int32 RetryIndex)
+{
+	FConnectRetryPolicy Policy;
+	SetWaits(Policy);
+	return Policy.ComputeBackoff(RetryIndex, nullptr);
+}

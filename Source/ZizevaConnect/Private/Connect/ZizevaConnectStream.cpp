@@ -200,7 +200,7 @@ void FConnectTransport::FinishStream(FStreamState& State, FHttpResponsePtr Respo
 	const int32 Status = Answer->GetResponseCode();
 	// A body in a coding this client cannot undo is never read as if it were plain.
 	const FString UnsupportedEncoding = ConnectInternal::UnsupportedContentEncoding(Answer->GetHeader(TEXT("Content-Encoding")));
-	if (Status < 200 || Status > 299)
+	if (!ConnectInternal::IsSuccessStatus(State.Protocol, Status))
 	{
 		FZizevaProtoError Error;
 		if (State.Protocol == EConnectProtocol::Connect && UnsupportedEncoding.IsEmpty())

@@ -46,6 +46,13 @@ public:
 	bool IsLastWord(const FString& Key, const FConnectCallCore& Withdrawal) const;
 
 	/**
+	 * What was asked under From is about To: a thing whose full name is learnt after its first calls (whose sign-in they
+	 * went with). Every call, what may land late and what may have been set move to To; what was asked under From counts
+	 * as asked after anything asked under To before, so that the caller renames before it asks anything more of To.
+	 */
+	void Rename(const FString& From, const FString& To);
+
+	/**
 	 * How the withdrawal Call of Key ended, in the words a log gives it, saying only what is known: "presence: nothing to
 	 * clear (no update of it reached the service)" when no announce of Key may have set it (MayHaveSet), whatever the
 	 * withdrawal's end; otherwise "presence cleared"; "presence unconfirmed (cleared, but an update of it sent before had
@@ -61,7 +68,8 @@ public:
 private:
 	struct FEntry
 	{
-		FString Key;
+		/** Shared with the announce's OnFinished, which notes its end under the key it has by then (Rename). */
+		TSharedRef<FString> Key;
 		TWeakPtr<FConnectCallCore> Call;
 		bool bWithdrawal = false;
 		/** An announce's: a withdrawal has taken its place, and notes itself whether it may land late. */

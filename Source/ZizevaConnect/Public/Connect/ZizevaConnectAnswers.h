@@ -62,8 +62,17 @@ public:
 	 *  status is none, and neither is the service's resource exhausted, which says it is busy. */
 	static bool IsRefusal(const FZizevaProtoError& Error);
 
-	/** The error says the service is busy, whether or not an answer came with it: a resource exhausted of the service's
-	 *  or of a front's. Read tells the service's own unavailable apart, which needs to know that an answer came. */
+	/**
+	 * The error is a front's page in the service's place: its code was read from the answer's HTTP status (a proxy's or
+	 * gateway's page, JSON or not, whatever code of its own it names; a success outside the call's content type), not
+	 * from an error body of the protocol's. What a caller asks that must tell such a page from the service's own answer
+	 * of the same code: a front's 401 or 403 is no refusal of the service's, and no sign that it answers.
+	 */
+	static bool IsFrontsPage(const FZizevaProtoError& Error);
+
+	/** The error says the service is busy, whether or not an answer came with it: the service's own resource exhausted,
+	 *  or a front's 429 (too many requests, which the protocol's table reads as unavailable). Read tells the service's
+	 *  own unavailable apart, which needs to know that an answer came. */
 	static bool IsResourceExhausted(const FZizevaProtoError& Error);
 
 	/**

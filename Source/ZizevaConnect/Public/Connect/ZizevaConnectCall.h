@@ -201,10 +201,10 @@ public:
 	/**
 	 * Puts a policy of its own on a call that is safe to send again, so that it rides out the service away or too busy
 	 * for it: it goes again after no answer, an unknown, unavailable or resource exhausted (and, with bAfterDeadline, an
-	 * attempt out of time), within InMaxAttempts, waiting InInitialBackoff doubled at each retry up to InMaxBackoff. The
-	 * policy's retry hook (a new sign-in for a token the service no longer knows) stays. Set before Start.
+	 * attempt out of time), within InMaxAttempts, on the one ride-out schedule (FConnectRideOut). The policy's retry hook
+	 * (a new sign-in for a token the service no longer knows) stays. Set before Start.
 	 */
-	void RideOutBusy(int32 InMaxAttempts, const FTimespan& InInitialBackoff, const FTimespan& InMaxBackoff, bool bAfterDeadline = true);
+	void RideOutBusy(int32 InMaxAttempts, bool bAfterDeadline = true);
 
 	/** A call that goes when the line is back waits to be sent again: on its backoff, or on the retry hook's answer that
 	 *  comes before that backoff. */
@@ -237,6 +237,14 @@ public:
 	 * for a call each of whose attempts never reached the service (nothing of it went out) and for one never sent.
 	 */
 	bool MayHaveReachedService() const { return bMayHaveReachedService; }
+	/**
+	 * An attempt of this call may have been carried out: one went and ended without the service's word on what it did
+	 * (FConnectAnswers' no word: no answer, a front's page, the service's own unknown or internal and the like, unless
+	 * nothing of it went out), or the call ended with one on its way (MayLandLate covers both where the service may carry
+	 * it out later still). False for a call each of whose attempts the service refused or was too busy for, whatever ended
+	 * the call after them (its deadline during the wait for its next send, a cancel), and for one never sent.
+	 */
+	bool MayHaveBeenCarriedOut() const { return bMayHaveBeenCarriedOut || bMayLandLate; }
 
 protected:
 	FConnectCallCore(TSharedRef<FConnectTransport>&& InTransport, FString&& InPath, TSharedRef<TMap<FString, FString>>&& InClientHeaders, bool bInNoSideEffects,
@@ -307,6 +315,8 @@ private:
 	bool bMayLandLate = false;
 	/** See MayHaveReachedService. */
 	bool bMayHaveReachedService = false;
+	/** See MayHaveBeenCarriedOut. */
+	bool bMayHaveBeenCarriedOut = false;
 	/** The deadline passed while an attempt was on its way: the call ends with this error once that attempt's request,
 	 *  cancelled then, has completed. */
 	TOptional<FZizevaProtoError> DeadlineEnd;

@@ -6,7 +6,11 @@
 
 namespace ConnectCodes
 {
-	/** The code of an HTTP status that carries no code of its own; Unknown for every status not mapped. */
+	/**
+	 * The code of an HTTP status whose answer names no code of the protocol's, by the protocol's table: 400 internal, 401
+	 * unauthenticated, 403 permission denied, 404 unimplemented, 429, 502, 503 and 504 unavailable, every other status
+	 * unknown. A front's 429 is read as busy all the same (FConnectAnswers::IsResourceExhausted).
+	 */
 	ZIZEVACONNECT_API EZizevaConnectCode FromHttpStatus(int32 HttpStatus);
 
 	/** Gives Error the code of an answer's HTTP status, as one that carried no code of its own, and notes the status

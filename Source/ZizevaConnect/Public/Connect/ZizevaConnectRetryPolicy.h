@@ -81,3 +81,22 @@ struct ZIZEVACONNECT_API FConnectRetryPolicy
 	 */
 	double ComputeBackoff(int32 RetryIndex, FRandomStream* Stream) const;
 };
+
+/**
+ * The one schedule on which what found the service, or the upload store, away or too busy for it goes again: a call's own
+ * resends (FConnectCallCore::RideOutBusy) and the sends a caller makes again itself (an upload's, which spans several
+ * calls and a PUT). The first goes 1 s after the answer, each later wait doubles up to 4 s, and every wait is spread by
+ * the policy's jitter, so that callers met by one busy spell do not come back together. How long the ride-out lasts is
+ * each caller's own.
+ */
+struct ZIZEVACONNECT_API FConnectRideOut
+{
+	static constexpr double FirstWaitSeconds = 1.0;
+	static constexpr double LongestWaitSeconds = 4.0;
+
+	/** Sets the policy's waits to the schedule; its jitter, attempts and codes stay. */
+	static void SetWaits(FConnectRetryPolicy& Policy);
+
+	/** The wait in seconds before the send again numbered RetryIndex (0 for the first), drawn with the default jitter. */
+	static double WaitBefore(int32 RetryIndex);
+};

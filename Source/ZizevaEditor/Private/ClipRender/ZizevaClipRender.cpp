@@ -303,6 +303,18 @@ void FZizevaClipRender::Cancel()
 	SyncRenderedClips(CancelText());
 }
 
+void FZizevaClipRender::CancelClips()
+{
+	if (QueuedClips.IsSet())
+	{
+		AnswerQueuedClips(TEXT("Clip render cancelled."));
+	}
+	else if (Job && !Job->bStills)
+	{
+		Cancel();
+	}
+}
+
 bool FZizevaClipRender::StopJob()
 {
 	Job->bCancelled = true;

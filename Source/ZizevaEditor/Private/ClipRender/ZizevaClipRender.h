@@ -132,6 +132,8 @@ public:
 	void StartStillRender();
 	/** Stops what runs; a queued clip request is answered as cancelled. */
 	void Cancel();
+	/** Stops a clip render, running or waiting for a still render to end (answered as cancelled); a still render goes on. */
+	void CancelClips();
 	/** A clip job runs or a clip request waits. */
 	bool IsRunning() const;
 	/** A job (clip or still) exists. */

@@ -160,7 +160,7 @@ void FZizevaGraphSend::Start(UMovieSceneSequence* InSequence, const FString& Nam
 	const TSharedRef<FZizevaGraphSendRun> NewRun = MakeShared<FZizevaGraphSendRun>();
 	NewRun->OutputDir = OutputDir;
 	NewRun->Name = Name;
-	NewRun->Target = Target;
+	NewRun->Order = Services->Send->MakeOrder(Target);
 	NewRun->Facts = Facts;
 	Run = NewRun;
 	NewRun->Toast = ZizevaNotifications::ShowProgress(LOCTEXT("GraphRendering", "Rendering with the render graph\u2026"), FSimpleDelegate());
@@ -235,7 +235,7 @@ void FZizevaGraphSend::UploadOutputs()
 	}
 	if (Services && Services->Send)
 	{
-		Services->Send->SendPictures(MoveTemp(Pictures), Run->Facts, Run->Target, Run->Name, TEXT("graph"));
+		Services->Send->SendPictures(MoveTemp(Pictures), Run->Facts, Run->Order, Run->Name, TEXT("graph"));
 	}
 	FinishRun(true, FString());
 }

@@ -50,7 +50,8 @@ struct FZizevaGraphSendRun
 	FString OutputDir;
 	/** The render job's name and the sent picture's label. */
 	FString Name;
-	FZizevaSendTarget Target;
+	/** The project and the place the pictures go to, as the send was asked. */
+	FZizevaSendOrder Order;
 	/** Sent with the pictures. */
 	TSharedPtr<FJsonObject> Facts;
 	/** The files the render reported. */

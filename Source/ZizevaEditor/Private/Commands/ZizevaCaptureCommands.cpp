@@ -246,18 +246,36 @@ void FZizevaCommandRouter::RunViewportCapture(const FString& CommandId, const TS
 		return;
 	}
 	const TWeakPtr<FZizevaCommandRouter> WeakRouter = AsShared();
-	HandleViewportCapture(Width, [WeakRouter, CommandId](bool bOk, const FString& CaptureError, const FString& ResourceId)
+	const TSharedPtr<FCaptureUpload> Step = StartViewportCapture(Width, [WeakRouter, CommandId](bool bOk, const FString& CaptureError, const FString& ResourceId)
 		{
 			CompleteViewportCapture(WeakRouter, CommandId, bOk, CaptureError, ResourceId);
 		});
+	const TSharedPtr<FPendingCommand>* Entry = Pending.Find(CommandId);
+	if (Step.IsValid() && Entry != nullptr)
+	{
+		(*Entry)->EndWork = [WeakRouter, WeakStep = Step.ToWeakPtr()]()
+		{
+			const TSharedPtr<FZizevaCommandRouter> Router = WeakRouter.Pin();
+			const TSharedPtr<FCaptureUpload> Going = WeakStep.Pin();
+			if (Router.IsValid() && Going.IsValid())
+			{
+				Router->EndCaptureUpload(Going.ToSharedRef());
+			}
+		};
+	}
 }
 
 void FZizevaCommandRouter::HandleViewportCapture(int32 Width, TFunction<void(bool bOk, const FString& Error, const FString& ResourceId)> OnDone)
 {
+	StartViewportCapture(Width, MoveTemp(OnDone));
+}
+
+TSharedPtr<FZizevaCommandRouter::FCaptureUpload> FZizevaCommandRouter::StartViewportCapture(int32 Width, TFunction<void(bool bOk, const FString& Error, const FString& ResourceId)> OnDone)
+{
 	if (!Uploader.IsValid() || !Services.IsValid() || !Services->Link.IsValid())
 	{
 		OnDone(false, NotInitialised, FString());
-		return;
+		return nullptr;
 	}
 	TArray<uint8> Bytes;
 	FString Hash;
@@ -265,7 +283,7 @@ void FZizevaCommandRouter::HandleViewportCapture(int32 Width, TFunction<void(boo
 	if (!FZizevaFrameCapture::Get().CaptureViewport(Width, Bytes, Hash, Error))
 	{
 		OnDone(false, Error, FString());
-		return;
+		return nullptr;
 	}
 
 	TSharedPtr<FJsonObject> Metadata = MakeShared<FJsonObject>();
@@ -285,6 +303,26 @@ void FZizevaCommandRouter::HandleViewportCapture(int32 Width, TFunction<void(boo
 	Step->OnDone = MoveTemp(OnDone);
 	CaptureUploads.Add(Step);
 	SendCaptureUpload(Step);
+	// One that reported at once is done.
+	return CaptureUploads.Contains(Step) ? Step.ToSharedPtr() : nullptr;
+}
+
+void FZizevaCommandRouter::EndCaptureUpload(const TSharedRef<FCaptureUpload>& Step)
+{
+	// Out of the list first: the upload's own report, which the cancel may bring at once, then finds it gone.
+	if (CaptureUploads.Remove(Step) == 0)
+	{
+		return;
+	}
+	if (Step->Wait.IsValid())
+	{
+		FTSTicker::RemoveTicker(Step->Wait);
+		Step->Wait.Reset();
+	}
+	if (const TSharedPtr<FZizevaUploadHandle> Handle = MoveTemp(Step->Handle))
+	{
+		Handle->Cancel();
+	}
 }
 
 void FZizevaCommandRouter::SendCaptureUpload(const TSharedRef<FCaptureUpload>& Step)

@@ -3,6 +3,7 @@
 #include "Connect/ZizevaConnectAnswers.h"
 #include "Connect/ZizevaConnectCall.h"
 #include "Dom/JsonObject.h"
+#include "HAL/PlatformTime.h"
 #include "Misc/DateTime.h"
 #include "ZizevaApi.h"
 #include "ZizevaEditorServices.h"
@@ -23,9 +24,8 @@ namespace
 {
 	constexpr int32 DefaultTimeoutSeconds = 60;
 	constexpr int32 MaxTimeoutSeconds = 600;
-	/** A result's longest wait between two of its sends, so that it goes within seconds of the service's return, and a
-	 *  bound on its sends that its time meets first. */
-	constexpr double ReportMaxBackoffSeconds = 4.0;
+	/** A bound on a result's sends that its time meets first (on the ride-out's schedule, so that it goes within seconds
+	 *  of the service's return). */
 	constexpr int32 ReportAttempts = 20;
 }
 
@@ -84,6 +84,10 @@ TSharedRef<FZizevaCommandRouter> FZizevaCommandRouter::Create(const TSharedPtr<F
 	{
 		Router->HostCommandHandle = InServices->Realtime->OnHostCommand.AddSP(Router, &FZizevaCommandRouter::Dispatch);
 	}
+	if (InServices.IsValid())
+	{
+		Router->ServicesChangedHandle = InServices->OnChanged.AddSP(Router, &FZizevaCommandRouter::OnServicesChanged);
+	}
 	return Router;
 }
 
@@ -99,6 +103,16 @@ void FZizevaCommandRouter::Shutdown()
 		Services->Realtime->OnHostCommand.Remove(HostCommandHandle);
 	}
 	HostCommandHandle.Reset();
+	if (Services.IsValid() && ServicesChangedHandle.IsValid())
+	{
+		Services->OnChanged.Remove(ServicesChangedHandle);
+	}
+	ServicesChangedHandle.Reset();
+	for (const TSharedRef<FCommandReport>& Report : Reports)
+	{
+		FTSTicker::RemoveTicker(Report->WaitEnd);
+		Report->WaitEnd.Reset();
+	}
 	for (const TPair<FString, TSharedPtr<FPendingCommand>>& Entry : Pending)
 	{
 		if (Entry.Value->TimeoutTicker.IsValid())
@@ -116,18 +130,10 @@ void FZizevaCommandRouter::Shutdown()
 	PassCommandsRunning = 0;
 	CommandPasses.Reset();
 	// The viewport captures' uploads: cancelled through the uploader, which releases what they made or notes it.
-	for (const TSharedRef<FCaptureUpload>& Step : MoveTemp(CaptureUploads))
+	for (const TSharedRef<FCaptureUpload>& Step : TArray<TSharedRef<FCaptureUpload>>(CaptureUploads))
 	{
-		if (Step->Wait.IsValid())
-		{
-			FTSTicker::RemoveTicker(Step->Wait);
-		}
-		if (Step->Handle.IsValid())
-		{
-			Step->Handle->Cancel();
-		}
+		EndCaptureUpload(Step);
 	}
-	CaptureUploads.Reset();
 	Uploader.Reset();
 	Services.Reset();
 }
@@ -189,6 +195,7 @@ void FZizevaCommandRouter::Dispatch(const FZizevaHostCommand& Command)
 	const bool bLinked = Services->Link.IsValid() && Services->Link->IsLinked();
 	TSharedPtr<FPendingCommand> Entry = MakeShared<FPendingCommand>();
 	Entry->CommandId = Command.CommandId;
+	Entry->UserId = Services->UserId;
 	if (!Command.ProjectId.IsEmpty())
 	{
 		Entry->ProjectId = Command.ProjectId;
@@ -295,7 +302,15 @@ bool FZizevaCommandRouter::ReportTimeout(TWeakPtr<FZizevaCommandRouter> WeakRout
 {
 	if (const TSharedPtr<FZizevaCommandRouter> Router = WeakRouter.Pin())
 	{
+		// Out of time, the command's work ends with it: nothing of it goes up after its TIMEOUT, reported to no one. The
+		// TIMEOUT is its result, whatever the end of its work says afterwards.
+		const TSharedPtr<FPendingCommand>* Found = Router->Pending.Find(CommandId);
+		const TFunction<void()> EndWork = Found != nullptr ? MoveTemp((*Found)->EndWork) : TFunction<void()>();
 		Router->ReportFailure(CommandId, TEXT("TIMEOUT"), TEXT("The command did not finish in time."));
+		if (EndWork)
+		{
+			EndWork();
+		}
 	}
 	return false;
 }
@@ -334,6 +349,7 @@ void FZizevaCommandRouter::ReportResult(const FString& CommandId, bool bOk, cons
 
 	const TSharedRef<FCommandReport> Report = MakeShared<FCommandReport>();
 	Report->CommandId = Entry->CommandId;
+	Report->UserId = Entry->UserId;
 	KeepReport(Report);
 	if (ProjectId.IsEmpty())
 	{
@@ -366,26 +382,47 @@ void FZizevaCommandRouter::ReportResult(const FString& CommandId, bool bOk, cons
 	SendReport(Report);
 }
 
+bool FZizevaCommandRouter::IsSessionOf(const FCommandReport& Report) const
+{
+	return Services.IsValid() && (Report.UserId.IsEmpty() ? Services->IsSignedIn() : Services->IsSignedInAs(Report.UserId));
+}
+
 void FZizevaCommandRouter::SendReport(const TSharedRef<FCommandReport>& Report)
 {
 	if (Report->Request.ProjectId.IsEmpty() || !Services.IsValid() || !Services->Api.IsValid() || Services->Api->IsShutDown())
 	{
 		return;
 	}
+	if (!IsSessionOf(*Report))
+	{
+		// Signed out, or signed in as another user: the result is its user's to send, and nobody else's.
+		WaitForSignIn(Report);
+		return;
+	}
 	const auto Call = Services->Api->Hosts()->ReportCommandResult(Report->Request);
 	// A result is safe to send again (the service keeps one per command), so one that finds the service away or too
 	// busy for it goes again on its own schedule for ReportSeconds, and as soon as the line is back; the policy the API
-	// holder gave the call (a new sign-in for a token the service no longer knows) stays.
-	Call->RideOutBusy(ReportAttempts, FTimespan::FromSeconds(1.0), FTimespan::FromSeconds(ReportMaxBackoffSeconds));
+	// holder gave the call (a new sign-in for a token the service no longer knows) stays. Each send goes as its user.
+	Call->RideOutBusy(ReportAttempts);
 	Call->Timeout = FTimespan::FromSeconds(ReportSeconds);
 	Call->bGoesWhenLineBack = true;
+	FZizevaEditorServices::GoesOnlyAs(Services.ToSharedRef(), *Call, Report->UserId);
 	Report->bGoing = true;
-	Call->OnComplete.AddLambda([Report](const TProtoResult<FZizevaHostsV1ReportCommandResultResponse>& Answer)
+	Report->bWaitsForSignIn = false;
+	const TWeakPtr<FZizevaCommandRouter> WeakRouter = AsShared();
+	Call->OnComplete.AddLambda([WeakRouter, Report](const TProtoResult<FZizevaHostsV1ReportCommandResultResponse>& Answer)
 		{
 			Report->bGoing = false;
 			const EConnectAnswer Read = FConnectAnswers::Read(Answer);
 			if (Read == EConnectAnswer::Result)
 			{
+				return;
+			}
+			const TSharedPtr<FZizevaCommandRouter> Router = WeakRouter.Pin();
+			if (Router.IsValid() && !Router->IsSessionOf(*Report))
+			{
+				// Its user's sign-in ended while it went: it waits for that sign-in to come back.
+				Router->WaitForSignIn(Report);
 				return;
 			}
 			// A refusal of the service's settles the result: sending it again gets the same answer. Without the service's
@@ -394,6 +431,46 @@ void FZizevaCommandRouter::SendReport(const TSharedRef<FCommandReport>& Report)
 				Read == EConnectAnswer::Refusal ? TEXT("") : Read == EConnectAnswer::Busy ? TEXT(" (the service was too busy for it to the end)") : TEXT(" (the service may not have it)"));
 		});
 	Call->Start();
+}
+
+void FZizevaCommandRouter::WaitForSignIn(const TSharedRef<FCommandReport>& Report)
+{
+	const double Now = FPlatformTime::Seconds();
+	if (Report->WaitsUntil > 0.0 && Now >= Report->WaitsUntil)
+	{
+		// Its time to wait is over: only the command sent again gets it now.
+		return;
+	}
+	Report->bWaitsForSignIn = true;
+	if (Report->WaitsUntil > 0.0)
+	{
+		return;
+	}
+	Report->WaitsUntil = Now + ReportSeconds;
+	UE_LOG(LogZizevaCommand, Log, TEXT("the result of %s waits up to %.0f s for the sign-in of the user it is for"), *ZizevaOutsideText::OneLine(Report->CommandId), ReportSeconds);
+	const TWeakPtr<FZizevaCommandRouter> WeakRouter = AsShared();
+	Report->WaitEnd = FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaCommandResultWait"), float(ReportSeconds), [WeakRouter, Report](float)
+		{
+			Report->WaitEnd.Reset();
+			if (WeakRouter.IsValid() && Report->bWaitsForSignIn)
+			{
+				Report->bWaitsForSignIn = false;
+				UE_LOG(LogZizevaCommand, Warning, TEXT("the result of %s was not reported: the user it is for was not signed in again within %.0f s; Zizeva gets it if it sends the command again"),
+					*ZizevaOutsideText::OneLine(Report->CommandId), ReportSeconds);
+			}
+			return false;
+		});
+}
+
+void FZizevaCommandRouter::OnServicesChanged()
+{
+	for (const TSharedRef<FCommandReport>& Report : TArray<TSharedRef<FCommandReport>>(Reports))
+	{
+		if (Report->bWaitsForSignIn && !Report->bGoing && IsSessionOf(*Report))
+		{
+			SendReport(Report);
+		}
+	}
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -53,9 +53,15 @@ public:
 		FString CommandId;
 		/** Where the result goes: the command's project, else the linked project, else nowhere. */
 		FString ProjectId;
+		/** The user signed in as the command came (empty while the sign-in's user was not known): its result goes only as
+		 *  that user. */
+		FString UserId;
 		/** Sent as "warning" with a successful result. */
 		FString Warning;
 		FTSTicker::FDelegateHandle TimeoutTicker;
+		/** Ends the work the command started that would go on without it (an upload, a render); run when its time is up,
+		 *  so that what it reports is what happened. Unset when its work ended with its result, or cannot outlive it. */
+		TFunction<void()> EndWork;
 	};
 
 	/** The markers of the sequence Sequencer shows, with their time base. */
@@ -73,7 +79,9 @@ public:
 	/**
 	 * How long one send of a result goes on while the service is away or too busy for it (again after 1 s, then 2 s, then
 	 * every 4 s at most, and as soon as the line is back): the time a command has by default. A result that has not reached
-	 * the service by then is logged and kept; the command sent again is answered with it.
+	 * the service by then is logged and kept; the command sent again is answered with it. A result goes only as the user
+	 * the command came for: one due while that user is signed out (or another user is signed in) waits as long for that
+	 * user's sign-in, goes once it is back, and is logged as not reported otherwise; it is kept all the same.
 	 */
 	static constexpr double ReportSeconds = 60.0;
 
@@ -229,6 +237,13 @@ private:
 		FZizevaHostsV1ReportCommandResultRequest Request;
 		/** A call carries it now: the command sent again meanwhile gets no second one. */
 		bool bGoing = false;
+		/** The user it goes as (FPendingCommand::UserId). */
+		FString UserId;
+		/** It waits for that user's sign-in to go, until WaitsUntil (FPlatformTime::Seconds, set as it first waits). */
+		bool bWaitsForSignIn = false;
+		double WaitsUntil = 0.0;
+		/** The end of that wait. */
+		FTSTicker::FDelegateHandle WaitEnd;
 	};
 
 	FZizevaCommandRouter() = default;
@@ -251,8 +266,15 @@ private:
 	TSharedPtr<FCommandReport> FindReport(const FString& CommandId) const;
 	/** Keeps the result of a command that has just ended, dropping the oldest past MaxReportedIds. */
 	void KeepReport(const TSharedRef<FCommandReport>& Report);
-	/** Sends the kept result to its project, unless it has none or the API is gone. */
+	/** Sends the kept result to its project, unless it has none or the API is gone; while the session is not its user's,
+	 *  it waits for that user's sign-in instead (WaitForSignIn). */
 	void SendReport(const TSharedRef<FCommandReport>& Report);
+	/** Keeps the result waiting for its user's sign-in within ReportSeconds of its first wait; logged once that is over. */
+	void WaitForSignIn(const TSharedRef<FCommandReport>& Report);
+	/** The session is the one the result goes as: signed in as its user (or at all, for a command of no known user). */
+	bool IsSessionOf(const FCommandReport& Report) const;
+	/** Something the editor shows changed (a sign-in's user became known among them): the results waiting for it go. */
+	void OnServicesChanged();
 
 	// Handlers: each reports its command's result itself.
 	void HandleSequenceSeek(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
@@ -309,10 +331,15 @@ private:
 	};
 	/** The viewport captures' uploads on their way or waiting to go again, cancelled at shut-down. */
 	TArray<TSharedRef<FCaptureUpload>> CaptureUploads;
+	/** HandleViewportCapture's work: the upload it started, null when it reported at once. */
+	TSharedPtr<FCaptureUpload> StartViewportCapture(int32 Width, TFunction<void(bool bOk, const FString& Error, const FString& ResourceId)> OnDone);
 	void SendCaptureUpload(const TSharedRef<FCaptureUpload>& Step);
+	/** Ends the upload without its report: cancelled through the uploader, which releases what it made or notes it. */
+	void EndCaptureUpload(const TSharedRef<FCaptureUpload>& Step);
 	/** Keyed by command id, ignoring case. */
 	TMap<FString, TSharedPtr<FPendingCommand>> Pending;
 	FDelegateHandle HostCommandHandle;
+	FDelegateHandle ServicesChangedHandle;
 	/** The results of the commands that ended last, oldest first, at most MaxReportedIds. */
 	TArray<TSharedRef<FCommandReport>> Reports;
 	/** The capture passes the running capture commands put into the holder, and how many such commands run. */

@@ -40,6 +40,17 @@ void FZizevaCommandRouter::HandleRenderClip(const FString& CommandId, const TSha
 		{
 			CompleteRenderClip(WeakRouter, CommandId, bOk, Message, Rendered);
 		});
+	// While the command waits for it, the one clip render is its own: no other starts before it ends.
+	if (const TSharedPtr<FPendingCommand>* Entry = Pending.Find(CommandId))
+	{
+		(*Entry)->EndWork = [WeakRender = Services->ClipRender.ToWeakPtr()]()
+		{
+			if (const TSharedPtr<FZizevaClipRender> Render = WeakRender.Pin())
+			{
+				Render->CancelClips();
+			}
+		};
+	}
 }
 
 void FZizevaCommandRouter::CompleteRenderClip(const TWeakPtr<FZizevaCommandRouter>& WeakRouter, const FString& CommandId, bool bOk, const FString& Error, const TArray<FGuid>& Rendered)

@@ -6,11 +6,14 @@
 #include "Widgets/Layout/SGridPanel.h"
 #include "Widgets/SWindow.h"
 #include "Widgets/Text/STextBlock.h"
+#include "MovieSceneZizevaTrack.h"
 #include "ZizevaApi.h"
 #include "Shared/ZizevaDialog.h"
+#include "Shared/ZizevaProjectCreation.h"
 #include "ZizevaEditorServices.h"
-#include "ZizevaErrors.h"
+#include "ZizevaNotifications.h"
 #include "ZizevaProjectSettings.h"
+#include "ZizevaSequencerMarkerSource.h"
 
 #define LOCTEXT_NAMESPACE "ZizevaCreateLinkDialog"
 
@@ -273,33 +276,76 @@ void SZizevaCreateLinkDialog::CreateProject(const TSharedPtr<FZizevaEditorServic
 	Request.Name = Name;
 	Request.AspectRatio = *SelectedAspect;
 
+	// The sequence the project is made for: one found only later is linked only while that sequence is still the focused
+	// one and still unlinked.
+	const FString SequencePath = FZizevaSequencerMarkerSource(Services->Sequencer).GetSequencePath();
 	const TWeakPtr<FZizevaEditorServices> WeakServices = Services;
-	Services->Api->Projects()->CreateProject(Request, [WeakServices, LinkRequest](const TProtoResult<FZizevaProjectsV1CreateProjectResponse>& Result)
+	ZizevaProjectCreation::Create(Services.ToSharedRef(), MoveTemp(Request), [WeakServices, LinkRequest, SequencePath](const FZizevaProjectCreationEnd& End)
 	{
-		OnProjectCreated(WeakServices, LinkRequest, Result);
+		OnProjectCreated(WeakServices, LinkRequest, SequencePath, End);
 	});
 }
 
-void SZizevaCreateLinkDialog::OnProjectCreated(const TWeakPtr<FZizevaEditorServices>& Services, const FZizevaLinkRequest& Request,
-	const TProtoResult<FZizevaProjectsV1CreateProjectResponse>& Result)
+void SZizevaCreateLinkDialog::OnProjectCreated(const TWeakPtr<FZizevaEditorServices>& Services, const FZizevaLinkRequest& Request, const FString& SequencePath,
+	const FZizevaProjectCreationEnd& End)
 {
 	const TSharedPtr<FZizevaEditorServices> Pinned = Services.Pin();
 	if (!Pinned.IsValid())
 	{
 		return;
 	}
-	if (!Result.bOk)
+	const FText Name = FText::FromString(Request.ProjectName);
+	switch (End.Stage)
 	{
-		FMessageDialog::Open(EAppMsgType::Ok, FText::FromString(ZizevaErrors::DisplayText(Result.Error())));
+	case EZizevaProjectCreation::NotMade:
+	{
+		// The service's refusal as it said it; one without its word that the user's projects then showed was not made.
+		const FText Text = End.bLookedFor
+			? FText::Format(LOCTEXT("CreateNotMade", "Zizeva did not make the project \"{0}\" ({1}), so the sequence was not linked."), Name, FText::FromString(End.CreateError))
+			: FText::FromString(End.CreateError);
+		if (End.bAfterWait)
+		{
+			ZizevaNotifications::ShowError(Text);
+		}
+		else
+		{
+			FMessageDialog::Open(EAppMsgType::Ok, Text);
+		}
 		return;
 	}
+	case EZizevaProjectCreation::Waiting:
+		ZizevaNotifications::ShowError(FText::Format(LOCTEXT("CreateWaiting",
+			"Zizeva has not confirmed the project \"{0}\" ({1}). It may still make it: in {2} s the editor looks for it and links the sequence to it if it is there. Do not create it again meanwhile."),
+			Name, FText::FromString(End.CreateError), FText::AsNumber(FMath::CeilToInt(End.WaitSeconds))));
+		return;
+	case EZizevaProjectCreation::Unknown:
+		ZizevaNotifications::ShowError(FText::Format(End.bSignInEnded
+			? LOCTEXT("CreateUnknownSignedOut", "Zizeva did not confirm the project \"{0}\" ({1}), and the sign-in it was made with ended before the editor could look for it. If Zizeva lists it, link the sequence to it with Link to existing project.")
+			: LOCTEXT("CreateUnknown", "Zizeva did not confirm the project \"{0}\" ({1}), and your projects could not be read to see whether it was made ({2}). If Zizeva lists it, link the sequence to it with Link to existing project."),
+			Name, FText::FromString(End.CreateError), FText::FromString(End.ListError)));
+		return;
+	case EZizevaProjectCreation::Made:
+		break;
+	}
 	FZizevaLinkRequest Linked = Request;
-	Linked.ProjectId = Result.Value().Project.Id;
+	Linked.ProjectId = End.ProjectId;
 	if (Linked.ProjectId.IsEmpty())
 	{
 		// A project may have been made; without its id nothing can be linked, and the user has to know.
 		FMessageDialog::Open(EAppMsgType::Ok, LOCTEXT("NoProjectId", "Zizeva did not return the new project, so the sequence was not linked."));
 		return;
+	}
+	if (End.bLookedFor)
+	{
+		const UMovieSceneZizevaTrack* Focused = ZizevaLinkFlow::GetFocusedZizevaTrack(Pinned);
+		const bool bSameSequence = !SequencePath.IsEmpty() && FZizevaSequencerMarkerSource(Pinned->Sequencer).GetSequencePath().Equals(SequencePath, ESearchCase::IgnoreCase);
+		if (!bSameSequence || (Focused != nullptr && !Focused->GetProjectId().IsEmpty()))
+		{
+			ZizevaNotifications::ShowSuccessWithLink(FText::Format(LOCTEXT("MadeNotLinked",
+				"Zizeva made the project \"{0}\" after all. The sequence it was for is no longer the open, unlinked one: link it with Link to existing project."), Name),
+				Linked.ProjectId, FString(), FString());
+			return;
+		}
 	}
 	ZizevaLinkFlow::LinkSequence(Pinned, Linked);
 }

@@ -1,6 +1,7 @@
 // "Create Zizeva project": a project name, its aspect, what the markers become and which markers to seed.
 // "Create and link" only closes the window; once it has closed the project is created, and when the service
-// answers with it the focused sequence is linked to it.
+// answers with it (or it is found among the user's projects, for a creation without the service's word) the focused
+// sequence is linked to it.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -8,12 +9,11 @@
 #include "Widgets/DeclarativeSyntaxSupport.h"
 #include "Widgets/SCompoundWidget.h"
 #include "Link/ZizevaLinkFlow.h"
-#include "ZizevaProtoResult.h"
-#include "zizeva/projects/v1/ZizevaProjectsV1Projects.h"
 
 class SEditableTextBox;
 class SWindow;
 struct FZizevaEditorServices;
+struct FZizevaProjectCreationEnd;
 
 class SZizevaCreateLinkDialog : public SCompoundWidget
 {
@@ -41,9 +41,13 @@ public:
 private:
 	/** After the window has closed, while the dialog lives: the create step with the holder, or with none. */
 	static void OnWindowClosed(const TWeakPtr<SZizevaCreateLinkDialog>& Dialog, const TWeakPtr<FZizevaEditorServices>& Services);
-	/** The create call's answer: the failure in a message box, or the link to the new project. */
-	static void OnProjectCreated(const TWeakPtr<FZizevaEditorServices>& Services, const FZizevaLinkRequest& Request,
-		const TProtoResult<FZizevaProjectsV1CreateProjectResponse>& Result);
+	/**
+	 * Where the creation stands: a failure the service said in a message box, or the link to the new project. One without
+	 * the service's word is said in a toast while it is looked for, and then what became of it; a project found only then
+	 * is linked while SequencePath, the sequence it was made for, is still the focused one and unlinked.
+	 */
+	static void OnProjectCreated(const TWeakPtr<FZizevaEditorServices>& Services, const FZizevaLinkRequest& Request, const FString& SequencePath,
+		const FZizevaProjectCreationEnd& End);
 
 	bool CanCreate() const;
 	FText CreateTooltip() const;

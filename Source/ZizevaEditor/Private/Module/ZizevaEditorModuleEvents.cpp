@@ -2,6 +2,7 @@
 // prompt. Each runs on the game thread and stops when the services holder is gone.
 #include "ZizevaEditorModule.h"
 
+#include "Connect/ZizevaConnectAnnounceCalls.h"
 #include "Containers/Ticker.h"
 #include "ISequencer.h"
 #include "MovieSceneSequence.h"
@@ -69,15 +70,33 @@ void FZizevaEditorModule::FetchMe()
 		return;
 	}
 	const TWeakPtr<FZizevaEditorServices> WeakServices = Services;
-	Services->Api->Users()->GetMe(FZizevaUsersV1GetMeRequest(), [WeakServices](const TProtoResult<FZizevaUsersV1GetMeResponse>& Result)
+	const FString AskedWith = Services->Session->GetAccessToken();
+	Services->Api->Users()->GetMe(FZizevaUsersV1GetMeRequest(), [WeakServices, AskedWith](const TProtoResult<FZizevaUsersV1GetMeResponse>& Result)
 		{
 			const TSharedPtr<FZizevaEditorServices> Holder = WeakServices.Pin();
 			if (!Holder || !Result.bOk)
 			{
 				return;
 			}
+			// The user of the sign-in it was asked with: after a sign-out or another sign-in it is not the session's. A new
+			// token of the same sign-in asks again.
+			if (!Holder->Session || !Holder->Session->GetAccessToken().Equals(AskedWith, ESearchCase::CaseSensitive))
+			{
+				return;
+			}
+			const bool bFirstKnown = Holder->UserId.IsEmpty();
 			Holder->UserName = Result.Value().User.Name;
 			Holder->UserId = Result.Value().User.Id;
+			if (bFirstKnown && !Holder->UserId.IsEmpty() && Holder->Announces)
+			{
+				// What this sign-in announced before its user was known is that user's.
+				Holder->Announces->Rename(FZizevaEditorServices::HostSessionAnnounce(FString()), FZizevaEditorServices::HostSessionAnnounce(Holder->UserId));
+				if (Holder->Link && Holder->Link->IsLinked())
+				{
+					const FString ProjectId = Holder->Link->GetProjectId();
+					Holder->Announces->Rename(FZizevaEditorServices::PresenceAnnounce(FString(), ProjectId), FZizevaEditorServices::PresenceAnnounce(Holder->UserId, ProjectId));
+				}
+			}
 			if (Holder->Lease)
 			{
 				Holder->Lease->SetUserId(Holder->UserId);
@@ -392,7 +411,8 @@ void FZizevaEditorModule::ShowLeaseRequestToast()
 	const FText Requester = Request->Name.IsEmpty() ? LOCTEXT("LeaseSomeone", "Someone") : FText::FromString(Request->Name);
 	const FText SequenceName = FText::FromString(Lease.GetTarget().SequenceName);
 	const FDateTime Now = FDateTime::UtcNow();
-	const int64 GrantTicks = Request->GrantAt.GetTicks() > 0 ? Request->GrantAt.GetTicks() : Now.GetTicks() + DefaultGrantTicks;
+	// The grant is the service's time: on the editor's clock as the lease reads the service's.
+	const int64 GrantTicks = Request->GrantAt.GetTicks() > 0 ? Lease.ToEditorClock(Request->GrantAt).GetTicks() : Now.GetTicks() + DefaultGrantTicks;
 	const float SecondsLeft = float(double(GrantTicks - Now.GetTicks()) / double(ETimespan::TicksPerSecond));
 	const FText Title = FText::Format(LOCTEXT("LeaseRequestToast", "{0} wants to edit {1}"), Requester, SequenceName);
 	const TAttribute<FText> SubText = TAttribute<FText>::CreateLambda([GrantTicks]() { return LeaseCountdownText(GrantTicks); });

@@ -5,6 +5,7 @@
 
 #include "Connect/ZizevaConnectAnnounceCalls.h"
 #include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectInterceptor.h"
 #include "ISequencer.h"
 #include "Misc/App.h"
 #include "MovieSceneSequence.h"
@@ -41,10 +42,34 @@ namespace
 		UE_LOG(LogZizevaPresence, Log, TEXT("%s"), *Line);
 	}
 
-	bool IsSignedIn(const FZizevaEditorServices& Services)
+	/** Puts the sign-in a clear first went with on each of its attempts, in place of the session's own. */
+	class FCarriedSignIn : public IConnectInterceptor
 	{
-		return Services.Session.IsValid() && Services.Session->HasTokens();
-	}
+	public:
+		explicit FCarriedSignIn(const FString& InAccessToken)
+			: AccessToken(InAccessToken)
+		{
+		}
+
+		virtual void OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue) override
+		{
+			if (Context.Headers)
+			{
+				for (auto It = Context.Headers->CreateIterator(); It; ++It)
+				{
+					if (It.Key().Equals(TEXT("Authorization"), ESearchCase::IgnoreCase))
+					{
+						It.RemoveCurrent();
+					}
+				}
+				Context.Headers->Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *AccessToken));
+			}
+			Continue(TOptional<FZizevaProtoError>());
+		}
+
+	private:
+		FString AccessToken;
+	};
 
 	/**
 	 * When the clear Call that ended may have been undone by an update of its thing sent before it (FPlatformTime::Seconds),
@@ -61,28 +86,67 @@ namespace
 		return bOk && Call.bMayBeUndone ? FMath::Max(Call.MayBeUndoneUntilSeconds, FPlatformTime::Seconds()) : 0.0;
 	}
 
+	template <typename MakeType>
+	void SendClear(const TSharedRef<FZizevaEditorServices>& Services, const FString& User, const FString& Key, const TCHAR* What, MakeType Make,
+		FTSTicker::FDelegateHandle& Again, bool bAgain, const FString& Bearer);
+
+	/** Waits Delay seconds, then sends the clear of User's Key once more (SendClear), unless something of Key was asked
+	 *  since First; while the session is signed in and its user is not known yet, that is asked again a second later. */
+	template <typename MakeType>
+	void ClearAgainIn(const TWeakPtr<FZizevaEditorServices>& WeakServices, double Delay, const FString& User, const FString& Key, const TCHAR* What, MakeType Make,
+		FTSTicker::FDelegateHandle& Again, const FString& SentWith, const TSharedRef<FConnectCallCore>& First)
+	{
+		FTSTicker::RemoveTicker(Again);
+		Again = FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaClearAgain"), float(Delay),
+			[WeakServices, User, Key, What, Make, &Again, SentWith, First](float)
+			{
+				Again.Reset();
+				const TSharedPtr<FZizevaEditorServices> Still = WeakServices.Pin();
+				if (!Still.IsValid() || !Still->Announces.IsValid())
+				{
+					return false;
+				}
+				if (!User.IsEmpty() && Still->IsSignedIn() && Still->UserId.IsEmpty())
+				{
+					// A new sign-in whose user is not known yet: its announces are named once it is, and may be User's.
+					ClearAgainIn(WeakServices, 1.0, User, Key, What, Make, Again, SentWith, First);
+				}
+				else if (Still->Announces->IsLastWord(Key, *First))
+				{
+					SendClear(Still.ToSharedRef(), User, Key, What, Make, Again, true, SentWith);
+				}
+				return false;
+			});
+	}
+
 	/**
-	 * Sends the clear that Make makes with the API as the last word on Key (What names it in the log). One that an update
-	 * sent before it may undo goes once more (bAgain), once that update can no longer land, unless something of Key was
-	 * asked since (a new sign-in announced it again); it carries the sign-in the first went with (Bearer) when the session
-	 * has none by then, as after a sign-out. Again holds the wait for it; the module removes it at its exit.
+	 * Sends the clear that Make makes with the API as the last word on User's Key (What names it in the log). One that an
+	 * update sent before it may undo goes once more (bAgain), once that update can no longer land, unless something of
+	 * Key was asked since (the same user signed in again and announced it); unless the session is still signed in as User,
+	 * that one carries the sign-in the first went with (Bearer), as after a sign-out or another user's sign-in: what it
+	 * clears is User's. Again holds the wait for it; the module removes it at its exit.
 	 */
 	template <typename MakeType>
-	void SendClear(const TSharedRef<FZizevaEditorServices>& Services, const FString& Key, const TCHAR* What, MakeType Make, FTSTicker::FDelegateHandle& Again, bool bAgain,
-		const FString& Bearer)
+	void SendClear(const TSharedRef<FZizevaEditorServices>& Services, const FString& User, const FString& Key, const TCHAR* What, MakeType Make,
+		FTSTicker::FDelegateHandle& Again, bool bAgain, const FString& Bearer)
 	{
 		if (!Services->Api || !Services->Announces)
 		{
 			return;
 		}
-		const auto Call = Make(*Services->Api);
-		if (bAgain && !IsSignedIn(*Services) && !Bearer.IsEmpty())
+		const bool bCarried = bAgain && !Services->IsSignedInAs(User);
+		if (bCarried && Bearer.IsEmpty())
 		{
-			Call->Headers.Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *Bearer));
+			return;
+		}
+		const auto Call = Make(*Services->Api);
+		if (bCarried)
+		{
+			Call->Interceptors.Add(MakeShared<FCarriedSignIn>(Bearer));
 		}
 		const FString SentWith = bAgain ? FString() : (Services->Session.IsValid() ? Services->Session->GetAccessToken() : FString());
 		const TWeakPtr<FZizevaEditorServices> WeakServices = Services;
-		Call->OnComplete.AddLambda([WeakServices, Key, What, Make, &Again, bAgain, SentWith, WeakCall = Call.ToWeakPtr()](const auto& Result)
+		Call->OnComplete.AddLambda([WeakServices, User, Key, What, Make, &Again, bAgain, SentWith, WeakCall = Call.ToWeakPtr()](const auto& Result)
 			{
 				const TSharedPtr<FZizevaEditorServices> Alive = WeakServices.Pin();
 				if (!Alive.IsValid() || !Alive->Announces.IsValid())
@@ -98,28 +162,21 @@ namespace
 				}
 				const double Delay = FMath::Max(At - FPlatformTime::Seconds(), 0.0);
 				UE_LOG(LogZizevaPresence, Log, TEXT("%s: clearing again in %.0f s, once the update sent before the clear can no longer land"), What, Delay);
-				FTSTicker::RemoveTicker(Again);
-				const TSharedRef<FConnectCallCore> First = Ended.ToSharedRef();
-				Again = FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaClearAgain"), float(Delay),
-					[WeakServices, Key, What, Make, &Again, SentWith, First](float)
-					{
-						Again.Reset();
-						const TSharedPtr<FZizevaEditorServices> Still = WeakServices.Pin();
-						if (Still.IsValid() && Still->Announces.IsValid() && Still->Announces->IsLastWord(Key, *First))
-						{
-							SendClear(Still.ToSharedRef(), Key, What, Make, Again, true, SentWith);
-						}
-						return false;
-					});
+				ClearAgainIn(WeakServices, Delay, User, Key, What, Make, Again, SentWith, Ended.ToSharedRef());
 			});
 		Services->Announces->Withdraw(Key, Call);
 		Call->Start();
 	}
 }
 
-FString FZizevaEditorServices::PresenceAnnounce(const FString& ProjectId)
+FString FZizevaEditorServices::HostSessionAnnounce(const FString& InUserId)
 {
-	return FString::Printf(TEXT("presence %s"), *ProjectId);
+	return FString::Printf(TEXT("host session of %s"), *InUserId);
+}
+
+FString FZizevaEditorServices::PresenceAnnounce(const FString& InUserId, const FString& ProjectId)
+{
+	return FString::Printf(TEXT("presence on %s of %s"), *ProjectId, *InUserId);
 }
 
 FZizevaPresenceState FZizevaEditorModule::CollectPresenceState() const
@@ -170,7 +227,7 @@ FString FZizevaEditorModule::MakeProgressKey() const
 
 void FZizevaEditorModule::UpdateHostSession()
 {
-	if (!Services || !Services->Api || !IsSignedIn(*Services))
+	if (!Services || !Services->Api || !Services->IsSignedIn())
 	{
 		return;
 	}
@@ -193,27 +250,28 @@ void FZizevaEditorModule::UpdateHostSession()
 				ZizevaNotifications::ShowUpdateNotice(Reply.LatestPluginVersion, Reply.UpdateRequired, Reply.UpdateUrl, *Shown);
 			}
 		});
-	Services->Announces->Announce(FZizevaEditorServices::HostSessionAnnounce, Call);
+	Services->Announces->Announce(FZizevaEditorServices::HostSessionAnnounce(Services->UserId), Call);
 	Call->Start();
 }
 
 void FZizevaEditorModule::ClearHostSession()
 {
-	if (!Services || !Services->Api || !IsSignedIn(*Services))
+	if (!Services || !Services->Api || !Services->IsSignedIn())
 	{
 		return;
 	}
 	FZizevaHostsV1ClearHostSessionRequest Request;
 	Request.Host = FZizevaEditorServices::HostName;
 	Request.SessionId = Services->SessionId;
-	// The clear is the last word: an announce still on its way is answered first, one not sent yet never goes.
-	SendClear(Services.ToSharedRef(), FZizevaEditorServices::HostSessionAnnounce, TEXT("host session"),
+	// The clear is the user's last word: an announce still on its way is answered first, one not sent yet never goes.
+	const FString User = Services->UserId;
+	SendClear(Services.ToSharedRef(), User, FZizevaEditorServices::HostSessionAnnounce(User), TEXT("host session"),
 		[Request](FZizevaApi& Api) { return Api.Hosts()->ClearHostSession(Request); }, HostSessionClearAgainTicker, false, FString());
 }
 
 void FZizevaEditorModule::UpdatePresence()
 {
-	if (!Services || !Services->Api || !Services->Link || !Services->Link->IsLinked() || !IsSignedIn(*Services))
+	if (!Services || !Services->Api || !Services->Link || !Services->Link->IsLinked() || !Services->IsSignedIn())
 	{
 		return;
 	}
@@ -243,20 +301,22 @@ void FZizevaEditorModule::UpdatePresence()
 	const bool bCopy = Services->Lease.IsValid() && Services->Lease->GetState() == EZizevaLeaseState::Copy;
 	Request.SequenceGuid = bCopy ? FString() : Link.GetSequenceGuid();
 	const auto Call = Services->Api->Presence()->UpdatePresence(Request);
-	Services->Announces->Announce(FZizevaEditorServices::PresenceAnnounce(Request.ProjectId), Call);
+	Services->Announces->Announce(FZizevaEditorServices::PresenceAnnounce(Services->UserId, Request.ProjectId), Call);
 	Call->Start();
 }
 
 void FZizevaEditorModule::ClearPresence()
 {
-	if (!Services || !Services->Api || !Services->Link || !Services->Link->IsLinked())
+	// Signed out, the sign-out's own clear was the last word there is: no sign-in is left to clear with.
+	if (!Services || !Services->Api || !Services->Link || !Services->Link->IsLinked() || !Services->IsSignedIn())
 	{
 		return;
 	}
 	FZizevaProjectsV1ClearPresenceRequest Request;
 	Request.ProjectId = Services->Link->GetProjectId();
 	Request.SessionId = Services->SessionId;
-	SendClear(Services.ToSharedRef(), FZizevaEditorServices::PresenceAnnounce(Request.ProjectId), TEXT("presence"),
+	const FString User = Services->UserId;
+	SendClear(Services.ToSharedRef(), User, FZizevaEditorServices::PresenceAnnounce(User, Request.ProjectId), TEXT("presence"),
 		[Request](FZizevaApi& Api) { return Api.Presence()->ClearPresence(Request); }, PresenceClearAgainTicker, false, FString());
 }
 

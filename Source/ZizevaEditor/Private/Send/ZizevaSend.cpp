@@ -2,6 +2,8 @@
 // targets, labels and menu entries built from them.
 #include "Send/ZizevaSend.h"
 
+#include "Shared/ZizevaProjectCreation.h"
+
 #include "Editor.h"
 #include "Editor/EditorEngine.h"
 #include "Engine/Engine.h"
@@ -14,6 +16,7 @@
 #include "ZizevaEditorServices.h"
 #include "ZizevaLink.h"
 #include "Link/ZizevaLinkFlow.h"
+#include "Shared/ZizevaProjectCreation.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaStyle.h"
 #include "ZizevaUploader.h"
@@ -123,22 +126,45 @@ void FZizevaSend::CreateSendProject()
 	FZizevaProjectsV1CreateProjectRequest Request;
 	Request.Name = FApp::GetProjectName();
 	Request.AspectRatio = ZizevaLinkFlow::DefaultAspectFor(Services);
+	// A project found only later is picked while the send project is still the one it was then.
+	const FString PickedBefore = UZizevaEditorPreferences::Get()->SendProjectId;
+	const FString Name = Request.Name;
 	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
-	Services->Api->Projects()->CreateProject(Request, [WeakSend](const TProtoResult<FZizevaProjectsV1CreateProjectResponse>& Result)
+	ZizevaProjectCreation::Create(Services.ToSharedRef(), MoveTemp(Request), [WeakSend, PickedBefore, Name](const FZizevaProjectCreationEnd& End)
 		{
 			const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
 			if (!This)
 			{
 				return;
 			}
-			if (!Result.bOk)
+			const FText Shown = FText::FromString(Name);
+			switch (End.Stage)
 			{
-				ZizevaNotifications::ShowError(FText::Format(LOCTEXT("CreateProjectFailed", "Could not create the project: {0}"), FText::FromString(Result.Error().Message)));
+			case EZizevaProjectCreation::NotMade:
+				ZizevaNotifications::ShowError(FText::Format(LOCTEXT("CreateProjectFailed", "Could not create the project: {0}"), FText::FromString(End.CreateError)));
+				return;
+			case EZizevaProjectCreation::Waiting:
+				ZizevaNotifications::ShowError(FText::Format(LOCTEXT("CreateProjectWaiting",
+					"Zizeva has not confirmed the project \"{0}\" ({1}). It may still make it: in {2} s the editor looks for it and picks it for sending if it is there."),
+					Shown, FText::FromString(End.CreateError), FText::AsNumber(FMath::CeilToInt(End.WaitSeconds))));
+				return;
+			case EZizevaProjectCreation::Unknown:
+				ZizevaNotifications::ShowError(FText::Format(LOCTEXT("CreateProjectUnknown",
+					"Zizeva did not confirm the project \"{0}\" ({1}), and your projects could not be read to see whether it was made ({2}). If Zizeva lists it, pick it in the Send menu."),
+					Shown, FText::FromString(End.CreateError), FText::FromString(End.bSignInEnded ? FString(TEXT("the sign-in it was made with ended")) : End.ListError)));
+				return;
+			case EZizevaProjectCreation::Made:
+				break;
+			}
+			if (End.bLookedFor && !UZizevaEditorPreferences::Get()->SendProjectId.Equals(PickedBefore, ESearchCase::IgnoreCase))
+			{
+				ZizevaNotifications::ShowSuccess(FText::Format(LOCTEXT("CreateProjectMadeNotPicked", "Zizeva made the project \"{0}\" after all; pick it in the Send menu to send to it."), Shown));
+				This->FetchProjects();
 				return;
 			}
 			UZizevaEditorPreferences* Prefs = GetMutableDefault<UZizevaEditorPreferences>();
-			Prefs->SendProjectId = Result.Value().Project.Id;
-			Prefs->SendProjectName = Result.Value().Project.Name;
+			Prefs->SendProjectId = End.ProjectId;
+			Prefs->SendProjectName = End.ProjectName;
 			Prefs->SaveConfig();
 			This->BroadcastChanged();
 			This->FetchProjects();

@@ -13,6 +13,7 @@
 
 DECLARE_LOG_CATEGORY_EXTERN(LogZizevaSend, Log, All);
 
+class FConnectCallCore;
 class FJsonObject;
 class FJsonValue;
 class FLevelEditorViewportClient;
@@ -52,6 +53,21 @@ struct FZizevaSendTarget
 
 	bool operator==(const FZizevaSendTarget& Other) const;
 	bool operator!=(const FZizevaSendTarget& Other) const { return !(*this == Other); }
+};
+
+/**
+ * What a send keeps from the moment it is asked until it ends: the project and the place it was sent to, its turn
+ * among the sends (a send asked later has a higher one), and the user who asked. A change of the send project meanwhile
+ * changes none of it.
+ */
+struct FZizevaSendOrder
+{
+	FString ProjectId;
+	FZizevaSendTarget Target;
+	uint64 Turn = 0;
+	/** The signed-in user the send is for (FZizevaEditorServices::UserId); empty when the sign-in's user was not known
+	 *  yet. Its placements go only as that user (FZizevaEditorServices::GoesOnlyAs). */
+	FString UserId;
 };
 
 /** The target a send goes to by default, and whether it is the remembered last send. */
@@ -176,33 +192,44 @@ public:
 
 	// Sending
 
+	/** A send to the target, into the send project as it is now, asked after every send before it. */
+	FZizevaSendOrder MakeOrder(const FZizevaSendTarget& Target);
 	/** Captures the level viewport (with the focused sequence's passes when there are more than beauty) and sends it. */
 	void SendViewport(const FZizevaSendTarget& Target);
 	/** Captures the frame (ticks) of the open sequence and sends it; all of the sequence's passes or beauty alone. */
 	void SendFrame(int64 Frame, const FString& Label, const FGuid& MarkerId, const FZizevaSendTarget& Target, bool bAllPasses);
-	/** Uploads the pictures one after another, then places the first on the target. */
+	/** Uploads the pictures one after another, then places the first on the target: a send asked now. */
 	void SendPictures(TArray<FZizevaSendPicture> Pictures, const TSharedPtr<FJsonObject>& Facts, const FZizevaSendTarget& Target, const FString& Label, const FString& Kind);
+	/** SendPictures for a send asked earlier (its pictures rendered or captured since), into its project and place. */
+	void SendPictures(TArray<FZizevaSendPicture> Pictures, const TSharedPtr<FJsonObject>& Facts, const FZizevaSendOrder& Order, const FString& Label, const FString& Kind);
 	/** Sends the passes of a capture, beauty first. */
-	void SendCapture(const FZizevaCapturePayload& Capture, const TSharedPtr<FJsonObject>& Facts, const FZizevaSendTarget& Target, const FString& Label, const FString& Kind);
+	void SendCapture(const FZizevaCapturePayload& Capture, const TSharedPtr<FJsonObject>& Facts, const FZizevaSendOrder& Order, const FString& Label, const FString& Kind);
 	/**
 	 * How long a send's upload goes again while it finds the service or the upload store away or too busy for it
-	 * (FZizevaUploadResult::ReadAway), counted from the first such answer, on the sync's backoff series
-	 * (FZizevaSyncService::StepBackoff: after 1, 2, 4 and 8 s), the last send going as the time ends. As long as a
-	 * placement's deadline: what a user waiting on the send's toast is asked to wait. A refusal fails the send at once.
+	 * (FZizevaUploadResult::ReadAway), counted from the first such answer, on the calls' ride-out schedule
+	 * (FConnectRideOut: after 1 and 2 s, then every 4 s), the last send going as the time ends. As long as a placement's
+	 * deadline: what a user waiting on the send's toast is asked to wait. A refusal fails the send at once.
 	 */
 	static constexpr double UploadRideOutSeconds = 30.0;
 
-	/** One upload into the send project; without one, Done fails at once (and no handle comes back). The upload is kept
-	 *  until it reports, and cancelled at the shut-down. It is not sent again. */
-	TSharedPtr<FZizevaUploadHandle> Upload(const FString& FileName, const FString& ContentType, TArray<uint8> Bytes, const FString& Hash, const TSharedPtr<FJsonObject>& Metadata,
-		TFunction<void(const FZizevaUploadResult&)> Done);
+	/** One upload into the project; without one, Done fails at once (and no handle comes back). The upload is kept until
+	 *  it reports, and cancelled at the shut-down. It is not sent again. */
+	TSharedPtr<FZizevaUploadHandle> Upload(const FString& ProjectId, const FString& FileName, const FString& ContentType, TArray<uint8> Bytes, const FString& Hash,
+		const TSharedPtr<FJsonObject>& Metadata, TFunction<void(const FZizevaUploadResult&)> Done);
 	/** Upload under the base name with the extension and MIME type of the bytes' image type. */
-	TSharedPtr<FZizevaUploadHandle> UploadEncoded(const FString& BaseName, TArray<uint8> Bytes, const FString& Hash, const TSharedPtr<FJsonObject>& Metadata,
+	TSharedPtr<FZizevaUploadHandle> UploadEncoded(const FString& ProjectId, const FString& BaseName, TArray<uint8> Bytes, const FString& Hash, const TSharedPtr<FJsonObject>& Metadata,
 		TFunction<void(const FZizevaUploadResult&)> Done);
-	/** Places uploaded pictures: a gallery keeps the uploads, a scene takes the first as its image, a document gets the first placed. */
-	void PlaceOnTarget(const FZizevaSendTarget& Target, const TArray<FZizevaSendImage>& Images);
+	/**
+	 * Places uploaded pictures in the send's project: a gallery keeps the uploads, a scene takes the first as its image, a
+	 * document gets the first placed. What a placement sets (a scene's picture, a storyboard panel) takes the picture of the
+	 * send asked last: a send overtaken by a later one whose placement may have set it is not placed, and a placement
+	 * waiting to go again gives way to a later one (FConnectCallCore::Supersedes). A placement that an earlier one without
+	 * Zizeva's answer may still undo goes once more when that one can no longer land, as the user who sent it: after that
+	 * user's sign-out, or another user's sign-in, it does not go, and a toast says what the place may show.
+	 */
+	void PlaceOnTarget(const FZizevaSendOrder& Order, const TArray<FZizevaSendImage>& Images);
 	/** The result toast; a successful send to anything but a scene is remembered as the last target. */
-	void ReportSendResult(bool bOk, const FString& Error, const FZizevaSendTarget& Target);
+	void ReportSendResult(bool bOk, const FString& Error, const FZizevaSendOrder& Order);
 	/** Deletes an upload that is no longer wanted, unless another upload was answered with it (FZizevaResourceReleases::DeleteOwn). */
 	void DeleteUpload(const FString& ResourceId);
 	/** While the viewport looks through an actor: the marker under the playhead and its frame into the facts. */
@@ -229,6 +256,7 @@ private:
 	/** One picture of a send on its way up, and the wait of its series while the service or the store is away or busy. */
 	struct FSendUpload
 	{
+		FString ProjectId;
 		FString FileName;
 		FString ContentType;
 		TArray<uint8> Bytes;
@@ -246,8 +274,26 @@ private:
 	 *  within UploadRideOutSeconds; then runs its Done once. */
 	void SendUpload(const TSharedRef<FSendUpload>& Step);
 	void OnSendUploaded(const TSharedRef<FSendUpload>& Step, const FZizevaUploadResult& Result);
-	/** Whether an upload can go into the send project now (else Upload fails at once). */
-	bool CanUpload() const;
+	/** Whether an upload can go into the project now (else Upload fails at once). */
+	bool CanUpload(const FString& ProjectId) const;
+	/** One placement of a send's first picture; bAgain: the one more after an earlier placement may have undone it. */
+	void Place(const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded, bool bAgain);
+	/** Places the one more at once, unless a later send overtook it; not while the session is not the order's user's. */
+	void PlaceAgain(const FString& Thing, const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded);
+	/** Whether the session is the order's user's: signed in as that user (or signed in at all, for an order of no known
+	 *  user). */
+	bool IsSessionOf(const FZizevaSendOrder& Order) const;
+	/** The toast of a one more placement that did not go as its user's session ended: what the place may show. */
+	void ReportNotPlacedAgain(const FZizevaSendOrder& Order) const;
+	/** What follows a placement's end: the record of what it may have set, the toast (none for the one more but a failure),
+	 *  and the one more when an earlier placement may still undo it. PlacedOn: the target as placed. */
+	void EndPlacement(const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded, bool bAgain, const FConnectCallCore& Call, bool bOk,
+		const FZizevaProtoError& Error, const FZizevaSendTarget& PlacedOn);
+	/** A later send of what the send sets (ThingKey) may have set it: its placement goes, was placed, or may have been. */
+	bool IsOvertaken(const FString& Thing, uint64 Turn) const;
+	/** What the placement of a send sets, for a scene or a storyboard panel; empty for a placement that only adds (a
+	 *  whiteboard's block, a new storyboard panel) and for the gallery. */
+	static FString ThingKey(const FZizevaSendOrder& Order);
 	void OnPeekUploaded(const FZizevaUploadResult& Result, const FString& Hash, const FString& ProjectId);
 	void BroadcastChanged() const;
 	bool HasApi() const;
@@ -275,9 +321,33 @@ private:
 	/** The target of the last successful send; never a scene. */
 	FZizevaSendTarget LastTarget;
 
-	/** The operation ids of the placements that ended without the service's word, by picture and place: a send of the
-	 *  same picture to the same place carries the same one again. */
+	/** The operation ids of the placements that add a picture (a whiteboard's block, a new storyboard panel) and ended
+	 *  without the service's word, by picture and place: a send of the same picture to the same place carries the same one
+	 *  again. */
 	TMap<FString, FString> UnconfirmedOpIds;
+
+	/** A placement of a send on what it sets. */
+	struct FSetting
+	{
+		uint64 Turn = 0;
+		TWeakPtr<FConnectCallCore> Call;
+		/** It may have set the thing: it goes, it was placed, or it ended without Zizeva's word on it. */
+		bool bMaySet = true;
+	};
+	/** What the placements of sends may have done to one thing they set. */
+	struct FThing
+	{
+		/** Those on their way, and the latest of those ended that may have set it. */
+		TArray<FSetting> Settings;
+		/** Until when (FPlatformTime::Seconds) a placement of it that ended with a send of it on its way may still land. */
+		double MayLandUntilSeconds = 0.0;
+		/** The wait of a placement to go once more, once an earlier one can no longer land. */
+		FTSTicker::FDelegateHandle Again;
+	};
+	/** By ThingKey. */
+	TMap<FString, FThing> Things;
+	/** The turn of the latest send asked. */
+	uint64 LastTurn = 0;
 
 	FTSTicker::FDelegateHandle PeekTicker;
 	FString PeekUrl;

@@ -69,7 +69,7 @@ bool FZizevaSend::TickPeek(float DeltaTime)
 	Metadata->SetStringField(TEXT("host"), TEXT("unreal"));
 	Metadata->SetStringField(TEXT("kind"), TEXT("peek"));
 	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
-	UploadEncoded(TEXT("unreal-peek"), MoveTemp(Bytes), Hash, Metadata, [WeakSend, Hash, ProjectId](const FZizevaUploadResult& Result)
+	UploadEncoded(ProjectId, TEXT("unreal-peek"), MoveTemp(Bytes), Hash, Metadata, [WeakSend, Hash, ProjectId](const FZizevaUploadResult& Result)
 		{
 			if (const TSharedPtr<FZizevaSend> This = WeakSend.Pin())
 			{
@@ -120,6 +120,12 @@ void FZizevaSend::Shutdown()
 		FTSTicker::GetCoreTicker().RemoveTicker(Waiting->Wait);
 	}
 	UploadWaits.Reset();
+	// A placement waiting to go once more sends nothing more.
+	for (const TPair<FString, FThing>& Entry : Things)
+	{
+		FTSTicker::RemoveTicker(Entry.Value.Again);
+	}
+	Things.Reset();
 	bPeekUploading = false;
 	if (!PeekResourceId.IsEmpty())
 	{

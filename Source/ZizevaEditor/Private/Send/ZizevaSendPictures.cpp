@@ -6,10 +6,10 @@
 
 #include "Connect/ZizevaConnectAnswers.h"
 #include "Connect/ZizevaConnectCall.h"
-#include "Connect/ZizevaConnectInterceptor.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "GameFramework/Actor.h"
+#include "HAL/PlatformTime.h"
 #include "ISequencer.h"
 #include "LevelEditorViewport.h"
 #include "MovieSceneZizevaSection.h"
@@ -57,64 +57,70 @@ namespace
 		ZizevaNotifications::ShowError(LOCTEXT("NoTarget", "Open a whiteboard, storyboard or scene in Zizeva first."));
 	}
 
-	/** A placement's longest wait between two of its sends, and a bound on its sends that its deadline meets first. */
-	constexpr double PlacementMaxBackoffSeconds = 4.0;
+	/** A bound on a placement's sends that its deadline meets first. */
 	constexpr int32 PlacementAttempts = 12;
 
-	/** Notes whether an attempt of a placement ended without the service's word on it, so that it may have been carried out. */
-	class FPlacementAttempts : public IConnectInterceptor
-	{
-	public:
-		virtual void OnResponse(FConnectResponseContext& Context) override
-		{
-			if (!Context.bOk && Context.Error != nullptr && !Context.Error->bNeverReachedService
-				&& FConnectAnswers::Read(false, *Context.Error, Context.Headers != nullptr && Context.Headers->Num() > 0) == EConnectAnswer::NoWord)
-			{
-				bMayHaveLanded = true;
-			}
-		}
-
-		bool bMayHaveLanded = false;
-	};
-
 	/**
-	 * A placement goes again while it finds the service away or too busy for it, within the API holder's deadline for the
-	 * whole call: every send is the same request, the same operation id among it, so that a service that carried out an
-	 * earlier one knows it again. The policy the API holder gave the call (a new sign-in for a token the service no longer
-	 * knows) stays.
+	 * A placement goes again while it finds the service away or too busy for it, on the ride-out's schedule within the API
+	 * holder's deadline for the whole call: every send is the same request, the same operation id among it, so that a
+	 * service that carried out an earlier one knows it again. The policy the API holder gave the call (a new sign-in for a
+	 * token the service no longer knows) stays.
 	 */
-	TSharedRef<FPlacementAttempts> SetUpPlacement(FConnectCallCore& Call)
+	void SetUpPlacement(FConnectCallCore& Call)
 	{
-		Call.RideOutBusy(PlacementAttempts, FTimespan::FromSeconds(1.0), FTimespan::FromSeconds(PlacementMaxBackoffSeconds));
+		Call.RideOutBusy(PlacementAttempts);
 		// The same operation id makes a send of it again safe after any answer that leaves its outcome open.
 		Call.RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::Internal));
 		Call.Timeout = FZizevaApi::DefaultDeadline();
-		const TSharedRef<FPlacementAttempts> Attempts = MakeShared<FPlacementAttempts>();
-		Call.Interceptors.Add(Attempts);
-		return Attempts;
 	}
 
 	/** How a placement ended. */
 	enum class EPlacementEnd : uint8
 	{
 		Placed,
-		/** The service said it did not carry it out. */
+		/** Not carried out: the service said so, or was too busy for every one of its sends. */
 		NotPlaced,
 		/** Without the service's word on one of its sends: it may have been carried out. */
 		NotConfirmed,
+		/** A later send to what it sets went after it (its placement goes, was placed, or may have been): what shows there
+		 *  is that send's to say. */
+		Overtaken,
 	};
 
-	template <typename Resp>
-	EPlacementEnd ReadPlacementEnd(const TProtoResult<Resp>& Result, const FPlacementAttempts& Attempts, const TWeakPtr<FConnectCallCore>& WeakCall)
+	/** How the placement Call ended, from all of its sends rather than from its last word: a deadline that came while it
+	 *  waited to go again after answers that it was not carried out leaves it not carried out. */
+	EPlacementEnd ReadPlacementEnd(bool bOk, const FConnectCallCore& Call, bool bOvertaken)
 	{
-		if (Result.bOk)
+		if (bOk)
 		{
 			return EPlacementEnd::Placed;
 		}
-		const TSharedPtr<FConnectCallCore> Call = WeakCall.Pin();
-		const bool bMayHaveLanded = Attempts.bMayHaveLanded || (Call.IsValid() && Call->MayLandLate())
-			|| (FConnectAnswers::Read(Result) == EConnectAnswer::NoWord && !Result.Error().bNeverReachedService);
-		return bMayHaveLanded ? EPlacementEnd::NotConfirmed : EPlacementEnd::NotPlaced;
+		if (bOvertaken)
+		{
+			return EPlacementEnd::Overtaken;
+		}
+		return Call.MayHaveBeenCarriedOut() ? EPlacementEnd::NotConfirmed : EPlacementEnd::NotPlaced;
+	}
+
+	/** Why a placement that was not carried out failed: for one whose time ran out while it waited to go again, what the
+	 *  service last said of it. */
+	FString PlacementFailureText(const FZizevaProtoError& Error, const FConnectCallCore& Call)
+	{
+		if (Error.Domain != EZizevaProtoErrorDomain::Local || Error.GetConnectCode() != EZizevaConnectCode::DeadlineExceeded)
+		{
+			return Error.Message;
+		}
+		const int32 Seconds = FMath::RoundToInt(Call.Timeout.GetTotalSeconds());
+		const FString Said = ZizevaOutsideText::OneLine(Call.LastError.Message);
+		if (FConnectAnswers::Read(false, Call.LastError) == EConnectAnswer::Busy)
+		{
+			return FString::Printf(TEXT("Zizeva stayed too busy for it for %d s (%s)"), Seconds, *Said);
+		}
+		if (Call.LastError.bNeverReachedService)
+		{
+			return FString::Printf(TEXT("Zizeva could not be reached for %d s (%s)"), Seconds, *Said);
+		}
+		return Error.Message;
 	}
 
 	/** A followed by B, A ending as a sentence does. */
@@ -156,19 +162,24 @@ namespace
 	}
 
 	/** The toast of a placement's end; Uploaded pictures of the send stay in the project's gallery when it was not placed. */
-	void ReportPlacement(FZizevaSend& Send, EPlacementEnd End, const FString& Error, int32 Uploaded, const FZizevaSendTarget& Target)
+	void ReportPlacement(FZizevaSend& Send, EPlacementEnd End, const FString& Error, int32 Uploaded, const FZizevaSendOrder& Order)
 	{
+		const FText Label = FText::FromString(Order.Target.Label);
 		switch (End)
 		{
 		case EPlacementEnd::Placed:
-			Send.ReportSendResult(true, FString(), Target);
+			Send.ReportSendResult(true, FString(), Order);
 			return;
 		case EPlacementEnd::NotPlaced:
-			Send.ReportSendResult(false, JoinSentences(Error, StayText(Uploaded)), Target);
+			Send.ReportSendResult(false, JoinSentences(Error, StayText(Uploaded)), Order);
 			return;
 		case EPlacementEnd::NotConfirmed:
-			ZizevaNotifications::ShowError(FText::Format(LOCTEXT("SendNotConfirmed", "Send to {0} is not confirmed: {1}"), FText::FromString(Target.Label),
+			ZizevaNotifications::ShowError(FText::Format(LOCTEXT("SendNotConfirmed", "Send to {0} is not confirmed: {1}"), Label,
 				FText::FromString(JoinSentences(Error, LOCTEXT("MayBePlaced", "The picture may be there already; sending it there again does not place it twice.").ToString()))));
+			return;
+		case EPlacementEnd::Overtaken:
+			ZizevaNotifications::ShowError(FText::FromString(JoinSentences(
+				FText::Format(LOCTEXT("SendOvertaken", "Send to {0} gave way: a later send to it went after it."), Label).ToString(), StayText(Uploaded))));
 			return;
 		}
 	}
@@ -186,11 +197,21 @@ struct FZizevaSend::FSendRun
 	TArray<FZizevaSendPicture> Pictures;
 	TArray<FZizevaSendImage> Images;
 	int32 Next = 0;
-	FZizevaSendTarget Target;
+	FZizevaSendOrder Order;
 	FString Label;
 	TSharedPtr<FJsonObject> Facts;
 	FString Kind;
 };
+
+FZizevaSendOrder FZizevaSend::MakeOrder(const FZizevaSendTarget& Target)
+{
+	FZizevaSendOrder Order;
+	Order.ProjectId = ResolveProjectId();
+	Order.Target = Target;
+	Order.Turn = ++LastTurn;
+	Order.UserId = Services ? Services->UserId : FString();
+	return Order;
+}
 
 void FZizevaSend::SendViewport(const FZizevaSendTarget& Target)
 {
@@ -199,6 +220,7 @@ void FZizevaSend::SendViewport(const FZizevaSendTarget& Target)
 		ShowNoTarget();
 		return;
 	}
+	const FZizevaSendOrder Order = MakeOrder(Target);
 	const FString Time = FDateTime::Now().ToString(TEXT("%H:%M"));
 	const FString Label = FString::Printf(TEXT("Viewport %s"), *Time);
 	const TArray<FString> Passes = ZizevaCaptureConfig::EffectiveSwitches(Services).Passes;
@@ -209,7 +231,7 @@ void FZizevaSend::SendViewport(const FZizevaSendTarget& Target)
 	{
 		FZizevaCaptureSettings Settings = ZizevaFrameCapture::MakeCaptureSettings(Services ? Services->AspectRatio : FString());
 		Settings.Passes = Passes;
-		FZizevaFrameCapture::Get().EnqueueViewportCapture(Settings, [WeakSend, Target, Label](bool bOk, const FZizevaCapturePayload& Payload, const FZizevaCaptureCamera&, const FString& Error)
+		FZizevaFrameCapture::Get().EnqueueViewportCapture(Settings, [WeakSend, Order, Label](bool bOk, const FZizevaCapturePayload& Payload, const FZizevaCaptureCamera&, const FString& Error)
 			{
 				const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
 				if (!This)
@@ -218,12 +240,12 @@ void FZizevaSend::SendViewport(const FZizevaSendTarget& Target)
 				}
 				if (!bOk)
 				{
-					This->ReportSendResult(false, Error, Target);
+					This->ReportSendResult(false, Error, Order);
 					return;
 				}
 				const TSharedPtr<FJsonObject> Facts = ZizevaFrameCapture::BuildFactsJson(Payload.Facts);
 				This->AddPlayheadMarkerFacts(Facts);
-				This->SendCapture(Payload, Facts, Target, Label, TEXT("viewport"));
+				This->SendCapture(Payload, Facts, Order, Label, TEXT("viewport"));
 			});
 		return;
 	}
@@ -233,7 +255,7 @@ void FZizevaSend::SendViewport(const FZizevaSendTarget& Target)
 	FString Error;
 	if (!FZizevaFrameCapture::Get().CaptureViewport(0, Bytes, Hash, Error))
 	{
-		ReportSendResult(false, Error, Target);
+		ReportSendResult(false, Error, Order);
 		return;
 	}
 	const TSharedPtr<FJsonObject> Facts = ZizevaSend::ViewportFacts();
@@ -245,12 +267,13 @@ void FZizevaSend::SendViewport(const FZizevaSendTarget& Target)
 	Metadata->SetStringField(TEXT("level"), LevelOf(Facts));
 	const FZizevaImageType Type = FZizevaSyncService::ImageType(Bytes);
 	const TSharedRef<FSendUpload> Step = MakeShared<FSendUpload>();
+	Step->ProjectId = Order.ProjectId;
 	Step->FileName = FString::Printf(TEXT("unreal-viewport-%s.%s"), *UtcStamp(), *Type.Extension);
 	Step->ContentType = Type.MimeType;
 	Step->Bytes = MoveTemp(Bytes);
 	Step->Hash = Hash;
 	Step->Metadata = Metadata;
-	Step->Done = [WeakSend, Target, Label, Facts](const FZizevaUploadResult& Result, const FString& OutOfTime)
+	Step->Done = [WeakSend, Order, Label, Facts](const FZizevaUploadResult& Result, const FString& OutOfTime)
 	{
 		const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
 		if (!This)
@@ -259,10 +282,10 @@ void FZizevaSend::SendViewport(const FZizevaSendTarget& Target)
 		}
 		if (!Result.bOk)
 		{
-			This->ReportSendResult(false, UploadFailureText(Result, OutOfTime, 0), Target);
+			This->ReportSendResult(false, UploadFailureText(Result, OutOfTime, 0), Order);
 			return;
 		}
-		This->PlaceOnTarget(Target, {FZizevaSendImage{Result.ResourceId, Label, Facts}});
+		This->PlaceOnTarget(Order, {FZizevaSendImage{Result.ResourceId, Label, Facts}});
 	};
 	SendUpload(Step);
 }
@@ -278,10 +301,11 @@ void FZizevaSend::SendFrame(int64 Frame, const FString& Label, const FGuid& Mark
 	{
 		return;
 	}
+	const FZizevaSendOrder Order = MakeOrder(Target);
 	const TSharedPtr<ISequencer> Sequencer = Services->Sequencer.Pin();
 	if (!Sequencer)
 	{
-		ReportSendResult(false, TEXT("No open Sequencer."), Target);
+		ReportSendResult(false, TEXT("No open Sequencer."), Order);
 		return;
 	}
 	FZizevaCaptureSettings Settings = ZizevaFrameCapture::MakeCaptureSettings(Services->AspectRatio);
@@ -293,7 +317,7 @@ void FZizevaSend::SendFrame(int64 Frame, const FString& Label, const FGuid& Mark
 	const FString MarkerText = MarkerId.IsValid() ? MarkerId.ToString(EGuidFormats::DigitsWithHyphens) : FString();
 	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
 	FZizevaFrameCapture::Get().EnqueueCapture(Sequencer, static_cast<int32>(Frame), Settings,
-		[WeakSend, Target, PictureLabel, MarkerText, Frame](bool bOk, const FZizevaCapturePayload& Payload, const FZizevaCaptureCamera&, const FString& Error)
+		[WeakSend, Order, PictureLabel, MarkerText, Frame](bool bOk, const FZizevaCapturePayload& Payload, const FZizevaCaptureCamera&, const FString& Error)
 		{
 			const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
 			if (!This)
@@ -302,7 +326,7 @@ void FZizevaSend::SendFrame(int64 Frame, const FString& Label, const FGuid& Mark
 			}
 			if (!bOk)
 			{
-				This->ReportSendResult(false, Error, Target);
+				This->ReportSendResult(false, Error, Order);
 				return;
 			}
 			const TSharedPtr<FJsonObject> Facts = ZizevaFrameCapture::BuildFactsJson(Payload.Facts);
@@ -311,7 +335,7 @@ void FZizevaSend::SendFrame(int64 Frame, const FString& Label, const FGuid& Mark
 				Facts->SetStringField(TEXT("marker_id"), MarkerText);
 			}
 			Facts->SetNumberField(TEXT("frame"), static_cast<double>(Frame));
-			This->SendCapture(Payload, Facts, Target, PictureLabel, TEXT("send"));
+			This->SendCapture(Payload, Facts, Order, PictureLabel, TEXT("send"));
 		});
 }
 
@@ -335,7 +359,7 @@ void FZizevaSend::AddPlayheadMarkerFacts(const TSharedPtr<FJsonObject>& Facts) c
 	Facts->SetNumberField(TEXT("frame"), static_cast<double>(Marker->GetMarkerFrame().Value));
 }
 
-void FZizevaSend::SendCapture(const FZizevaCapturePayload& Capture, const TSharedPtr<FJsonObject>& Facts, const FZizevaSendTarget& Target, const FString& Label, const FString& Kind)
+void FZizevaSend::SendCapture(const FZizevaCapturePayload& Capture, const TSharedPtr<FJsonObject>& Facts, const FZizevaSendOrder& Order, const FString& Label, const FString& Kind)
 {
 	TArray<FZizevaSendPicture> Pictures;
 	const auto AddPicture = [&Pictures](const FString& Name, const TArray<uint8>& Bytes)
@@ -357,19 +381,24 @@ void FZizevaSend::SendCapture(const FZizevaCapturePayload& Capture, const TShare
 			AddPicture(Pass.Key, Pass.Value);
 		}
 	}
-	SendPictures(MoveTemp(Pictures), Facts, Target, Label, Kind);
+	SendPictures(MoveTemp(Pictures), Facts, Order, Label, Kind);
 }
 
 void FZizevaSend::SendPictures(TArray<FZizevaSendPicture> Pictures, const TSharedPtr<FJsonObject>& Facts, const FZizevaSendTarget& Target, const FString& Label, const FString& Kind)
 {
+	SendPictures(MoveTemp(Pictures), Facts, MakeOrder(Target), Label, Kind);
+}
+
+void FZizevaSend::SendPictures(TArray<FZizevaSendPicture> Pictures, const TSharedPtr<FJsonObject>& Facts, const FZizevaSendOrder& Order, const FString& Label, const FString& Kind)
+{
 	if (Pictures.IsEmpty())
 	{
-		ReportSendResult(false, TEXT("The render wrote no picture."), Target);
+		ReportSendResult(false, TEXT("The render wrote no picture."), Order);
 		return;
 	}
 	const TSharedRef<FSendRun> Run = MakeShared<FSendRun>();
 	Run->Pictures = MoveTemp(Pictures);
-	Run->Target = Target;
+	Run->Order = Order;
 	Run->Label = Label;
 	Run->Facts = Facts;
 	Run->Kind = Kind;
@@ -380,7 +409,7 @@ void FZizevaSend::RunStep(const TSharedRef<FSendRun>& Run)
 {
 	if (Run->Next >= Run->Pictures.Num())
 	{
-		PlaceOnTarget(Run->Target, Run->Images);
+		PlaceOnTarget(Run->Order, Run->Images);
 		return;
 	}
 	const FZizevaSendPicture& Picture = Run->Pictures[Run->Next++];
@@ -397,6 +426,7 @@ void FZizevaSend::RunStep(const TSharedRef<FSendRun>& Run)
 	const FString FileName = FString::Printf(TEXT("unreal-%s-%s.%s"), *Picture.Name.Replace(TEXT("/"), TEXT("-")), *UtcStamp(), *Extension);
 	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
 	const TSharedRef<FSendUpload> Step = MakeShared<FSendUpload>();
+	Step->ProjectId = Run->Order.ProjectId;
 	Step->FileName = FileName;
 	Step->ContentType = Picture.ContentType;
 	Step->Bytes = Picture.Bytes;
@@ -411,7 +441,7 @@ void FZizevaSend::RunStep(const TSharedRef<FSendRun>& Run)
 		}
 		if (!Result.bOk)
 		{
-			This->ReportSendResult(false, UploadFailureText(Result, OutOfTime, Run->Images.Num()), Run->Target);
+			This->ReportSendResult(false, UploadFailureText(Result, OutOfTime, Run->Images.Num()), Run->Order);
 			return;
 		}
 		Run->Images.Add({Result.ResourceId, Run->Label, Run->Facts});
@@ -423,7 +453,7 @@ void FZizevaSend::RunStep(const TSharedRef<FSendRun>& Run)
 void FZizevaSend::SendUpload(const TSharedRef<FSendUpload>& Step)
 {
 	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
-	Upload(Step->FileName, Step->ContentType, Step->Bytes, Step->Hash, Step->Metadata, [WeakSend, Step](const FZizevaUploadResult& Result)
+	Upload(Step->ProjectId, Step->FileName, Step->ContentType, Step->Bytes, Step->Hash, Step->Metadata, [WeakSend, Step](const FZizevaUploadResult& Result)
 		{
 			if (const TSharedPtr<FZizevaSend> This = WeakSend.Pin())
 			{
@@ -436,7 +466,7 @@ void FZizevaSend::OnSendUploaded(const TSharedRef<FSendUpload>& Step, const FZiz
 {
 	// A picture whose deletion is on its way is said at once: the user is told to send it again in a moment.
 	FString OutOfTime;
-	const TOptional<float> Next = Result.bExistingBeingReleased || !CanUpload() ? TOptional<float>() : Step->RideOut.Next(Result, OutOfTime);
+	const TOptional<float> Next = Result.bExistingBeingReleased || !CanUpload(Step->ProjectId) ? TOptional<float>() : Step->RideOut.Next(Result, OutOfTime);
 	if (!Next.IsSet())
 	{
 		Step->Done(Result, OutOfTime);
@@ -459,16 +489,15 @@ void FZizevaSend::OnSendUploaded(const TSharedRef<FSendUpload>& Step, const FZiz
 	UploadWaits.Add(Step);
 }
 
-bool FZizevaSend::CanUpload() const
+bool FZizevaSend::CanUpload(const FString& ProjectId) const
 {
-	return Uploader.IsValid() && HasApi() && !ResolveProjectId().IsEmpty();
+	return Uploader.IsValid() && HasApi() && !ProjectId.IsEmpty();
 }
 
-TSharedPtr<FZizevaUploadHandle> FZizevaSend::Upload(const FString& FileName, const FString& ContentType, TArray<uint8> Bytes, const FString& Hash,
+TSharedPtr<FZizevaUploadHandle> FZizevaSend::Upload(const FString& ProjectId, const FString& FileName, const FString& ContentType, TArray<uint8> Bytes, const FString& Hash,
 	const TSharedPtr<FJsonObject>& Metadata, TFunction<void(const FZizevaUploadResult&)> Done)
 {
-	const FString ProjectId = ResolveProjectId();
-	if (!CanUpload())
+	if (!CanUpload(ProjectId))
 	{
 		Done(FailedUpload(TEXT("Pick a Zizeva project in the Send menu first.")));
 		return nullptr;
@@ -499,111 +528,287 @@ TSharedPtr<FZizevaUploadHandle> FZizevaSend::Upload(const FString& FileName, con
 	return Handle;
 }
 
-TSharedPtr<FZizevaUploadHandle> FZizevaSend::UploadEncoded(const FString& BaseName, TArray<uint8> Bytes, const FString& Hash, const TSharedPtr<FJsonObject>& Metadata,
-	TFunction<void(const FZizevaUploadResult&)> Done)
+TSharedPtr<FZizevaUploadHandle> FZizevaSend::UploadEncoded(const FString& ProjectId, const FString& BaseName, TArray<uint8> Bytes, const FString& Hash,
+	const TSharedPtr<FJsonObject>& Metadata, TFunction<void(const FZizevaUploadResult&)> Done)
 {
 	const FZizevaImageType Type = FZizevaSyncService::ImageType(Bytes);
-	return Upload(BaseName + TEXT(".") + Type.Extension, Type.MimeType, MoveTemp(Bytes), Hash, Metadata, MoveTemp(Done));
+	return Upload(ProjectId, BaseName + TEXT(".") + Type.Extension, Type.MimeType, MoveTemp(Bytes), Hash, Metadata, MoveTemp(Done));
 }
 
-void FZizevaSend::PlaceOnTarget(const FZizevaSendTarget& Target, const TArray<FZizevaSendImage>& Images)
+void FZizevaSend::PlaceOnTarget(const FZizevaSendOrder& Order, const TArray<FZizevaSendImage>& Images)
 {
 	if (!HasApi() || Images.IsEmpty())
 	{
 		return;
 	}
-	const FString ProjectId = ResolveProjectId();
-	if (Target.Kind == EZizevaSendTargetKind::Gallery)
+	if (Order.Target.Kind == EZizevaSendTargetKind::Gallery)
 	{
-		ReportSendResult(true, FString(), Target);
+		ReportSendResult(true, FString(), Order);
 		return;
 	}
-	const FZizevaSendImage& Image = Images[0];
-	const int32 Uploaded = Images.Num();
+	const FString Thing = ThingKey(Order);
+	if (!Thing.IsEmpty() && IsOvertaken(Thing, Order.Turn))
+	{
+		// A later send's picture is there, or on its way: placed now, this one would undo it.
+		ReportPlacement(*this, EPlacementEnd::Overtaken, FString(), Images.Num(), Order);
+		return;
+	}
+	Place(Order, Images[0], Images.Num(), false);
+}
+
+FString FZizevaSend::ThingKey(const FZizevaSendOrder& Order)
+{
+	const FZizevaSendTarget& Target = Order.Target;
+	if (Target.Kind == EZizevaSendTargetKind::Scene)
+	{
+		return FString::Printf(TEXT("scene|%s|%s"), *Order.ProjectId.ToLower(), *Target.SceneId.ToLower());
+	}
+	if (Target.Kind == EZizevaSendTargetKind::Storyboard && !Target.PanelId.IsEmpty())
+	{
+		return FString::Printf(TEXT("panel|%s|%s|%s"), *Order.ProjectId.ToLower(), *Target.DocumentId.ToLower(), *Target.PanelId.ToLower());
+	}
+	return FString();
+}
+
+bool FZizevaSend::IsOvertaken(const FString& Thing, uint64 Turn) const
+{
+	const FThing* Record = Things.Find(Thing);
+	return Record != nullptr && Record->Settings.ContainsByPredicate([Turn](const FSetting& Setting) { return Setting.Turn > Turn && Setting.bMaySet; });
+}
+
+void FZizevaSend::Place(const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded, bool bAgain)
+{
+	const FZizevaSendTarget& Target = Order.Target;
 	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
+	TSharedPtr<FConnectCallCore> Call;
+	TFunction<void()> StartCall;
 	if (Target.Kind == EZizevaSendTargetKind::Scene)
 	{
 		// Setting the scene's image again sets the same image: a send of it after one without the service's word is safe.
 		FZizevaProjectsV1UpdateSceneRequest Request;
-		Request.ProjectId = ProjectId;
+		Request.ProjectId = Order.ProjectId;
 		Request.SceneId = Target.SceneId;
 		Request.SetResourceId(Image.ResourceId);
 		Request.SetResourceType(EZizevaProjectsV1ResourceType::RESOURCETYPEIMAGE);
-		const auto Call = Services->Api->Scenes()->UpdateScene(Request);
-		const TSharedRef<FPlacementAttempts> Attempts = SetUpPlacement(*Call);
-		const TWeakPtr<FConnectCallCore> WeakCall = Call;
-		Call->OnComplete.AddLambda([WeakSend, Target, Attempts, WeakCall, Uploaded](const TProtoResult<FZizevaProjectsV1UpdateSceneResponse>& Result)
+		const auto SceneCall = Services->Api->Scenes()->UpdateScene(Request);
+		SceneCall->OnComplete.AddLambda([WeakSend, Order, Image, Uploaded, bAgain, WeakCall = SceneCall.ToWeakPtr()](const TProtoResult<FZizevaProjectsV1UpdateSceneResponse>& Result)
+			{
+				const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
+				const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
+				if (This && Ended)
+				{
+					This->EndPlacement(Order, Image, Uploaded, bAgain, *Ended, Result.bOk, Result.bOk ? FZizevaProtoError() : Result.Error(), Order.Target);
+				}
+			});
+		Call = SceneCall;
+		StartCall = [SceneCall]() { SceneCall->Start(); };
+	}
+	else
+	{
+		FZizevaDocumentsV1PlaceHostImagesRequest Request;
+		Request.ProjectId = Order.ProjectId;
+		Request.DocumentId = Target.DocumentId;
+		Request.Host = FZizevaEditorServices::HostName;
+		Request.PanelId = Target.PanelId;
+		FZizevaDocumentsV1HostImage& Placed = Request.Images.AddDefaulted_GetRef();
+		Placed.ResourceId = Image.ResourceId;
+		Placed.Label = Image.Label;
+		if (Image.Facts)
+		{
+			Placed.SetFacts(ZizevaJsonToStruct(Image.Facts));
+		}
+		// A placement that adds the picture here and ended without the service's word may have been carried out: sent again,
+		// it carries the same operation id, so that the service places the picture once. One into a storyboard panel sets
+		// the panel, which a send of the picture again only sets once more: it is a placement of its own, which the service
+		// carries out whatever it did with an earlier one, so that the panel takes the latest send.
+		const FString Key = ThingKey(Order).IsEmpty() ? PlacementKey(Target, Image.ResourceId) : FString();
+		const FString* const Unconfirmed = bAgain || Key.IsEmpty() ? nullptr : UnconfirmedOpIds.Find(Key);
+		Request.ClientOpId = Unconfirmed != nullptr ? *Unconfirmed : FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphensLower);
+		if (Target.bHasViewCentre)
+		{
+			Request.SetX(Target.ViewCentre.X);
+			Request.SetY(Target.ViewCentre.Y);
+		}
+		else if (!bAway && bHasView && Target.Kind == EZizevaSendTargetKind::Whiteboard && Surface.Equals(TEXT("doc:") + Target.DocumentId, ESearchCase::IgnoreCase))
+		{
+			// Picked from the menu while the user's browser shows this whiteboard: place where the browser looks.
+			Request.SetX(ViewCentre.X);
+			Request.SetY(ViewCentre.Y);
+		}
+		const FString OpId = Request.ClientOpId;
+		const auto DocumentCall = Services->Api->Documents()->PlaceHostImages(MoveTemp(Request));
+		DocumentCall->OnComplete.AddLambda([WeakSend, Order, Image, Uploaded, bAgain, Key, OpId, WeakCall = DocumentCall.ToWeakPtr()](const TProtoResult<FZizevaDocumentsV1PlaceHostImagesResponse>& Result)
+			{
+				const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
+				const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
+				if (!This || !Ended)
+				{
+					return;
+				}
+				if (!Key.IsEmpty() && Ended->MayHaveBeenCarriedOut() && !Result.bOk)
+				{
+					This->UnconfirmedOpIds.Add(Key, OpId);
+				}
+				else
+				{
+					This->UnconfirmedOpIds.Remove(Key);
+				}
+				FZizevaSendTarget PlacedOn = Order.Target;
+				if (Result.bOk && PlacedOn.DocumentId.IsEmpty() && Result.Value().bHasDocument)
+				{
+					PlacedOn.DocumentId = Result.Value().Document.Id;
+				}
+				This->EndPlacement(Order, Image, Uploaded, bAgain, *Ended, Result.bOk, Result.bOk ? FZizevaProtoError() : Result.Error(), PlacedOn);
+			});
+		Call = DocumentCall;
+		StartCall = [DocumentCall]() { DocumentCall->Start(); };
+	}
+	SetUpPlacement(*Call);
+	// Each of its sends goes as the user who sent the picture, or not at all.
+	FZizevaEditorServices::GoesOnlyAs(Services.ToSharedRef(), *Call, Order.UserId);
+	const FString Thing = ThingKey(Order);
+	if (!Thing.IsEmpty())
+	{
+		FThing& Record = Things.FindOrAdd(Thing);
+		for (const FSetting& Earlier : Record.Settings)
+		{
+			// Sent again after this one, an earlier placement would undo it: one waiting to go again gives way, and this one
+			// waits for the answer of one on its way.
+			Call->Supersedes.Add(Earlier.Call);
+		}
+		if (Record.MayLandUntilSeconds > FPlatformTime::Seconds())
+		{
+			Call->bMayBeUndone = true;
+			Call->MayBeUndoneUntilSeconds = FMath::Max(Call->MayBeUndoneUntilSeconds, Record.MayLandUntilSeconds);
+		}
+		Record.Settings.Add(FSetting{Order.Turn, Call, true});
+	}
+	StartCall();
+}
+
+void FZizevaSend::EndPlacement(const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded, bool bAgain, const FConnectCallCore& Call, bool bOk,
+	const FZizevaProtoError& Error, const FZizevaSendTarget& PlacedOn)
+{
+	const FString Thing = ThingKey(Order);
+	const EPlacementEnd End = ReadPlacementEnd(bOk, Call, !Thing.IsEmpty() && IsOvertaken(Thing, Order.Turn));
+	FThing* const Record = Thing.IsEmpty() ? nullptr : Things.Find(Thing);
+	if (Record != nullptr)
+	{
+		uint64 LatestSet = 0;
+		for (FSetting& Setting : Record->Settings)
+		{
+			if (Setting.Call.Pin().Get() == &Call)
+			{
+				Setting.bMaySet = End == EPlacementEnd::Placed || Call.MayHaveBeenCarriedOut();
+			}
+			const TSharedPtr<FConnectCallCore> Other = Setting.Call.Pin();
+			if (Setting.bMaySet && (!Other || Other->IsFinished()))
+			{
+				LatestSet = FMath::Max(LatestSet, Setting.Turn);
+			}
+		}
+		// What goes, and the latest that ended having set the thing or maybe so, are what a send can be overtaken by.
+		Record->Settings.RemoveAll([LatestSet](const FSetting& Setting)
+			{
+				const TSharedPtr<FConnectCallCore> Other = Setting.Call.Pin();
+				return (!Other || Other->IsFinished()) && (!Setting.bMaySet || Setting.Turn < LatestSet);
+			});
+		if (Call.MayLandLate())
+		{
+			Record->MayLandUntilSeconds = FMath::Max(Record->MayLandUntilSeconds, Call.GetLatestSendSeconds() + FConnectCallCore::MayLandWithinSeconds);
+		}
+	}
+	const FString Why = bOk ? FString() : PlacementFailureText(Error, Call);
+	if (bAgain)
+	{
+		// Said only when it may have left the earlier send's picture there.
+		if (!bOk && !IsSessionOf(Order))
+		{
+			ReportNotPlacedAgain(Order);
+		}
+		else if (End == EPlacementEnd::NotPlaced || End == EPlacementEnd::NotConfirmed)
+		{
+			UE_LOG(LogZizevaSend, Warning, TEXT("The placement on %s after an earlier send that may have landed late did not go through: %s"), *Order.Target.Label, *ZizevaOutsideText::OneLine(Why));
+			ZizevaNotifications::ShowError(FText::Format(LOCTEXT("SendMayBeUndone", "Send to {0} is not confirmed: an earlier send to it had no answer and may have landed after it. Send it again to be sure."),
+				FText::FromString(Order.Target.Label)));
+		}
+		return;
+	}
+	FZizevaSendOrder Reported = Order;
+	Reported.Target = PlacedOn;
+	ReportPlacement(*this, End, Why, Uploaded, Reported);
+	if (End != EPlacementEnd::Placed || Record == nullptr || !Call.bMayBeUndone || Call.MayBeUndoneUntilSeconds <= 0.0)
+	{
+		return;
+	}
+	// An earlier placement of the thing that had no answer of the service's may be carried out after this one: this one
+	// goes once more when that can no longer land, unless a later send has set the thing by then.
+	const double Delay = FMath::Max(Call.MayBeUndoneUntilSeconds - FPlatformTime::Seconds(), 0.0);
+	UE_LOG(LogZizevaSend, Log, TEXT("Placing on %s again in %.0f s, once an earlier send to it without an answer can no longer land"), *Order.Target.Label, Delay);
+	FTSTicker::RemoveTicker(Record->Again);
+	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
+	Record->Again = FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaPlaceAgain"), static_cast<float>(Delay), [WeakSend, Thing, Order, Image, Uploaded](float)
+		{
+			if (const TSharedPtr<FZizevaSend> This = WeakSend.Pin())
+			{
+				This->PlaceAgain(Thing, Order, Image, Uploaded);
+			}
+			return false;
+		});
+}
+
+void FZizevaSend::PlaceAgain(const FString& Thing, const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded)
+{
+	FThing* const Waited = Things.Find(Thing);
+	if (Waited != nullptr)
+	{
+		Waited->Again.Reset();
+	}
+	if (!HasApi() || IsOvertaken(Thing, Order.Turn))
+	{
+		return;
+	}
+	if (!Order.UserId.IsEmpty() && Services->IsSignedIn() && Services->UserId.IsEmpty() && Waited != nullptr)
+	{
+		// A new sign-in whose user is not known yet may be the order's user's: asked again a second later.
+		const TWeakPtr<FZizevaSend> WeakSend = AsShared();
+		Waited->Again = FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaPlaceAgain"), 1.0f, [WeakSend, Thing, Order, Image, Uploaded](float)
 			{
 				if (const TSharedPtr<FZizevaSend> This = WeakSend.Pin())
 				{
-					ReportPlacement(*This, ReadPlacementEnd(Result, *Attempts, WeakCall), Result.bOk ? FString() : Result.Error().Message, Uploaded, Target);
+					This->PlaceAgain(Thing, Order, Image, Uploaded);
 				}
+				return false;
 			});
-		Call->Start();
 		return;
 	}
-
-	FZizevaDocumentsV1PlaceHostImagesRequest Request;
-	Request.ProjectId = ProjectId;
-	Request.DocumentId = Target.DocumentId;
-	Request.Host = FZizevaEditorServices::HostName;
-	Request.PanelId = Target.PanelId;
-	FZizevaDocumentsV1HostImage& Placed = Request.Images.AddDefaulted_GetRef();
-	Placed.ResourceId = Image.ResourceId;
-	Placed.Label = Image.Label;
-	if (Image.Facts)
+	if (!IsSessionOf(Order))
 	{
-		Placed.SetFacts(ZizevaJsonToStruct(Image.Facts));
+		// Only the user who sent it may set the place again; another user's sign-in is no word on it.
+		UE_LOG(LogZizevaSend, Log, TEXT("Not placing on %s again: the sign-in of the user who sent it has ended"), *Order.Target.Label);
+		ReportNotPlacedAgain(Order);
+		return;
 	}
-	// A placement of this picture here that ended without the service's word may have been carried out: sent again, it
-	// carries the same operation id, so that the service places the picture once.
-	const FString Key = PlacementKey(Target, Image.ResourceId);
-	const FString* const Unconfirmed = UnconfirmedOpIds.Find(Key);
-	Request.ClientOpId = Unconfirmed != nullptr ? *Unconfirmed : FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphensLower);
-	if (Target.bHasViewCentre)
-	{
-		Request.SetX(Target.ViewCentre.X);
-		Request.SetY(Target.ViewCentre.Y);
-	}
-	else if (!bAway && bHasView && Target.Kind == EZizevaSendTargetKind::Whiteboard && Surface.Equals(TEXT("doc:") + Target.DocumentId, ESearchCase::IgnoreCase))
-	{
-		// Picked from the menu while the user's browser shows this whiteboard: place where the browser looks.
-		Request.SetX(ViewCentre.X);
-		Request.SetY(ViewCentre.Y);
-	}
-	const FString OpId = Request.ClientOpId;
-	const auto Call = Services->Api->Documents()->PlaceHostImages(MoveTemp(Request));
-	const TSharedRef<FPlacementAttempts> Attempts = SetUpPlacement(*Call);
-	const TWeakPtr<FConnectCallCore> WeakCall = Call;
-	Call->OnComplete.AddLambda([WeakSend, Target, Attempts, WeakCall, Uploaded, Key, OpId](const TProtoResult<FZizevaDocumentsV1PlaceHostImagesResponse>& Result)
-		{
-			const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
-			if (!This)
-			{
-				return;
-			}
-			const EPlacementEnd End = ReadPlacementEnd(Result, *Attempts, WeakCall);
-			if (End == EPlacementEnd::NotConfirmed)
-			{
-				This->UnconfirmedOpIds.Add(Key, OpId);
-			}
-			else
-			{
-				This->UnconfirmedOpIds.Remove(Key);
-			}
-			FZizevaSendTarget PlacedOn = Target;
-			if (Result.bOk && PlacedOn.DocumentId.IsEmpty() && Result.Value().bHasDocument)
-			{
-				PlacedOn.DocumentId = Result.Value().Document.Id;
-			}
-			ReportPlacement(*This, End, Result.bOk ? FString() : Result.Error().Message, Uploaded, PlacedOn);
-		});
-	Call->Start();
+	Place(Order, Image, Uploaded, true);
 }
 
-
-void FZizevaSend::ReportSendResult(bool bOk, const FString& Error, const FZizevaSendTarget& Target)
+bool FZizevaSend::IsSessionOf(const FZizevaSendOrder& Order) const
 {
+	return Services && (Order.UserId.IsEmpty() ? Services->IsSignedIn() : Services->IsSignedInAs(Order.UserId));
+}
+
+void FZizevaSend::ReportNotPlacedAgain(const FZizevaSendOrder& Order) const
+{
+	const bool bOtherUser = Services && Services->IsSignedIn();
+	ZizevaNotifications::ShowError(FText::Format(bOtherUser
+		? LOCTEXT("NotPlacedAgainOtherUser", "{0} may show the picture of an earlier send, which had no answer and may have landed after yours: yours was not placed again, as another user signed in. Send it again to be sure.")
+		: LOCTEXT("NotPlacedAgainSignedOut", "{0} may show the picture of an earlier send, which had no answer and may have landed after yours: yours was not placed again, as you signed out. Send it again to be sure."),
+		FText::FromString(Order.Target.Label)));
+}
+
+void FZizevaSend::ReportSendResult(bool bOk, const FString& Error, const FZizevaSendOrder& Order)
+{
+	const FZizevaSendTarget& Target = Order.Target;
 	if (!bOk)
 	{
 		ZizevaNotifications::ShowError(FText::Format(LOCTEXT("SendFailed", "Send to {0} failed: {1}"), FText::FromString(Target.Label), FText::FromString(Error)));
@@ -613,7 +818,7 @@ void FZizevaSend::ReportSendResult(bool bOk, const FString& Error, const FZizeva
 	{
 		LastTarget = Target;
 	}
-	ZizevaNotifications::ShowSuccessWithLink(FText::Format(LOCTEXT("SentOne", "Sent to {0}."), FText::FromString(Target.Label)), ResolveProjectId(), Target.DocumentId,
+	ZizevaNotifications::ShowSuccessWithLink(FText::Format(LOCTEXT("SentOne", "Sent to {0}."), FText::FromString(Target.Label)), Order.ProjectId, Target.DocumentId,
 		Target.Kind == EZizevaSendTargetKind::Gallery ? FString(TEXT("gallery")) : FString());
 	BroadcastChanged();
 }

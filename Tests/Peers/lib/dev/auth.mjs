@@ -65,7 +65,7 @@ export function install(service) {
     const refreshToken = request.refreshToken ?? "";
     service.state.auth.refreshes.push({ refreshToken });
     const entry = service.state.tokens.get(refreshToken);
-    if (!entry || entry.kind !== "refresh" || entry.expiresAt <= Date.now()) {
+    if (!entry || entry.kind !== "refresh" || entry.expiresAt <= service.now()) {
       service.fail(service.Code.Unauthenticated, "the refresh token is not valid", "REFRESH_TOKEN_INVALID");
     }
     service.state.tokens.delete(refreshToken);
@@ -88,7 +88,7 @@ export function install(service) {
   service.implement("zizeva.auth.v1.AuthService", "RealtimeToken", async (request, call) => {
     service.state.auth.realtimeTokens.push({ accessToken: bearerOf(call) });
     const user = service.requireUser(call);
-    const expiresAtMs = Date.now() + RealtimeTtlSeconds * 1000;
+    const expiresAtMs = service.now() + RealtimeTtlSeconds * 1000;
     return {
       token: `ok:${user.id}:${RealtimeTtlSeconds}`,
       expiresAt: { seconds: BigInt(Math.floor(expiresAtMs / 1000)), nanos: 0 },

@@ -55,7 +55,7 @@ export function install(service) {
       engineVersion: request.engineVersion,
       pluginVersion: call.header("x-zizeva-plugin") || request.pluginVersion,
       level: request.level,
-      at: Math.floor(Date.now() / 1000),
+      at: Math.floor(service.now() / 1000),
     });
     const update = hosts().update ?? {};
     return { latestPluginVersion: update.latestPluginVersion ?? "", updateRequired: update.updateRequired ?? false, updateUrl: update.updateUrl ?? "" };
@@ -86,7 +86,7 @@ export function install(service) {
       error: result.error,
       result: result.result ?? null,
       completedAt: Number(result.completedAt ?? 0n),
-      receivedAt: Math.floor(Date.now() / 1000),
+      receivedAt: Math.floor(service.now() / 1000),
       reports: (results.get(result.commandId)?.reports ?? 0) + 1,
     });
     if (request.projectId) {

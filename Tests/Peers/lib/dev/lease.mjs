@@ -140,7 +140,7 @@ export function install(service) {
   service.implement(SYNC, "ClaimSequence", async (request, call) => {
     const user = service.requireUser(call);
     requireIds(request);
-    const now = Date.now();
+    const now = service.now();
     const key = keyOf(request.projectId, request.sequenceGuid);
     let lease = settle(key, now);
     const idleSeconds = Math.max(0, request.idleSeconds ?? 0);
@@ -176,7 +176,7 @@ export function install(service) {
   service.implement(SYNC, "RequestSequence", async (request, call) => {
     const user = service.requireUser(call);
     requireIds(request);
-    const now = Date.now();
+    const now = service.now();
     const lease = settle(keyOf(request.projectId, request.sequenceGuid), now);
     if (!lease) {
       return {};
@@ -202,7 +202,7 @@ export function install(service) {
   service.implement(SYNC, "AnswerSequence", async (request, call) => {
     service.requireUser(call);
     requireIds(request);
-    const now = Date.now();
+    const now = service.now();
     const lease = settle(keyOf(request.projectId, request.sequenceGuid), now);
     if (!lease || lease.holderSessionId.toLowerCase() !== request.sessionId.toLowerCase()) {
       service.fail(Code.FailedPrecondition, "this session does not hold the sequence", "SEQUENCE_HELD");
@@ -233,7 +233,7 @@ export function install(service) {
     service.requireUser(call);
     requireIds(request);
     const key = keyOf(request.projectId, request.sequenceGuid);
-    const lease = settle(key, Date.now());
+    const lease = settle(key, service.now());
     if (!lease) {
       return {};
     }

@@ -94,7 +94,7 @@ export function install(service) {
       sequenceGuid: request.sequenceGuid,
       viewX: request.viewX,
       viewY: request.viewY,
-      at: Math.floor(Date.now() / 1000),
+      at: Math.floor(service.now() / 1000),
     };
     entries.set(key, entry);
     service.publish(`presence:${request.projectId}`, { type: "presence:updated", ...wireFields(entry) });

@@ -13,6 +13,9 @@
 //   FinalizeUpload(s)  turns an uploaded resource into a ready one (checks the storage quota); each item of
 //                      FinalizeUploads succeeds or fails on its own, failures as UploadItemError (a script's
 //                      itemError, dev-service.mjs, fails the items it names so; it fails a CreateUploads whole).
+//                      A finalisation may go twice for one resource (a client that never heard the first's answer
+//                      finalises again): one of a resource that is ready already is answered with it, as the first
+//                      was, and does nothing again (no second quota check; a ready resource counts once).
 //   DeleteResource     removes the resource and its bytes.
 //   GetResource        the resource's reference.
 //
@@ -25,7 +28,8 @@
 //                        closed after the first 13 of them (a front's page cut short); with "answerDelayMs": n each
 //                        is stored at once and answered n ms later, whether or not its caller is still there (a store
 //                        slow on the way back); with "forMs": n every PUT from the first one it takes until n ms later,
-//                        whatever `times` says (a spell)
+//                        whatever `times` says (a spell); with "location": a path, each failure status goes with that
+//                        Location header (a store that sends the PUT elsewhere)
 //   /upload-sink/quota   {"bytes": n}: the storage quota of every user (0 or absent: none)
 //   /upload-sink/answers {"dropCreateItems": n, "omitPutUrl": true, "dropFinalizeItems": n,
 //                         "contentTypeHeader": {"name": "content-type", "value": "image/png"}}: malformed
@@ -50,8 +54,8 @@ const MaxBatchItems = 16;
 const MaxUploadBytes = 512 * 1024 * 1024;
 const UploadTtlSeconds = 15 * 60;
 
-function timestampIn(seconds) {
-  const ms = Date.now() + seconds * 1000;
+function timestampIn(seconds, nowMs) {
+  const ms = nowMs + seconds * 1000;
   return { seconds: BigInt(Math.floor(ms / 1000)), nanos: (ms % 1000) * 1e6 };
 }
 
@@ -146,7 +150,7 @@ export function install(service) {
       resourceId: id,
       putUrl: faults.omitPutUrl ? "" : `${service.baseUrl}/upload/${id}`,
       headers: { [pinned ? pinned.name : "Content-Type"]: contentType, "X-Zizeva-Upload-Token": token },
-      expiresAt: timestampIn(UploadTtlSeconds),
+      expiresAt: timestampIn(UploadTtlSeconds, service.now()),
     };
   }
 
@@ -157,6 +161,7 @@ export function install(service) {
       service.fail(Code.NotFound, `resource ${resourceId} not found`, "RESOURCE_NOT_FOUND");
     }
     if (record.status === "ready") {
+      // Finalised before: answered as then, and counted once.
       return refOf(record);
     }
     if (record.status !== "uploaded") {
@@ -266,15 +271,15 @@ export function install(service) {
       authorization: req.headers.authorization ?? null,
       plugin: req.headers["x-zizeva-plugin"] ?? null,
     };
-    const answer = (status, text) => {
+    const answer = (status, text, more = {}) => {
       service.state.uploads.puts.push({ resourceId: id, status, headers: { contentType: headers.contentType, hasToken: headers.token !== null } });
-      res.writeHead(status, { "content-type": "text/plain" });
+      res.writeHead(status, { "content-type": "text/plain", ...more });
       res.end(text);
     };
 
     if (sinkScripts[0]?.forMs > 0) {
-      sinkScripts[0].spellEndsAt ??= Date.now() + sinkScripts[0].forMs;
-      if (Date.now() >= sinkScripts[0].spellEndsAt) {
+      sinkScripts[0].spellEndsAt ??= service.now() + sinkScripts[0].forMs;
+      if (service.now() >= sinkScripts[0].spellEndsAt) {
         sinkScripts.shift();
       }
     }
@@ -289,13 +294,9 @@ export function install(service) {
         sinkScripts.shift();
       }
       if (script.delayMs > 0) {
-        const closed = await new Promise((resolve) => {
-          const timer = setTimeout(() => resolve(false), script.delayMs);
-          res.on("close", () => {
-            clearTimeout(timer);
-            resolve(true);
-          });
-        });
+        const gone = new AbortController();
+        res.on("close", () => gone.abort());
+        const closed = await service.sleep(script.delayMs, gone.signal).then(() => false, () => true);
         if (closed) {
           service.state.uploads.puts.push({ resourceId: id, status: "aborted", headers: {} });
           return;
@@ -314,7 +315,7 @@ export function install(service) {
         return;
       }
       if (script.status < 200 || script.status > 299) {
-        return answer(script.status, "scripted sink failure");
+        return answer(script.status, "scripted sink failure", script.location ? { location: script.location } : {});
       }
     }
 
@@ -345,7 +346,7 @@ export function install(service) {
       record.sha256 = sha256;
     }
     if (script?.answerDelayMs > 0) {
-      await new Promise((resolve) => setTimeout(resolve, script.answerDelayMs));
+      await service.sleep(script.answerDelayMs);
     }
     return answer(script ? script.status : 200, "");
   });
@@ -353,7 +354,7 @@ export function install(service) {
   service.jsonRoute("/upload-sink/", async (req, input, reply) => {
     if (req.url === "/upload-sink/script") {
       sinkScripts.push({ status: Number(input.status ?? 200), times: Number(input.times ?? 1), delayMs: Number(input.delayMs ?? 0), drop: input.drop === true, cut: input.cut === true,
-        answerDelayMs: Number(input.answerDelayMs ?? 0), forMs: Number(input.forMs ?? 0) });
+        answerDelayMs: Number(input.answerDelayMs ?? 0), forMs: Number(input.forMs ?? 0), location: typeof input.location === "string" ? input.location : "" });
       return reply(200, {});
     }
     if (req.url === "/upload-sink/quota") {

@@ -32,8 +32,7 @@ function sameText(a, b) {
   return String(a ?? "").toLowerCase() === String(b ?? "").toLowerCase();
 }
 
-function timestampNow() {
-  const ms = Date.now();
+function timestampAt(ms) {
   return { seconds: BigInt(Math.floor(ms / 1000)), nanos: (ms % 1000) * 1e6 };
 }
 
@@ -86,7 +85,7 @@ export function install(service) {
   // A new project, updated after every project before it.
   function addProject(fields) {
     service.state.projectUpdates = (service.state.projectUpdates ?? 0) + 1;
-    const now = timestampNow();
+    const now = timestampAt(service.now());
     const project = { id: randomUUID(), ...fields, createdAt: now, updatedAt: now, createdOrder: service.state.projectUpdates, updateOrder: service.state.projectUpdates };
     projects().set(project.id, project);
     return project;
@@ -285,7 +284,7 @@ export function install(service) {
     Object.assign(link, {
       sequencePath: request.sequencePath,
       linkedBy: call.userId ?? "user_dev",
-      linkedAt: timestampNow(),
+      linkedAt: timestampAt(service.now()),
       pluginVersion: request.pluginVersion,
       engineVersion: request.engineVersion,
       hostProject: request.hostProject,

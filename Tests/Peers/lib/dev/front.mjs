@@ -1,0 +1,118 @@
+// A front before the dev service, as a gateway or load balancer stands before a real one: for the calls of a method it
+// answers an HTML page of its own (a 502, 503, 504 or 429) instead of the service's answer, or cuts the connection,
+// having passed the call on to the service or not.
+//
+// Test control: POST /__dev/front {"method": "zizeva.x.v1.FooService/Bar", "status": 503, "times": n, "skip": n,
+// "forMs": n, "passOn": true, "giveUpAfterMs": n, "cut": true, "queue": true}
+//   lets the next `skip` calls of the method through, then takes the `times` after them (default 1; with "forMs", every
+//   call from the first it takes until n ms later on the service's clock). A call taken is passed on to the service
+//   ("passOn", which carries it out and answers the front) or not; the front answers it with its page of `status` once
+//   the service answered it, or after giveUpAfterMs of the service's clock if that comes first (the service goes on
+//   with the call), or at once when it was not passed on. With "cut" the connection is closed instead of the page.
+//   "queue" adds the script after the method's earlier ones, as /__dev/script does; {"method": ..., "times": 0} ends
+//   them. A call passed on is recorded with the page its caller got ("page" in GET /__dev/calls), one not passed on
+//   is recorded by the front.
+import http from "node:http";
+
+const pageText = { 429: "Too Many Requests", 502: "Bad Gateway", 503: "Service Unavailable", 504: "Gateway Time-out" };
+
+export function install(service) {
+  const scripts = new Map();
+
+  service.onReset(() => scripts.clear());
+
+  service.jsonRoute("/__dev/front", async (req, input, reply) => {
+    if (typeof input.method !== "string" || !input.method) {
+      return reply(400, { error: "method is required" });
+    }
+    const status = Number(input.status ?? 502);
+    if (!Number.isInteger(status) || status < 100 || status > 599) {
+      return reply(400, { error: "status must be an HTTP status" });
+    }
+    if (input.queue !== true || !scripts.has(input.method)) {
+      scripts.set(input.method, []);
+    }
+    scripts.get(input.method).push({
+      status,
+      times: Number(input.times ?? 1),
+      skip: Number(input.skip ?? 0),
+      forMs: Number(input.forMs ?? 0),
+      passOn: input.passOn === true,
+      giveUpAfterMs: Number(input.giveUpAfterMs ?? 0),
+      cut: input.cut === true,
+    });
+    return reply(200, {});
+  });
+
+  // The script that takes this call of the method, if one does (counting the call).
+  function take(method) {
+    const queue = scripts.get(method) ?? [];
+    while (queue.length > 0) {
+      const script = queue[0];
+      if (script.forMs > 0 && script.skip === 0) {
+        script.spellEndsAt ??= service.now() + script.forMs;
+        script.times = service.now() < script.spellEndsAt ? Infinity : 0;
+      }
+      if (script.skip > 0) {
+        script.skip -= 1;
+        return null;
+      }
+      if (script.times > 0) {
+        script.times -= 1;
+        return script;
+      }
+      queue.shift();
+    }
+    return null;
+  }
+
+  function readBody(req) {
+    return new Promise((resolve, reject) => {
+      const chunks = [];
+      req.on("data", (chunk) => chunks.push(chunk));
+      req.on("end", () => resolve(Buffer.concat(chunks)));
+      req.on("error", reject);
+    });
+  }
+
+  // Passes the call on to the service; resolves once its answer came whole, or the service's connection failed.
+  function passOn(req, body, status) {
+    return new Promise((resolve) => {
+      const headers = { ...req.headers, "x-dev-front-page": String(status) };
+      const upstream = http.request(new URL(req.url, service.baseUrl), { method: req.method, headers }, (answer) => {
+        answer.resume();
+        answer.on("end", resolve);
+        answer.on("error", resolve);
+      });
+      upstream.on("error", resolve);
+      upstream.end(body);
+    });
+  }
+
+  service.intercept((req) => {
+    if (req.method !== "POST" || req.headers["x-dev-front-page"]) {
+      return null;
+    }
+    const method = new URL(req.url, "http://localhost").pathname.replace(/^\//, "");
+    const script = scripts.has(method) ? take(method) : null;
+    if (!script) {
+      return null;
+    }
+    return async (request, res) => {
+      const body = await readBody(request);
+      if (script.passOn) {
+        const answered = passOn(request, body, script.status);
+        await service.waitOn(script.giveUpAfterMs > 0 ? Promise.race([answered, service.sleep(script.giveUpAfterMs)]) : answered);
+      } else {
+        service.recordCall({ method, page: script.status, auth: Boolean(request.headers.authorization) });
+      }
+      if (script.cut) {
+        request.socket.destroy();
+        return;
+      }
+      const page = `<html><body><h1>${script.status} ${pageText[script.status] ?? "Error"}</h1></body></html>`;
+      res.writeHead(script.status, { "content-type": "text/html", "content-length": String(Buffer.byteLength(page)) });
+      res.end(page);
+    };
+  });
+}

@@ -1,0 +1,172 @@
+// The editor's fault search as tests: each seed is a test of its own (a program of its own under CTest, as the engine
+// exits once per program), EditorFaultSearch.Seed<N>, which draws the seed's plan, runs it against the dev service,
+// judges the invariants and prints the seed's one line. The fixed seeds below are those the suite runs; the search
+// itself (scripts/editor-fault-search.sh) runs any seeds through ZIZEVA_EDITOR_FAULT_SEED, which makes the program
+// hold that one seed's test alone.
+#include "FaultSearch/ZizevaEditorFaultPlan.h"
+#include "FaultSearch/ZizevaEditorFaultRecord.h"
+#include "FaultSearch/ZizevaEditorFaultWorld.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+#include "Serialization/JsonSerializer.h"
+#include "Serialization/JsonWriter.h"
+#include "StandIn/StandInEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+	using namespace ZizevaEditorFaultSearch;
+
+	/** The seeds the suite runs, each a test of its own, which hold on the current build: themes of every kind, runs that
+	 *  close early and runs that outlive every bound. */
+	const uint32 SuiteSeeds[] = {2, 7, 8, 19, 22, 33, 44, 55, 69, 103, 108, 120, 144, 184, 192};
+
+	/**
+	 * The seeds that found a fault, each with the fault it found. Each becomes a test of the suite (its DISABLED_ prefix
+	 * goes) once its fault is mended; until then it is listed disabled, and runs with --gtest_also_run_disabled_tests.
+	 */
+	struct FFoundSeed
+	{
+		uint32 Seed;
+		const char* Fault;
+		bool bMended;
+	};
+	const FFoundSeed FoundSeeds[] = {
+		{3, "closing the editor after a sign-out sends the presence's clear with no sign-in", false},
+		{9, "a viewport.capture command said TIMEOUT, and its picture went up all the same", false},
+		{15, "a shut-down while a finalisation's answer is on its way leaves the finished picture, noted nowhere", false},
+		{16, "the lease's expiry read on the editor's clock, with the service's clock behind: claims every few seconds", false},
+		{20, "a scene shows the older of two sends, and both said Sent (the first one's resend landed last)", false},
+		{27, "the first user's presence and host session stay after a sign-in as another user", false},
+		{28, "a placement the service answered busy for every send says the picture may be there", false},
+		{45, "a link the service made after the editor's deadline is never known", false},
+		{53, "a send split across two projects when the send project changed during its ride-out", false},
+	};
+
+	std::string Str(const FString& Text)
+	{
+		return std::string(TCHAR_TO_UTF8(*Text));
+	}
+
+	/** Runs one seed and prints its line: "seed N: ok ..." or "seed N: FAILED invariant I (...): ... | drew: ...". */
+	void RunSeed(uint32 Seed)
+	{
+		if (FStandInEngine::HasExited())
+		{
+			GTEST_SKIP() << "the engine has exited in this program: each seed runs in a program of its own";
+		}
+		const FPlan Plan = DrawPlan(Seed);
+		FRunRecord Run;
+		FServiceRecord Service;
+		const auto Started = std::chrono::steady_clock::now();
+		RunPlan(Plan, Run, Service);
+		const TArray<FProblem> Problems = Judge(Plan, Run, Service);
+		const double Took = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
+
+		FString Line;
+		const FString Ran = FString::Printf(TEXT("%s at %.1f s"), Run.bRanToTheEnd ? TEXT("closed") : TEXT("closed early"), Run.ShutdownAt);
+		if (Problems.IsEmpty())
+		{
+			Line = FString::Printf(TEXT("seed %u: ok in %.1f s (%s) | drew: %s"), Seed, Took, *Ran, *Plan.Describe());
+		}
+		else
+		{
+			TArray<int32> Invariants;
+			TArray<FString> Texts;
+			for (const FProblem& Problem : Problems)
+			{
+				Invariants.AddUnique(Problem.Invariant);
+				Texts.Add(FString::Printf(TEXT("[%d] %s"), Problem.Invariant, *Problem.Text));
+			}
+			TArray<FString> Numbers;
+			TArray<FString> Names;
+			for (const int32 Invariant : Invariants)
+			{
+				Numbers.Add(FString::FromInt(Invariant));
+				Names.Add(InvariantName(Invariant));
+			}
+			Line = FString::Printf(TEXT("seed %u: FAILED invariant %s (%s): %s | ran: %s in %.1f s | drew: %s | replay: bash scripts/editor-fault-search.sh --seed %u"), Seed,
+				*FString::Join(Numbers, TEXT(", ")), *FString::Join(Names, TEXT("; ")), *FString::Join(Texts, TEXT("; ")), *Ran, Took, *Plan.Describe(), Seed);
+		}
+		std::printf("%s\n", Str(Line).c_str());
+		if (getenv("ZIZEVA_EDITOR_FAULT_VERBOSE") != nullptr)
+		{
+			for (const FWordsAt& Done : Run.Done)
+			{
+				std::printf("  %7.2f did: %s\n", Done.At, Str(Done.Text).c_str());
+			}
+			for (const FWordsAt& Toast : Run.Toasts)
+			{
+				std::printf("  %7.2f toast: %s\n", Toast.At, Str(Toast.Text).c_str());
+			}
+			for (const FWordsAt& Log : Run.Log)
+			{
+				std::printf("  %7.2f log: %s\n", Log.At, Str(Log.Text.Left(300)).c_str());
+			}
+			std::printf("  noted unreleased at the exit: %s\n", Run.Unsettled.IsEmpty() ? "none" : Str(FString::Join(Run.Unsettled, TEXT(", "))).c_str());
+		}
+		if (const char* Keep = getenv("ZIZEVA_EDITOR_FAULT_KEEP"))
+		{
+			// What the service held and was called with, for a closer look at a seed.
+			const FString Folder = FString(UTF8_TO_TCHAR(Keep));
+			const auto Write = [&Folder](const TCHAR* Name, const FString& Text)
+			{
+				FFileHelper::SaveStringToFile(Text, *(Folder / Name), FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM);
+			};
+			FString Calls;
+			FJsonSerializer::Serialize(Service.Calls, TJsonWriterFactory<>::Create(&Calls));
+			FString State;
+			if (Service.State.IsValid())
+			{
+				FJsonSerializer::Serialize(Service.State.ToSharedRef(), TJsonWriterFactory<>::Create(&State));
+			}
+			Write(*FString::Printf(TEXT("seed-%u-calls.json"), Seed), Calls);
+			Write(*FString::Printf(TEXT("seed-%u-state.json"), Seed), State);
+		}
+		std::fflush(stdout);
+		EXPECT_TRUE(Problems.IsEmpty()) << Str(Line);
+	}
+
+	class FEditorFaultSearchSeed : public ::testing::Test
+	{
+	public:
+		explicit FEditorFaultSearchSeed(uint32 InSeed)
+			: Seed(InSeed)
+		{
+		}
+		void TestBody() override { RunSeed(Seed); }
+
+	private:
+		uint32 Seed;
+	};
+
+	void Register(uint32 Seed, bool bDisabled = false)
+	{
+		const std::string Name = (bDisabled ? "DISABLED_Seed" : "Seed") + std::to_string(Seed);
+		::testing::RegisterTest("EditorFaultSearch", Name.c_str(), nullptr, nullptr, __FILE__, __LINE__, [Seed]() -> ::testing::Test* { return new FEditorFaultSearchSeed(Seed); });
+	}
+
+	[[maybe_unused]] const bool bRegistered = []()
+	{
+		if (const char* Given = getenv("ZIZEVA_EDITOR_FAULT_SEED"))
+		{
+			Register(uint32(std::strtoul(Given, nullptr, 10)));
+			return true;
+		}
+		for (const uint32 Seed : SuiteSeeds)
+		{
+			Register(Seed);
+		}
+		for (const FFoundSeed& Found : FoundSeeds)
+		{
+			Register(Found.Seed, !Found.bMended);
+		}
+		return true;
+	}();
+}
