@@ -8,6 +8,8 @@
 // late answers within 35 s and its spells within 30 s; version 2 draws them up to and past every bound below. Neither
 // holds a call for ever or keeps the line away for good: that is no fault of the run's.
 
+import { frontPage } from "../../Peers/lib/dev/front.mjs";
+
 // The bounds docs/host.md gives a run, in seconds, which the draws set holds, late answers and spells against.
 export const assumedBounds = {
   // The editor exit's wait for the sign-off's clears, and the sign-off's wait for the announces and claims on their way.
@@ -262,8 +264,6 @@ function drawLineFault(random, method, reach) {
     text: `line ${how === "refuse" ? "refused" : how === "blackhole" ? "black-holed" : "cut"} ${(ms / 1000).toFixed(1)} s at ${method} #${index + 1}'s ${when === "request" ? `request${afterMs ? ` +${afterMs} ms` : ""}` : "answer"}` };
 }
 
-const pageTitles = { 429: "Too Many Requests", 502: "Bad Gateway", 503: "Service Unavailable", 504: "Gateway Time-out" };
-
 // A gateway's 502 or 504 to a method's calls (version 1): passed on and carried out, not passed on, or given up on after
 // a while while the service carries the call out.
 function drawGateway(random, method, reach) {
@@ -271,7 +271,7 @@ function drawGateway(random, method, reach) {
   const how = random.weighted([[45, "forwarded"], [25, "notForwarded"], [30, "gaveUp"]]);
   const skip = random.int(0, Math.max(0, methods[method].calls - 1));
   const count = random.weighted([[60, { times: random.int(1, 3) }], [40, { windowMs: reach.windowMs(random) }]]);
-  const answer = { status, contentType: "text/html", body: `<html><body><h1>${status} ${pageTitles[status]}</h1></body></html>`, skip, ...count,
+  const answer = { status, ...frontPage(status), skip, ...count,
     ...(how === "notForwarded" ? { notForwarded: true } : how === "gaveUp" ? { afterMs: random.ms(1, 15) } : {}) };
   return frontFault(method, answer, how);
 }
@@ -284,9 +284,7 @@ function drawFront(random, method, reach) {
   const how = status === 429 ? "notForwarded" : random.weighted([[40, "forwarded"], [35, "notForwarded"], [25, "gaveUp"]]);
   const skip = random.int(0, Math.max(0, methods[method].calls - 1));
   const count = random.chance(0.4) ? { times: random.int(1, 3) } : { windowMs: reach.windowMs(random) };
-  const page = random.chance(0.25)
-    ? { contentType: "application/json", body: JSON.stringify({ code: status, message: pageTitles[status].toLowerCase() }) }
-    : { contentType: "text/html", body: `<html><body><h1>${status} ${pageTitles[status]}</h1></body></html>` };
+  const page = frontPage(status, { json: random.chance(0.25) });
   const answer = { status, ...page, skip, ...count,
     ...(how === "notForwarded" ? { notForwarded: true } : how === "gaveUp" ? { afterMs: random.ms(0.5, assumedBounds.callDeadline - 1) } : {}) };
   return frontFault(method, answer, how);
