@@ -147,13 +147,27 @@ export function judgeSchedules(runs, front, problems) {
     const until = signOffBeganAt(run);
     const alone = (at) => at >= run.startedAt && at < until && others.every((other) => at < other.startedAt || at > other.endedAt);
     const calls = front.passed.filter((entry) => alone(entry.at));
+    // An upload that takes up a resource kept from an earlier upload of its picture looks it up itself, within its sync
+    // attempt, between the releases' sends of that resource: a lookup while an attempt is under way (from its first call
+    // to attemptGapMs after its last) is taken for the upload's, and a release's series of sends ends there.
+    const attemptSpans = [];
+    for (const entry of calls.filter((each) => syncCalls.includes(each.method))) {
+      const last = attemptSpans[attemptSpans.length - 1];
+      if (last && entry.at - last.to < attemptGapMs) {
+        last.to = entry.at;
+      } else {
+        attemptSpans.push({ from: entry.at, to: entry.at });
+      }
+    }
+    const duringAttempt = (at) => attemptSpans.some((span) => at >= span.from && at <= span.to + attemptGapMs);
+    const lookup = methods.GetResource.name;
     const senders = new Map();
     const note = (key, schedule, entry) => senders.set(key, { schedule, calls: [...(senders.get(key)?.calls ?? []), entry] });
     for (const entry of calls) {
       if (releaseCalls.includes(entry.method)) {
         const id = entry.request?.toString("latin1").match(/res_[0-9a-f]{20}/)?.[0];
         if (id) {
-          note(`the release of ${id}`, "release", entry);
+          note(`the release of ${id}`, "release", entry.method === lookup && duringAttempt(entry.at) ? { ...entry, byUpload: true } : entry);
         }
       } else if (syncCalls.includes(entry.method)) {
         note(entry.method.split("/")[1], "sync", entry);
@@ -167,7 +181,7 @@ export function judgeSchedules(runs, front, problems) {
       // of them was answered busy, away if one found the service away and none busy.
       const sends = [];
       for (const entry of list) {
-        const answer = answerOf(entry);
+        const answer = entry.byUpload ? "the upload's" : answerOf(entry);
         const last = sends[sends.length - 1];
         if (schedule === "sync" && last && entry.at - last.lastAt < attemptGapMs) {
           last.lastAt = entry.at;
