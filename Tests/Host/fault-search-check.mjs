@@ -45,6 +45,10 @@ function plans() {
     948: "2ec3566584a1036b", 2009: "f0cd0037accade93" };
   const changed = Object.entries(found).filter(([seed, digest]) => planDigest(planOf(Number(seed), 1)) !== digest).map(([seed]) => seed);
   check("the seeds that found faults draw their plans by version 1 of the draws", changed.length === 0, `seeds ${changed.join(", ")} draw other plans`);
+  // And those of version 2: a change to its draws is a version of its own.
+  const foundBySecond = { 22: "cb699de7dd6b7aaa", 23: "a57ed07fc124d879", 31: "14dd532e370749a5" };
+  const changedSecond = Object.entries(foundBySecond).filter(([seed, digest]) => planDigest(planOf(Number(seed), 2)) !== digest).map(([seed]) => seed);
+  check("the seeds that found faults draw their plans by version 2 of the draws", changedSecond.length === 0, `seeds ${changedSecond.join(", ")} draw other plans`);
   check("a seed draws one plan", planDigest(planOf(4242)) === planDigest(planOf(4242)) && planDigest(planOf(4242)) !== planDigest(planOf(4243)));
 
   const drawn = Array.from({ length: 2000 }, (_, index) => planOf(index + 1));
