@@ -81,9 +81,9 @@ function plans() {
 // The calls of a fixture: a method's calls at the given seconds, each answered as given.
 const at0 = 1_000_000;
 let index = 0;
-function callsOf(method, seconds, { answered = 200, gave = 0, delivered = true, resource = "" } = {}) {
+function callsOf(method, seconds, { answered = 200, gave = 0, delivered = true, resource = "", words = () => "" } = {}) {
   return seconds.map((second) => ({ method: methods[method].name, at: at0 + Math.round(second * 1000), index: index++, answered, gave, delivered,
-    request: resource ? Buffer.from(`\n\x16${resource}`, "latin1") : undefined }));
+    request: resource ? Buffer.from(`\n\x16${resource}`, "latin1") : words(second) ? Buffer.from(words(second), "latin1") : undefined }));
 }
 const attempts = (starts, size) => starts.flatMap((start) => Array.from({ length: size }, (_, call) => start + call * 0.013));
 const runOf = (label, from, to, lines = []) => ({ label, startedAt: at0 + from * 1000, endedAt: at0 + to * 1000, signals: [], lines: lines.map(([line, second]) => ({ line, at: at0 + second * 1000 })) });
@@ -105,6 +105,10 @@ function schedules() {
       calls: [...callsOf("FinalizeUploads", attempts(every(0, 10, 1.05), 3), busy), ...callsOf("FinalizeUploads", attempts(every(10.5, 20, 1.05), 3), away)], fails: /FinalizeUploads: \d+ more/ },
     { name: "a step's resends a second apart hold, with one send of the step's own between them",
       calls: [...callsOf("UpdatePresence", [...every(1, 13, 1.01), 1.03], { answered: 503 })] },
+    { name: "a presence sent as what it says changes, besides its resends a second apart, holds",
+      calls: callsOf("UpdatePresence", [...every(1, 13, 1.01), ...every(1.2, 12.2, 1)].sort((a, b) => a - b), { answered: 429, words: (second) => `capturing ${Math.floor(second * 10)}` }) },
+    { name: "a presence sent again with the same words 0.1 s apart goes more often than a second",
+      calls: callsOf("UpdatePresence", [0.5, ...every(1, 13, 1).flatMap((second) => [second, second + 0.1])], { answered: 429, words: (second) => (second < 1 ? "capturing" : "disconnected") }), fails: /UpdatePresence/ },
     { name: "a step's resends three at a time go more often than a second",
       calls: callsOf("UpdatePresence", every(1, 13, 1).flatMap((second) => [second, second + 0.1, second + 0.3]), { answered: 503 }), fails: /UpdatePresence/ },
     { name: "a release's sends 1, 2 and then 4 s apart hold, two resources at once",

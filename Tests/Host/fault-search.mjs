@@ -52,7 +52,7 @@ import { fileURLToPath } from "node:url";
 import { gunzipSync } from "node:zlib";
 import { assumedBounds, describePlan, drawsVersions, latestDraws, methods, mustEndDone, planOf } from "./lib/fault-plan.mjs";
 import { post, referencesOf, runHost, startFront, startPeer, useHost } from "./lib/host-run.mjs";
-import { commandLine, judgeSchedules, releaseCalls, riddenOutNamedAsFailure, seedLine, signOffBeganAt, surplusUploadsOf, undeliveredOf } from "./lib/fault-judge.mjs";
+import { announceCalls, commandLine, judgeSchedules, releaseCalls, riddenOutNamedAsFailure, seedLine, signOffBeganAt, surplusUploadsOf, undeliveredOf } from "./lib/fault-judge.mjs";
 import { announcedSessionOf, cleanUpsOf, projectOf, recordOf, signOffOf, verdictOf } from "./lib/report-words.mjs";
 import { timeScale, workSeconds } from "./work-seconds.mjs";
 
@@ -542,7 +542,7 @@ async function runSeed(plan) {
     live.stacks.add(stack);
     const baseUrl = `http://127.0.0.1:${stack.port}`;
     const answers = {};
-    front = await startFront(stack.port, answers, { keepAnswersOf: [createUploads], keepRequestsOf: releaseCalls });
+    front = await startFront(stack.port, answers, { keepAnswersOf: [createUploads], keepRequestsOf: [...releaseCalls, ...announceCalls] });
     const context = { url: `http://127.0.0.1:${front.port}`, apiKey, sequenceFile, work, front };
     const scripted = await arm(plan, baseUrl, front, answers, armed);
 

@@ -113,6 +113,9 @@ export function surplusUploadsOf(run, known, state) {
 // is away the sync and a release go again at once as the line comes back, so no schedule holds them then.
 export const syncCalls = ["CreateUploads", "FinalizeUploads", "SyncMarkers"].map((method) => methods[method].name);
 export const releaseCalls = ["GetResource", "DeleteResource"].map((method) => methods[method].name);
+// The announces, which also go when what they say changes: judged by their words (the requests' bytes, which the front
+// keeps for them).
+export const announceCalls = ["UpdatePresence", "UpdateHostSession"].map((method) => methods[method].name);
 // The steps' calls that go again 1 s later (the sign-in's go on the session's own backoff once a token was refused).
 const stepCalls = ["ListProjects", "CreateProject", "RealtimeToken", "LinkProject", "UpdatePresence", "UpdateHostSession", "ClaimSequence", "GetLinkState",
   "ClearPresence", "ClearHostSession", "ReleaseSequence"].map((method) => methods[method].name).concat("zizeva.users.v1.UsersService/GetMe");
@@ -188,16 +191,19 @@ export function judgeSchedules(runs, front, problems) {
           last.answer = last.answer === "busy" || answer === "busy" ? "busy" : last.answer === "away" || answer === "away" ? "away" : "answered";
           continue;
         }
-        sends.push({ at: entry.at, lastAt: entry.at, answer });
+        sends.push({ at: entry.at, lastAt: entry.at, answer, words: announceCalls.includes(entry.method) ? entry.request?.toString("latin1") : undefined });
       }
       for (let from = 0; from < sends.length; from++) {
         const kind = sends[from].answer;
         const waitOf = schedules[schedule][kind];
-        if (!waitOf || (from > 0 && sends[from - 1].answer === kind)) {
+        // A send whose words are not those of the send before is one of the call's own, as what it says changed: the
+        // schedule counts from it again.
+        const sameWords = (index) => sends[index].words === sends[index - 1].words;
+        if (!waitOf || (from > 0 && sends[from - 1].answer === kind && sameWords(from))) {
           continue;
         }
         let to = from;
-        while (to + 1 < sends.length && sends[to].answer === kind) {
+        while (to + 1 < sends.length && sends[to].answer === kind && sameWords(to + 1)) {
           to += 1;
         }
         if (to === from) {
