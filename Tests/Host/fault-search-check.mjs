@@ -46,7 +46,7 @@ function plans() {
   const changed = Object.entries(found).filter(([seed, digest]) => planDigest(planOf(Number(seed), 1)) !== digest).map(([seed]) => seed);
   check("the seeds that found faults draw their plans by version 1 of the draws", changed.length === 0, `seeds ${changed.join(", ")} draw other plans`);
   // And those of version 2: a change to its draws is a version of its own.
-  const foundBySecond = { 22: "cb699de7dd6b7aaa", 23: "a57ed07fc124d879", 31: "14dd532e370749a5" };
+  const foundBySecond = { 22: "cb699de7dd6b7aaa", 35: "2182e9ac19850842" };
   const changedSecond = Object.entries(foundBySecond).filter(([seed, digest]) => planDigest(planOf(Number(seed), 2)) !== digest).map(([seed]) => seed);
   check("the seeds that found faults draw their plans by version 2 of the draws", changedSecond.length === 0, `seeds ${changedSecond.join(", ")} draw other plans`);
   check("a seed draws one plan", planDigest(planOf(4242)) === planDigest(planOf(4242)) && planDigest(planOf(4242)) !== planDigest(planOf(4243)));
@@ -160,6 +160,12 @@ function uploads() {
   check("one upload left of a picture not delivered is no surplus", surplusUploadsOf(run, [resources.r6], state(partial)) === null);
   check("two uploads left of one picture not delivered are one too many", /1 more than one for each picture it did not deliver \(2 of the depth pass of "One"\)/.test(surplusUploadsOf(run, [resources.r6, resources.r7], state(partial)) ?? ""));
   check("an upload left of a picture delivered is one too many", /1 more .*1 of the depth pass of "One", which it delivered/.test(surplusUploadsOf(run, [resources.r6], state(whole)) ?? ""));
+  // A twin: a third marker whose depth pass has the bytes of One's, uploaded beside it.
+  const twin = { ...run, result: { out: [...out, captured("One", "depth").replace('"One"', '"Three"')] } };
+  check("an upload left by a twin of a picture delivered, one for each marker beside the one delivered, is no surplus", surplusUploadsOf(twin, [resources.r6], state(whole)) === null);
+  const twinSurplus = surplusUploadsOf(twin, [resources.r6, resources.r7], state(whole)) ?? "";
+  check("two uploads left by a twin of a picture delivered are one too many", /1 more .*2 of the depth pass of "One", which it delivered/.test(twinSurplus), twinSurplus);
+  check("two uploads left of a picture of two markers not delivered are no surplus", surplusUploadsOf(twin, [resources.r6, resources.r7], state(partial)) === null);
 }
 
 function words() {

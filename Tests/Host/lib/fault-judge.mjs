@@ -78,12 +78,19 @@ export function undeliveredOf(run, scenes, resources, sequence) {
 }
 
 // The uploads a run left unfinished beyond one for each picture it did not deliver (a picture by its bytes' hash, whose
-// earlier upload a retry goes on from rather than make another): known are those the host was told of. Null when there
+// earlier upload a retry goes on from rather than make another): known are those the host was told of. Markers of
+// byte-identical stills take the same picture, each with an upload of its own, which may all be under way at once: each
+// may leave one (one whose finalisation may still land, where another of them delivered the picture). Null when there
 // are none so.
 export function surplusUploadsOf(run, known, state) {
   const resources = state.resources ?? {};
-  // Each picture by its first capture (a twin's capture of the same bytes comes later).
-  const captured = new Map(capturesOf(run.result?.out ?? []).reverse().map((capture) => [capture.sha256, capture]));
+  const captures = capturesOf(run.result?.out ?? []);
+  // Each picture by its first capture (a twin's capture of the same bytes comes later), and how many captures take it.
+  const captured = new Map([...captures].reverse().map((capture) => [capture.sha256, capture]));
+  const takers = new Map();
+  for (const capture of captures) {
+    takers.set(capture.sha256, (takers.get(capture.sha256) ?? new Set()).add(`${capture.kind} ${capture.marker} ${capture.tick} ${capture.pass}`));
+  }
   const delivered = new Set(referencesOf(state, run.project).map((ref) => resources[ref.id]).filter((resource) => resource?.status === "ready").map((resource) => resource.sha256));
   const bySha = new Map();
   for (const resource of known) {
@@ -92,12 +99,14 @@ export function surplusUploadsOf(run, known, state) {
   let surplus = 0;
   const shown = [];
   for (const [sha, left] of bySha.entries()) {
-    const allowed = sha && delivered.has(sha) ? 0 : 1;
+    const taking = Math.max(1, takers.get(sha)?.size ?? 1);
+    const given = Boolean(sha) && delivered.has(sha);
+    const allowed = given ? taking - 1 : taking;
     if (left.length > allowed) {
       surplus += left.length - allowed;
       const capture = captured.get(sha);
       const picture = capture ? `the ${capture.pass} pass of "${capture.marker}"` : `picture ${String(sha).slice(0, 12)}...`;
-      shown.push({ count: left.length, text: `${left.length} of ${picture}${allowed === 0 ? ", which it delivered" : ""}` });
+      shown.push({ count: left.length, text: `${left.length} of ${picture}${given ? ", which it delivered" : ""}` });
     }
   }
   if (surplus === 0) {
