@@ -311,13 +311,27 @@ void FHostCallWatcher::OnResponse(FConnectResponseContext& Context)
 	}
 	else
 	{
-		// A call cancelled before it was sent again has the answer it was to be sent again after: the cancel is no word
-		// of the service's. Any other end is the call's answer as the plugin concluded it (the service away, once the
-		// new sign-in that the refused attempt waited for found it away; the client's deadline).
+		// The call's answer read over every send of it, as the plugin concluded it: one the plugin ended itself while it
+		// waited to be sent again (a cancel, the exit's among them; its deadline) has the answer it was to be sent again
+		// after, for its end is no word of the service's; one of whose sends may have been carried out has that send's
+		// answer, though the service was too busy for a later one. Any other end is the call's own (the service away, once
+		// the new sign-in that the refused attempt waited for found it away).
 		const FAttempt* const Held = Entry.SendingAgainAfter.Find(Call);
-		const bool bCancelled = !Context.bOk && Context.Error && Context.Error->Domain == EZizevaProtoErrorDomain::Local
-			&& Context.Error->GetConnectCode() == EZizevaConnectCode::Canceled;
-		const FAttempt Answer = Held && bCancelled ? *Held : Attempt;
+		FAttempt Answer = Attempt;
+		if (Context.ReadEnd)
+		{
+			const FConnectCallEnd End = Context.ReadEnd();
+			if (End.From == FConnectCallEnd::EFrom::LastSend && Held)
+			{
+				Answer = *Held;
+			}
+			else if (End.From != FConnectCallEnd::EFrom::TheEnd)
+			{
+				Answer.bOk = false;
+				Answer.Error = End.Error;
+				Answer.bAnswered = End.bAnswered;
+			}
+		}
 		Entry.SendingAgainAfter.Remove(Call);
 		Entry.LastAttempt = Answer;
 		Entry.LastAttempt->bSentAgain = false;

@@ -68,9 +68,11 @@ public:
 		bool bMayBeUndone = false;
 	};
 	/**
-	 * The answer of the procedure's last call that ended: its last attempt as the plugin ended the call, or, for a call
-	 * cancelled while it waited to be sent again, the attempt it was to be sent again after, which is the last the
-	 * service said; null before the first.
+	 * The answer of the procedure's last call that ended, read over every send of it (FConnectCallCore::ReadEnd): its last
+	 * attempt as the plugin ended the call; for a call the plugin ended itself while it waited to be sent again (a cancel,
+	 * its deadline), the attempt it was to be sent again after, which is the last the service said; for one of whose
+	 * sends may have been carried out, that send's answer, though the service was too busy for a later one. Null before
+	 * the first.
 	 */
 	const FAttempt* LastAttempt(const TCHAR* Procedure) const;
 	/**
@@ -376,6 +378,27 @@ public:
 	 * did not do it for now, and is no refusal either.
 	 */
 	static bool IsServiceRefusal(const FHostCallWatcher::FAttempt& Attempt);
+
+	/** Whether the call an attempt ended may have been carried out: something of it went, and its answer was no word of
+	 *  the service's on what it did (FConnectAnswers: no answer, a front's page, the service's own unknown and the like). */
+	static bool MayHaveBeenCarriedOut(const FHostCallWatcher::FAttempt& Attempt);
+
+	/**
+	 * A clear the run sends again as calls of its own (the clean-up of earlier runs), its sends read as one: the answer of
+	 * its last send, unless the service was too busy for that one or nothing of it went out while an earlier send may
+	 * have been carried out (MayHaveBeenCarriedOut); then the latest such send's answer, for the clear may have been done.
+	 */
+	struct FSendsAsOne
+	{
+		/** Takes the answer of one send. */
+		void Take(const FHostCallWatcher::FAttempt& Attempt);
+		/** The clear's answer, Last being the answer of the send that ended it. */
+		FHostCallWatcher::FAttempt End(const FHostCallWatcher::FAttempt& Last) const;
+
+	private:
+		/** The latest send that may have been carried out. */
+		TOptional<FHostCallWatcher::FAttempt> MayHaveLanded;
+	};
 
 	/**
 	 * How a thing the run announced stands once the last attempt of its clear (or release) ended: done, refused by the

@@ -526,9 +526,20 @@ void FHostJob::ClearLeftRuns()
 			Part.What = What;
 			Part.State = FHostSignOffPart::EState::InFlight;
 			Part.SentSeconds = SentSeconds;
-			SendUnderRule(SentSeconds, Limit, MoveTemp(Call),
-				[Clearings, Index, At = (*Clearings)[Index].Parts.Num() - 1, What, SentSeconds, Instead, MayFinishUntil](FHostCallWatcher::FAttempt Attempt)
+			// Its sends are read as one.
+			const TSharedRef<FSendsAsOne> Sends = MakeShared<FSendsAsOne>();
+			SendUnderRule(SentSeconds, Limit,
+				[SendOne = MoveTemp(Call), Sends](TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
 				{
+					SendOne([Done, Sends](const FHostCallWatcher::FAttempt& Attempt)
+						{
+							Sends->Take(Attempt);
+							Done(Attempt);
+						});
+				},
+				[Clearings, Index, At = (*Clearings)[Index].Parts.Num() - 1, What, SentSeconds, Instead, MayFinishUntil, Sends](const FHostCallWatcher::FAttempt& Last)
+				{
+					FHostCallWatcher::FAttempt Attempt = Sends->End(Last);
 					FClearing& Clearing = (*Clearings)[Index];
 					Attempt.SentSeconds = SentSeconds;
 					Attempt.EndedSeconds = FPlatformTime::Seconds();

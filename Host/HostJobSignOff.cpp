@@ -68,6 +68,31 @@ bool FHostJob::IsServiceRefusal(const FHostCallWatcher::FAttempt& Attempt)
 	return !Attempt.bOk && FConnectAnswers::IsRefusal(Attempt.Error);
 }
 
+bool FHostJob::MayHaveBeenCarriedOut(const FHostCallWatcher::FAttempt& Attempt)
+{
+	return !Attempt.bOk && Attempt.Error.Domain != EZizevaProtoErrorDomain::Local && !Attempt.Error.bNeverReachedService
+		&& FConnectAnswers::Read(false, Attempt.Error, Attempt.bAnswered) == EConnectAnswer::NoWord;
+}
+
+void FHostJob::FSendsAsOne::Take(const FHostCallWatcher::FAttempt& Attempt)
+{
+	if (MayHaveBeenCarriedOut(Attempt))
+	{
+		MayHaveLanded = Attempt;
+	}
+}
+
+FHostCallWatcher::FAttempt FHostJob::FSendsAsOne::End(const FHostCallWatcher::FAttempt& Last) const
+{
+	// The service too busy for the last send, or nothing of it gone out, does not say that an earlier one without the
+	// service's word was not carried out.
+	if (MayHaveLanded.IsSet() && !Last.bOk && (IsBusy(Last) || Last.Error.bNeverReachedService))
+	{
+		return MayHaveLanded.GetValue();
+	}
+	return Last;
+}
+
 FHostSignOffPart FHostJob::ClearPart(const TCHAR* What, const FHostCallWatcher::FAttempt& Attempt)
 {
 	using EState = FHostSignOffPart::EState;

@@ -1,9 +1,14 @@
 // The host's call watcher counts calls, not attempts: an attempt that the call sends again itself (after a new sign-in,
-// or one the transport retries) is not the call's answer, so that a wait reading the watcher sees the call still on its
-// way, and the answer that ended it once it ended; a call cancelled while it waited to go again has the service's last
-// word as its answer, and one the plugin ended otherwise meanwhile has the plugin's.
-#include "Connect/ZizevaConnectCall.h"
+// or one it rides out) is not the call's answer, so that a wait reading the watcher sees the call still on its way, and
+// the answer that ended it once it ended. That answer is read over every send of the call: one the plugin ended itself
+// while it waited to go again (the exit's cancel, its deadline) has the service's last word as its answer, and one of
+// whose sends may have been carried out has that send's answer, though the service was too busy for a later one.
+#include "ConnectCallTestSupport.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
+#include "Connect/ZizevaConnectRetryPolicy.h"
 #include "HostJob.h"
+#include "ZizevaTestPump.h"
+#include "zizeva/hosts/v1/ZizevaHostsV1Commands.h"
 
 #include <gtest/gtest.h>
 
@@ -13,129 +18,124 @@ namespace
 {
 	const TCHAR* const Procedure = TEXT("/zizeva.hosts.v1.HostCommandService/ClearHostSession");
 
-	/** One attempt of a call the watcher sees: what it sends, then how it ends. */
-	struct FStep
+	using FCall = ConnectCallTest::TFakeHttpCall<FZizevaHostsV1ClearHostSessionRequest, FZizevaHostsV1ClearHostSessionResponse>;
+
+	/** As the session leaves a refusal for a token it could not renew with the service away: no answer of the service's. */
+	class FUnreachableAfterRefusal final : public IConnectInterceptor
 	{
-		int32 Attempt = 1;
-		/** How the attempt ends: ok, or the error's code, domain and whether an answer with headers came. */
-		bool bOk = false;
-		EZizevaProtoErrorDomain Domain = EZizevaProtoErrorDomain::Rpc;
-		EZizevaConnectCode Code = EZizevaConnectCode::Ok;
-		const TCHAR* Message = TEXT("");
-		bool bAnswered = true;
-		bool bWillRetry = false;
-		/** The call ends without a new attempt on the wire (cancelled while it waited to go again). */
-		bool bNotSent = false;
+	public:
+		virtual void OnResponse(FConnectResponseContext& Context) override
+		{
+			if (!Context.bOk && !Context.bWillRetry && Context.Error && Context.Error->GetConnectCode() == EZizevaConnectCode::Unauthenticated)
+			{
+				Context.Error->RawCode = static_cast<int32>(EZizevaConnectCode::Unavailable);
+				Context.Error->Message = TEXT("Zizeva is unreachable. The session refreshes when it is back.");
+				Context.Error->bAnswered = false;
+				Context.Headers->Reset();
+			}
+		}
 	};
 
+	/** Clears watched as the host watches the plugin's calls, each answered by hand on the virtual clock. */
 	class FWatched
 	{
 	public:
 		FWatched()
 		{
-			Spec.Procedure = Procedure;
+			Headers.Add(TEXT("content-type"), TEXT("application/json"));
 		}
 
-		void Send(int32 Attempt)
+		~FWatched()
 		{
-			FConnectRequestContext Context;
-			Context.Spec = &Spec;
-			Context.Attempt = Attempt;
-			// A first attempt begins a new call; a later one is the current call's.
-			if (Attempt <= 1)
-			{
-				Current = MakeShared<FConnectCallAttributes>();
-			}
-			Context.Attributes = Current;
-			Watcher.OnRequest(Context, [](TOptional<FZizevaProtoError>) {});
+			FConnectPendingRequests::CancelAll();
 		}
 
-		void End(const FStep& Step)
+		/** A clear under the API holder's policy: a refusal for the token goes again once the retry hook (a new sign-in)
+		 *  answers, which the test gives with Hook. */
+		TSharedRef<FCall> SignedInClear(bool bUnreachableAfterRefusal = false)
 		{
-			FZizevaProtoError Error;
-			Error.Domain = Step.Domain;
-			Error.RawCode = Step.bOk ? 0 : static_cast<int32>(Step.Code);
-			Error.Message = Step.Message;
-			FZizevaConnectMetadata Headers;
-			if (Step.bAnswered)
+			const TSharedRef<FCall> Call = MakeCall();
+			Call->RetrySource = EConnectRetrySource::ClientDefault;
+			Call->RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::Unauthenticated));
+			Call->RetryPolicy.RetryHook = [this](EZizevaConnectCode, TFunction<void(EConnectRetryAnswer)> Done) { Hook = MoveTemp(Done); };
+			if (bUnreachableAfterRefusal)
 			{
-				Headers.Add(TEXT("content-type"), Step.bOk ? TEXT("application/proto") : TEXT("application/json"));
+				Call->Interceptors.Add(MakeShared<FUnreachableAfterRefusal>());
 			}
-			FZizevaConnectMetadata Trailers;
-			FConnectResponseContext Context;
-			Context.Spec = &Spec;
-			Context.bOk = Step.bOk;
-			Context.Error = &Error;
-			Context.Headers = &Headers;
-			Context.Trailers = &Trailers;
-			Context.Attempt = Step.Attempt;
-			Context.bWillRetry = Step.bWillRetry;
-			Context.Attributes = Current;
-			Watcher.OnResponse(Context);
+			return Call;
 		}
 
-		void Run(const FStep& Step)
+		/** A clear that rides out the service away or too busy for it, within 30 s (as a lease's release does). */
+		TSharedRef<FCall> RiddenOutClear()
 		{
-			if (!Step.bNotSent)
-			{
-				Send(Step.Attempt);
-			}
-			End(Step);
+			const TSharedRef<FCall> Call = MakeCall();
+			Call->RideOutBusy(20);
+			Call->Timeout = FTimespan::FromSeconds(30.0);
+			Call->RandomStream = FRandomStream(7);
+			return Call;
 		}
 
-		FConnectCallSpec Spec;
-		FHostCallWatcher Watcher;
-		/** What every context of the current call shares. */
-		TSharedRef<FConnectCallAttributes> Current = MakeShared<FConnectCallAttributes>();
+		void Refuse(FCall& Call) { Call.Answer(false, {}, Error(EZizevaConnectCode::Unauthenticated, TEXT("missing or expired access token")), Headers); }
+		void Busy(FCall& Call) { Call.Answer(false, {}, Error(EZizevaConnectCode::ResourceExhausted, TEXT("shedding")), Headers); }
+		void NoAnswer(FCall& Call) { Call.Answer(false, {}, Error(EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"))); }
+		void Ok(FCall& Call) { Call.Answer(true, {}, FZizevaProtoError(), Headers); }
+		void Gateway503(FCall& Call)
+		{
+			FZizevaProtoError Page = Error(EZizevaConnectCode::Unavailable, TEXT("HTTP 503"));
+			Page.HttpStatus = 503;
+			Call.Answer(false, {}, Page, Headers);
+		}
+
+		/** Gives the retry hook's answer, and lets the call act on it. */
+		void Answer(EConnectRetryAnswer Given)
+		{
+			ASSERT_TRUE(Hook) << "the retry hook was not asked";
+			TFunction<void(EConnectRetryAnswer)> Done = MoveTemp(Hook);
+			Hook = nullptr;
+			Done(Given);
+			// Past the backoff of the send again that follows.
+			Step(2.0);
+		}
+
+		/** Lets the call go again: past the ride-out's longest wait. */
+		void Wait() { Step(FConnectRideOut::LongestWaitSeconds * 1.25); }
+
+		/** Steps the clock until the call's deadline, each send on its way answered too busy at once. */
+		void BusyToTheDeadline(FCall& Call)
+		{
+			for (int32 Step = 0; Step < 700 && !Call.IsFinished(); ++Step)
+			{
+				if (Call.IsOnItsWay())
+				{
+					Busy(Call);
+				}
+				ZizevaTest::StepVirtual(0.05, 0.05);
+			}
+		}
+
+		static void Step(double Seconds) { ZizevaTest::StepVirtual(Seconds, 0.05); }
+
+		const TSharedRef<FHostCallWatcher> Watcher = MakeShared<FHostCallWatcher>();
+		TFunction<void(EConnectRetryAnswer)> Hook;
+
+	private:
+		TSharedRef<FCall> MakeCall()
+		{
+			const TSharedRef<FCall> Call = MakeShared<FCall>(Transport, Procedure, FZizevaHostsV1ClearHostSessionRequest(), MakeShared<TMap<FString, FString>>(), false,
+				MakeShared<FConnectInterceptorList>());
+			Call->Interceptors.Add(Watcher);
+			return Call;
+		}
+
+		static FZizevaProtoError Error(EZizevaConnectCode Code, const TCHAR* Message)
+		{
+			return ConnectCallTest::MakeError(EZizevaProtoErrorDomain::Rpc, static_cast<int32>(Code), Message);
+		}
+
+		const ZizevaTest::FScopedVirtualClock Clock;
+		const TSharedRef<FConnectTransport> Transport = FConnectTransport::Create(TEXT("http://127.0.0.1:9"));
+		FZizevaConnectMetadata Headers;
 	};
-
-	/** An attempt that ends with Code (ok with Ok), said as the transport words it. */
-	FStep Ending(int32 Attempt, EZizevaConnectCode Code, const TCHAR* Message = TEXT(""), bool bAnswered = true, EZizevaProtoErrorDomain Domain = EZizevaProtoErrorDomain::Rpc)
-	{
-		FStep Step;
-		Step.Attempt = Attempt;
-		Step.bOk = Code == EZizevaConnectCode::Ok;
-		Step.Code = Code;
-		Step.Message = Message;
-		Step.bAnswered = bAnswered;
-		Step.Domain = Domain;
-		return Step;
-	}
-
-	FStep Refused(int32 Attempt, bool bWillRetry)
-	{
-		FStep Step = Ending(Attempt, EZizevaConnectCode::Unauthenticated, TEXT("missing or expired access token"));
-		Step.bWillRetry = bWillRetry;
-		return Step;
-	}
-
-	FStep Away(int32 Attempt)
-	{
-		return Ending(Attempt, EZizevaConnectCode::Unavailable, TEXT("HTTP request failed (no response)"), false);
-	}
-
-	FStep Ok(int32 Attempt)
-	{
-		return Ending(Attempt, EZizevaConnectCode::Ok);
-	}
-
-	/** Cancelled by the exit; bNotSent: while the call waited to go again, else once its attempt was on its way. */
-	FStep Cancelled(int32 Attempt, bool bNotSent)
-	{
-		FStep Step = Ending(Attempt, EZizevaConnectCode::Canceled, TEXT("canceled by caller"), false, EZizevaProtoErrorDomain::Local);
-		Step.bNotSent = bNotSent;
-		return Step;
-	}
-
-	/** Ended by the plugin while it waited to go again, without a new attempt on the wire: with the refused attempt's
-	 *  answer as the plugin's interceptors left it (the session's "away" once its new sign-in found the service away),
-	 *  or by the client's deadline. */
-	FStep EndedWaiting(EZizevaConnectCode Code, const TCHAR* Message, bool bAnswered, EZizevaProtoErrorDomain Domain)
-	{
-		FStep Step = Ending(1, Code, Message, bAnswered, Domain);
-		Step.bNotSent = true;
-		return Step;
-	}
 
 	std::string Str(const FString& Text)
 	{
@@ -148,22 +148,28 @@ TEST(HostCallWatcher, AnAttemptTheCallSendsAgainIsNotItsAnswer)
 	// A call that found the service away, then the call sent again once the line is back: refused for a token the
 	// restarted service no longer knows, and sent again by the call after a new sign-in.
 	FWatched Calls;
-	Calls.Run(Away(1));
-	ASSERT_TRUE(Calls.Watcher.Answered(Procedure));
-	Calls.Run(Refused(1, true));
+	const TSharedRef<FCall> First = Calls.SignedInClear();
+	First->Start();
+	Calls.NoAnswer(*First);
+	ASSERT_TRUE(Calls.Watcher->Answered(Procedure));
+	const TSharedRef<FCall> Second = Calls.SignedInClear();
+	Second->Start();
+	Calls.Refuse(*Second);
 	// The refused attempt is not the second call's answer: it is still on its way, and the first call's answer stands.
-	EXPECT_EQ(Calls.Watcher.InFlight(Procedure), 1);
-	ASSERT_NE(Calls.Watcher.LastAttempt(Procedure), nullptr);
-	EXPECT_TRUE(FHostJob::IsUnavailable(*Calls.Watcher.LastAttempt(Procedure)));
-	EXPECT_EQ(Str(Calls.Watcher.LastError(Procedure)), "[rpc:unavailable] HTTP request failed (no response)");
-	Calls.Run(Ok(2));
-	EXPECT_EQ(Calls.Watcher.InFlight(Procedure), 0);
-	EXPECT_TRUE(Calls.Watcher.LastAttempt(Procedure)->bOk);
-	EXPECT_TRUE(Calls.Watcher.LastError(Procedure).IsEmpty());
-	EXPECT_EQ(Calls.Watcher.Succeeded({Procedure}), 1);
+	EXPECT_EQ(Calls.Watcher->InFlight(Procedure), 1);
+	ASSERT_NE(Calls.Watcher->LastAttempt(Procedure), nullptr);
+	EXPECT_TRUE(FHostJob::IsUnavailable(*Calls.Watcher->LastAttempt(Procedure)));
+	EXPECT_EQ(Str(Calls.Watcher->LastError(Procedure)), "[rpc:unavailable] HTTP request failed (no response)");
+	Calls.Answer(EConnectRetryAnswer::Retry);
+	ASSERT_EQ(Second->Sent.Num(), 2);
+	Calls.Ok(*Second);
+	EXPECT_EQ(Calls.Watcher->InFlight(Procedure), 0);
+	EXPECT_TRUE(Calls.Watcher->LastAttempt(Procedure)->bOk);
+	EXPECT_TRUE(Calls.Watcher->LastError(Procedure).IsEmpty());
+	EXPECT_EQ(Calls.Watcher->Succeeded({Procedure}), 1);
 	FString Failed;
-	EXPECT_NE(Calls.Watcher.LastFailureSince({Procedure}, 0.0, Failed), nullptr) << "the first call's failure stays the last failure";
-	EXPECT_FALSE(FHostJob::IsServiceRefusal(*Calls.Watcher.LastFailureSince({Procedure}, 0.0, Failed)));
+	EXPECT_NE(Calls.Watcher->LastFailureSince({Procedure}, 0.0, Failed), nullptr) << "the first call's failure stays the last failure";
+	EXPECT_FALSE(FHostJob::IsServiceRefusal(*Calls.Watcher->LastFailureSince({Procedure}, 0.0, Failed)));
 }
 
 TEST(HostCallWatcher, ACallEndsWithTheAnswerThatEndedIt)
@@ -171,41 +177,130 @@ TEST(HostCallWatcher, ACallEndsWithTheAnswerThatEndedIt)
 	struct FCase
 	{
 		const char* Name;
-		TArray<FStep> Steps;
+		/** Makes the clear, starts it and takes it to its end. */
+		TFunction<void(FWatched&)> Run;
 		/** The sign-off's word on the clear the call was. */
 		const char* Part;
-		/** The answer is the service away: the host's waits ride it out. */
+		/** The answer is the service away or too busy: the host's waits ride it out. */
 		bool bAway = false;
 	};
 	const FCase Cases[] = {
-		{"sent again and answered", {Refused(1, true), Ok(2)}, "host session cleared"},
-		// The call gave up after the new sign-in failed: the service's own refusal.
-		{"refused again after the new sign-in", {Refused(1, true), Refused(2, false)}, "host session not cleared: [rpc:unauthenticated] missing or expired access token"},
+		{"sent again and answered",
+			[](FWatched& Calls)
+			{
+				const TSharedRef<FCall> Clear = Calls.SignedInClear();
+				Clear->Start();
+				Calls.Refuse(*Clear);
+				Calls.Answer(EConnectRetryAnswer::Retry);
+				Calls.Ok(*Clear);
+			},
+			"host session cleared"},
+		// The call gave up after the new sign-in: the service's own refusal.
+		{"refused again after the new sign-in",
+			[](FWatched& Calls)
+			{
+				const TSharedRef<FCall> Clear = Calls.SignedInClear();
+				Clear->Start();
+				Calls.Refuse(*Clear);
+				Calls.Answer(EConnectRetryAnswer::Retry);
+				Calls.Refuse(*Clear);
+				Calls.Answer(EConnectRetryAnswer::GiveUp);
+			},
+			"host session not cleared: [rpc:unauthenticated] missing or expired access token"},
 		// Cancelled by the exit while it waited to go again: the service had refused it, and it was not sent again.
-		{"cancelled before it went again", {Refused(1, true), Cancelled(1, true)},
+		{"cancelled before it went again",
+			[](FWatched& Calls)
+			{
+				const TSharedRef<FCall> Clear = Calls.SignedInClear();
+				Clear->Start();
+				Calls.Refuse(*Clear);
+				Clear->Cancel();
+			},
+			"host session not cleared: [rpc:unauthenticated] missing or expired access token"},
+		// Its deadline as it waited to go again is the plugin's end too: the refusal is the service's last word.
+		{"the client's deadline as it waited to go again",
+			[](FWatched& Calls)
+			{
+				const TSharedRef<FCall> Clear = Calls.SignedInClear();
+				Clear->Timeout = FTimespan::FromSeconds(1.0);
+				Clear->Start();
+				Calls.Refuse(*Clear);
+				FWatched::Step(1.5);
+				ASSERT_TRUE(Clear->IsFinished());
+			},
 			"host session not cleared: [rpc:unauthenticated] missing or expired access token"},
 		// Cancelled once it had gone again: the service may have done it.
-		{"cancelled on its way again", {Refused(1, true), Cancelled(2, false)},
+		{"cancelled on its way again",
+			[](FWatched& Calls)
+			{
+				const TSharedRef<FCall> Clear = Calls.SignedInClear();
+				Clear->Start();
+				Calls.Refuse(*Clear);
+				Calls.Answer(EConnectRetryAnswer::Retry);
+				Clear->Cancel();
+			},
 			"host session unconfirmed (sent, no answer within 0 ms)"},
-		// Ended by the plugin before it went again: its answer is the plugin's, not the refusal the call held.
+		// Ended by the plugin's own reading once the new sign-in found the service away: no answer of the service's.
 		{"given up as the new sign-in found the service away",
-			{Refused(1, true), EndedWaiting(EZizevaConnectCode::Unavailable, TEXT("Zizeva is unreachable. The session refreshes when it is back."), false, EZizevaProtoErrorDomain::Rpc)},
+			[](FWatched& Calls)
+			{
+				const TSharedRef<FCall> Clear = Calls.SignedInClear(true);
+				Clear->Start();
+				Calls.Refuse(*Clear);
+				Calls.Answer(EConnectRetryAnswer::GiveUp);
+			},
 			"host session unconfirmed (sent, no answer: [rpc:unavailable] Zizeva is unreachable. The session refreshes when it is back.)", true},
-		{"the client's deadline as it waited to go again",
-			{Refused(1, true), EndedWaiting(EZizevaConnectCode::DeadlineExceeded, TEXT("client deadline exceeded"), false, EZizevaProtoErrorDomain::Local)},
-			"host session unconfirmed (sent, no answer: [local:deadline_exceeded] client deadline exceeded)", true},
+		// A clear the service was too busy for at every send, ended by the exit's cancel or by its own deadline: not done.
+		{"too busy, cancelled as it waited to go again",
+			[](FWatched& Calls)
+			{
+				const TSharedRef<FCall> Clear = Calls.RiddenOutClear();
+				Clear->Start();
+				Calls.Busy(*Clear);
+				Calls.Wait();
+				Calls.Busy(*Clear);
+				Clear->Cancel();
+			},
+			"host session not cleared (the service was too busy for it: [rpc:resource_exhausted] shedding)", true},
+		{"too busy to its deadline",
+			[](FWatched& Calls)
+			{
+				const TSharedRef<FCall> Clear = Calls.RiddenOutClear();
+				Clear->Start();
+				Calls.BusyToTheDeadline(*Clear);
+			},
+			"host session not cleared (the service was too busy for it: [rpc:resource_exhausted] shedding)", true},
+		// A send without the service's word may have been carried out, whatever the service said of a later one.
+		{"no answer, then too busy, cancelled as it waited",
+			[](FWatched& Calls)
+			{
+				const TSharedRef<FCall> Clear = Calls.RiddenOutClear();
+				Clear->Start();
+				Calls.NoAnswer(*Clear);
+				Calls.Wait();
+				Calls.Busy(*Clear);
+				Clear->Cancel();
+			},
+			"host session unconfirmed (sent, no answer: [rpc:unavailable] HTTP request failed (no response))", true},
+		{"a gateway's 503, then too busy to its deadline",
+			[](FWatched& Calls)
+			{
+				const TSharedRef<FCall> Clear = Calls.RiddenOutClear();
+				Clear->Start();
+				Calls.Gateway503(*Clear);
+				Calls.Wait();
+				Calls.BusyToTheDeadline(*Clear);
+			},
+			"host session unconfirmed (sent; its answer, [rpc:unavailable] HTTP 503, does not say whether it was done)", true},
 	};
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
 		FWatched Calls;
-		for (const FStep& Step : Case.Steps)
-		{
-			Calls.Run(Step);
-		}
-		EXPECT_EQ(Calls.Watcher.InFlight(Procedure), 0);
-		EXPECT_TRUE(Calls.Watcher.Answered(Procedure));
-		const FHostCallWatcher::FAttempt* Last = Calls.Watcher.LastAttempt(Procedure);
+		Case.Run(Calls);
+		EXPECT_EQ(Calls.Watcher->InFlight(Procedure), 0);
+		EXPECT_TRUE(Calls.Watcher->Answered(Procedure));
+		const FHostCallWatcher::FAttempt* Last = Calls.Watcher->LastAttempt(Procedure);
 		ASSERT_NE(Last, nullptr);
 		EXPECT_FALSE(Last->bSentAgain);
 		EXPECT_EQ(FHostJob::IsUnavailable(*Last), Case.bAway);
@@ -224,14 +319,14 @@ TEST(HostCallWatcher, EachCallOfAProcedureKeepsItsOwnAnswer)
 	// the first is refused for its token and cancelled while it waits to go again; the second is sent and answered
 	// meanwhile. The first's answer is its refusal.
 	FWatched Calls;
-	Calls.Send(1);
-	const TSharedRef<FConnectCallAttributes> First = Calls.Current;
-	Calls.End(Refused(1, true));
-	Calls.Send(1);
-	Calls.End(Ok(1));
-	EXPECT_EQ(Calls.Watcher.InFlight(Procedure), 1);
-	Calls.Current = First;
-	Calls.End(Cancelled(1, true));
-	EXPECT_EQ(Calls.Watcher.InFlight(Procedure), 0);
-	EXPECT_EQ(Str(Calls.Watcher.LastError(Procedure)), "[rpc:unauthenticated] missing or expired access token");
+	const TSharedRef<FCall> First = Calls.SignedInClear();
+	First->Start();
+	Calls.Refuse(*First);
+	const TSharedRef<FCall> Second = Calls.SignedInClear();
+	Second->Start();
+	Calls.Ok(*Second);
+	EXPECT_EQ(Calls.Watcher->InFlight(Procedure), 1);
+	First->Cancel();
+	EXPECT_EQ(Calls.Watcher->InFlight(Procedure), 0);
+	EXPECT_EQ(Str(Calls.Watcher->LastError(Procedure)), "[rpc:unauthenticated] missing or expired access token");
 }

@@ -330,3 +330,76 @@ TEST(HostSignOff, EachAnswerOfAClearIsSaidAsItStands)
 		"presence unconfirmed (cleared, but an update of it sent before had no answer of the service's and may still land after that)");
 	EXPECT_FALSE(bClean);
 }
+
+// A clear the clean-up of an earlier run sends again (the service away or too busy for it) is said from all of its
+// sends: one that had no word of the service's may have been carried out, whatever the service said of a later one, so
+// the clear is unconfirmed, naming that answer; the service too busy for every send is not done; its refusal or its
+// result, however late, is its word.
+TEST(HostSignOff, AClearSentAgainIsSaidFromAllOfItsSends)
+{
+	enum class ESend { Busy, NoAnswer, CouldNotConnect, Gateway503, Refused, Ok };
+	struct FCase
+	{
+		const char* Name;
+		TArray<ESend> Sends;
+		const char* Text;
+	};
+	const FCase Cases[] = {
+		{"too busy for every send", {ESend::Busy, ESend::Busy}, "host session not cleared (the service was too busy for it: [rpc:resource_exhausted] shedding)"},
+		{"no answer, then too busy to the end", {ESend::NoAnswer, ESend::Busy, ESend::Busy},
+			"host session unconfirmed (sent, no answer: [rpc:unavailable] HTTP request failed (no response))"},
+		{"a gateway's 503, then could not connect", {ESend::Gateway503, ESend::CouldNotConnect},
+			"host session unconfirmed (sent; its answer, [rpc:unavailable] HTTP 503, does not say whether it was done)"},
+		{"could not connect, then too busy", {ESend::CouldNotConnect, ESend::Busy}, "host session not cleared (the service was too busy for it: [rpc:resource_exhausted] shedding)"},
+		{"no answer, then refused", {ESend::NoAnswer, ESend::Refused}, "host session not cleared: [rpc:failed_precondition] not yours"},
+		{"no answer, then cleared", {ESend::NoAnswer, ESend::Ok}, "host session cleared"},
+	};
+	const auto Answer = [](ESend Send)
+	{
+		FHostCallWatcher::FAttempt Attempt;
+		Attempt.bOk = Send == ESend::Ok;
+		Attempt.bAnswered = Send != ESend::NoAnswer && Send != ESend::CouldNotConnect;
+		Attempt.Error.Domain = EZizevaProtoErrorDomain::Rpc;
+		Attempt.Error.RawCode = static_cast<int32>(EZizevaConnectCode::Unavailable);
+		Attempt.Error.Message = TEXT("HTTP request failed (no response)");
+		Attempt.ContentType = Attempt.bAnswered ? TEXT("application/json") : TEXT("");
+		switch (Send)
+		{
+		case ESend::Busy:
+			Attempt.Error.RawCode = static_cast<int32>(EZizevaConnectCode::ResourceExhausted);
+			Attempt.Error.Message = TEXT("shedding");
+			break;
+		case ESend::CouldNotConnect:
+			Attempt.Error.bNeverReachedService = true;
+			break;
+		case ESend::Gateway503:
+			Attempt.Error.Message = TEXT("HTTP 503");
+			Attempt.Error.HttpStatus = 503;
+			break;
+		case ESend::Refused:
+			Attempt.Error.RawCode = static_cast<int32>(EZizevaConnectCode::FailedPrecondition);
+			Attempt.Error.Message = TEXT("not yours");
+			break;
+		case ESend::Ok:
+			Attempt.Error = FZizevaProtoError();
+			break;
+		case ESend::NoAnswer:
+			break;
+		}
+		Attempt.Error.bAnswered = Attempt.bAnswered;
+		return Attempt;
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FHostJob::FSendsAsOne Sends;
+		FHostCallWatcher::FAttempt Last;
+		for (const ESend Send : Case.Sends)
+		{
+			Last = Answer(Send);
+			Sends.Take(Last);
+		}
+		bool bClean = false;
+		EXPECT_EQ(Str(FHostSignOffNote::Describe({FHostJob::ClearPart(TEXT("host session"), Sends.End(Last))}, false, 20.0, bClean)), Case.Text);
+	}
+}

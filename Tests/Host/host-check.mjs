@@ -310,10 +310,8 @@ async function checkSignOff() {
     expect(midUpload.code === 143 && last(midUpload) === "FAILED: stopped by SIGTERM", `a host stopped by SIGTERM during its uploads exits 143 saying so (${midUpload.code ?? midUpload.signal}): "${last(midUpload)}"`);
     const creates = (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((entry) => entry.method === "zizeva.resources.v1.ResourcesService/CreateUploads");
     expect(creates.length > 0, "the host stopped by SIGTERM during its uploads had sent no CreateUploads");
-    const heldUntil = Math.max(...creates.map((entry) => Date.parse(entry.at))) + createHoldMs;
-    while (Date.now() <= heldUntil) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
+    const createsHeld = await callsCarriedOut(baseUrl, createHoldMs / 1000 + workSeconds(15), ["zizeva.resources.v1.ResourcesService/CreateUploads"]);
+    expect(createsHeld.length === 0, `after SIGTERM during its uploads the dev service did not carry out the CreateUploads it held (${JSON.stringify(createsHeld)})`);
     const uploading = Object.values((await (await fetch(`${baseUrl}/__dev/state`)).json()).resources ?? {}).filter((resource) => resource.status === "uploading");
     expect(uploading.length === 0, `after SIGTERM during its uploads the dev service holds ${uploading.length} resource(s) still uploading`);
 
@@ -340,12 +338,16 @@ async function checkSignOff() {
     const heldFinalize = await finalizing;
     expect(heldFinalize.code === 143 && last(heldFinalize) === "FAILED: stopped by SIGTERM",
       `a host stopped by SIGTERM while the service holds its FinalizeUploads exits 143 saying so (${heldFinalize.code ?? heldFinalize.signal}): "${last(heldFinalize)}"`);
-    const finalizeHeldUntil = Math.max(0, ...(await finalizeAt())) + finalizeHoldMs;
-    while (Date.now() <= finalizeHeldUntil) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
+    const stillHeld = await callsCarriedOut(baseUrl, finalizeHoldMs / 1000 + workSeconds(15));
+    expect(stillHeld.length === 0, `after SIGTERM while the service held its FinalizeUploads the dev service did not carry out what it held (${JSON.stringify(stillHeld)})`);
+    // What the service holds unfinished of the run's uploads is no more than the report counts as left: those whose release
+    // had no answer in the exit's shortened time, or that the service was too busy to release (how many depends on the
+    // machine's speed), and those the held finalisation was to finish (which it has by now).
     const kept = Object.values((await (await fetch(`${baseUrl}/__dev/state`)).json()).resources ?? {}).map((resource) => resource.status);
-    expect(kept.every((status) => status === "ready"), `after SIGTERM while the service held its FinalizeUploads the dev service holds resource(s) of the run's uploads it did not finish (${kept.join(", ")})`);
+    const unfinished = kept.filter((status) => status !== "ready").length;
+    const countedLeft = uploadsCountedLeft(heldFinalize.out);
+    expect(unfinished <= countedLeft,
+      `after SIGTERM while the service held its FinalizeUploads the dev service holds ${unfinished} resource(s) of the run's uploads it did not finish (${kept.join(", ")}), but the report counts ${countedLeft} left:\n  ${heldFinalize.out.join("\n  ")}`);
     const leftSaid = /^Signed off: .*, \d+ uploads? left \(the service holds (it|them) unfinished, but a finalisation of (it|theirs) may land until \d\d:\d\d:\d\d UTC and finish (it|them)\)(,|$)/;
     expect(kept.length === 0 || heldFinalize.out.some((line) => leftSaid.test(line)),
       `a host stopped while the service held its FinalizeUploads does not say that it left the uploads that finalisation may finish:\n  ${heldFinalize.out.join("\n  ")}`);
@@ -570,6 +572,33 @@ async function checkEarlySignal() {
   } finally {
     fs.rmSync(scratch, { recursive: true, force: true });
   }
+}
+
+// Resolves once the dev service holds no call of the given methods (every call, without them) that it took and has not
+// carried out and answered: by its own word, not the clock's (a loaded machine runs the service's timers late). Resolves
+// with what it still holds when the bound passes, else with nothing.
+async function callsCarriedOut(baseUrl, seconds, methods = []) {
+  const until = Date.now() + seconds * 1000;
+  let held = [];
+  while (Date.now() < until) {
+    held = (await (await fetch(`${baseUrl}/__dev/busy`)).json()).calls.filter((call) => methods.length === 0 || methods.includes(call.method));
+    if (held.length === 0) {
+      return [];
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return held;
+}
+
+// The uploads a report's sign-off line counts as left on the service unfinished: those whose release had no answer, those
+// the service was too busy to release, and those a finalisation may still finish.
+function uploadsCountedLeft(lines) {
+  const signedOff = lines.find((line) => /^Signed off: /.test(line)) ?? "";
+  let counted = 0;
+  for (const match of signedOff.matchAll(/(?:^Signed off: |, )(\d+) uploads? (?:unconfirmed|not released|left) \(/g)) {
+    counted += Number(match[1]);
+  }
+  return counted;
 }
 
 // Resolves true once the dev service has received a call of the method (its "service/Method" name), false
@@ -3698,6 +3727,36 @@ async function checkBusyCommandResults() {
   }));
 }
 
+// The lease's release goes again while the service is too busy for it. One the service carried out without its word (an
+// unknown error after it released the lease) and was then too busy for until the exit ended it may have been done, and
+// was: the report and the editor's log say it is unconfirmed and name that answer, not the busy one of a later send, and
+// the record keeps the run for the next one. Judged by the run's words and the service's record.
+async function checkBusyLeaseRelease() {
+  const release = "zizeva.unreal.v1.SequencerSyncService/ReleaseSequence";
+  const report = (run) => `\n  ${run.out.join("\n  ")}\n  ${run.err}`;
+  const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const baseUrl = `http://127.0.0.1:${stack.port}`;
+  const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-busy-lease-"));
+  try {
+    await post(`${baseUrl}/__dev/script`, { method: release, failAfter: true, fail: { code: "unknown", message: "scripted unknown" } });
+    await post(`${baseUrl}/__dev/script`, { method: release, queue: true, times: 1000, fail: { code: "resource_exhausted", message: "shedding" } });
+    const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"], { ZIZEVA_API_KEY: apiKey }, () => "",
+      { killAfter: workSeconds(150) });
+    const name = "the lease's release carried out without the service's word, then too busy for it";
+    const said = "lease unconfirmed (sent; its answer, [rpc:unknown] scripted unknown, does not say whether it was done";
+    expect(run.code === 0 && last(run).startsWith("Done: ") && last(run).includes(said), `${name}: the verdict does not say "${said}":${report(run)}`);
+    expect(run.err.includes(`${said})`), `${name}: the editor's log does not say "${said})":${report(run)}`);
+    const sends = (await (await fetch(`${baseUrl}/__dev/calls`)).json()).filter((call) => call.method === release).length;
+    expect(sends >= 2, `${name}: the release was sent ${sends} time(s), not again after its unknown answer:${report(run)}`);
+    const leases = await leftovers(baseUrl);
+    expect(!leases.some((item) => item.startsWith("lease ")), `${name}: the service still holds ${leases.join(", ")}`);
+    expect(fs.existsSync(path.join(stateDir, "host-run.json")), `${name}: the record does not keep the run for the next one`);
+  } finally {
+    await stack.stop();
+    fs.rmSync(stateDir, { recursive: true, force: true });
+  }
+}
+
 // The sync's uploads the service is too busy for (CreateUploads, or FinalizeUploads after the store took the PUTs) for
 // 30 s while it answers every SyncMarkers: each attempt after the first two waits out the sync's backoff, 2 s, then 4, 8
 // and 16 (the first may go at once, as the step's own ask for a sync comes after the link's attempt), however the
@@ -3760,6 +3819,9 @@ async function checkBusy(group) {
     if (group === "uploads") {
       return;
     }
+  }
+  if (group === "signoff" || group === undefined) {
+    await checkBusyLeaseRelease();
   }
   const env = { ZIZEVA_API_KEY: apiKey };
   const report = (run) => `\n  ${run.out.join("\n  ")}`;

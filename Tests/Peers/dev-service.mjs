@@ -685,6 +685,9 @@ async function serve(req, res) {
   }
 }
 server.on("upgrade", (req, socket, head) => {
+  // The server leaves an upgraded socket's errors to its taker: a client that drops the line (a reset) ends that socket
+  // only, not the service.
+  socket.on("error", () => socket.destroy());
   const upgrade = upgradeRoutes.find((route) => req.url.startsWith(route.pathPrefix));
   if (!upgrade) {
     socket.end("HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n");

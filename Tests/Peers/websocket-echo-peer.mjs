@@ -35,6 +35,9 @@ let lastClose = { code: 0, reason: "" };
 const hanging = new Set();
 
 server.on("upgrade", (req, socket, head) => {
+  // The server leaves an upgraded socket's errors to its taker: a client that drops the line (a reset) ends that socket
+  // only, not the peer.
+  socket.on("error", () => socket.destroy());
   const path = new URL(req.url, "http://peer").pathname;
   if (path === "/reject") {
     socket.end("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");

@@ -1,32 +1,43 @@
-// Loopback addresses for tests that need a peer that is not there, or one that never takes a connection.
+// Loopback addresses for tests that need a peer that is not there, or one that never takes a connection, and a raw
+// client for what no engine module does to a line.
 #pragma once
 
 #include "CoreMinimal.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cmath>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace ZizevaTest
 {
-	/** The whole answer (status line, headers and body, never chunked: the request is HTTP/1.0) to a GET of the path from 127.0.0.1 at the port, on a socket
-	 *  of its own, outside the engine's HTTP module; empty when no connection was made. */
-	inline std::string LoopbackGet(int32 Port, const std::string& Path)
+	/** A socket connected to the port on 127.0.0.1, outside the engine's modules; -1 when no connection was made. */
+	inline int ConnectLoopback(int32 Port)
 	{
 		const int Fd = socket(AF_INET, SOCK_STREAM, 0);
 		sockaddr_in Addr{};
 		Addr.sin_family = AF_INET;
 		Addr.sin_port = htons(static_cast<uint16_t>(Port));
 		Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		if (Fd < 0 || connect(Fd, reinterpret_cast<sockaddr*>(&Addr), sizeof(Addr)) != 0)
+		if (Fd >= 0 && connect(Fd, reinterpret_cast<sockaddr*>(&Addr), sizeof(Addr)) != 0)
 		{
-			if (Fd >= 0)
-			{
-				close(Fd);
-			}
+			close(Fd);
+			return -1;
+		}
+		return Fd;
+	}
+
+	/** The whole answer (status line, headers and body, never chunked: the request is HTTP/1.0) to a GET of the path from 127.0.0.1 at the port, on a socket
+	 *  of its own, outside the engine's HTTP module; empty when no connection was made. */
+	inline std::string LoopbackGet(int32 Port, const std::string& Path)
+	{
+		const int Fd = ConnectLoopback(Port);
+		if (Fd < 0)
+		{
 			return {};
 		}
 		const std::string Request = "GET " + Path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
@@ -40,6 +51,36 @@ namespace ZizevaTest
 		}
 		close(Fd);
 		return Response;
+	}
+
+	/**
+	 * Asks the server at the port on 127.0.0.1 for a WebSocket upgrade of the path, on a socket of its own, outside the
+	 * engine's modules; reads the head of its answer (at most WaitSeconds), then resets the connection rather than close
+	 * it, as a client that gives the line up does. Returns that head; empty when no connection was made.
+	 */
+	inline std::string LoopbackUpgradeThenReset(int32 Port, const std::string& Path, double WaitSeconds = 10.0)
+	{
+		const int Fd = ConnectLoopback(Port);
+		if (Fd < 0)
+		{
+			return {};
+		}
+		const timeval Wait{static_cast<time_t>(std::ceil(WaitSeconds)), 0};
+		setsockopt(Fd, SOL_SOCKET, SO_RCVTIMEO, &Wait, sizeof(Wait));
+		const std::string Request = "GET " + Path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+			"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+		(void)!write(Fd, Request.data(), Request.size());
+		std::string Head;
+		char Buffer[1024];
+		ssize_t Got = 0;
+		while (Head.find("\r\n\r\n") == std::string::npos && (Got = read(Fd, Buffer, sizeof(Buffer))) > 0)
+		{
+			Head.append(Buffer, static_cast<size_t>(Got));
+		}
+		const linger Reset{1, 0};
+		setsockopt(Fd, SOL_SOCKET, SO_LINGER, &Reset, sizeof(Reset));
+		close(Fd);
+		return Head.substr(0, Head.find("\r\n\r\n"));
 	}
 
 	/**

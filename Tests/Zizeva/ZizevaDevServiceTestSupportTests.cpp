@@ -1,5 +1,8 @@
-// The dev-service helpers themselves: a wait that ends without an answer must leave nothing behind.
+// The dev-service helpers themselves: a wait that ends without an answer must leave nothing behind. And the dev
+// service itself where every test leans on it: it outlives what one client does to its line.
 #include "ZizevaDevServiceTestSupport.h"
+#include "ZizevaNodePeer.h"
+#include "ZizevaTestLoopback.h"
 
 #include <gtest/gtest-spi.h>
 
@@ -10,6 +13,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -91,4 +95,27 @@ TEST(FDevServiceTestSupportTest, ARequestThatOutlivesItsWaitFailsTheTestAndIsCan
 	EXPECT_TRUE(Answer.Body.IsEmpty());
 	// The request was cancelled, not left waiting for an answer that would complete into a finished call.
 	EXPECT_TRUE(ZizevaTest::PumpUntil([&Server]() { return Server.AllClosedByClient(); })) << "the timed-out request still holds its connection";
+}
+
+// A client that resets its line once the service has refused its WebSocket upgrade (a realtime connect the editor
+// gives up, with no realtime peer behind the service to pass it to; an upgrade of another path) ends that connection,
+// not the service.
+TEST(FDevServiceTestSupportTest, AnUpgradeTheClientResetsLeavesTheServiceServing)
+{
+	ZizevaTest::FNodePeer Service;
+	ASSERT_TRUE(Service.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET})) << Service.GetError();
+	const FString BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), Service.GetPort());
+	const std::pair<const char*, const char*> Upgrades[] = {{"/connection/websocket", "HTTP/1.1 503"}, {"/elsewhere", "HTTP/1.1 404"}};
+	for (int32 Round = 0; Round < 2; ++Round)
+	{
+		for (const auto& [Path, Status] : Upgrades)
+		{
+			SCOPED_TRACE(Path);
+			const std::string Head = ZizevaTest::LoopbackUpgradeThenReset(Service.GetPort(), Path, ZizevaTest::WorkSeconds(10.0));
+			EXPECT_EQ(Head.rfind(Status, 0), 0u) << Head;
+			EXPECT_EQ(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Status, 200);
+		}
+	}
+	EXPECT_TRUE(Service.IsRunning()) << Service.GetError();
+	Service.Stop();
 }

@@ -2,6 +2,7 @@
 // module): claim, request, hand-over, release, and the send gate each lease pushes into its sync service.
 #include "CoreMinimal.h"
 #include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "StandIn/StandInClock.h"
 #include "StandIn/StandInLog.h"
 #include "ZizevaApi.h"
@@ -481,21 +482,16 @@ TEST(ZizevaSequenceLeasePeer, AHolderRenewsOnItsCadenceWhateverTheServicesClock)
 		const ZizevaTest::FScopedVirtualClock Clock;
 		FStandInClock::SetUtcNow(FDateTime::UtcNow() + FTimespan::FromSeconds(45.0));
 		int32 RanOut = 0;
-		int32 Answered = 0;
-		Ada.Lease->OnChanged.AddLambda([&]()
-			{
-				RanOut += Ada.Lease->GetState() == EZizevaLeaseState::Expired ? 1 : 0;
-				++Answered;
-			});
+		Ada.Lease->OnChanged.AddLambda([&]() { RanOut += Ada.Lease->GetState() == EZizevaLeaseState::Expired ? 1 : 0; });
+		// The first claim's answer comes in real time, the editor's clock standing still.
 		Ada.Lease->SetTarget(Target());
-		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&]() { return Ada.Lease->GetState() == EZizevaLeaseState::Holder; }, 10.0, 0.1));
+		ASSERT_TRUE(Ada.Reaches(EZizevaLeaseState::Holder));
 		const int32 ClaimsBefore = CountClaims(Port);
-		const int32 AnsweredBefore = Answered;
 		// Renewals at 20, 40 and 60 s; the next would be at 80. The editor's time waits for each claim's answer.
-		for (int32 Second = 0; Second < 70; ++Second)
+		for (int32 Step = 0; Step < 700; ++Step)
 		{
-			ZizevaTest::StepVirtual(1.0, 0.1);
-			ASSERT_TRUE(PumpUntil([&]() { return CountClaims(Port) - ClaimsBefore <= Answered - AnsweredBefore; }, 10.0));
+			ZizevaTest::StepVirtual(0.1, 0.1);
+			ASSERT_TRUE(PumpUntil([]() { return FConnectPendingRequests::NumPendingCalls() == 0; }, 10.0));
 		}
 		EXPECT_EQ(RanOut, 0);
 		EXPECT_EQ(Ada.Lease->GetState(), EZizevaLeaseState::Holder);

@@ -5,6 +5,7 @@
 #include "ZizevaSessionTestSupport.h"
 
 #include "../ZizevaConnect/ConnectCallTestSupport.h"
+#include "Connect/ZizevaConnectAnswers.h"
 #include "Connect/ZizevaConnectInterceptor.h"
 #include "Connect/ZizevaConnectTransport.h"
 #include "HAL/FileManager.h"
@@ -397,22 +398,126 @@ TEST_F(ZizevaSession, BearerInterceptorAddsTheAccessToken)
 	Request.Headers = &Headers;
 	int32 Continued = 0;
 	auto Continue = [&Continued](TOptional<FZizevaProtoError> Error) { Continued += Error.IsSet() ? 100 : 1; };
-	Interceptor->OnRequest(Request, Continue);
-	EXPECT_EQ(Headers.Num(), 0);
-
 	Session->SetTokens(TEXT("tok"), TEXT("r"));
 	Headers.Add(TEXT("authorization"), TEXT("Bearer stale"));
 	Interceptor->OnRequest(Request, Continue);
 	ASSERT_EQ(Headers.Num(), 1);
 	EXPECT_EQ(Str(Headers.FindRef(TEXT("Authorization"))), "Bearer tok");
-	EXPECT_EQ(Continued, 2);
+	EXPECT_EQ(Continued, 1);
+}
 
-	Session.Reset();
-	TMap<FString, FString> Later;
-	Request.Headers = &Later;
-	Interceptor->OnRequest(Request, Continue);
-	EXPECT_EQ(Later.Num(), 0);
-	EXPECT_EQ(Continued, 3);
+TEST_F(ZizevaSession, BearerInterceptorSendsNothingWithoutASignIn)
+{
+	// Signed out (or with the session gone) an attempt goes only with a sign-in the call carries itself; any other ends
+	// at once, unsent, with the plugin's own end that says so.
+	struct FCase
+	{
+		const char* Name;
+		const TCHAR* Access;
+		const TCHAR* CallsOwn;
+		bool bSessionGone;
+		bool bGoes;
+		const char* Bearer;
+	};
+	const FCase Cases[] = {
+		{"signed in", TEXT("tok"), nullptr, false, true, "Bearer tok"},
+		{"signed in, over the call's own", TEXT("tok"), TEXT("Bearer other"), false, true, "Bearer tok"},
+		{"never signed in", nullptr, nullptr, false, false, ""},
+		{"signed out", TEXT("-"), nullptr, false, false, ""},
+		{"signed out, the call's own sign-in", TEXT("-"), TEXT("Bearer first"), false, true, "Bearer first"},
+		{"signed out, an empty Authorization", TEXT("-"), TEXT(""), false, false, ""},
+		{"the session gone", TEXT("tok"), nullptr, true, false, ""},
+		{"the session gone, the call's own sign-in", TEXT("tok"), TEXT("Bearer first"), true, true, "Bearer first"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		TSharedPtr<FZizevaSession> Own = FZizevaSession::Create();
+		if (Case.Access != nullptr)
+		{
+			const bool bSignOut = FString(Case.Access) == TEXT("-");
+			Own->SetTokens(bSignOut ? TEXT("a1") : Case.Access, TEXT("r1"));
+			if (bSignOut)
+			{
+				Own->SignOut();
+			}
+		}
+		const TSharedRef<IConnectInterceptor> Interceptor = Own->GetAuthInterceptor();
+		if (Case.bSessionGone)
+		{
+			Own.Reset();
+		}
+		TMap<FString, FString> Headers;
+		if (Case.CallsOwn != nullptr)
+		{
+			Headers.Add(TEXT("Authorization"), Case.CallsOwn);
+		}
+		FConnectRequestContext Request;
+		Request.Headers = &Headers;
+		TArray<TOptional<FZizevaProtoError>> Ends;
+		Interceptor->OnRequest(Request, [&Ends](TOptional<FZizevaProtoError> Error) { Ends.Add(MoveTemp(Error)); });
+		ASSERT_EQ(Ends.Num(), 1);
+		ASSERT_EQ(!Ends[0].IsSet(), Case.bGoes);
+		if (Case.bGoes)
+		{
+			EXPECT_EQ(Str(Headers.FindRef(TEXT("Authorization"))), Case.Bearer);
+			continue;
+		}
+		const FZizevaProtoError& Error = Ends[0].GetValue();
+		EXPECT_TRUE(FZizevaSession::IsNotSignedIn(Error)) << Str(Error.ToString());
+		EXPECT_EQ(Error.Domain, EZizevaProtoErrorDomain::Local);
+		EXPECT_EQ(Error.GetConnectCode(), EZizevaConnectCode::Unauthenticated);
+		EXPECT_TRUE(Error.bNeverReachedService);
+		EXPECT_FALSE(Error.bAnswered);
+		EXPECT_EQ(FConnectAnswers::Read(false, Error), EConnectAnswer::NoWord) << "not the service's word";
+	}
+}
+
+TEST_F(ZizevaSession, ACallDueWhileSignedOutEndsUnsent)
+{
+	// Whole calls with the session's interceptor and retry policy: nothing reaches the HTTP layer without a sign-in, and
+	// a call whose next attempt falls due after the sign-out ends there, with the earlier attempt's may-have-landed kept.
+	using FCall = ConnectCallTest::TFakeHttpCall<FZizevaCommonV1PageRequest, FZizevaCommonV1PageInfo>;
+	ZizevaTest::FScopedVirtualClock Clock;
+	Session->SetAuthCalls(Fake.Make());
+	const TSharedRef<FConnectTransport> Transport = FConnectTransport::Create(TEXT("http://127.0.0.1:9"));
+	const auto Make = [this, &Transport](TArray<TProtoResult<FZizevaCommonV1PageInfo>>& Results)
+	{
+		const TSharedRef<FCall> Call = MakeShared<FCall>(Transport, TEXT("/zizeva.projects.v1.ProjectsService/ListProjects"), FZizevaCommonV1PageRequest(),
+			MakeShared<TMap<FString, FString>>(), true, MakeShared<FConnectInterceptorList>());
+		Call->RetrySource = EConnectRetrySource::ClientDefault;
+		Call->RetryPolicy = Session->MakeRetryPolicy();
+		Call->Interceptors.Add(Session->GetAuthInterceptor());
+		Call->OnComplete.AddLambda([&Results](TProtoResult<FZizevaCommonV1PageInfo> Result) { Results.Add(MoveTemp(Result)); });
+		return Call;
+	};
+
+	TArray<TProtoResult<FZizevaCommonV1PageInfo>> Unsent;
+	const TSharedRef<FCall> Never = Make(Unsent);
+	Never->Start();
+	ZizevaTest::StepVirtual(0.1, 0.01);
+	EXPECT_EQ(Never->Sent.Num(), 0);
+	ASSERT_EQ(Unsent.Num(), 1);
+	EXPECT_TRUE(FZizevaSession::IsNotSignedIn(Unsent[0].Error())) << Str(Unsent[0].Error().ToString());
+	EXPECT_TRUE(Unsent[0].Error().bNeverReachedService);
+	EXPECT_EQ(Str(Unsent[0].Error().Message), "Not sent: not signed in to Zizeva.");
+
+	Session->SetTokens(TEXT("a1"), TEXT("r1"));
+	TArray<TProtoResult<FZizevaCommonV1PageInfo>> Cut;
+	const TSharedRef<FCall> Going = Make(Cut);
+	Going->Start();
+	ZizevaTest::StepVirtual(0.1, 0.01);
+	ASSERT_EQ(Going->Sent.Num(), 1);
+	EXPECT_EQ(Str(Going->Sent[0].Headers.FindRef(TEXT("Authorization"))), "Bearer a1");
+	Going->AnswerError(2, TEXT("lost"));
+	Session->SignOut();
+	ZizevaTest::StepVirtual(5.0, 0.05);
+	EXPECT_EQ(Going->Sent.Num(), 1) << "the attempt due after the sign-out did not go";
+	ASSERT_EQ(Cut.Num(), 1);
+	EXPECT_TRUE(FZizevaSession::IsNotSignedIn(Cut[0].Error())) << Str(Cut[0].Error().ToString());
+	EXPECT_FALSE(Cut[0].Error().bNeverReachedService) << "its first attempt may have landed";
+	EXPECT_EQ(FConnectAnswers::Read(Cut[0]), EConnectAnswer::NoWord);
+	EXPECT_TRUE(Fake.RefreshTokensSent.IsEmpty()) << "no sign-in is made for it";
 }
 
 TEST_F(ZizevaSession, FinalUnauthenticatedIsUnavailableWhileTheRefreshIsTransient)

@@ -32,7 +32,11 @@ namespace
 		{
 			ASSERT_TRUE(DevService.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET})) << DevService.GetError();
 			BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), DevService.GetPort());
-			Api = FZizevaApi::Create(FZizevaSession::Create());
+			// Signed in: no call goes without a sign-in.
+			const TSharedRef<FZizevaSession> Session = FZizevaSession::Create();
+			const TSharedRef<FJsonObject> Pair = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}")).Body);
+			Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+			Api = FZizevaApi::Create(Session);
 			Api->Rebase(BaseUrl);
 			Service = FZizevaSyncService::CreateForTest(Api, Link, false);
 			Source->SequenceGuid = GuidText(FGuid::NewGuid());

@@ -1209,6 +1209,52 @@ TEST_F(ZizevaUploaderEndToEnd, AReleaseTheServiceStaysTooBusyForIsNotedSo)
 	EXPECT_EQ(Resources()->Values.Num(), 1);
 }
 
+// The release of what a failed upload made finds the service away, and the user signs out before it goes again: the next
+// send is not made without the sign-in, and the release is noted as unsettled, not taken as refused (the resource is
+// still on the service).
+TEST_F(ZizevaUploaderEndToEnd, AReleaseDueAfterTheSignOutIsNotSentAndIsNoted)
+{
+	const ZizevaTest::FScopedVirtualClock Clock;
+	ScriptRpc(TEXT("DeleteResource"), TEXT("unavailable"), TEXT(""), 1);
+	ScriptSink(500);
+	ExpectLocal(RunUpload(MakeBytes(86, 8)), TEXT("Upload PUT failed (500)"));
+	ASSERT_EQ(Resources()->Values.Num(), 1);
+	const FString ResourceId = Resources()->Values.begin()->Key;
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this] { return CallCount(TEXT("DeleteResource")) == 1; }, 10.0, 0.05));
+	Rig->Session->SignOut();
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this] { return !Rig->Api->GetUnsettledResources().IsEmpty(); }, FZizevaUploader::ReleaseSeconds + 5.0, 0.25));
+	const TArray<FZizevaUnsettledResource> Unsettled = Rig->Api->GetUnsettledResources();
+	ASSERT_EQ(Unsettled.Num(), 1);
+	EXPECT_EQ(Unsettled[0].ResourceId, ResourceId);
+	EXPECT_EQ(CallCount(TEXT("DeleteResource")), 1) << "the release went again without a sign-in";
+	EXPECT_EQ(Resources()->Values.Num(), 1);
+}
+
+// A release one of whose sends had no word of the service's (its own unknown, which leaves open whether it was carried
+// out) and which the service is then too busy for to the end of the release's time is noted as one without an answer: the
+// service too busy for a later send does not say that the earlier one was not carried out.
+TEST_F(ZizevaUploaderEndToEnd, AReleaseOneOfWhoseSendsMayHaveBeenCarriedOutIsNotNotedAsBusy)
+{
+	const ZizevaTest::FScopedVirtualClock Clock;
+	ScriptRpcWith(TEXT("DeleteResource"), TEXT("\"fail\": {\"code\": \"unknown\", \"message\": \"scripted unknown\"}"));
+	ScriptRpcWith(TEXT("DeleteResource"), TEXT("\"queue\": true, \"times\": 1000, \"fail\": {\"code\": \"resource_exhausted\", \"message\": \"shedding\"}"));
+	ScriptSink(500);
+	FStandInLogCapture Log;
+	ExpectLocal(RunUpload(MakeBytes(85, 8)), TEXT("Upload PUT failed (500)"));
+	ASSERT_EQ(Resources()->Values.Num(), 1);
+	const FString ResourceId = Resources()->Values.begin()->Key;
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this] { return !Rig->Api->GetUnsettledResources().IsEmpty(); }, FZizevaUploader::ReleaseSeconds + 5.0, 0.25));
+	const TArray<FZizevaUnsettledResource> Unsettled = Rig->Api->GetUnsettledResources();
+	ASSERT_EQ(Unsettled.Num(), 1);
+	EXPECT_EQ(Unsettled[0].ResourceId, ResourceId);
+	EXPECT_EQ(Unsettled[0].End, EZizevaReleaseEnd::NoAnswer) << "a send of the release may have been carried out";
+	EXPECT_GT(CallCount(TEXT("DeleteResource")), 2) << "the release did not go again while the service was busy";
+	EXPECT_TRUE(Log.GetLines().ContainsByPredicate([&ResourceId](const FStandInLogLine& Line)
+		{
+			return Line.Text.Contains(ResourceId) && Line.Text.Contains(TEXT("had no answer of the service's to")) && Line.Text.Contains(TEXT("scripted unknown"));
+		})) << "the log does not name the answer that leaves the release open";
+}
+
 // A finalisation that may have been carried out without its answer reaching the uploader leaves each resource looked up
 // before it is released: the service finished them, so they are kept, never deleted (it may hand them to another upload of
 // the same bytes). So for a FinalizeUploads whose answer came too late for its deadline, a FinalizeUpload the service

@@ -632,6 +632,146 @@ TEST_F(ConnectCallLifecycle, WhetherACallMayHaveBeenCarriedOutIsReadFromEverySen
 	}
 }
 
+// A withdrawal that rides out a busy service (a lease's release) and that the plugin ends itself (the exit's cancel as it
+// waits to go again, or its time running out while every later send is answered too busy) says what the service last
+// said of it: busy when its last answer was busy, whichever code said so; unconfirmed, naming that send's answer, when one
+// of its sends may have been carried out, though the service was too busy for a later one; could not connect when none of
+// its sends reached the service; not sent when none went. A send on its way when the call is cancelled may have landed;
+// the service's own refusal, after a busy answer, stands.
+TEST_F(ConnectCallLifecycle, AWithdrawalThePluginEndsSaysWhatTheServiceLastSaidOfIt)
+{
+	enum class ESend { Busy, Unavailable, NoAnswer, Gateway503, CouldNotConnect, Refused };
+	enum class EEnd { CancelWaiting, CancelOnItsWay, BusyToItsDeadline, CancelUnsent, Answered };
+	struct FRow
+	{
+		const char* Name;
+		TArray<ESend> Sends;
+		EEnd End;
+		EConnectAnswer Answer;
+		const TCHAR* Said;
+	};
+	const FRow Rows[] = {
+		{"too busy, cancelled as it waited to go again", {ESend::Busy}, EEnd::CancelWaiting, EConnectAnswer::Busy,
+			TEXT("lease not released (the service was too busy for it: [rpc:resource_exhausted] shedding)")},
+		{"its own unavailable, then too busy to its deadline", {ESend::Unavailable}, EEnd::BusyToItsDeadline, EConnectAnswer::Busy,
+			TEXT("lease not released (the service was too busy for it: [rpc:resource_exhausted] shedding)")},
+		{"its own unavailable, cancelled as it waited to go again", {ESend::Unavailable}, EEnd::CancelWaiting, EConnectAnswer::Busy,
+			TEXT("lease not released (the service was too busy for it: [rpc:unavailable] draining)")},
+		{"too busy, cancelled with its next send on its way", {ESend::Busy}, EEnd::CancelOnItsWay, EConnectAnswer::NoWord,
+			TEXT("lease unconfirmed (sent, no answer: [local:canceled] canceled by caller)")},
+		{"no answer, then too busy, cancelled as it waited", {ESend::NoAnswer, ESend::Busy}, EEnd::CancelWaiting, EConnectAnswer::NoWord,
+			TEXT("lease unconfirmed (sent, no answer: [rpc:unavailable] HTTP request failed (no response))")},
+		{"a gateway's 503, then too busy to its deadline", {ESend::Gateway503}, EEnd::BusyToItsDeadline, EConnectAnswer::NoWord,
+			TEXT("lease unconfirmed (sent; its answer, [rpc:unavailable] HTTP 503, does not say whether it was done)")},
+		{"could not connect, cancelled as it waited", {ESend::CouldNotConnect}, EEnd::CancelWaiting, EConnectAnswer::NoWord,
+			TEXT("lease not released (could not connect: [rpc:unavailable] HTTP request failed (no response))")},
+		{"a gateway's 503, then could not connect, cancelled as it waited", {ESend::Gateway503, ESend::CouldNotConnect}, EEnd::CancelWaiting, EConnectAnswer::NoWord,
+			TEXT("lease unconfirmed (sent; its answer, [rpc:unavailable] HTTP 503, does not say whether it was done)")},
+		{"cancelled before its first send", {}, EEnd::CancelUnsent, EConnectAnswer::NoWord, TEXT("lease not released (not sent: [local:canceled] canceled by caller)")},
+		{"too busy, then refused", {ESend::Busy, ESend::Refused}, EEnd::Answered, EConnectAnswer::Refusal,
+			TEXT("lease not released: [rpc:failed_precondition] not the holder")},
+	};
+	FZizevaConnectMetadata Headers;
+	Headers.Add(TEXT("content-type"), TEXT("application/json"));
+	const auto Send = [&Headers](FCall& Call, ESend Answer)
+	{
+		FZizevaProtoError Error = MakeError(EZizevaProtoErrorDomain::Rpc, 14, TEXT("HTTP request failed (no response)"));
+		FZizevaConnectMetadata With = Headers;
+		switch (Answer)
+		{
+		case ESend::Busy:
+			Error = MakeError(EZizevaProtoErrorDomain::Rpc, 8, TEXT("shedding"));
+			break;
+		case ESend::Unavailable:
+			Error = MakeError(EZizevaProtoErrorDomain::Rpc, 14, TEXT("draining"));
+			break;
+		case ESend::Gateway503:
+			Error = MakeError(EZizevaProtoErrorDomain::Rpc, 14, TEXT("HTTP 503"));
+			Error.HttpStatus = 503;
+			break;
+		case ESend::Refused:
+			Error = MakeError(EZizevaProtoErrorDomain::Rpc, 9, TEXT("not the holder"));
+			break;
+		case ESend::CouldNotConnect:
+			Error.bNeverReachedService = true;
+			With = FZizevaConnectMetadata();
+			break;
+		case ESend::NoAnswer:
+			With = FZizevaConnectMetadata();
+			break;
+		}
+		Call.Answer(false, FResp(), Error, With);
+	};
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		FConnectAnnounceCalls Announces;
+		const TSharedRef<FCall> Claim = MakeCall();
+		Announces.Announce(TEXT("lease p1"), Claim);
+		Claim->Start();
+		Claim->Answer(true, FResp(), FZizevaProtoError(), Headers);
+
+		TArray<TProtoResult<FResp>> Released;
+		const TSharedRef<FCall> Release = MakeCall();
+		Collect(Release, Released);
+		Release->RideOutBusy(20);
+		Release->Timeout = FTimespan::FromSeconds(30.0);
+		// Waits drawn the same in every run.
+		Release->RandomStream = FRandomStream(7);
+		const TSharedRef<FRecordingInterceptor> Hook = MakeShared<FRecordingInterceptor>("hook", Log);
+		Hook->bHold = Row.End == EEnd::CancelUnsent;
+		Release->Interceptors.Add(Hook);
+		Announces.Withdraw(TEXT("lease p1"), Release);
+		Release->Start();
+		for (int32 Index = 0; Index < Row.Sends.Num(); ++Index)
+		{
+			ASSERT_FALSE(Release->IsFinished());
+			ASSERT_TRUE(Release->IsOnItsWay());
+			Send(*Release, Row.Sends[Index]);
+			if (Index + 1 < Row.Sends.Num())
+			{
+				// Its next send goes within the ride-out's longest wait.
+				StepVirtual(FConnectRideOut::LongestWaitSeconds * 1.25, 0.05);
+			}
+		}
+		switch (Row.End)
+		{
+		case EEnd::CancelWaiting:
+			ASSERT_FALSE(Release->IsOnItsWay());
+			Release->Cancel();
+			break;
+		case EEnd::CancelOnItsWay:
+			StepVirtual(FConnectRideOut::LongestWaitSeconds * 1.25, 0.05);
+			ASSERT_TRUE(Release->IsOnItsWay());
+			Release->Cancel();
+			break;
+		case EEnd::BusyToItsDeadline:
+			for (int32 Step = 0; Step < 700 && !Release->IsFinished(); ++Step)
+			{
+				if (Release->IsOnItsWay())
+				{
+					Send(*Release, ESend::Busy);
+				}
+				StepVirtual(0.05, 0.05);
+			}
+			break;
+		case EEnd::CancelUnsent:
+			ASSERT_TRUE(Release->Sent.IsEmpty());
+			Release->Cancel();
+			break;
+		case EEnd::Answered:
+			break;
+		}
+		ASSERT_EQ(Released.Num(), 1);
+		ASSERT_FALSE(Released[0].bOk);
+		EXPECT_EQ(Release->ReadEnd(false, Released[0].Error(), Released[0].Headers.Entries.Num() > 0).Answer, Row.Answer);
+		const FString Said = Announces.DescribeWithdrawal(TEXT("lease p1"), *Release, false, Released[0].Error(), Released[0].Headers.Entries.Num() > 0, TEXT("lease"),
+			TEXT("release"), TEXT("released"), TEXT("a claim"));
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Said)), std::string(TCHAR_TO_UTF8(Row.Said)));
+		FConnectPendingRequests::CancelAll();
+	}
+}
+
 // Whether an announce's attempt may still land decides what its withdrawal can say: the service's own answer (a success
 // or its own error, with its headers) is the service's last word on it, and an attempt that could not connect never
 // reached it; a front's page (a gateway's 504, a code only its status gave), no answer at all, and an end with the

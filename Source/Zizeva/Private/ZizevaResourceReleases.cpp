@@ -4,6 +4,7 @@
 #include "Connect/ZizevaConnectCall.h"
 #include "HAL/PlatformTime.h"
 #include "Zizeva.h"
+#include "ZizevaSession.h"
 #include "ZizevaUploader.h"
 #include "zizeva/resources/v1/ZizevaResourcesV1Resources.h"
 
@@ -26,18 +27,6 @@ namespace ZizevaResourceReleasesPrivate
 		Call.Timeout = FTimespan::FromSeconds(FZizevaUploader::ReleaseSeconds);
 		Call.bGoesWhenLineBack = true;
 		Call.bAnswerAtExit = true;
-	}
-
-	/**
-	 * The release's call was ended by the plugin (a cancel, the exit's among them, or its deadline while it waited to go
-	 * again), and the service's last answer to it was that it was too busy: the release ends with that answer, not with
-	 * the plugin's own end, which is no word of the service's.
-	 */
-	bool LastWordWasBusy(const FConnectCallCore& Call, const FZizevaProtoError& Error)
-	{
-		const EZizevaConnectCode Code = Error.GetConnectCode();
-		const bool bOwnEnd = Error.Domain == EZizevaProtoErrorDomain::Local && (Code == EZizevaConnectCode::Canceled || Code == EZizevaConnectCode::DeadlineExceeded);
-		return bOwnEnd && Call.Attempt > 0 && FConnectAnswers::Read(false, Call.LastError, Call.LastHeaders.Num() > 0) == EConnectAnswer::Busy;
 	}
 
 	const TCHAR* EndText(EZizevaReleaseEnd End)
@@ -120,10 +109,20 @@ void FZizevaResourceReleases::EndFailed(const FString& ResourceId, FEntry& Entry
 		Entries.Remove(ResourceId);
 		return;
 	}
-	const bool bLastWordBusy = Call.IsValid() && LastWordWasBusy(*Call, Error);
-	const EZizevaReleaseEnd End = Answer == EConnectAnswer::Busy || bLastWordBusy ? EZizevaReleaseEnd::Busy : EZizevaReleaseEnd::NoAnswer;
-	UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: %s %s (%s)"), *ResourceId, Which, EndText(End),
-		*(bLastWordBusy ? Call->LastError : Error).ToString());
+	// Read over every send of it: the plugin's own end of it (a cancel, the exit's among them, or its time running out as it
+	// waited to go again) is no word of the service's, and the service's last answer stands; the service too busy for a
+	// later send does not say that an earlier one, without its word, was not carried out.
+	const FConnectCallEnd CallEnd = Call.IsValid() ? Call->ReadEnd(false, Error, bAnswered) : FConnectCallEnd{Answer, Error, bAnswered};
+	const EZizevaReleaseEnd End = CallEnd.Answer == EConnectAnswer::Busy ? EZizevaReleaseEnd::Busy : EZizevaReleaseEnd::NoAnswer;
+	if (FZizevaSession::IsNotSignedIn(Error))
+	{
+		// Stopped before it went, for want of a sign-in: the resource is as it was, noted as unreleased.
+		UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: %s was not sent (%s)"), *ResourceId, Which, *Error.ToString());
+	}
+	else
+	{
+		UE_LOG(LogZizeva, Warning, TEXT("Resource %s of an upload may be left on the service: %s %s (%s)"), *ResourceId, Which, EndText(End), *CallEnd.Error.ToString());
+	}
 	EndUnreleased(Entry, End);
 }
 

@@ -25,6 +25,9 @@ namespace
 	const TCHAR* const UnreachableText = TEXT("Zizeva is unreachable. The session refreshes when it is back.");
 	/** The call attribute that names the pair an attempt carried (its generation). */
 	const TCHAR* const CarriedPairAttribute = TEXT("ZizevaSessionPair");
+	/** The call attribute set while an attempt was stopped for want of a sign-in. */
+	const TCHAR* const NotSignedInAttribute = TEXT("ZizevaSessionNotSignedIn");
+	const TCHAR* const NotSignedInText = TEXT("Not sent: not signed in to Zizeva.");
 	constexpr float ApiKeyRetryFirstSeconds = 5.0f;
 	constexpr float ApiKeyRetryMaxSeconds = 120.0f;
 	// After a new sign-in that found the service away, the next one for the callers that ask goes this long after it,
@@ -531,6 +534,22 @@ TSharedRef<IConnectInterceptor> FZizevaSession::GetAuthInterceptor()
 	return AuthInterceptor.ToSharedRef();
 }
 
+FZizevaProtoError FZizevaSession::NotSignedInError()
+{
+	FZizevaProtoError Error;
+	Error.Domain = EZizevaProtoErrorDomain::Local;
+	Error.RawCode = static_cast<int32>(EZizevaConnectCode::Unauthenticated);
+	Error.Message = NotSignedInText;
+	Error.bNeverReachedService = true;
+	return Error;
+}
+
+bool FZizevaSession::IsNotSignedIn(const FZizevaProtoError& Error)
+{
+	return Error.Domain == EZizevaProtoErrorDomain::Local && Error.RawCode == static_cast<int32>(EZizevaConnectCode::Unauthenticated)
+		&& Error.Message.Equals(NotSignedInText, ESearchCase::CaseSensitive);
+}
+
 FConnectRetryPolicy FZizevaSession::MakeRetryPolicy()
 {
 	FConnectRetryPolicy Policy;
@@ -607,13 +626,30 @@ void FZizevaAuthInterceptor::OnRequest(FConnectRequestContext& Context, FConnect
 			}
 			Context.Headers->Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *Pinned->AccessToken));
 			Context.Attributes->Add(CarriedPairAttribute, FString::FromInt(Pinned->PairGeneration));
+			Context.Attributes->Remove(NotSignedInAttribute);
+			Continue(TOptional<FZizevaProtoError>());
+			return;
 		}
-		else
+		Context.Attributes->Remove(CarriedPairAttribute);
+	}
+	// Without a sign-in nothing goes, unless the call carries one of its own (a clear that goes again with the sign-in it
+	// first went with): the attempt ends here, before any byte of it leaves, and says why.
+	bool bCarriesItsOwn = false;
+	if (Context.Headers != nullptr)
+	{
+		for (const TPair<FString, FString>& Header : *Context.Headers)
 		{
-			Context.Attributes->Remove(CarriedPairAttribute);
+			bCarriesItsOwn |= Header.Key.Equals(TEXT("Authorization"), ESearchCase::IgnoreCase) && !Header.Value.IsEmpty();
 		}
 	}
-	Continue(TOptional<FZizevaProtoError>());
+	if (bCarriesItsOwn)
+	{
+		Context.Attributes->Remove(NotSignedInAttribute);
+		Continue(TOptional<FZizevaProtoError>());
+		return;
+	}
+	Context.Attributes->Add(NotSignedInAttribute, TEXT("1"));
+	Continue(FZizevaSession::NotSignedInError());
 }
 
 void FZizevaAuthInterceptor::OnResponse(FConnectResponseContext& Context)
@@ -630,8 +666,9 @@ void FZizevaAuthInterceptor::OnResponse(FConnectResponseContext& Context)
 	{
 		return;
 	}
-	if (!Pinned.IsValid() || !Pinned->bRefreshTransient)
+	if (!Pinned.IsValid() || !Pinned->bRefreshTransient || Context.Attributes->Contains(NotSignedInAttribute))
 	{
+		// Not sent for want of a sign-in: that is what it says, not that the service is away.
 		return;
 	}
 	FZizevaProtoError& Error = *Context.Error;

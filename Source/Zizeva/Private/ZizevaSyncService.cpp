@@ -209,6 +209,9 @@ void FZizevaSyncService::SetReloadLinkStateForTest(TFunction<void(FLinkCallDone 
 
 void FZizevaSyncService::Shutdown()
 {
+	// For good: what reaches the service afterwards (the lease lifting its send block as it ends, at the editor's exit
+	// once the engine has torn its objects down) is noted, and nothing is armed or read for it.
+	bShutDown = true;
 	if (DebounceHandle.IsValid())
 	{
 		FTSTicker::RemoveTicker(DebounceHandle);
@@ -559,13 +562,17 @@ void FZizevaSyncService::WaitForNextEnd(FRunOnceHook Hook)
 
 float FZizevaSyncService::DebounceDelay() const
 {
-	const UZizevaProjectSettings* Settings = UZizevaProjectSettings::Get();
+	const UZizevaProjectSettings* Settings = bShutDown ? nullptr : UZizevaProjectSettings::Get();
 	const int32 Ms = Settings ? Settings->SyncDebounceMs : 300;
 	return static_cast<float>(FMath::Max(Ms, 0)) * 0.001f;
 }
 
 void FZizevaSyncService::ArmDebounce(float Seconds)
 {
+	if (bShutDown)
+	{
+		return;
+	}
 	bUnreachableBackoff = false;
 	if (DebounceHandle.IsValid())
 	{
@@ -1360,6 +1367,10 @@ void FZizevaSyncService::SetSendBlock(const FString& SequenceGuid, const FString
 	SendBlockSequence = SequenceGuid;
 	SendBlockReason = Reason;
 	bSendBlockFailsWaiters = !SequenceGuid.IsEmpty() && bBlocked;
+	if (bShutDown)
+	{
+		return;
+	}
 	const bool bNowForLink = !SendBlockSequence.IsEmpty() && SendBlockSequence.Equals(LinkGuid, ESearchCase::IgnoreCase);
 	if (bNowForLink)
 	{

@@ -132,8 +132,15 @@ public:
 	 */
 	void RefreshTokens(TFunction<void(bool)> OnDone);
 
-	/** The interceptor that puts the bearer token on every call of a client; one instance per session. */
+	/** The interceptor that puts the bearer token on every call of a client, and stops each attempt that would go without
+	 *  a sign-in (NotSignedInError); one instance per session. */
 	TSharedRef<IConnectInterceptor> GetAuthInterceptor();
+
+	/** How an attempt due while the session holds no access token ends, unsent: the plugin's own end (Local,
+	 *  Unauthenticated), nothing of it gone to the service. */
+	static FZizevaProtoError NotSignedInError();
+	/** The error is that end (NotSignedInError): the call did not go for want of a sign-in. */
+	static bool IsNotSignedIn(const FZizevaProtoError& Error);
 
 	/** The default policy plus code 16, which refreshes the pair before the retry (Away when the refresh found the
 	 *  service away, so that the call tries it again; a call that asks again after a refresh of another got through
@@ -220,9 +227,11 @@ private:
 };
 
 /**
- * Puts "Authorization: Bearer <access token>" on every attempt while the session has an access token and,
- * while the session's refresh is transient, reports a final Unauthenticated failure as Unavailable so that
- * callers back off instead of treating the sign-in as dead. Holds the session weakly.
+ * Puts "Authorization: Bearer <access token>" on every attempt while the session has an access token; without one (signed
+ * out, the session gone) an attempt goes only with an Authorization the call set itself, and any other ends at once with
+ * FZizevaSession::NotSignedInError, unsent. While the session's refresh is transient it reports a final Unauthenticated
+ * failure of the service's as Unavailable so that callers back off instead of treating the sign-in as dead. Holds the
+ * session weakly.
  */
 class ZIZEVA_API FZizevaAuthInterceptor : public IConnectInterceptor
 {

@@ -352,7 +352,9 @@ public:
 	/** Runs Shutdown, then releases the members. */
 	~FZizevaSyncService();
 
-	/** Stops the timers, drops the current attempt and writes the pending-marker file (the last try of a save that failed). */
+	/** Stops the timers, drops the current attempt and writes the pending-marker file (the last try of a save that failed).
+	 *  For good: nothing is armed afterwards, and a send block set then is only noted (the engine may have torn down the
+	 *  settings' objects by then). */
 	void Shutdown();
 
 	// Editor hooks. Each replaces one member and does nothing else.
@@ -849,4 +851,6 @@ private:
 	mutable FTSTicker::FDelegateHandle PendingRetryHandle;
 	// Inside Shutdown: its save is the last, and a failed one arms no further try.
 	bool bShuttingDown = false;
+	// Shutdown has run: nothing of the service is armed, and no setting read, afterwards.
+	bool bShutDown = false;
 };

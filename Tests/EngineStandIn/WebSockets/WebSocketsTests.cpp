@@ -6,6 +6,7 @@
 #include "WebSocketsModule.h"
 #include "WebSocketsTestCert.h"
 #include "ZizevaNodePeer.h"
+#include "ZizevaTestLoopback.h"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,21 @@ namespace
 			EXPECT_FALSE(Socket->IsConnected());
 			EXPECT_TRUE(Log.bAllOnGameThread);
 		}
+	}
+
+	// The peer outlives a client that resets its line once the peer has refused its opening, as it outlives one that closes.
+	TEST_F(WebSocketsTest, APeerThatRefusedAnOpeningOutlivesItsClientsReset)
+	{
+		for (int32 Round = 0; Round < 3; ++Round)
+		{
+			SCOPED_TRACE(Round);
+			const std::string Head = ZizevaTest::LoopbackUpgradeThenReset(Peer.GetPort(), "/reject");
+			EXPECT_EQ(Head.rfind("HTTP/1.1 404", 0), 0u) << Head;
+		}
+		FSocketLog Log;
+		TSharedRef<IWebSocket> Socket = Open(TEXT("/"), Log);
+		EXPECT_TRUE(PumpUntil([&] { return Log.Connected == 1; })) << "the peer no longer takes an opening";
+		EXPECT_TRUE(Peer.IsRunning()) << Peer.GetError();
 	}
 
 	TEST_F(WebSocketsTest, ClosingASocketThatIsStillOpeningRaisesNoEvent)

@@ -24,6 +24,7 @@
 #include "ZizevaApi.h"
 #include "Capture/ZizevaCaptureTestSupport.h"
 #include "Commands/ZizevaCommandRouter.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "ZizevaDevServiceTestSupport.h"
 #include "ZizevaEditorLibrary.h"
 #include "ZizevaEditorModule.h"
@@ -445,6 +446,8 @@ TEST_F(FCaptureCommandsEndToEndTest, AViewportCaptureThatTimesOutLeavesNoPicture
 	// The service takes uploads again: one still going would go up now, within its ride-out's time.
 	ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"), FString::Printf(TEXT("{\"method\": \"%s\", \"times\": 0}"), CreateUpload));
 	ZizevaTest::StepVirtual(FZizevaCommandRouter::UploadRideOutSeconds + 10.0, 0.5);
+	// What went meanwhile reaches the service before its record is read.
+	ASSERT_TRUE(ZizevaTest::PumpUntil([]() { return FConnectPendingRequests::NumPendingRequests() == 0; }, 20.0));
 	EXPECT_EQ(Pictures(), PicturesBefore) << "a picture went up after its command's end";
 	EXPECT_EQ(Outcome(CommandId), "TIMEOUT: The command did not finish in time.");
 }

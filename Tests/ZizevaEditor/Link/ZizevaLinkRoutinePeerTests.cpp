@@ -2,6 +2,7 @@
 // tags, the holder and the sync service keep, which toasts show and which page opens.
 #include "Link/ZizevaLinkTestSupport.h"
 
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "Link/ZizevaLinkFlow.h"
 #include "ZizevaSequenceMetaData.h"
 
@@ -429,49 +430,77 @@ TEST_F(FLinkRoutineTest, ALinkWhoseAnswerIsLostIsReadBackFromTheLinkState)
 
 // A link or unlink that the service carries out after the editor's wait for it has ended is read from the link state
 // once the call can no longer land, and the editor then says and shows what the service holds. The service holds the
-// call while the editor's time runs (no real time passes for the editor meanwhile), then carries it out; only then does
-// the editor's time go on.
+// call while the editor's time runs, then carries it out, within the time the editor allows a call to land. The
+// editor's time runs only while the service holds what the editor sent: each request and answer between goes in real
+// time with the editor's clock standing still, as the editor's own clock would hardly move meanwhile.
 TEST_F(FLinkRoutineTest, ALinkOrUnlinkTheServiceCarriesOutLateIsKnownOnceItCanNoLongerLand)
 {
 	const ZizevaTest::FScopedVirtualClock Clock;
 	FStandInMessageDialog::SetHandler([](const FStandInDialogQuestion&) { return EAppReturnType::Yes; });
 	// Longer than the editor's steps through its own time take on a busy machine.
 	const int32 HeldMs = int32(ZizevaTest::WorkSeconds(8.0) * 1000.0);
+	const double Deadline = FZizevaApi::DefaultDeadline().GetTotalSeconds();
 	// What the dev service holds and has not carried out and answered yet.
 	const auto HeldCalls = [this]() { return Dev(TEXT("GET"), TEXT("/__dev/busy"))->GetArrayField(TEXT("calls")).Num(); };
+	// The editor's clock runs until it begins a call (its time for a call to land is up, its pause is over).
+	const auto CallBegins = [](double MaxSeconds)
+	{
+		return ZizevaTest::StepVirtualUntil([]() { return FConnectPendingRequests::NumPendingCalls() > 0; }, MaxSeconds, 0.1);
+	};
+	// Every call of the editor's has ended, its answer (or its cancel) taken, in real time.
+	const auto CallsEnded = []() { return PumpUntil([]() { return FConnectPendingRequests::NumPendingCalls() == 0; }, 20.0); };
+	const auto Unlinks = [this]() { return ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("UnlinkProject")); };
 
-	// The link: out of time at 30 s, its link state read at once shows no link.
+	// The link: held by the service past its deadline; the link state read as it ends shows no link.
 	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Previs"));
 	Dev(TEXT("POST"), TEXT("/__dev/script"), FString::Printf(TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/LinkProject\", \"holdMs\": %d}"), HeldMs));
 	int32 Before = Changes;
 	ZizevaLinkFlow::LinkSequence(Services, Request(ProjectId, EZizevaSyncTarget::Scenes));
-	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this]() { return CalledMethods().Contains(TEXT("GetLinkState")); },
-		FZizevaApi::DefaultDeadline().GetTotalSeconds() + 5.0, 0.5));
-	ZizevaTest::StepVirtual(1.0, 0.5);
+	ASSERT_TRUE(PumpUntil([&HeldCalls]() { return HeldCalls() == 1; })) << "the service never took the link";
+	ZizevaTest::StepVirtual(Deadline + 0.5, 0.5);
+	ASSERT_TRUE(CallsEnded()) << "the link and the link state read after it";
+	ASSERT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("GetLinkState")), 1);
 	ASSERT_FALSE(ServiceLink(ProjectId).IsValid()) << "the service linked before the editor's first look";
-	// The service links it now.
+	EXPECT_EQ(Changes, Before);
+	// The service links it now, while the link may still land.
 	ASSERT_TRUE(PumpUntil([&HeldCalls]() { return HeldCalls() == 0; }, 20.0));
 	ASSERT_TRUE(ServiceLink(ProjectId).IsValid());
-	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this, Before]() { return Changes > Before; }, FConnectCallCore::MayLandWithinSeconds + 10.0, 0.5));
+	ASSERT_TRUE(CallBegins(FConnectCallCore::MayLandWithinSeconds)) << "no second look at the link state";
+	ASSERT_TRUE(CallsEnded());
+	EXPECT_EQ(Changes, Before + 1);
 	EXPECT_EQ(Toasts(), std::vector<FToast>({{Str(FString::Printf(TEXT("Linked %s to Previs."), *SequenceName())), false}}));
 	EXPECT_EQ(Track->GetProjectId(), ProjectId);
 	EXPECT_TRUE(Link->IsLinked() && Link->GetProjectId() == ProjectId);
 
-	// The unlink: every unlink held past the unlink's own time.
+	// The unlink: the first held past its deadline and then refused, so that it is never carried out; the next, sent
+	// after the link state shows the link still there, held past the unlink's own time and then carried out.
 	FStandInNotifications::Reset();
 	Dev(TEXT("POST"), TEXT("/__dev/script"),
-		FString::Printf(TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"holdMs\": %d, \"times\": 1000}"), HeldMs));
+		FString::Printf(TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"holdMs\": %d, \"fail\": {\"code\": \"aborted\"}}"), HeldMs));
+	Dev(TEXT("POST"), TEXT("/__dev/script"),
+		FString::Printf(TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/UnlinkProject\", \"holdMs\": %d, \"times\": 1000, \"queue\": true}"), HeldMs));
+	const int32 UnlinksBefore = Unlinks();
 	Before = Changes;
+	const double UnlinkedAt = FPlatformTime::Seconds();
 	ZizevaLinkFlow::ConfirmAndUnlink(Services);
-	// In small steps, so that the answers of the link state asked meanwhile come within the editor's time for them.
-	ZizevaTest::StepVirtual(FZizevaSyncService::UnlinkSeconds + 2.0, 0.1);
+	ASSERT_TRUE(PumpUntil([&Unlinks, UnlinksBefore]() { return Unlinks() == UnlinksBefore + 1; })) << "the service never took the unlink";
+	ZizevaTest::StepVirtual(Deadline + 0.5, 0.5);
+	ASSERT_TRUE(CallsEnded()) << "the first unlink and the link state read after it";
+	ASSERT_TRUE(CallBegins(10.0)) << "no second unlink";
+	ASSERT_TRUE(PumpUntil([&Unlinks, UnlinksBefore]() { return Unlinks() == UnlinksBefore + 2; })) << "the service never took the second unlink";
+	// The rest of the unlink's time, and a little more; its last call ends meanwhile.
+	ZizevaTest::StepVirtual(UnlinkedAt + FZizevaSyncService::UnlinkSeconds + 2.0 - FPlatformTime::Seconds(), 0.5);
+	ASSERT_TRUE(CallsEnded()) << "the second unlink";
 	ASSERT_TRUE(ServiceLink(ProjectId).IsValid()) << "the service unlinked within the unlink's time";
 	EXPECT_EQ(Changes, Before) << Str(Sync->GetLastError());
-	// The service carries the unlinks out now.
+	// The service carries the second unlink out now.
 	ASSERT_TRUE(PumpUntil([&HeldCalls]() { return HeldCalls() == 0; }, 20.0));
 	ASSERT_FALSE(ServiceLink(ProjectId).IsValid());
-	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([this, Before]() { return Changes > Before; }, FConnectCallCore::MayLandWithinSeconds + 10.0, 0.5));
+	ASSERT_TRUE(CallBegins(FConnectCallCore::MayLandWithinSeconds)) << "no last look at the link state";
+	ASSERT_TRUE(CallsEnded());
+	EXPECT_EQ(Changes, Before + 1);
 	EXPECT_EQ(Toasts(), std::vector<FToast>({{"Unlinked from Zizeva.", false}}));
 	EXPECT_TRUE(Track->GetProjectId().IsEmpty());
 	EXPECT_FALSE(Link->IsLinked());
+	EXPECT_EQ(Unlinks(), UnlinksBefore + 2);
 }

@@ -3,6 +3,7 @@
 // answer may call for an update), keeps its presence on the linked project and withdraws both when it closes, or
 // when the user signs out, also after an update that the service held past the clear.
 #include "Connect/ZizevaConnectCall.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "Dom/JsonObject.h"
 #include "HttpModule.h"
 #include "Interfaces/IHttpRequest.h"
@@ -228,6 +229,13 @@ TEST(ZizevaEditorShellService, ASignOutsClearThatAHeldUpdateUndidGoesAgainOnceTh
 			FString::Printf(TEXT("{\"userId\": \"%s\"}"), UserId)).Body);
 		Services->Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
 	};
+	// A sign-in goes in real time, the editor's clock standing still: its user is known, and what it announces is answered.
+	const auto SignedIn = [&Services](const TCHAR* UserId)
+	{
+		return ZizevaTest::PumpUntil([&Services, UserId]() { return Services->UserId == UserId && FConnectPendingRequests::NumPendingRequests() == 0; }, 20.0);
+	};
+	// What the editor sent while its clock ran has reached the service, and is answered.
+	const auto Reached = []() { return ZizevaTest::PumpUntil([]() { return FConnectPendingRequests::NumPendingRequests() == 0; }, 20.0); };
 	const TCHAR* const First = TEXT("user_dev");
 	SignIn(First);
 	ASSERT_TRUE(ZizevaTest::PumpUntil([&Services]() { return !Services->UserId.IsEmpty(); }));
@@ -283,7 +291,9 @@ TEST(ZizevaEditorShellService, ASignOutsClearThatAHeldUpdateUndidGoesAgainOnceTh
 		{
 			// Announced again by the new sign-in: the second clears would withdraw what this editor says now.
 			SignIn(First);
+			ASSERT_TRUE(SignedIn(First));
 			ZizevaTest::StepVirtual(FConnectCallCore::MayLandWithinSeconds + 10.0, 0.5);
+			ASSERT_TRUE(Reached());
 			EXPECT_EQ(Count(TEXT("ClearPresence")), ClearsBefore + 1);
 			EXPECT_EQ(Count(TEXT("ClearHostSession")), HostClearsBefore + 1);
 			EXPECT_EQ(Left(First), "presence, host session");
@@ -292,9 +302,11 @@ TEST(ZizevaEditorShellService, ASignOutsClearThatAHeldUpdateUndidGoesAgainOnceTh
 		if (Case.Then != nullptr)
 		{
 			SignIn(Case.Then);
+			ASSERT_TRUE(SignedIn(Case.Then));
 		}
 		// Not before the updates could no longer land: a clear then could be undone again.
 		ZizevaTest::StepVirtual(FConnectCallCore::MayLandWithinSeconds - 20.0, 0.5);
+		ASSERT_TRUE(Reached());
 		EXPECT_EQ(Count(TEXT("ClearPresence")), ClearsBefore + 1);
 		// The second clears carry the sign-in the first went with: the service knows whose they are, and clears them.
 		EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&Left, First]() { return Left(First).empty(); }, 30.0, 0.5)) << Left(First);

@@ -678,6 +678,21 @@ TEST_F(FZizevaSendPeerTest, SendsThatCannotGoAnywhereSayWhyAndUploadNothing)
 	EXPECT_EQ(Send->GetLastTarget().Kind, EZizevaSendTargetKind::None);
 }
 
+// Signed out, a send goes nowhere: nothing of it reaches the service, and it says why it did not go.
+TEST_F(FZizevaSendPeerTest, ASendMadeSignedOutSendsNothingAndSaysSo)
+{
+	Session->SignOut();
+	Send->SendPictures({MakePicture(TEXT("beauty"), FColor(200, 30, 30))}, nullptr, Whiteboard(), TEXT("A"), TEXT("send"));
+	const std::vector<FToast> Failed = WaitForToast();
+	ASSERT_EQ(Failed.size(), 1u);
+	EXPECT_TRUE(Failed[0].bFailure);
+	EXPECT_EQ(Failed[0].Text, "Send to Moodboard failed: Not sent: not signed in to Zizeva.");
+	ZizevaTest::PumpFor(0.2);
+	EXPECT_EQ(CountCalls(TEXT("CreateUpload")), 0);
+	EXPECT_EQ(CountCalls(TEXT("PlaceHostImages")), 0);
+	EXPECT_TRUE(Resources().IsEmpty());
+}
+
 TEST_F(FZizevaSendPeerTest, AViewportSendPlacesTheCapturedPictureOnTheWhiteboard)
 {
 	SeedBoards();

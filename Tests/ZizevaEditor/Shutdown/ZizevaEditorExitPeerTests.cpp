@@ -19,7 +19,9 @@
 #include "StandIn/StandInSequencer.h"
 #include "StandIn/StandInWorlds.h"
 #include "ZizevaTrackEditor.h"
+#include "ZizevaApi.h"
 #include "ZizevaEditorPeerFixture.h"
+#include "ZizevaLink.h"
 #include "Widgets/Notifications/SNotificationList.h"
 #include "ZizevaSequenceLease.h"
 #include "ZizevaSyncTestSupport.h"
@@ -286,4 +288,55 @@ TEST_F(FEditorExitTest, AReleaseWaitingOnItsBackoffAtTheExitGoesAtOnce)
 	EXPECT_EQ(Deletes(), 4) << "the release was not sent at the exit";
 	EXPECT_EQ(Unfinished(), 0) << "what the upload made is still on the service";
 	EXPECT_EQ(LeftOnService(), "");
+}
+
+// Another user's editor holds the linked sequence, and an edit waits for the lease, when the editor closes: the end of
+// the lease lifts the sync's send block once the sync has ended, and that reaches for nothing the engine tore down (the
+// project settings' default object among them) nor arms anything of the sync to run afterwards.
+TEST_F(FEditorExitTest, ALeaseHeldElsewhereWithAnEditWaitingEndsWithoutReachingForWhatTheEngineTore)
+{
+	FZizevaLeaseTarget Target = FModuleManager::GetModuleChecked<FZizevaEditorModule>(EditorModuleName()).BuildLeaseTarget();
+	ASSERT_TRUE(Target.IsSet());
+	Target.bServerPathKnown = true;
+	const TSharedRef<FJsonObject> Pair = ZizevaDevServiceTest::ParseObject(
+		ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__auth/pair"), TEXT("{\"userId\": \"grace\"}")).Body);
+	const TSharedRef<FZizevaSession> OtherSession = FZizevaSession::Create();
+	OtherSession->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+	const TSharedRef<FZizevaApi> OtherApi = FZizevaApi::Create(OtherSession);
+	OtherApi->Rebase(BaseUrl);
+	TSharedPtr<FZizevaSequenceLease> OtherLease = FZizevaSequenceLease::Create(OtherApi, FZizevaSyncService::CreateForTest(OtherApi, MakeShared<FZizevaLink>(), false));
+	OtherLease->SetSessionId(TEXT("sess-grace"));
+	OtherLease->SetUserId(TEXT("grace"));
+	OtherLease->BindSession(OtherSession);
+	OtherLease->SetTarget(Target);
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&OtherLease]() { return OtherLease->GetState() == EZizevaLeaseState::Held; }, 20.0));
+	Services->Lease->Release();
+	ZizevaTest::PumpFor(0.2);
+	OtherLease->ClaimNow();
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&OtherLease]() { return OtherLease->GetState() == EZizevaLeaseState::Holder; }, 20.0));
+	Services->Lease->ClaimNow();
+	ASSERT_TRUE(ZizevaTest::PumpUntil([this]() { return Services->Lease->GetState() == EZizevaLeaseState::Held; }, 20.0))
+		<< static_cast<int32>(Services->Lease->GetState());
+	ASSERT_TRUE(Services->Sync->IsSendBlocked(Services->Link->GetSequenceGuid()));
+
+	// An edit the lease keeps back.
+	Services->Sync->MarkAllDirty(false, true);
+	ZizevaTest::PumpFor(0.5);
+	ASSERT_GT(Services->Sync->GetUnsyncedCount(), 0);
+	ASSERT_FALSE(Services->Sync->IsRunning());
+
+	// The other editor lets go as this one closes; nothing pumps its release before the exit.
+	OtherLease->Shutdown();
+	OtherLease.Reset();
+	FStandInSequencer::CloseAll();
+	Sequencer.Reset();
+	FStandInLogCapture Log;
+	Services.Reset();
+	FStandInEngine::Exit();
+	Log.Stop();
+
+	for (const FStandInLogLine& Line : Log.GetLines())
+	{
+		EXPECT_FALSE(Line.Verbosity <= ELogVerbosity::Error && Line.Category.ToString().StartsWith(TEXT("LogZizeva"))) << Str(Line.Text);
+	}
 }

@@ -146,7 +146,6 @@ FString FConnectAnnounceCalls::DescribeWithdrawal(const FString& Key, const FCon
 		Noun.RemoveFromStart(TEXT("a "));
 		return FString::Printf(TEXT("%s: nothing to %s (no %s of it reached the service)"), What, Do, *Noun);
 	}
-	const FString Said = ZizevaOutsideText::OneLine(Error.ToString(), 300);
 	if (Call.EndedHeldBehindEarlier())
 	{
 		return FString::Printf(TEXT("%s unconfirmed (not sent: it waited for the answer of %s of it sent before, which may still land)"), What, Announce);
@@ -157,22 +156,30 @@ FString FConnectAnnounceCalls::DescribeWithdrawal(const FString& Key, const FCon
 			? FString::Printf(TEXT("%s unconfirmed (%s, but %s of it sent before had no answer of the service's and may still land after that)"), What, Done, Announce)
 			: FString::Printf(TEXT("%s %s"), What, Done);
 	}
-	if (FConnectAnswers::Read(false, Error, bAnswered) == EConnectAnswer::Busy)
+	// Read over every send of it: the plugin's own end of it (the exit's cancel, its deadline, a shut-down) is no word of
+	// the service's.
+	const FConnectCallEnd End = Call.ReadEnd(false, Error, bAnswered);
+	const FString Said = ZizevaOutsideText::OneLine(End.Error.ToString(), 300);
+	if (End.Answer == EConnectAnswer::Busy)
 	{
 		// Not done for now: what it was to withdraw is still there, for a later try.
 		return FString::Printf(TEXT("%s not %s (the service was too busy for it: %s)"), What, Done, *Said);
 	}
-	if (FConnectAnswers::IsRefusal(Error) || (Error.Domain == EZizevaProtoErrorDomain::Local && !Call.MayLandLate()))
+	if (End.Answer == EConnectAnswer::Refusal)
 	{
-		// The service's refusal, or the plugin's own end of a call that was not on its way (cancelled unsent, shut down).
 		return FString::Printf(TEXT("%s not %s: %s"), What, Done, *Said);
 	}
-	if (Error.bNeverReachedService)
+	if (End.bNeverSent)
+	{
+		// The plugin ended it before anything of it went.
+		return FString::Printf(TEXT("%s not %s (not sent: %s)"), What, Done, *Said);
+	}
+	if (End.Error.bNeverReachedService)
 	{
 		// Nothing of it went out: the service may still hold what it was to withdraw (unless no announce of it reached it).
 		return FString::Printf(TEXT("%s not %s (could not connect: %s)"), What, Done, *Said);
 	}
-	return bAnswered
+	return End.bAnswered
 		? FString::Printf(TEXT("%s unconfirmed (sent; its answer, %s, does not say whether it was done)"), What, *Said)
 		: FString::Printf(TEXT("%s unconfirmed (sent, no answer: %s)"), What, *Said);
 }

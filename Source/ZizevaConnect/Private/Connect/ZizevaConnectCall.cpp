@@ -299,6 +299,7 @@ void FConnectCallCore::SendAttempt()
 	}
 	// Set first: an attempt that fails before its request goes hands its answer back at once.
 	bAttemptOnItsWay = true;
+	bSentOnce = true;
 	AttemptSentSeconds = FPlatformTime::Seconds();
 	AttemptSent.Reset();
 	const FConnectPendingRequests::FRelayScope Relay(bAnswerAtExit);
@@ -440,7 +441,11 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	{
 		bMayLandLate = true;
 	}
-	bMayHaveBeenCarriedOut = bMayHaveBeenCarriedOut || (bNoWord && Error.Domain != EZizevaProtoErrorDomain::Local && !Error.bNeverReachedService);
+	if (bNoWord && Error.Domain != EZizevaProtoErrorDomain::Local && !Error.bNeverReachedService)
+	{
+		bMayHaveBeenCarriedOut = true;
+		MayHaveLandedAnswer = Error;
+	}
 	// Answered, or ended after something of it went: the service may have taken it. A local error is the plugin's own,
 	// before anything went (a request that could not be encoded).
 	bMayHaveReachedService = bMayHaveReachedService
@@ -488,6 +493,7 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	LastError = Error;
 	LastHeaders = InHeaders;
 	LastTrailers = InTrailers;
+	bLastErrorKept = true;
 	const EZizevaConnectCode Code = Error.GetConnectCode();
 	if (EffectiveInterceptors.IsValid())
 	{
@@ -531,7 +537,7 @@ void FConnectCallCore::Complete(bool bOk, void* Response, FZizevaProtoError Erro
 	// sent, so a request whose completion has not come may have gone.
 	const bool bEarlyEnded = bWokenSend && bAttemptOnItsWay;
 	const bool bNothingLeft = bAttemptOnItsWay && AttemptSent.IsValid() && AttemptSent->NothingLeft();
-	const bool bEndedOnItsWay = bAttemptOnItsWay && !bNothingLeft;
+	bEndedOnItsWay = bAttemptOnItsWay && !bNothingLeft;
 	const bool bHeldBehindEarlier = bWaitingForSuperseded;
 	bEndedHeldBehindEarlier = bHeldBehindEarlier;
 	bMayLandLate = bMayLandLate || bEndedOnItsWay;
@@ -574,6 +580,8 @@ void FConnectCallCore::Complete(bool bOk, void* Response, FZizevaProtoError Erro
 		Context.bWillRetry = false;
 		Context.bHeldBehindEarlier = bHeldBehindEarlier;
 		Context.bMayBeUndone = bMayBeUndone;
+		// Read as each hook asks, from the error as the hooks before it left it.
+		Context.ReadEnd = [this, bOk, &Error, &InHeaders]() { return ReadEnd(bOk, Error, InHeaders.Entries.Num() > 0); };
 		Context.Attributes = Attributes.ToSharedRef();
 		ConnectInterceptorChain::RunResponseChain(*EffectiveInterceptors, RequestChainDepth, Context);
 	}
@@ -587,6 +595,44 @@ void FConnectCallCore::Complete(bool bOk, void* Response, FZizevaProtoError Erro
 	{
 		Transport->NoteEarlySendEnded();
 	}
+}
+
+FConnectCallEnd FConnectCallCore::ReadEnd(bool bOk, const FZizevaProtoError& Error, bool bAnswered) const
+{
+	FConnectCallEnd End;
+	End.bNeverSent = !bSentOnce;
+	if (bOk)
+	{
+		End.Answer = EConnectAnswer::Result;
+		return End;
+	}
+	End.Error = Error;
+	End.bAnswered = bAnswered;
+	End.Answer = FConnectAnswers::Read(false, Error, bAnswered);
+	if (End.Answer != EConnectAnswer::Refusal && Error.Domain == EZizevaProtoErrorDomain::Local && !bEndedOnItsWay && bLastErrorKept)
+	{
+		// The plugin's own end while the call waited to go again says nothing of what the service did: the answer of the
+		// last send does.
+		End.Error = LastError;
+		End.bAnswered = LastError.bAnswered;
+		End.Answer = FConnectAnswers::Read(false, LastError, LastError.bAnswered);
+		End.From = FConnectCallEnd::EFrom::LastSend;
+	}
+	if (End.Answer == EConnectAnswer::Refusal)
+	{
+		return End;
+	}
+	// Neither the service too busy for a later send nor one of which nothing went out says that an earlier one, which may
+	// have been carried out, was not.
+	const bool bSaysNotDone = End.Answer == EConnectAnswer::Busy || End.Error.bNeverReachedService || End.bNeverSent;
+	if (bSaysNotDone && MayHaveLandedAnswer.IsSet())
+	{
+		End.Error = MayHaveLandedAnswer.GetValue();
+		End.bAnswered = End.Error.bAnswered;
+		End.Answer = EConnectAnswer::NoWord;
+		End.From = FConnectCallEnd::EFrom::SendThatMayHaveLanded;
+	}
+	return End;
 }
 
 void FConnectCallCore::Fail(FZizevaProtoError Error, bool bCancelHttp)

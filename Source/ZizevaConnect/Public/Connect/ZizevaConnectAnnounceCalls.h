@@ -58,9 +58,13 @@ public:
 	 * withdrawal's end; otherwise "presence cleared"; "presence unconfirmed (cleared, but an update of it sent before had
 	 * no answer of the service's and may still land after that)"; "... (not sent: it waited for the answer of an update of
 	 * it sent before, which may still land)"; "presence not cleared: <the refusal>"; "presence not cleared (the service was
-	 * too busy for it: <error>)"; "presence not cleared (could not connect: <error>)", when nothing of it went out; "presence unconfirmed (sent; its answer, <error>, does not say
-	 * whether it was done)" or "(sent, no answer: <error>)". What names the thing, Do and Done the deed ("clear",
-	 * "cleared"), Announce its announce ("an update").
+	 * too busy for it: <error>)"; "presence not cleared (could not connect: <error>)", when nothing of it went out;
+	 * "presence not cleared (not sent: <error>)", when the plugin ended it before it went; "presence unconfirmed (sent; its
+	 * answer, <error>, does not say whether it was done)" or "(sent, no answer: <error>)". The withdrawal's end is read over
+	 * every send of it (FConnectCallCore::ReadEnd): one the plugin ended itself while it waited to go again (the exit's
+	 * cancel, its deadline) says what the service answered its last send, and one of whose sends may have been carried out
+	 * is unconfirmed, naming that send's answer. What names the thing, Do and Done the deed ("clear", "cleared"), Announce
+	 * its announce ("an update").
 	 */
 	FString DescribeWithdrawal(const FString& Key, const FConnectCallCore& Call, bool bOk, const FZizevaProtoError& Error, bool bAnswered, const TCHAR* What, const TCHAR* Do,
 		const TCHAR* Done, const TCHAR* Announce) const;

@@ -35,6 +35,34 @@ enum class EConnectAnswer : uint8
 	NoWord,
 };
 
+/**
+ * What the end of a whole call says by the table, read over every send of it (FConnectCallCore::ReadEnd): for a caller
+ * that says what became of what the call asked (a withdrawal, a release).
+ */
+struct FConnectCallEnd
+{
+	/** Whose answer Error is. */
+	enum class EFrom : uint8
+	{
+		/** The call's own end. */
+		TheEnd,
+		/** The answer of its last send: the plugin ended the call itself (a cancel, the exit's among them, or its deadline)
+		 *  while it waited to go again. */
+		LastSend,
+		/** A send of it that may have been carried out, though a later one says nothing was (the service too busy for it,
+		 *  or nothing of it went out). */
+		SendThatMayHaveLanded,
+	};
+
+	EConnectAnswer Answer = EConnectAnswer::NoWord;
+	/** The answer that says it (none for a result), and whether an HTTP answer came with it. */
+	FZizevaProtoError Error;
+	bool bAnswered = false;
+	EFrom From = EFrom::TheEnd;
+	/** No request of the call went out: it ended before its first send (cancelled, shut down, its hooks' own error). */
+	bool bNeverSent = false;
+};
+
 class ZIZEVACONNECT_API FConnectAnswers
 {
 public:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Connect/ZizevaConnectAnswers.h"
 #include "Connect/ZizevaConnectInterceptor.h"
 #include "Connect/ZizevaConnectRetryPolicy.h"
 #include "Connect/ZizevaConnectTransport.h"
@@ -245,6 +246,16 @@ public:
 	 * the call after them (its deadline during the wait for its next send, a cancel), and for one never sent.
 	 */
 	bool MayHaveBeenCarriedOut() const { return bMayHaveBeenCarriedOut || bMayLandLate; }
+	/**
+	 * What the call's end says by the one table of answers, read over every send of it, given how it ended (its result's
+	 * outcome, error and whether an HTTP answer came): a result, or the service's refusal, as it came. When the plugin
+	 * ended the call itself (a cancel, the exit's among them, or its deadline) while it waited to go again, its last
+	 * send's answer stands for the end, which is no word of the service's: busy when the service was too busy for it, its
+	 * refusal, or one that never reached it. And whenever a send of it may have been carried out (MayHaveBeenCarriedOut),
+	 * no word, naming that send's answer, rather than the service too busy for a later send or a later one that never
+	 * reached it. bNeverSent when no request of it went out.
+	 */
+	FConnectCallEnd ReadEnd(bool bOk, const FZizevaProtoError& Error, bool bAnswered) const;
 
 protected:
 	FConnectCallCore(TSharedRef<FConnectTransport>&& InTransport, FString&& InPath, TSharedRef<TMap<FString, FString>>&& InClientHeaders, bool bInNoSideEffects,
@@ -317,6 +328,14 @@ private:
 	bool bMayHaveReachedService = false;
 	/** See MayHaveBeenCarriedOut. */
 	bool bMayHaveBeenCarriedOut = false;
+	/** The answer of the latest send that may have been carried out (ReadEnd). */
+	TOptional<FZizevaProtoError> MayHaveLandedAnswer;
+	/** LastError holds an ended send's answer. */
+	bool bLastErrorKept = false;
+	/** A request of the call went out (its first send got past what it waits for). */
+	bool bSentOnce = false;
+	/** The call ended with its latest request on its way, of which something may have gone out. */
+	bool bEndedOnItsWay = false;
 	/** The deadline passed while an attempt was on its way: the call ends with this error once that attempt's request,
 	 *  cancelled then, has completed. */
 	TOptional<FZizevaProtoError> DeadlineEnd;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Connect/ZizevaConnectAnswers.h"
 #include "Misc/Timespan.h"
 #include "ZizevaProtoResult.h"
 
@@ -57,6 +58,9 @@ struct FConnectResponseContext
 	bool bHeldBehindEarlier = false;
 	/** The call withdraws what an earlier call may still set on the service after it (FConnectCallCore::bMayBeUndone). */
 	bool bMayBeUndone = false;
+	/** On the call's last outcome (not bWillRetry): how the call ended, read over every send of it from the error as the
+	 *  hooks before this one left it (FConnectCallCore::ReadEnd). Unbound for an attempt the call sends again. */
+	TFunction<FConnectCallEnd()> ReadEnd;
 	TSharedRef<FConnectCallAttributes> Attributes = MakeShared<FConnectCallAttributes>();
 };
 

@@ -142,6 +142,9 @@ namespace
 		const auto Call = Make(*Services->Api);
 		if (bCarried)
 		{
+			// On the call itself, so that it goes while signed out (the session's interceptor stops every other call
+			// then), and put back after the session's own, so that another user's sign-in does not take its place.
+			Call->Headers.Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *Bearer));
 			Call->Interceptors.Add(MakeShared<FCarriedSignIn>(Bearer));
 		}
 		const FString SentWith = bAgain ? FString() : (Services->Session.IsValid() ? Services->Session->GetAccessToken() : FString());
