@@ -2,8 +2,9 @@
 # The fault search of the headless host against a randomly slow, busy and broken dev service
 # (Tests/Host/fault-search.mjs, which docs/development.md describes):
 #
-#   bash scripts/fault-search.sh [--seeds 1-500] [--budget SECONDS] [--jobs J] [--build DIR] [--host FILE]
-#                                [--dev-stack FILE] [--descriptor-set FILE] [--seed N --repeat K] [--verbose] [--keep]
+#   bash scripts/fault-search.sh [--seeds 1-500] [--budget SECONDS] [--jobs J|auto] [--build DIR] [--host FILE]
+#                                [--dev-stack FILE] [--descriptor-set FILE] [--seed N --repeat K] [--draws V]
+#                                [--verbose] [--keep]
 #
 # It builds nothing: it runs the host and the descriptor set of the build folder given (--build, else BUILD_DIR, else
 # build/ in this checkout), or the files given, against the dev stack given (else this checkout's). Paths are taken

@@ -2,55 +2,70 @@
 // record rather than by the host's words:
 //
 //   node fault-search.mjs [--build DIR] [--host FILE] [--descriptor-set FILE] [--dev-stack FILE]
-//                         [--seeds A-B[,C...]] [--seed N] [--repeat K] [--budget SECONDS] [--jobs J]
+//                         [--seeds A-B[,C...]] [--seed N] [--draws V] [--repeat K] [--budget SECONDS] [--jobs J|auto]
 //                         [--slack SECONDS] [--verbose] [--keep]
 //
 // For each seed it draws a plan (lib/fault-plan.mjs): a sequence of a few to a few hundred markers, some of whose stills
 // are byte-identical; faults of the dev service (a call held, answered late, or answered with an error of its own:
 // unavailable, resource_exhausted, internal, an error for some items of a batch; for some calls or for a spell; slow
 // deletions), of its upload store (the PUTs), and of the line to it, through a front before it (connections refused,
-// black-holed or cut after the request went, at a call; a gateway's 502 or 504); and a stop (SIGINT or SIGTERM, once or
-// twice, at a moment). It runs the host on the sequence through the front, sometimes with a state folder, sometimes
-// with a second run into another project with the same pictures at the same time, and with a state folder then the next
-// run with that folder against the service once it is calm. It lets the service finish what it holds (GET /__dev/busy)
-// and then checks, from /__dev/state, /__dev/calls and what the front saw:
+// black-holed or cut after the request went, at a call; the front's own 429, 502, 503 or 504 page, for a moment or a
+// spell); and a stop (SIGINT or SIGTERM, once or twice, at a moment). Its holds, late answers and spells lie on both
+// sides of the bounds docs/host.md gives a run and past them, and half its runs wait for host commands past the 60 s in
+// which a finalisation may still land. It runs the host on the sequence through the front, sometimes with a state
+// folder, sometimes with a second run into another project with the same pictures at the same time, and with a state
+// folder then the next run with that folder against the service once it is calm. It lets the service finish what it
+// holds (GET /__dev/busy) and then checks, from /__dev/state and what the front saw (lib/fault-judge.mjs):
 //
-//   1. every scene reference of every project names a resource the service holds finished;
-//   2. a run that says Done delivered every marker of its sequence, and each run's exit status is the documented one
-//      for its verdict (and the signals it was sent);
-//   3. every resource the service holds unfinished is one the run's report counts as unconfirmed or left (and, with a
-//      state folder, one its record keeps), or one that a CreateUploads made whose answer never reached the host (the
-//      front saw it lost, or it came after the sign-off's wait): the leftover the docs say a run cannot know of;
+//   1. every reference of every project (each scene's still, passes, keys' passes, clips, the storyboard's panels, the
+//      images placed on its documents) names a resource the service holds finished;
+//   2. each run's exit status is the documented one for its verdict (and the signals it was sent), a run that met only
+//      what the docs say it rides out ends Done, no verdict names an answer the steps ride out as a call's own failure,
+//      and a run that says Done delivered every marker of its sequence with every pass of its still and keys that it
+//      captured, each naming the picture captured;
+//   3. every resource the service holds unfinished is one the run's report counts as unconfirmed, not released or left
+//      (and, with a state folder, one its record keeps), or one that a CreateUploads made whose answer never reached the
+//      host (the front saw it lost, or it came after the sign-off's wait): the leftover the docs say a run cannot know
+//      of; and of those the host knew of, at most one for each picture it did not deliver (none of one it delivered);
 //   4. each sign-off word agrees with what the service holds: a presence, host session or lease that the report says
 //      cleared or released, or does not name (nothing of it reached the service), is not on the service, and a run
 //      with a state folder whose sign-off left a part open keeps itself in its record;
 //   5. the next run with the same state folder leaves nothing of the earlier run's on the service (its presence, host
 //      session, lease, the uploads its record keeps), or says that it could not clear it and keeps it listed;
 //   6. no run outlasts its bounds: --timeout plus the sign-off's 5 s and the exit's 2 s; the sign-off's and the exit's
-//      after a stop signal; a second signal ends it at once.
+//      after a stop signal; a second signal ends it at once;
+//   7. while the service is busy or away for a call, the call goes no more often than docs/host.md's schedule for it:
+//      a step's call again 1 s later, away or busy; the sync's attempts on its backoff (1, 2, 4 ... 30 s) and a release
+//      1 s, 2 s, then every 4 s later while the service is busy (while it is away both go again as the line comes back).
 //
-// One line per seed: "seed N: ok ..." or "seed N: FAILED invariant I (...): what | drew: the plan". A seed replays with
-// --seed N (what it draws is the same; the machine's timing is not, so --repeat K replays it K times). The exit status
-// is 0 when every seed held, 1 when one failed, 2 for a bad command line.
+// One line per seed: "seed N: ok ..." or "seed N: FAILED invariant I (...): what | ran: ... | drew: the plan | replay:
+// COMMAND", the command to paste into a shell. A seed replays with --seed N (what it draws is the same, for the version
+// of the draws given; the machine's timing is not, so --repeat K replays it K times). The exit status is 0 when every
+// seed held, 1 when one failed, 2 for a bad command line.
 //
-// The bounds the search keeps its draws within, and the run's it checks, are those of docs/host.md, listed in
-// lib/fault-plan.mjs (assumedBounds): holds and late answers of at most 35 s, spells and breaks of at most 30 s, the
-// sign-off's 5 s and the exit's 2 s. A slower build stretches the slack given to the run's own work (work-seconds.mjs).
+// The bounds the search sets its draws against, and the run's it checks, are those of docs/host.md, listed in
+// lib/fault-plan.mjs (assumedBounds). A slower build stretches the slack given to the run's own work (work-seconds.mjs).
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { gunzipSync } from "node:zlib";
-import { assumedBounds, describePlan, methods, mustEndDone, planOf } from "./lib/fault-plan.mjs";
-import { post, runHost, sceneReferences, startFront, startPeer, useHost } from "./lib/host-run.mjs";
+import { assumedBounds, describePlan, drawsVersions, latestDraws, methods, mustEndDone, planOf } from "./lib/fault-plan.mjs";
+import { post, referencesOf, runHost, startFront, startPeer, useHost } from "./lib/host-run.mjs";
+import { announceCalls, commandLine, judgeSchedules, releaseCalls, riddenOutNamedAsFailure, seedLine, signOffBeganAt, surplusUploadsOf, undeliveredOf } from "./lib/fault-judge.mjs";
 import { announcedSessionOf, cleanUpsOf, projectOf, recordOf, signOffOf, verdictOf } from "./lib/report-words.mjs";
 import { timeScale, workSeconds } from "./work-seconds.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const checkout = path.resolve(here, "..", "..");
 
+// The most seeds "--jobs auto" runs at a time, however many CPUs there are: each seed runs one or two hosts at a time,
+// with a dev stack and a front of its own, and spends most of its time waiting out its faults.
+const mostJobs = 3;
+const defaultDevStack = path.join(checkout, "Tests", "Peers", "dev-stack.mjs");
+
 const usage = `usage: fault-search.mjs [--build DIR] [--host FILE] [--descriptor-set FILE] [--dev-stack FILE]
-                       [--seeds A-B[,C...]] [--seed N] [--repeat K] [--budget SECONDS] [--jobs J]
+                       [--seeds A-B[,C...]] [--seed N] [--draws V] [--repeat K] [--budget SECONDS] [--jobs J|auto]
                        [--slack SECONDS] [--verbose] [--keep]
 
   --build DIR           the build folder whose host and descriptor set to use (default: build in the checkout)
@@ -59,16 +74,17 @@ const usage = `usage: fault-search.mjs [--build DIR] [--host FILE] [--descriptor
   --dev-stack FILE      the dev stack to run against (default: Tests/Peers/dev-stack.mjs of the checkout)
   --seeds LIST          the seeds, as numbers and ranges (default: 1-20)
   --seed N              one seed, to replay it
+  --draws V             the version of the draws the seeds are drawn by (default ${latestDraws}, the latest; ${drawsVersions.join(", ")})
   --repeat K            run each seed K times (default 1)
   --budget SECONDS      start no seed after SECONDS (the seeds under way finish)
-  --jobs J              seeds at a time (default 2)
+  --jobs J|auto         seeds at a time (default auto: one for each CPU this process may use, at most ${mostJobs})
   --slack SECONDS       the time the run's own work may add to a bound (default 3, stretched by the build's time scale)
   --verbose             print the runs' reports after each seed's line
   --keep                keep each seed's work folder (its sequence, state folders and reports)`;
 
 function parseOptions(argv) {
-  const given = { build: path.join(checkout, "build"), seeds: "1-20", repeat: 1, budget: Infinity, jobs: 2, slack: 3, verbose: false, keep: false };
-  const takesValue = ["--build", "--host", "--descriptor-set", "--dev-stack", "--seeds", "--seed", "--repeat", "--budget", "--jobs", "--slack"];
+  const given = { build: path.join(checkout, "build"), seeds: "1-20", draws: String(latestDraws), repeat: 1, budget: Infinity, jobs: "auto", verbose: false, keep: false };
+  const takesValue = ["--build", "--host", "--descriptor-set", "--dev-stack", "--seeds", "--seed", "--draws", "--repeat", "--budget", "--jobs", "--slack"];
   for (let at = 0; at < argv.length; at++) {
     const name = argv[at];
     if (name === "--help" || name === "-h") {
@@ -107,17 +123,23 @@ function parseOptions(argv) {
     }
   }
   const build = path.resolve(given.build);
+  const draws = Number(given.draws);
+  if (!/^\d+$/.test(String(given.draws)) || !drawsVersions.includes(draws)) {
+    throw new Error(`--draws takes a version of the draws (${drawsVersions.join(", ")}), not ${given.draws}`);
+  }
   return {
     seeds,
+    draws,
     repeat: number("repeat", given.repeat, 1),
     budget: given.budget === Infinity ? Infinity : number("budget", given.budget, 1),
-    jobs: number("jobs", given.jobs, 1),
-    slack: number("slack", given.slack, 0),
+    jobs: given.jobs === "auto" ? Math.max(1, Math.min(mostJobs, os.availableParallelism(), seeds.length * number("repeat", given.repeat, 1))) : number("jobs", given.jobs, 1),
+    slack: given.slack === undefined ? 3 : number("slack", given.slack, 0),
+    slackGiven: given.slack !== undefined,
     verbose: given.verbose,
     keep: given.keep,
     host: path.resolve(given.host ?? path.join(build, "bin", "ZizevaHost")),
     descriptorSet: path.resolve(given.descriptorSet ?? path.join(build, "Proto", "zizeva-descriptors.pb")),
-    devStack: path.resolve(given.devStack ?? path.join(checkout, "Tests", "Peers", "dev-stack.mjs")),
+    devStack: path.resolve(given.devStack ?? defaultDevStack),
   };
 }
 
@@ -134,6 +156,22 @@ try {
   process.exit(2);
 }
 useHost(options.host);
+
+// The command that replays a seed as this search ran it, to paste into a shell.
+function replayOf(seed) {
+  const words = ["bash", path.join(checkout, "scripts", "fault-search.sh"), "--host", options.host, "--descriptor-set", options.descriptorSet];
+  if (options.devStack !== defaultDevStack) {
+    words.push("--dev-stack", options.devStack);
+  }
+  if (options.draws !== latestDraws) {
+    words.push("--draws", String(options.draws));
+  }
+  if (options.slackGiven) {
+    words.push("--slack", String(options.slack));
+  }
+  words.push("--seed", String(seed));
+  return `${timeScale !== 1 ? `ZIZEVA_TEST_TIME_SCALE=${timeScale} ` : ""}${commandLine(words)}`;
+}
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // The dev stacks and host runs under way, stopped if the search itself fails.
@@ -225,9 +263,9 @@ async function settle(baseUrl, boundMs) {
 }
 
 // Starts a run of the host on the plan's sequence through the front, sending it the stop signals its plan gives.
-function startRun(label, plan, context, { stateDir, signal }) {
-  const run = { label, stateDir, signals: [], lines: [], timers: [], startedAt: Date.now(), endedAt: 0, result: null, record: null };
-  const args = ["--api-url", context.url, "--sequence", context.sequenceFile, "--timeout", String(plan.timeout), "--command-wait", String(plan.commandWait)];
+function startRun(label, plan, context, { stateDir, signal, commandWait = plan.commandWait }) {
+  const run = { label, stateDir, signals: [], lines: [], timers: [], startedAt: Date.now(), endedAt: 0, result: null, record: null, commandWait };
+  const args = ["--api-url", context.url, "--sequence", context.sequenceFile, "--timeout", String(plan.timeout), "--command-wait", String(commandWait)];
   if (stateDir) {
     args.push("--state-dir", stateDir);
   }
@@ -289,18 +327,6 @@ function idsOfAnswer(entry) {
   return [...new Set(bytes.toString("latin1").match(/res_[0-9a-f]{20}/g) ?? [])];
 }
 
-// When a run began to sign off, as far as the report and the signals tell: the first stop signal, its "Stopping: " line,
-// its command step's end, or its end.
-function signOffBeganAt(run) {
-  const at = [run.endedAt, ...run.signals.map((each) => each.at)];
-  for (const { line, at: when } of run.lines) {
-    if (/^Stopping: |^Host commands:/.test(line)) {
-      at.push(when);
-    }
-  }
-  return Math.min(...at);
-}
-
 // What the service holds of one run: its presence, host session and lease, and its uploads left unfinished.
 function heldOf(state, run, now) {
   const project = run.project;
@@ -331,15 +357,6 @@ function readRun(run, state) {
   run.guardKilled = run.result?.signal === "SIGKILL";
 }
 
-const invariantNames = {
-  1: "every scene reference names a resource the service holds finished",
-  2: "a run that says Done delivered its markers, and its exit status is the documented one",
-  3: "every upload left unfinished is one the report names",
-  4: "each sign-off word agrees with the service",
-  5: "the next run leaves nothing of the earlier run's",
-  6: "no run outlasts its bounds",
-};
-
 // The invariants of the runs against what the service holds once it has finished what it held.
 // runs are the runs judged now; earlier, those of the seed judged before them (whose projects and sessions are theirs);
 // flagged, the projects whose scene references were found wanting already (said once).
@@ -351,15 +368,15 @@ function judge(runs, earlier, service, front, sequence, problems, flagged) {
   const resources = state.resources ?? {};
   const scenes = Object.values(state.sync?.scenes ?? {});
   const labelOf = (projectId) => [...runs, ...earlier].find((run) => run.project === projectId)?.label;
-  for (const projectId of new Set(scenes.map((scene) => scene.projectId))) {
-    const refs = scenes.filter((scene) => scene.projectId === projectId)
-      .flatMap((scene) => [scene.binding?.stillResourceId, ...Object.values(scene.binding?.passes ?? {})]).filter((id) => id);
-    const missing = refs.filter((id) => resources[id]?.status !== "ready");
+  const references = referencesOf(state);
+  for (const projectId of new Set(references.map((ref) => ref.projectId))) {
+    const refs = references.filter((ref) => ref.projectId === projectId);
+    const missing = refs.filter((ref) => resources[ref.id]?.status !== "ready");
     if (missing.length > 0 && !flagged.has(projectId)) {
       flagged.add(projectId);
-      const shown = [...new Set(missing)].slice(0, 4).map((id) => `${id} ${resources[id]?.status ?? "gone"}`);
+      const shown = missing.slice(0, 3).map((ref) => `${ref.what}: ${ref.id} ${resources[ref.id]?.status ?? "gone"}`);
       const label = labelOf(projectId);
-      add(1, `${missing.length} of the ${refs.length} scene references of ${label ? `the ${label} run's project` : `project ${projectId}`} name resources the service does not hold finished (${shown.join(", ")})${runs.length === 1 && earlier.length > 0 ? `, after the ${runs[0].label} run` : ""}`);
+      add(1, `${missing.length} of the ${refs.length} references of ${label ? `the ${label} run's project` : `project ${projectId}`} name resources the service does not hold finished (${shown.join("; ")})${runs.length === 1 && earlier.length > 0 ? `, after the ${runs[0].label} run` : ""}`);
     }
   }
 
@@ -416,15 +433,17 @@ function judge(runs, earlier, service, front, sequence, problems, flagged) {
     } else if (namesStop && (stopped?.name !== namesStop || code === 1)) {
       add(2, `the ${run.label} run exits ${code} with "${line.slice(0, 120)}"${stopped ? ` after a ${stopped.name}` : ", though it was sent no signal"}`);
     }
+    const riddenOut = kind === "failed" ? riddenOutNamedAsFailure(line) : null;
+    if (riddenOut) {
+      add(2, `the ${run.label} run ends "${line.slice(0, 200)}" (exit ${code ?? signal}), naming "${riddenOut}" as the call's own failure, an answer the docs say a step rides out for its limit`);
+    }
     if (run.mustBeDone && kind !== "done") {
       add(2, `the ${run.label} run met only what the docs say a run rides out (${run.mustBeDone}), and ends "${line.slice(0, 200)}" (exit ${code ?? signal})`);
     }
     if (kind === "done") {
-      const own = scenes.filter((scene) => scene.projectId === run.project);
-      const undelivered = sequence.markers.filter((marker) => !own.some((scene) => String(scene.binding?.markerId ?? "").toLowerCase() === marker.id.toLowerCase()
-        && scene.binding?.spanStatus === "ok" && scene.binding?.stillResourceId));
-      if (undelivered.length > 0) {
-        add(2, `the ${run.label} run says Done, but the service holds no scene with a still for ${undelivered.length} of its ${sequence.markers.length} markers (${undelivered.slice(0, 3).map((marker) => `"${marker.name}"`).join(", ")})`);
+      const problem = undeliveredOf(run, scenes, resources, sequence);
+      if (problem) {
+        add(2, `the ${run.label} run says Done, but ${problem}`);
       }
     }
 
@@ -434,15 +453,20 @@ function judge(runs, earlier, service, front, sequence, problems, flagged) {
     const recordedIds = new Set(records.flatMap((each) => each.resources));
     if (!run.signOff?.atOnce) {
       const known = held.unfinished.filter((resource) => learnt.has(resource.id));
-      const named = (run.signOff?.uploads.unconfirmed ?? 0) + (run.signOff?.uploads.left ?? 0);
+      const uploads = run.signOff?.uploads ?? { unconfirmed: 0, notReleased: 0, left: 0 };
+      const named = uploads.unconfirmed + uploads.notReleased + uploads.left;
       if (known.length > named) {
-        add(3, `the service holds ${known.length} upload(s) of the ${run.label} run unfinished (${known.slice(0, 4).map((resource) => `${resource.id} ${resource.status}`).join(", ")}) that the host was told of, and its report names ${named} as unconfirmed or left`);
+        add(3, `the service holds ${known.length} upload(s) of the ${run.label} run unfinished (${known.slice(0, 4).map((resource) => `${resource.id} ${resource.status}`).join(", ")}) that the host was told of, and its report counts ${named} as unconfirmed, not released or left`);
       }
       if (run.stateDir) {
         const unkept = known.filter((resource) => !recordedIds.has(resource.id));
         if (unkept.length > 0) {
           add(3, `the ${run.label} run's record does not keep ${unkept.length} upload(s) it left unfinished on the service (${unkept.slice(0, 4).map((resource) => resource.id).join(", ")})`);
         }
+      }
+      const surplus = surplusUploadsOf(run, known, state);
+      if (surplus) {
+        add(3, surplus);
       }
     }
 
@@ -509,12 +533,16 @@ async function runSeed(plan) {
   let front = null;
   // What arm() set going, and what of it failed (a fault of the search's own).
   const armed = { timers: [], errors: [] };
+  // For --keep: what the service held last.
+  const kept = { state: null };
+  // What became of the plan's stop signal and second run, when either did not come.
+  const notes = {};
   try {
     stack = await startPeer(options.devStack, [options.descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
     live.stacks.add(stack);
     const baseUrl = `http://127.0.0.1:${stack.port}`;
     const answers = {};
-    front = await startFront(stack.port, answers, { keepAnswersOf: [createUploads] });
+    front = await startFront(stack.port, answers, { keepAnswersOf: [createUploads], keepRequestsOf: [...releaseCalls, ...announceCalls] });
     const context = { url: `http://127.0.0.1:${front.port}`, apiKey, sequenceFile, work, front };
     const scripted = await arm(plan, baseUrl, front, answers, armed);
 
@@ -544,24 +572,39 @@ async function runSeed(plan) {
     if (second) {
       await second.done;
     }
+    const came = (at) => (at.call ? front.passed.some((entry) => entry.method === methods[at.call].name && entry.index === at.index)
+      : at.line ? first.lines.some(({ line }) => line.startsWith(at.line)) : true);
+    const where = (at) => (at.call ? `no ${at.call} #${at.index + 1} came` : `no line "${at.line.trim()}" came`);
+    if (plan.signal && first.signals.length === 0) {
+      notes.signal = `not sent: ${came(plan.signal.at) ? "the run had ended first" : where(plan.signal.at)}`;
+    } else if (plan.signal?.second && first.signals.length === 1) {
+      notes.signal = `the second not sent: the run had ended first`;
+    }
+    if (plan.second && !second) {
+      notes.second = `not started: ${came(plan.second.at) ? "the first run had ended first" : where(plan.second.at)}`;
+    }
 
     const stillBusy = await settle(baseUrl, (assumedBounds.longestSpell + assumedBounds.longestHold + 15) * 1000 * timeScale);
     if (stillBusy) {
       problems.push({ invariant: 0, text: `the dev service still holds ${JSON.stringify(stillBusy).slice(0, 200)} long after the runs (the search's own bounds)` });
     }
     let service = { state: await getJson(`${baseUrl}/__dev/state`), at: Date.now() };
+    kept.state = service.state;
     for (const run of runs) {
       readRun(run, service.state);
     }
     const flagged = new Set();
     judge(runs, [], service, front, plan.sequence, problems, flagged);
+    judgeSchedules(runs, front, problems);
     problems.push(...armed.errors.map((text) => ({ invariant: 0, text })));
 
     if (plan.next && first.stateDir && !first.guardKilled) {
       await calm(plan, baseUrl, front, scripted);
-      const next = startRun("next", plan, context, { stateDir: first.stateDir, signal: null });
+      // Against a calm service the next run has nothing to wait out: it waits for commands no longer than a short run.
+      const commandWait = Math.min(plan.commandWait, 3);
+      const next = startRun("next", plan, context, { stateDir: first.stateDir, signal: null, commandWait });
       next.timeoutSeconds = plan.timeout;
-      next.mustBeDone = mustEndDone({ ...plan, faults: [], signal: null, second: null }) ? "a calm service" : "";
+      next.mustBeDone = mustEndDone({ ...plan, faults: [], signal: null, second: null, commandWait }) ? "a calm service" : "";
       await next.done;
       runs.push(next);
       const stillBusyAfter = await settle(baseUrl, (assumedBounds.longestHold + 15) * 1000 * timeScale);
@@ -569,8 +612,10 @@ async function runSeed(plan) {
         problems.push({ invariant: 0, text: `the dev service still holds ${JSON.stringify(stillBusyAfter).slice(0, 200)} after the next run` });
       }
       service = { state: await getJson(`${baseUrl}/__dev/state`), at: Date.now() };
+      kept.state = service.state;
       readRun(next, service.state);
       judge([next], runs.filter((run) => run !== next), service, front, plan.sequence, problems, flagged);
+      judgeSchedules([next], front, problems);
       judgeNext(first, next, service, problems);
     }
   } catch (error) {
@@ -591,20 +636,25 @@ async function runSeed(plan) {
         fs.writeFileSync(path.join(work, `${run.label}-report.txt`), `${(run.result?.out ?? []).join("\n")}\n`);
         fs.writeFileSync(path.join(work, `${run.label}-log.txt`), run.result?.err ?? "");
       }
+      fs.writeFileSync(path.join(work, "service-state.json"), JSON.stringify(kept.state, null, 1));
+      const startedAt = runs[0]?.startedAt ?? started;
+      fs.writeFileSync(path.join(work, "calls.txt"), (front?.passed ?? []).map((entry) => [((entry.at - startedAt) / 1000).toFixed(3), entry.method.split("/")[1], `#${entry.index + 1}`,
+        entry.gave ? `front ${entry.gave}` : `service ${entry.answered}`, entry.delivered ? "delivered" : "not delivered", entry.request?.toString("latin1").match(/res_[0-9a-f]{20}/)?.[0] ?? ""].join(" ")).join("\n") + "\n");
     } else {
       fs.rmSync(work, { recursive: true, force: true });
     }
   }
-  return { problems, runs, work, ms: Date.now() - started };
+  return { problems, runs, work, notes, ms: Date.now() - started };
 }
 
 // The seeds, K times each, J at a time, within the budget.
 async function main() {
   const tasks = options.seeds.flatMap((seed) => Array.from({ length: options.repeat }, (_, replay) => ({ seed, replay })));
   const startedAt = Date.now();
-  const { longestHold, longestSpell, signOffWait, exitWait } = assumedBounds;
-  console.log(`fault-search: ${options.seeds.length} seed(s)${options.repeat > 1 ? `, ${options.repeat} times each` : ""}, ${options.jobs} at a time, host ${options.host}; `
-    + `the bounds assumed: holds and late answers up to ${longestHold} s, spells and breaks up to ${longestSpell} s, the sign-off's ${signOffWait} s and the exit's ${exitWait} s`);
+  const { exitWait, signOffWait, callDeadline, finalisationLands, longestHold } = assumedBounds;
+  console.log(`fault-search: ${options.seeds.length} seed(s)${options.repeat > 1 ? `, ${options.repeat} times each` : ""}, ${options.jobs} at a time, draws version ${options.draws}, host ${options.host}; `
+    + `the bounds assumed: the exit's ${exitWait} s, the sign-off's ${signOffWait} s, the client's deadline of ${callDeadline} s, a finalisation landing within ${finalisationLands} s`
+    + `${options.draws === 1 ? "" : `, holds, late answers and spells drawn about each and up to ${longestHold} s`}`);
   const results = [];
   let skipped = 0;
   // A fault of the search's own that escapes a seed ends the search, naming the seeds under way.
@@ -626,19 +676,16 @@ async function main() {
         return;
       }
       const { seed, replay } = tasks.shift();
-      const plan = planOf(seed);
+      const plan = planOf(seed, options.draws);
       underWay.add(seed);
-      const { problems, runs, work, ms } = await runSeed(plan);
+      const { problems, runs, work, notes, ms } = await runSeed(plan);
       underWay.delete(seed);
       results.push({ seed, problems, ms });
       const name = `seed ${seed}${options.repeat > 1 ? ` (${replay + 1} of ${options.repeat})` : ""}`;
-      const ran = runs.map((run) => `${run.label} ${run.result?.code ?? run.result?.signal ?? "?"}`).join(", ");
-      if (problems.length === 0) {
-        console.log(`${name}: ok in ${seconds(ms)} (${ran}) | drew: ${describePlan(plan)}`);
-      } else {
-        const invariants = [...new Set(problems.map((problem) => problem.invariant))].sort();
-        console.log(`${name}: FAILED invariant ${invariants.join(", ")} (${invariants.map((each) => invariantNames[each] ?? "the search's own").join("; ")}): ${problems.map((problem) => `[${problem.invariant}] ${problem.text}`).join("; ")} | ran: ${ran} in ${seconds(ms)} | drew: ${describePlan(plan)} | replay: fault-search --seed ${seed}`);
-      }
+      const ran = runs.map((run) => `${run.label} ${run.result?.code ?? run.result?.signal ?? "?"} in ${seconds((run.endedAt || Date.now()) - run.startedAt)}`
+        + `${run.signals.length ? ` (${run.signals.map((each) => `${each.name} at ${seconds(each.at - run.startedAt)}`).join(", ")})` : ""}`).join(", ");
+      const drew = describePlan(plan, notes);
+      console.log(seedLine({ name, problems, ran, ms, drew, replay: replayOf(seed) }));
       if (options.verbose) {
         for (const run of runs) {
           console.log(`  the ${run.label} run's report (exit ${run.result?.code ?? run.result?.signal}; signals ${run.signals.map((each) => `${each.name} at ${seconds(each.at - run.startedAt)}`).join(", ") || "none"}; ${seconds(run.endedAt - run.startedAt)}):`);

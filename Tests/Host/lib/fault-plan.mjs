@@ -3,24 +3,36 @@
 // second run into another project at the same time, the next run with the same state folder). The same seed draws the
 // same plan on every machine; only the timing of the machine differs between replays.
 //
-// The draws keep within the run's own bounds where an invariant depends on them (see assumedBounds): a service that
-// holds a call for ever, or a line that never comes back, is not a fault of the run's.
+// The draws come in versions (drawsVersions): a seed names one plan only together with the version of the draws it was
+// drawn by, so a seed that found a fault keeps its plan when later versions draw otherwise. Version 1 kept its holds and
+// late answers within 35 s and its spells within 30 s; version 2 draws them up to and past every bound below. Neither
+// holds a call for ever or keeps the line away for good: that is no fault of the run's.
 
-// The bounds the search assumes of the run and the service (docs/host.md), in seconds.
+import { frontPage } from "../../Peers/lib/dev/front.mjs";
+
+// The bounds docs/host.md gives a run, in seconds, which the draws set holds, late answers and spells against.
 export const assumedBounds = {
-  // The client's deadline of a call; holds and late answers are drawn on both sides of it.
-  callDeadline: 30,
-  // The longest a call is held or its answer kept back: past the client's deadline, within the time the docs give a
-  // finalisation the service took to land (after that the run may take it as never landing).
-  longestHold: 35,
-  // The longest spell of a scripted answer, a break in the line or a black hole.
-  longestSpell: 30,
-  // The sign-off's wait for the calls on their way, then the editor exit's for the clears.
-  signOffWait: 5,
+  // The editor exit's wait for the sign-off's clears, and the sign-off's wait for the announces and claims on their way.
   exitWait: 2,
+  signOffWait: 5,
+  // The client's deadline of a call.
+  callDeadline: 30,
+  // A finalisation lands within this of its last send or not at all; a release waits it out before it deletes.
+  finalisationLands: 60,
+  // The limit of the steps that wait on the service (the sign-in, the user, the project, the link, the announce ...), and
+  // the sync's time in which nothing moved.
+  stepLimit: 60,
+  syncStill: 120,
+  // The longest hold, late answer, spell or break drawn: past the longest of the bounds a call meets.
+  longestHold: 75,
+  longestSpell: 75,
   // A second stop signal within this of the first is the same stop.
   sameStop: 0.25,
 };
+
+// The versions of the draws, and the one a seed is drawn by unless told.
+export const drawsVersions = [1, 2];
+export const latestDraws = 2;
 
 // A small, fast generator (mulberry32) seeded through splitmix32, so that neighbouring seeds draw apart.
 export function randomOf(seed) {
@@ -94,8 +106,10 @@ const clearCalls = ["ClearPresence", "ClearHostSession", "ReleaseSequence"];
 const everyCall = Object.keys(methods);
 
 // The sequence: a few to a few hundred markers of 3 to 10 s (now and then one the service does not take), some of them
-// twins of an earlier one (the same camera, span and keys), whose stills are byte-identical.
-function drawSequence(random) {
+// twins of an earlier one (the same camera, span and keys), whose stills are byte-identical. With spansKeepKeys (the draws
+// after version 1), the marker whose span the service does not take is no twin, so that its keys lie in its span: version
+// 1 drew such a marker with its twin's keys now and then, past its end, and the host refused the sequence.
+function drawSequence(random, { spansKeepKeys = false } = {}) {
   const count = random.weighted([[40, () => random.int(1, 5)], [30, () => random.int(6, 20)], [20, () => random.int(21, 80)], [10, () => random.int(81, 300)]])();
   const ticksPerSecond = 24000;
   const markers = [];
@@ -105,7 +119,8 @@ function drawSequence(random) {
   const pose = () => [random.int(-1200, -300), random.int(-400, 400), random.int(100, 500)];
   const angle = () => [random.int(-20, 5), random.int(-40, 40), 0];
   for (let index = 0; index < count; index++) {
-    const twin = markers.length > 0 && random.chance(0.3) ? random.pick(markers) : null;
+    const drawnTwin = markers.length > 0 && random.chance(0.3) ? random.pick(markers) : null;
+    const twin = spansKeepKeys && index === untaken ? null : drawnTwin;
     const seconds = index === untaken ? random.pick([1, 2, 12]) : twin ? (twin.end - twin.start) / ticksPerSecond : random.int(3, 10);
     const length = seconds * ticksPerSecond;
     let camera;
@@ -158,30 +173,66 @@ function drawSequence(random) {
   };
 }
 
+// The lengths each version of the draws gives its faults, in milliseconds. Version 1 kept holds and late answers within
+// 35 s (past the client's deadline, within the finalisation's 60 s) and spells and breaks within 30 s; each draw here
+// takes the generator's numbers in the order it always did, so that version 1's seeds keep their plans.
+const firstReach = {
+  spellMs: (random) => random.pick([1000, 4000, random.ms(1, 30), 30000]),
+  holdMs: (random) => random.weighted([[55, random.ms(0.2, 8)], [25, random.ms(8, assumedBounds.callDeadline - 1)], [20, random.ms(assumedBounds.callDeadline, 35)]]),
+  lateMs: (random) => firstReach.holdMs(random),
+  breakMs: (random) => random.weighted([[40, random.ms(0.5, 3)], [35, random.ms(3, 12)], [25, random.ms(12, 30)]]),
+  windowMs: (random) => random.ms(1, 30),
+  finalizeHoldMs: (random) => (random.chance(0.4) ? random.ms(assumedBounds.callDeadline, 35) : random.ms(1, 10)),
+};
+
+// Version 2: on both sides of every bound a call meets (the exit's 2 s, the sign-off's 5 s, the client's 30 s, the
+// finalisation's and the steps' 60 s), and past the longest of them. A finalisation is held within its 60 s only: one the
+// service carries out later than that is one the docs say may lose a picture, not a fault of the run's.
+const nearBound = (random) => {
+  const bound = random.pick([assumedBounds.exitWait, assumedBounds.signOffWait, assumedBounds.callDeadline, assumedBounds.finalisationLands]);
+  return random.ms(bound * 0.75, bound * 1.25);
+};
+const secondReach = {
+  spellMs: (random) => random.weighted([[25, () => random.ms(1, 4)], [40, () => nearBound(random)], [35, () => random.ms(4, assumedBounds.longestSpell)]])(),
+  holdMs: (random, method) => {
+    const ms = random.weighted([[40, () => random.ms(0.2, 8)], [35, () => nearBound(random)], [25, () => random.ms(8, assumedBounds.longestHold)]])();
+    return method === "FinalizeUploads" ? Math.min(ms, (assumedBounds.finalisationLands - 2) * 1000) : ms;
+  },
+  lateMs: (random) => random.weighted([[40, () => random.ms(0.2, 8)], [35, () => nearBound(random)], [25, () => random.ms(8, assumedBounds.longestHold)]])(),
+  breakMs: (random) => random.weighted([[40, () => random.ms(0.5, 3)], [30, () => random.ms(3, 12)], [30, () => secondReach.spellMs(random)]])(),
+  windowMs: (random) => secondReach.spellMs(random),
+  // Past the client's deadline: most of them just past it, where the run's retry meets the finalisation landing, the rest
+  // up to the finalisation's bound.
+  finalizeHoldMs: (random) => (random.chance(0.5)
+    ? random.weighted([[60, () => random.ms(assumedBounds.callDeadline, assumedBounds.callDeadline + 6)], [40, () => random.ms(assumedBounds.callDeadline + 6, assumedBounds.finalisationLands - 2)]])()
+    : random.ms(1, 10)),
+};
+
 // How a scripted fault takes its calls: the call at an index (after that many others of its method), a few in a row, or
 // a spell of time from that call on.
-function drawTake(random, method) {
+function drawTake(random, method, reach) {
   const skip = random.int(0, Math.max(0, methods[method].calls - 1));
-  return random.weighted([
-    [45, { skip, times: 1 }],
-    [20, { skip, times: random.int(2, 6) }],
-    [35, { skip, forMs: random.pick([1000, 4000, random.ms(1, assumedBounds.longestSpell), assumedBounds.longestSpell * 1000]) }],
-  ]);
+  if (reach === firstReach) {
+    return random.weighted([
+      [45, { skip, times: 1 }],
+      [20, { skip, times: random.int(2, 6) }],
+      [35, { skip, forMs: reach.spellMs(random) }],
+    ]);
+  }
+  return random.weighted([[35, () => ({ skip, times: 1 })], [15, () => ({ skip, times: random.int(2, 6) })], [50, () => ({ skip, forMs: reach.spellMs(random) })]])();
 }
 const describeTake = (take) => (take.forMs ? `for ${(take.forMs / 1000).toFixed(1)} s` : take.times === 1 ? "once" : `${take.times} times`) + (take.skip ? ` after ${take.skip} call(s)` : "");
 
 // A hold (carried out late), a late answer (carried out at once, answered late), or an error of the service's own.
-function drawServiceFault(random, method, flavour) {
-  const take = drawTake(random, method);
+function drawServiceFault(random, method, flavour, reach) {
+  const take = drawTake(random, method, reach);
   const kind = flavour ?? random.weighted([[30, "hold"], [20, "late"], [40, "error"], ...(method === "FinalizeUploads" || method === "CreateUploads" ? [[15, "item"]] : [])]);
-  // On either side of the client's deadline, or short.
-  const longish = () => random.weighted([[55, random.ms(0.2, 8)], [25, random.ms(8, assumedBounds.callDeadline - 1)], [20, random.ms(assumedBounds.callDeadline, assumedBounds.longestHold)]]);
   if (kind === "hold") {
-    const holdMs = longish();
+    const holdMs = reach.holdMs(random, method);
     return { kind: "service", method, script: { holdMs, ...take }, text: `${method} held ${(holdMs / 1000).toFixed(1)} s ${describeTake(take)}` };
   }
   if (kind === "late") {
-    const answerDelayMs = longish();
+    const answerDelayMs = reach.lateMs(random);
     return { kind: "service", method, script: { answerDelayMs, ...take }, text: `${method} answered ${(answerDelayMs / 1000).toFixed(1)} s late ${describeTake(take)}` };
   }
   const code = random.weighted([[40, "resource_exhausted"], [35, "unavailable"], [25, "internal"]]);
@@ -192,35 +243,66 @@ function drawServiceFault(random, method, flavour) {
   return { kind: "service", method, script: { fail: { code, message: `${code} (fault search)` }, ...take }, text: `${method} ${code} ${describeTake(take)}` };
 }
 
+// A spell in which the service says it is too busy for a call of the sync's (its own resource_exhausted or unavailable),
+// while it answers the others.
+function drawBusySpell(random, reach) {
+  const method = random.pick(["CreateUploads", "FinalizeUploads", "SyncMarkers"]);
+  const code = random.pick(["resource_exhausted", "unavailable"]);
+  const skip = random.int(0, Math.max(0, methods[method].calls - 1));
+  const forMs = reach.spellMs(random);
+  return { kind: "service", method, script: { fail: { code, message: `${code} (fault search)` }, skip, forMs }, text: `${method} ${code} ${describeTake({ skip, forMs })}` };
+}
+
 // A break in the line at a call: its connections refused, black-holed, or cut after the request went.
-function drawLineFault(random, method) {
+function drawLineFault(random, method, reach) {
   const index = random.int(0, Math.max(0, methods[method].calls - 1));
   const how = random.weighted([[35, "refuse"], [25, "blackhole"], [40, "cut"]]);
   const when = random.pick(["request", "answer"]);
   const afterMs = when === "request" ? random.weighted([[60, 0], [40, random.int(50, 1500)]]) : 0;
-  const ms = random.weighted([[40, random.ms(0.5, 3)], [35, random.ms(3, 12)], [25, random.ms(12, assumedBounds.longestSpell)]]);
+  const ms = reach.breakMs(random);
   return { kind: "line", method, index, how, when, afterMs, ms,
     text: `line ${how === "refuse" ? "refused" : how === "blackhole" ? "black-holed" : "cut"} ${(ms / 1000).toFixed(1)} s at ${method} #${index + 1}'s ${when === "request" ? `request${afterMs ? ` +${afterMs} ms` : ""}` : "answer"}` };
 }
 
-// A gateway's 502 or 504 to a method's calls: passed on and carried out, not passed on, or given up on after a while
-// while the service carries the call out.
-function drawGateway(random, method) {
+// A gateway's 502 or 504 to a method's calls (version 1): passed on and carried out, not passed on, or given up on after
+// a while while the service carries the call out.
+function drawGateway(random, method, reach) {
   const status = random.pick([502, 504]);
   const how = random.weighted([[45, "forwarded"], [25, "notForwarded"], [30, "gaveUp"]]);
   const skip = random.int(0, Math.max(0, methods[method].calls - 1));
-  const count = random.weighted([[60, { times: random.int(1, 3) }], [40, { windowMs: random.ms(1, assumedBounds.longestSpell) }]]);
-  const answer = { status, contentType: "text/html", body: `<html><body><h1>${status} ${status === 502 ? "Bad Gateway" : "Gateway Time-out"}</h1></body></html>`, skip, ...count,
+  const count = random.weighted([[60, { times: random.int(1, 3) }], [40, { windowMs: reach.windowMs(random) }]]);
+  const answer = { status, ...frontPage(status), skip, ...count,
     ...(how === "notForwarded" ? { notForwarded: true } : how === "gaveUp" ? { afterMs: random.ms(1, 15) } : {}) };
+  return frontFault(method, answer, how);
+}
+
+// A front's own page to a method's calls, for a moment or a spell (version 2): a 502, 503 or 504 passed on and carried
+// out, not passed on, or given up on after a while while the service carries the call out; a 429 of a front that sheds
+// load, which passes nothing on. Its page is HTML, or JSON with a code of the front's own.
+function drawFront(random, method, reach) {
+  const status = random.weighted([[30, 503], [25, 502], [25, 504], [20, 429]]);
+  const how = status === 429 ? "notForwarded" : random.weighted([[40, "forwarded"], [35, "notForwarded"], [25, "gaveUp"]]);
+  const skip = random.int(0, Math.max(0, methods[method].calls - 1));
+  const count = random.chance(0.4) ? { times: random.int(1, 3) } : { windowMs: reach.windowMs(random) };
+  const page = frontPage(status, { json: random.chance(0.25) });
+  const answer = { status, ...page, skip, ...count,
+    ...(how === "notForwarded" ? { notForwarded: true } : how === "gaveUp" ? { afterMs: random.ms(0.5, assumedBounds.callDeadline - 1) } : {}) };
+  return frontFault(method, answer, how);
+}
+
+function frontFault(method, answer, how) {
+  const count = answer.times ? `${answer.times} call(s)` : `for ${(answer.windowMs / 1000).toFixed(1)} s`;
+  const page = answer.contentType === "application/json" ? "a JSON page" : "a page";
   return { kind: "gateway", method, answer,
-    text: `gateway ${status} to ${method} ${count.times ? `${count.times} call(s)` : `for ${(count.windowMs / 1000).toFixed(1)} s`}${skip ? ` after ${skip}` : ""}, ${how === "gaveUp" ? `giving up after ${(answer.afterMs / 1000).toFixed(1)} s` : how === "notForwarded" ? "not passed on" : "passed on"}` };
+    text: `front ${answer.status} (${page}) to ${method} ${count}${answer.skip ? ` after ${answer.skip}` : ""}, ${how === "gaveUp" ? `giving up after ${(answer.afterMs / 1000).toFixed(1)} s` : how === "notForwarded" ? "not passed on" : "passed on"}` };
 }
 
 // The upload store's PUTs: an error, a front's 5xx, a dropped or cut connection, a hold, or a late answer.
-function drawStoreFault(random) {
+function drawStoreFault(random, reach) {
   const how = random.weighted([[30, { status: random.pick([500, 503, 429]) }], [20, { status: random.pick([502, 504]) }], [15, { status: 200, drop: true }], [15, { status: 502, cut: true }],
     [12, { status: 200, delayMs: random.ms(1, 20) }], [8, { status: 200, answerDelayMs: random.ms(1, 20) }]]);
-  const count = random.weighted([[60, { times: random.int(1, 8) }], [40, { forMs: random.ms(1, assumedBounds.longestSpell) }]]);
+  const count = reach === firstReach ? random.weighted([[60, { times: random.int(1, 8) }], [40, { forMs: reach.windowMs(random) }]])
+    : random.weighted([[50, () => ({ times: random.int(1, 8) })], [50, () => ({ forMs: reach.windowMs(random) })]])();
   const text = how.drop ? "dropped" : how.cut ? "cut short" : how.delayMs ? `held ${(how.delayMs / 1000).toFixed(1)} s` : how.answerDelayMs ? `stored and answered ${(how.answerDelayMs / 1000).toFixed(1)} s late`
     : `answered ${how.status}`;
   return { kind: "store", script: { ...how, ...count }, text: `upload PUTs ${text} ${count.times ? `${count.times} time(s)` : `for ${(count.forMs / 1000).toFixed(1)} s`}` };
@@ -236,14 +318,28 @@ function drawSignal(random, duringUploads) {
     [10, () => ({ afterMs: random.ms(0.3, 8) })],
   ])();
   const second = random.weighted([[70, null], [12, { name, afterMs: random.int(0, 200) }], [18, { name: random.pick(["SIGINT", "SIGTERM"]), afterMs: random.ms(0.4, 6) }]]);
+  return { name, at, second };
+}
+export function describeSignal(signal) {
+  const { at, second } = signal;
   const where = at.line ? `as "${at.line.trim()}" is said` : at.call ? `at ${at.call} #${at.index + 1}` : "after the start";
-  return { name, at, second, text: `${name} ${at.afterMs} ms ${where}${second ? `, then ${second.name} ${second.afterMs} ms later` : ""}` };
+  return `${signal.name} ${at.afterMs} ms ${where}${second ? `, then ${second.name} ${second.afterMs} ms later` : ""}`;
 }
 
-// The seed's plan. Each seed takes one or two themes, so that faults that meet each other are drawn together often
-// enough: a slow service (late and held calls, slow deletions), a busy one (its own errors), a broken line, a broken
-// upload store, stops.
-export function planOf(seed) {
+// The seed's plan, by the version of the draws given (latestDraws unless told).
+export function planOf(seed, draws = latestDraws) {
+  if (!drawsVersions.includes(draws)) {
+    throw new Error(`no version ${draws} of the draws (there are ${drawsVersions.join(", ")})`);
+  }
+  const plan = draws === 1 ? firstPlanOf(seed) : secondPlanOf(seed);
+  return { ...plan, draws };
+}
+
+// Version 1. Each seed takes one or two themes, so that faults that meet each other are drawn together often enough: a
+// slow service (late and held calls, slow deletions), a busy one (its own errors), a broken line, a broken upload store,
+// stops.
+function firstPlanOf(seed) {
+  const reach = firstReach;
   const random = randomOf(seed);
   const sequence = drawSequence(random);
   const faults = [];
@@ -252,45 +348,16 @@ export function planOf(seed) {
     themes.add(random.pick(["slow", "busy", "line", "store"]));
   }
   if (themes.has("slow")) {
-    // A slow service: the calls of the uploads and their releases take their time, one way or the other, and a
-    // finalisation may be held past the client's deadline.
-    if (random.chance(0.8)) {
-      const holdMs = random.chance(0.4) ? random.ms(assumedBounds.callDeadline, assumedBounds.longestHold) : random.ms(1, 10);
-      const take = random.weighted([[60, { skip: random.int(0, 1), times: 1 }], [25, { skip: 0, times: random.int(2, 4) }], [15, { skip: 0, forMs: random.ms(1, 10) }]]);
-      faults.push({ kind: "service", method: "FinalizeUploads", script: { holdMs, ...take }, text: `FinalizeUploads held ${(holdMs / 1000).toFixed(1)} s ${describeTake(take)}` });
-    }
-    if (random.chance(0.8)) {
-      const holdMs = random.weighted([[35, random.ms(0.3, 2)], [35, random.ms(2, 6)], [30, random.ms(6, 10)]]);
-      faults.push({ kind: "pace", method: "DeleteResource", pace: { holdMs }, text: `DeleteResource takes ${(holdMs / 1000).toFixed(1)} s` });
-    }
-    if (random.chance(0.7)) {
-      const answerDelayMs = random.ms(0.5, 4);
-      faults.push({ kind: "pace", method: "CreateUploads", pace: { answerDelayMs }, text: `CreateUploads answers ${(answerDelayMs / 1000).toFixed(1)} s after it is carried out` });
-    }
-    if (random.chance(0.3)) {
-      const holdMs = random.ms(0.2, 3);
-      faults.push({ kind: "pace", method: "GetResource", pace: { holdMs }, text: `GetResource takes ${(holdMs / 1000).toFixed(1)} s` });
-    }
-    if (random.chance(0.3)) {
-      faults.push(drawServiceFault(random, random.pick([...announceCalls, ...clearCalls, "SyncMarkers"]), random.pick(["hold", "late"])));
-    }
+    drawSlow(random, reach, faults);
   }
   if (themes.has("busy")) {
-    const count = random.int(1, 3);
-    for (let index = 0; index < count; index++) {
-      const method = random.pick([...uploadCalls, ...announceCalls, ...clearCalls, "SyncMarkers", "RealtimeToken", "GetLinkState"]);
-      faults.push(drawServiceFault(random, method, random.weighted([[75, "error"], [25, method === "FinalizeUploads" || method === "CreateUploads" ? "item" : "error"]])));
-    }
-    // A batch whose items fail apart: some finalised, some not.
-    if (random.chance(0.35)) {
-      faults.push(drawServiceFault(random, random.pick(["FinalizeUploads", "FinalizeUploads", "CreateUploads"]), "item"));
-    }
+    drawBusy(random, reach, faults);
   }
   if (themes.has("line")) {
     const count = random.int(1, 2);
     for (let index = 0; index < count; index++) {
       const method = random.pick([...uploadCalls, ...uploadCalls, ...announceCalls, ...clearCalls, "SyncMarkers", "SyncMarkers", "CreateProject", "LinkProject"]);
-      faults.push(random.chance(0.7) ? drawLineFault(random, method) : drawGateway(random, method));
+      faults.push(random.chance(0.7) ? drawLineFault(random, method, reach) : drawGateway(random, method, reach));
     }
     if (random.chance(0.15)) {
       const ms = random.ms(0.5, 10);
@@ -298,16 +365,16 @@ export function planOf(seed) {
     }
   }
   if (themes.has("store")) {
-    faults.push(drawStoreFault(random));
+    faults.push(drawStoreFault(random, reach));
     if (random.chance(0.3)) {
-      faults.push(drawStoreFault(random));
+      faults.push(drawStoreFault(random, reach));
     }
   }
   if (themes.has("mixed")) {
     const count = random.int(1, 4);
     for (let index = 0; index < count; index++) {
       const method = random.pick(everyCall);
-      faults.push(random.weighted([[50, () => drawServiceFault(random, method)], [30, () => drawLineFault(random, method)], [20, () => drawGateway(random, method)]])());
+      faults.push(random.weighted([[50, () => drawServiceFault(random, method, undefined, reach)], [30, () => drawLineFault(random, method, reach)], [20, () => drawGateway(random, method, reach)]])());
     }
   }
   // A slow service meets stops during the uploads and a second run of the same pictures more often.
@@ -319,34 +386,137 @@ export function planOf(seed) {
     : null;
   const commandWait = random.weighted([[80, 0], [20, random.int(1, 3)]]);
   const timeout = random.pick([60, 90, 120]);
-  return {
-    seed,
-    themes: [...themes],
-    sequence,
-    faults,
-    signal,
-    stateDir,
-    second,
-    next: stateDir,
-    commandWait,
-    timeout,
-  };
+  return { seed, themes: [...themes], sequence, faults, signal, stateDir, second, next: stateDir, commandWait, timeout };
 }
 
-// The plan in one line: what the seed drew.
-export function describePlan(plan) {
+// A slow service: the calls of the uploads and their releases take their time, one way or the other, and a finalisation
+// may be held past the client's deadline.
+function drawSlow(random, reach, faults) {
+  if (random.chance(0.8)) {
+    const holdMs = reach.finalizeHoldMs(random);
+    const take = random.weighted([[60, { skip: random.int(0, 1), times: 1 }], [25, { skip: 0, times: random.int(2, 4) }], [15, { skip: 0, forMs: random.ms(1, 10) }]]);
+    faults.push({ kind: "service", method: "FinalizeUploads", script: { holdMs, ...take }, text: `FinalizeUploads held ${(holdMs / 1000).toFixed(1)} s ${describeTake(take)}` });
+  }
+  if (random.chance(0.8)) {
+    const holdMs = random.weighted([[35, random.ms(0.3, 2)], [35, random.ms(2, 6)], [30, random.ms(6, 10)]]);
+    faults.push({ kind: "pace", method: "DeleteResource", pace: { holdMs }, text: `DeleteResource takes ${(holdMs / 1000).toFixed(1)} s` });
+  }
+  if (random.chance(0.7)) {
+    const answerDelayMs = random.ms(0.5, 4);
+    faults.push({ kind: "pace", method: "CreateUploads", pace: { answerDelayMs }, text: `CreateUploads answers ${(answerDelayMs / 1000).toFixed(1)} s after it is carried out` });
+  }
+  if (random.chance(0.3)) {
+    const holdMs = random.ms(0.2, 3);
+    faults.push({ kind: "pace", method: "GetResource", pace: { holdMs }, text: `GetResource takes ${(holdMs / 1000).toFixed(1)} s` });
+  }
+  if (random.chance(0.3)) {
+    faults.push(drawServiceFault(random, random.pick([...announceCalls, ...clearCalls, "SyncMarkers"]), random.pick(["hold", "late"]), reach));
+  }
+}
+
+// A busy service: its own errors, and batches whose items fail apart (some finalised, some not).
+function drawBusy(random, reach, faults) {
+  const count = random.int(1, 3);
+  for (let index = 0; index < count; index++) {
+    const method = random.pick([...uploadCalls, ...announceCalls, ...clearCalls, "SyncMarkers", "RealtimeToken", "GetLinkState"]);
+    faults.push(drawServiceFault(random, method, random.weighted([[75, "error"], [25, method === "FinalizeUploads" || method === "CreateUploads" ? "item" : "error"]]), reach));
+  }
+  if (random.chance(0.35)) {
+    faults.push(drawServiceFault(random, random.pick(["FinalizeUploads", "FinalizeUploads", "CreateUploads"]), "item", reach));
+  }
+}
+
+// Version 2: the themes of version 1 and a front's own pages, every length drawn up to and past the bounds the docs
+// give, and as many runs that outlive their releases' waits (a --command-wait past the finalisation's 60 s) as runs
+// that end first.
+function secondPlanOf(seed) {
+  const reach = secondReach;
+  const random = randomOf(seed);
+  const sequence = drawSequence(random, { spansKeepKeys: true });
+  const faults = [];
+  const themes = new Set([random.weighted([[26, "slow"], [22, "busy"], [16, "line"], [20, "front"], [8, "store"], [8, "mixed"]])]);
+  if (random.chance(0.35)) {
+    themes.add(random.pick(["slow", "busy", "line", "front", "store"]));
+  }
+  if (themes.has("slow")) {
+    drawSlow(random, reach, faults);
+    // A call of the announces, the lease or the clears held or answered late about the sign-off's or the exit's wait.
+    if (random.chance(0.4)) {
+      const method = random.pick([...announceCalls, ...clearCalls]);
+      const ms = nearBound(random);
+      const late = random.chance(0.5);
+      const take = drawTake(random, method, reach);
+      faults.push({ kind: "service", method, script: { [late ? "answerDelayMs" : "holdMs"]: ms, ...take },
+        text: `${method} ${late ? "answered" : "held"} ${(ms / 1000).toFixed(1)} s${late ? " late" : ""} ${describeTake(take)}` });
+    }
+  }
+  if (themes.has("busy")) {
+    drawBusy(random, reach, faults);
+    if (random.chance(0.45)) {
+      faults.push(drawBusySpell(random, reach));
+    }
+  }
+  if (themes.has("line")) {
+    const count = random.int(1, 2);
+    for (let index = 0; index < count; index++) {
+      const method = random.pick([...uploadCalls, ...uploadCalls, ...announceCalls, ...clearCalls, "SyncMarkers", "SyncMarkers", "CreateProject", "LinkProject"]);
+      faults.push(random.chance(0.7) ? drawLineFault(random, method, reach) : drawFront(random, method, reach));
+    }
+    if (random.chance(0.15)) {
+      const ms = random.ms(0.5, 10);
+      faults.push({ kind: "realtime", afterMs: random.ms(0.5, 6), ms, text: `realtime line cut ${(ms / 1000).toFixed(1)} s` });
+    }
+  }
+  if (themes.has("front")) {
+    const count = random.int(1, 3);
+    for (let index = 0; index < count; index++) {
+      const method = random.weighted([[35, () => "FinalizeUploads"], [15, () => "CreateUploads"], [10, () => "SyncMarkers"], [40, () => random.pick(everyCall)]])();
+      faults.push(drawFront(random, method, reach));
+    }
+  }
+  if (themes.has("store")) {
+    faults.push(drawStoreFault(random, reach));
+    if (random.chance(0.3)) {
+      faults.push(drawStoreFault(random, reach));
+    }
+  }
+  if (themes.has("mixed")) {
+    const count = random.int(1, 4);
+    for (let index = 0; index < count; index++) {
+      const method = random.pick(everyCall);
+      faults.push(random.weighted([[45, () => drawServiceFault(random, method, undefined, reach)], [25, () => drawLineFault(random, method, reach)], [30, () => drawFront(random, method, reach)]])());
+    }
+  }
+  const slow = themes.has("slow");
+  // Half the runs end soon after their sync; the others wait for host commands past the finalisation's 60 s, so that the
+  // releases' waits are over within the run.
+  const commandWait = random.chance(0.5) ? random.int(0, 3) : random.int(assumedBounds.finalisationLands + 2, assumedBounds.finalisationLands + 20);
+  const timeout = commandWait + random.pick([60, 90, 120]);
+  const signal = random.chance(slow ? 0.5 : 0.4) ? drawSignal(random, slow) : null;
+  if (signal?.at.line === "Host commands:" && commandWait > 3) {
+    // Anywhere in a long wait for commands, the releases' waits among it.
+    signal.at.afterMs = random.int(0, commandWait * 1000);
+  }
+  const stateDir = random.chance(0.6);
+  const second = random.chance(slow ? 0.5 : 0.2)
+    ? { stateDir: random.chance(0.5), at: random.weighted([[slow ? 40 : 50, () => ({ afterMs: random.ms(0, 5) })], [slow ? 60 : 50, () => ({ call: "FinalizeUploads", index: 0, afterMs: random.ms(2, 7) })]])() }
+    : null;
+  return { seed, themes: [...themes], sequence, faults, signal, stateDir, second, next: stateDir, commandWait, timeout };
+}
+
+// The plan in one line: what the seed drew. ran, when given, says what became of the stop signal and the second run.
+export function describePlan(plan, ran = {}) {
   const twins = plan.sequence.markers.filter((marker) => marker.twinOf).length;
-  const runs = [plan.stateDir ? "state folder" : "no state folder", plan.second ? `a second run ${plan.second.at.call ? `${(plan.second.at.afterMs / 1000).toFixed(1)} s after the first FinalizeUploads` : `${(plan.second.at.afterMs / 1000).toFixed(1)} s in`}` : null,
-    plan.next ? "then the next run" : null].filter(Boolean).join(", ");
-  const faults = [...plan.faults.map((fault) => fault.text), ...(plan.signal ? [plan.signal.text] : [])];
+  const second = plan.second ? `a second run ${plan.second.at.call ? `${(plan.second.at.afterMs / 1000).toFixed(1)} s after the first FinalizeUploads` : `${(plan.second.at.afterMs / 1000).toFixed(1)} s in`}${ran.second ? ` (${ran.second})` : ""}` : null;
+  const runs = [plan.stateDir ? "state folder" : "no state folder", second, plan.next ? "then the next run" : null].filter(Boolean).join(", ");
+  const faults = [...plan.faults.map((fault) => fault.text), ...(plan.signal ? [`${describeSignal(plan.signal)}${ran.signal ? ` (${ran.signal})` : ""}`] : [])];
   return `${plan.sequence.markers.length} marker(s)${twins ? ` (${twins} twin(s))` : ""}, ${plan.sequence.still.width}x${plan.sequence.still.height}; ${runs}; --timeout ${plan.timeout}${plan.commandWait ? ` --command-wait ${plan.commandWait}` : ""}; faults: ${faults.length ? faults.join("; ") : "none"}`;
 }
 
-
 // Whether the docs say a run rides the fault out (docs/host.md, "What a run does"): the service away or too busy (its own
-// unavailable or resource_exhausted, a gateway's 502 or 504, no answer, a break in the line), a call held or answered
-// late within the longest hold, the upload store away or too busy. The service's other errors are the call's own, and
-// may end a step at once; a realtime line that is down when the wait for commands ends fails the run.
+// unavailable or resource_exhausted, a front's 429, 502, 503 or 504, no answer, a break in the line), a call held or
+// answered late, the upload store away or too busy. The service's other errors are the call's own, and may end a step at
+// once; a realtime line that is down when the wait for commands ends fails the run.
 export function ridesOut(fault) {
   const busy = (code) => code === "unavailable" || code === "resource_exhausted";
   switch (fault.kind) {
@@ -369,7 +539,8 @@ export function faultSeconds(fault) {
     return fault.script.forMs ? fault.script.forMs / 1000 + each : (fault.script.times ?? 1) * each;
   }
   if (fault.kind === "gateway") {
-    return fault.answer.windowMs ? fault.answer.windowMs / 1000 + 15 : (fault.answer.times ?? 1) * ((fault.answer.afterMs ?? 0) / 1000 + 1);
+    const each = (fault.answer.afterMs ?? 0) / 1000 + 1;
+    return fault.answer.windowMs ? fault.answer.windowMs / 1000 + each : (fault.answer.times ?? 1) * each;
   }
   if (fault.kind === "line") {
     // A call that the break left without an answer waits out the client's deadline.
@@ -381,13 +552,33 @@ export function faultSeconds(fault) {
   return Infinity;
 }
 
+// The limit of the step that waits on a method's calls, in seconds (docs/host.md, the steps' table): the run fails once
+// a step's calls are kept from it that long. The lease's end and the sign-off's and the releases' calls do not fail a
+// run; the sync's limit is the time in which nothing moved.
+function stepLimitOf(method) {
+  if (["ClaimSequence", "GetResource", "DeleteResource", ...clearCalls].includes(method)) {
+    return Infinity;
+  }
+  return ["CreateUploads", "FinalizeUploads", "SyncMarkers"].includes(method) ? assumedBounds.syncStill : assumedBounds.stepLimit;
+}
+
 // Whether the plan's first run must end Done: it meets only faults the docs say it rides out, with room in its --timeout
-// for all of them and the run's own work, no stop, no second run, and every span one the service takes.
+// for all of them, its wait for commands and the run's own work, no step kept from its calls for its limit, no stop, no
+// second run, and every span one the service takes. (A break in the line or a front's spell keeps every step that meets
+// it from the service, whatever call it is drawn at.)
 export function mustEndDone(plan) {
   const taken = plan.sequence.markers.every((marker) => {
     const seconds = (marker.end - marker.start) / 24000;
     return seconds >= 3 && seconds <= 10;
   });
-  const busy = plan.faults.reduce((sum, fault) => sum + faultSeconds(fault), 0);
-  return taken && !plan.signal && !plan.second && plan.faults.every(ridesOut) && busy + 45 <= plan.timeout;
+  // The clears come only as the run signs off, after its job: they take none of its --timeout. The lease's step waits
+  // for its claim 15 s at most.
+  const busy = plan.faults.reduce((sum, fault) => sum + (clearCalls.includes(fault.method) ? 0 : fault.method === "ClaimSequence" ? Math.min(faultSeconds(fault), 16) : faultSeconds(fault)), 0);
+  const byStep = new Map();
+  for (const fault of plan.faults) {
+    const limit = fault.kind === "line" ? assumedBounds.stepLimit : stepLimitOf(fault.method);
+    byStep.set(limit, (byStep.get(limit) ?? 0) + faultSeconds(fault));
+  }
+  const withinLimits = [...byStep.entries()].every(([limit, seconds]) => seconds + 10 <= limit);
+  return taken && !plan.signal && !plan.second && plan.faults.every(ridesOut) && withinLimits && busy + 45 + plan.commandWait <= plan.timeout;
 }

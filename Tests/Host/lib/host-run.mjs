@@ -88,7 +88,8 @@ export function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeA
 
 // A front before the dev service (a proxy, a gateway): it passes every request and WebSocket upgrade on, and for the
 // procedures that answers names ("service/Method") lets the dev service answer, then answers the host what answers
-// says instead ({status, contentType, body}), as a front that forwarded a call and failed on its way back; with
+// says instead ({status, contentType, body}, or a list of such, each in force once those before it are spent), as a
+// front that forwarded a call and failed on its way back; with
 // notForwarded it answers so without passing the call on, and with times only that many calls, then passes them; with
 // windowMs only for that long from the first such call (a gateway that times out on its way back for a while); with
 // afterMs it answers so that long after the call came, without waiting for the dev service's answer, while the dev
@@ -119,7 +120,8 @@ export function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeA
 // when each WebSocket upgrade the front passed on arrived (Date.now()).
 // An answer with skip lets that many calls of its method through before it answers any. at(method, index, when, fn) runs
 // fn(entry) at the call of that method that came after index others of it: as it has been passed on whole (when
-// "request") or as the dev service's answer to it comes back, before anything of that answer is passed on ("answer").
+// "request"; one the front answers itself or swallows, as it has come whole) or as the dev service's answer to it comes
+// back, before anything of that answer is passed on ("answer").
 // refuse(ms) begins a break of refused connections at once, as the ones above do. blackHole(ms) swallows the line for that
 // long: a call that comes meanwhile is neither passed on nor answered, an answer that comes back meanwhile is not passed
 // on, and the connections that carried them are closed as it ends (a line whose packets go nowhere until the connection
@@ -127,9 +129,10 @@ export function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeA
 // calls it waits for, a black hole (a break under way ends as it was set to). Each entry of passed also holds the call's
 // index among those of its method, and once they are known the status of the dev service's answer (answered), and
 // whether that answer went to the host whole (delivered, with deliveredAt), or the front's own did instead (gave: its
-// status); for the methods in keepAnswersOf it keeps the bytes of the dev service's answer (answer, as they came). An
+// status); for the methods in keepAnswersOf it keeps the bytes of the dev service's answer (answer, as they came), and
+// for those in keepRequestsOf the bytes of the host's request (request). An
 // entry's cutOff() closes the connection the call came on.
-export async function startFront(port, answers, { keepAnswersOf = [] } = {}) {
+export async function startFront(port, answers, { keepAnswersOf = [], keepRequestsOf = [] } = {}) {
   const http = await import("node:http");
   const net = await import("node:net");
   const sockets = new Set();
@@ -156,9 +159,13 @@ export async function startFront(port, answers, { keepAnswersOf = [] } = {}) {
       hook.fn(entry);
     }
   };
+  // An answer is spent once its times are, or its window is over; of a list, the first that is not spent is in force,
+  // its skip counted from the end of the one before.
+  const spent = (replaced) => replaced.times === 0 || (replaced.until !== undefined && Date.now() >= replaced.until);
   const answerFor = (url) => {
-    const replaced = answers[url.replace(/^\//, "")];
-    if (!replaced || replaced.times === 0) {
+    const given = answers[url.replace(/^\//, "")];
+    const replaced = [given].flat().find((each) => each && !spent(each));
+    if (!replaced) {
       return null;
     }
     if (replaced.skip > 0) {
@@ -168,7 +175,7 @@ export async function startFront(port, answers, { keepAnswersOf = [] } = {}) {
     if (replaced.windowMs !== undefined) {
       replaced.until ??= Date.now() + replaced.windowMs;
       if (Date.now() >= replaced.until) {
-        return null;
+        return answerFor(url);
       }
     }
     if (replaced.times !== undefined) {
@@ -176,8 +183,9 @@ export async function startFront(port, answers, { keepAnswersOf = [] } = {}) {
     }
     return replaced;
   };
-  const give = (res, replaced) => {
+  const give = (res, replaced, entry) => {
     res.gave = replaced.status;
+    entry.gave = replaced.status;
     res.writeHead(replaced.status, replaced.contentType ? { "content-type": replaced.contentType } : {});
     res.end(replaced.body);
   };
@@ -198,9 +206,10 @@ export async function startFront(port, answers, { keepAnswersOf = [] } = {}) {
     unanswered.add(call);
     res.on("finish", () => unanswered.delete(call));
     if (swallowing()) {
-      // Neither passed on nor answered.
+      // Neither passed on nor answered; it came all the same.
       swallowed.add(req.socket);
       req.resume();
+      req.on("end", () => runHooks(entry, "request"));
       return;
     }
     const earlier = calls.get(req.socket) ?? 0;
@@ -221,11 +230,14 @@ export async function startFront(port, answers, { keepAnswersOf = [] } = {}) {
     const replaced = answerFor(req.url);
     if (replaced?.notForwarded) {
       req.resume();
-      req.on("end", () => give(res, replaced));
+      req.on("end", () => {
+        runHooks(entry, "request");
+        give(res, replaced, entry);
+      });
       return;
     }
     if (replaced?.afterMs !== undefined) {
-      setTimeout(() => give(res, replaced), replaced.afterMs);
+      setTimeout(() => give(res, replaced, entry), replaced.afterMs);
     }
     res.on("finish", () => {
       if (res.gave) {
@@ -290,7 +302,7 @@ export async function startFront(port, answers, { keepAnswersOf = [] } = {}) {
       }
       answer.resume();
       if (replaced.afterMs === undefined) {
-        answer.on("end", () => give(res, replaced));
+        answer.on("end", () => give(res, replaced, entry));
       }
     });
     upstream.on("error", () => res.destroy());
@@ -311,6 +323,13 @@ export async function startFront(port, answers, { keepAnswersOf = [] } = {}) {
         const times = await ended;
         done({ ...times, lost: [...lost, ...times.lost], method: call.method });
       }, afterMs));
+    }
+    if (keepRequestsOf.includes(call.method)) {
+      const chunks = [];
+      req.on("data", (chunk) => chunks.push(chunk));
+      req.on("end", () => {
+        entry.request = Buffer.concat(chunks);
+      });
     }
     upstream.on("finish", () => runHooks(entry, "request"));
     if (cutAtRequest && req.url.replace(/^\//, "") === cutAtRequest.method) {
@@ -526,14 +545,57 @@ export async function leftovers(baseUrl) {
   return left;
 }
 
-// The scene references of a project's scenes (every project's, without one): each scene's still and its passes, and those
-// that name a resource the service does not hold ready.
+// Every reference a project holds on the dev service (every project's, without one), as {id, projectId, what}: each
+// scene's still and its passes, its keys' passes, its clip and pass clips, the scene's own resource and voice-over, and
+// each storyboard panel's and placed image's resource of the project's documents. state is /__dev/state.
+export function referencesOf(state, projectId) {
+  const refs = [];
+  const add = (id, owner, what) => {
+    if (id) {
+      refs.push({ id, projectId: owner, what });
+    }
+  };
+  for (const scene of Object.values(state.sync?.scenes ?? {})) {
+    if (projectId !== undefined && scene.projectId !== projectId) {
+      continue;
+    }
+    const binding = scene.binding ?? {};
+    const name = `scene "${scene.name ?? scene.id}"`;
+    add(binding.stillResourceId, scene.projectId, `the still of ${name}`);
+    for (const [pass, id] of Object.entries(binding.passes ?? {})) {
+      add(id, scene.projectId, `the ${pass} pass of ${name}`);
+    }
+    for (const key of binding.keys ?? []) {
+      for (const [pass, id] of Object.entries(key.passes ?? {})) {
+        add(id, scene.projectId, `the ${pass} pass of the key at tick ${key.frame} of ${name}`);
+      }
+    }
+    add(binding.clipResourceId, scene.projectId, `the clip of ${name}`);
+    for (const [pass, id] of Object.entries(binding.clipPasses ?? {})) {
+      add(id, scene.projectId, `the ${pass} clip of ${name}`);
+    }
+    add(scene.resourceId, scene.projectId, `the resource of ${name}`);
+    add(scene.voiceoverResourceId, scene.projectId, `the voice-over of ${name}`);
+  }
+  for (const document of Object.values(state.sync?.documents ?? {})) {
+    if (projectId !== undefined && document.projectId !== projectId) {
+      continue;
+    }
+    for (const panel of document.panels ?? []) {
+      add(panel.imageResourceId, document.projectId, `the panel at tick ${panel.frame} of document ${document.id}`);
+    }
+    for (const item of document.items ?? []) {
+      add(item.resourceId, document.projectId, `image ${item.id} placed on document ${document.id}`);
+    }
+  }
+  return refs;
+}
+
+// The references of a project (every project's, without one), as referencesOf finds them, and those that name a resource
+// the service does not hold ready.
 export async function sceneReferences(baseUrl, projectId) {
   const state = await (await fetch(`${baseUrl}/__dev/state`)).json();
   const resources = state.resources ?? {};
-  const refs = Object.values(state.sync?.scenes ?? {})
-    .filter((scene) => projectId === undefined || scene.projectId === projectId)
-    .flatMap((scene) => [scene.binding?.stillResourceId, ...Object.values(scene.binding?.passes ?? {})])
-    .filter((id) => id);
+  const refs = referencesOf(state, projectId).map((ref) => ref.id);
   return { refs, missing: refs.filter((id) => resources[id]?.status !== "ready"), resources };
 }

@@ -40,7 +40,7 @@ const things = [
 // "Stopped at once ...: "), null when the report has none. Each thing (presence, host session, lease) is "done" (cleared,
 // released), "nothing" (nothing to clear, no lease held, or not named at all: no announce of it reached the service) or
 // "open" (unconfirmed, not cleared, not released, anything else), with the part's words; uploads are counted as the
-// report counts them: unconfirmed, kept and left.
+// report counts them: unconfirmed, not released (the service too busy for their release), kept and left.
 export function signOffOf(out) {
   let found = null;
   for (const line of out) {
@@ -57,11 +57,11 @@ export function signOffOf(out) {
   for (const [name] of things) {
     said[name] = { state: "nothing", words: "(not named)" };
   }
-  const uploads = { unconfirmed: 0, kept: 0, left: 0 };
+  const uploads = { unconfirmed: 0, notReleased: 0, kept: 0, left: 0 };
   for (const part of parts) {
-    const counted = /^(\d+) uploads? (unconfirmed|kept|left)\b/.exec(part);
+    const counted = /^(\d+) uploads? (unconfirmed|not released|kept|left)\b/.exec(part);
     if (counted) {
-      uploads[counted[2]] += Number(counted[1]);
+      uploads[counted[2] === "not released" ? "notReleased" : counted[2]] += Number(counted[1]);
       continue;
     }
     if (/^no lease held\b/.test(part)) {
@@ -77,6 +77,14 @@ export function signOffOf(out) {
     said[thing[0]] = { state, words: part };
   }
   return { ...found, parts, said, uploads };
+}
+
+// The pictures the run captured, as its report lists them ("  still captured: "NAME" at tick T, PASS, N bytes, SHA-256
+// H", and "  key captured: ..." for a key's): {kind, marker, tick, pass, sha256}, in the order they came.
+export function capturesOf(out) {
+  return out.map((line) => /^ {2}(still|key) captured: "(.*)" at tick (-?\d+), ([\w-]+), \d+ bytes, SHA-256 ([0-9a-f]{64})$/.exec(line))
+    .filter((match) => match)
+    .map(([, kind, marker, tick, pass, sha256]) => ({ kind, marker, tick: Number(tick), pass, sha256 }));
 }
 
 // The project the run made or linked ("Project created: "NAME" (ID)"), "" before it had one.

@@ -18,6 +18,16 @@ import { fromBinary, fromJson, toJson } from "@bufbuild/protobuf";
 
 const pageText = { 429: "Too Many Requests", 502: "Bad Gateway", 503: "Service Unavailable", 504: "Gateway Time-out" };
 
+// A front's own page of status, as {contentType, body}: the HTML page it answers here, or with json a JSON body with a
+// code of the front's own (a number, not the protocol's error), as some gateways answer. The host's checks answer the
+// same pages from their own front (Tests/Host/lib).
+export function frontPage(status, { json = false } = {}) {
+  const title = pageText[status] ?? "Error";
+  return json
+    ? { contentType: "application/json", body: JSON.stringify({ code: status, message: title.toLowerCase() }) }
+    : { contentType: "text/html", body: `<html><body><h1>${status} ${title}</h1></body></html>` };
+}
+
 export function install(service) {
   const scripts = new Map();
 
@@ -132,9 +142,9 @@ export function install(service) {
         request.socket.destroy();
         return;
       }
-      const page = `<html><body><h1>${script.status} ${pageText[script.status] ?? "Error"}</h1></body></html>`;
-      res.writeHead(script.status, { "content-type": "text/html", "content-length": String(Buffer.byteLength(page)) });
-      res.end(page);
+      const page = frontPage(script.status);
+      res.writeHead(script.status, { "content-type": page.contentType, "content-length": String(Buffer.byteLength(page.body)) });
+      res.end(page.body);
     };
   });
 }

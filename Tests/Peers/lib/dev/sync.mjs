@@ -18,7 +18,8 @@
 // linked sequence is bound to one scene of the project; a scene belongs to the sequence id the link was
 // given. Every accepted change raises the link's version by one; a marker send whose base_version is not
 // the current version is refused with VERSION_CONFLICT. A marker's clip and its pass clips become the scene's
-// (binding.clipResourceId, binding.clipPasses by pass name); a send without a clip leaves them as they were.
+// (binding.clipResourceId, binding.clipPasses by pass name); a send without a clip leaves them as they were. Each key
+// keeps its passes (binding.keys[].passes by pass name); a key sent without passes keeps the ones it had.
 // The lease RPCs are another module's.
 import { randomUUID } from "node:crypto";
 import { toJson } from "@bufbuild/protobuf";
@@ -362,7 +363,12 @@ export function install(service) {
         passes: replaceStill ? { ...marker.passes } : previous.passes,
         contentHash: replaceStill ? marker.contentHash : previous.contentHash ?? "",
         metadata: replaceStill ? marker.metadata : previous.metadata,
-        keys: (marker.keys ?? []).map((key) => ({ keyId: key.keyId, frame: key.frame, cover: key.cover })),
+        // A key's passes, as a marker's: a key sent without them keeps the ones it had.
+        keys: (marker.keys ?? []).map((key) => {
+          const before = (previous.keys ?? []).find((each) => sameText(each.keyId, key.keyId));
+          const passes = Object.keys(key.passes ?? {}).length > 0 ? { ...key.passes } : before?.passes ?? {};
+          return { keyId: key.keyId, frame: key.frame, cover: key.cover, passes };
+        }),
         clipResourceId: marker.clipResourceId || previous.clipResourceId || "",
         clipPasses: marker.clipResourceId ? { ...(marker.clipPasses ?? {}) } : previous.clipPasses ?? {},
       };
