@@ -8,6 +8,16 @@
 
 namespace
 {
+	/** The plugin's own end of an attempt whose sign-in is over: nothing of it went. */
+	FZizevaProtoError SignInEnded()
+	{
+		FZizevaProtoError Error;
+		Error.Domain = EZizevaProtoErrorDomain::Local;
+		Error.RawCode = static_cast<int32>(EZizevaConnectCode::FailedPrecondition);
+		Error.Message = TEXT("The Zizeva sign-in it was for has ended");
+		return Error;
+	}
+
 	/** Stops each attempt of a call that is due while the session is not signed in as the call's user. */
 	class FGoesOnlyAs : public IConnectInterceptor
 	{
@@ -27,11 +37,7 @@ namespace
 				Continue(TOptional<FZizevaProtoError>());
 				return;
 			}
-			FZizevaProtoError Error;
-			Error.Domain = EZizevaProtoErrorDomain::Local;
-			Error.RawCode = static_cast<int32>(EZizevaConnectCode::FailedPrecondition);
-			Error.Message = TEXT("The Zizeva sign-in it was for has ended");
-			Continue(Error);
+			Continue(SignInEnded());
 		}
 
 	private:
@@ -96,11 +102,7 @@ namespace
 				Continue(TOptional<FZizevaProtoError>());
 				return;
 			}
-			FZizevaProtoError Error;
-			Error.Domain = EZizevaProtoErrorDomain::Local;
-			Error.RawCode = static_cast<int32>(EZizevaConnectCode::FailedPrecondition);
-			Error.Message = TEXT("The Zizeva sign-in it was for has ended");
-			Continue(Error);
+			Continue(SignInEnded());
 		}
 
 	private:
