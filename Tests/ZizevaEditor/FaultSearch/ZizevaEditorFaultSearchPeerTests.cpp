@@ -47,6 +47,10 @@ namespace
 		{28, "a placement the service answered busy for every send says the picture may be there", true},
 		{45, "a link the service made after the editor's deadline is never known", true},
 		{53, "a send split across two projects when the send project changed during its ride-out", true},
+		{75, "the exit's clear of a presence is cut short by the exit's wait, and nothing says so", false},
+		{97, "the exit's clear of the host session answered busy is not sent again within the exit's wait", false},
+		{153, "a lease claim held behind a release renews 20 s after it was asked, not after it went", false},
+		{156, "a lease release riding out an unavailable service at the sign-out stops unsent, its sign-in not carried", false},
 	};
 
 	std::string Str(const FString& Text)
