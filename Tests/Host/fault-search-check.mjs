@@ -99,6 +99,15 @@ function schedules() {
       calls: [...callsOf("CreateUploads", attempts(every(0, 40, 1.24), 13), busy), ...callsOf("SyncMarkers", every(1, 40, 1.24))], fails: /CreateUploads: \d+ more send\(s\)/ },
     { name: "the sync's attempts on its backoff while CreateUploads is busy, and the one that gets through, hold",
       calls: [...callsOf("CreateUploads", attempts(backoff, 13), busy), ...callsOf("CreateUploads", [121.7]), ...callsOf("SyncMarkers", backoff.map((second) => second + 1))] },
+    // Uploads busy on the backoff up to its 16 s; in the attempt at 31.4 s one upload's calls are answered as given, and the
+    // attempts after it go 1, 2, then 4 s later, busy again.
+    ...[["its upload is finalised", {}, {}], ["its upload is refused by the service", { answered: 400 }, null], ["its upload is created but its finalisation is busy", {}, busy]]
+      .map(([what, created, finalised]) => ({
+        name: `the sync's attempts 1 s apart again after one in which ${what} ${finalised === busy ? "go more often than its backoff" : "hold"}`,
+        calls: [...callsOf("CreateUploads", attempts([...backoff.slice(0, 6), 32.6, 34.7, 38.8], 13), busy), ...callsOf("CreateUploads", [31.57], created),
+          ...(finalised ? callsOf("FinalizeUploads", [31.6], finalised) : [])],
+        fails: finalised === busy ? /CreateUploads: \d+ more send\(s\)/ : undefined,
+      })),
     { name: "the sync's attempts as soon as the line is back, while a front answers FinalizeUploads, are left alone",
       calls: callsOf("FinalizeUploads", attempts(every(0, 20, 0.6), 3), away) },
     { name: "the sync's attempts 1 s apart while the service answers FinalizeUploads busy and a front answers it too",

@@ -121,6 +121,8 @@ export function surplusUploadsOf(run, known, state) {
 // release's lookups and deletions of one resource 1 s, 2 s and then every 4 s later while it is busy. While the service
 // is away the sync and a release go again at once as the line comes back, so no schedule holds them then.
 export const syncCalls = ["CreateUploads", "FinalizeUploads", "SyncMarkers"].map((method) => methods[method].name);
+const [createCall, finalizeCall] = ["CreateUploads", "FinalizeUploads"].map((method) => methods[method].name);
+const uploadCalls = [createCall, finalizeCall];
 export const releaseCalls = ["GetResource", "DeleteResource"].map((method) => methods[method].name);
 // The announces, which also go when what they say changes: judged by their words (the requests' bytes, which the front
 // keeps for them).
@@ -162,16 +164,21 @@ export function judgeSchedules(runs, front, problems) {
     // An upload that takes up a resource kept from an earlier upload of its picture looks it up itself, within its sync
     // attempt, between the releases' sends of that resource: a lookup while an attempt is under way (from its first call
     // to attemptGapMs after its last) is taken for the upload's, and a release's series of sends ends there.
+    // An attempt in which an upload went through (finalised, or refused by the service itself) starts the sync's backoff
+    // over for the uploads, though other uploads of it met the service busy: their next attempt goes 1 s later again.
     const attemptSpans = [];
     for (const entry of calls.filter((each) => syncCalls.includes(each.method))) {
       const last = attemptSpans[attemptSpans.length - 1];
+      const through = answerOf(entry) === "answered" && (entry.method === finalizeCall || (entry.method === createCall && entry.answered !== 200));
       if (last && entry.at - last.to < attemptGapMs) {
         last.to = entry.at;
+        last.uploadThrough ||= through;
       } else {
-        attemptSpans.push({ from: entry.at, to: entry.at });
+        attemptSpans.push({ from: entry.at, to: entry.at, uploadThrough: through });
       }
     }
     const duringAttempt = (at) => attemptSpans.some((span) => at >= span.from && at <= span.to + attemptGapMs);
+    const uploadWentThrough = (at) => attemptSpans.some((span) => span.uploadThrough && at >= span.from && at <= span.to);
     const lookup = methods.GetResource.name;
     const senders = new Map();
     const note = (key, schedule, entry) => senders.set(key, { schedule, calls: [...(senders.get(key)?.calls ?? []), entry] });
@@ -200,7 +207,8 @@ export function judgeSchedules(runs, front, problems) {
           last.answer = last.answer === "busy" || answer === "busy" ? "busy" : last.answer === "away" || answer === "away" ? "away" : "answered";
           continue;
         }
-        sends.push({ at: entry.at, lastAt: entry.at, answer, words: announceCalls.includes(entry.method) ? entry.request?.toString("latin1") : undefined });
+        sends.push({ at: entry.at, lastAt: entry.at, answer, words: announceCalls.includes(entry.method) ? entry.request?.toString("latin1") : undefined,
+          startsOver: uploadCalls.includes(entry.method) && uploadWentThrough(entry.at) });
       }
       for (let from = 0; from < sends.length; from++) {
         const kind = sends[from].answer;
@@ -208,11 +216,12 @@ export function judgeSchedules(runs, front, problems) {
         // A send whose words are not those of the send before is one of the call's own, as what it says changed: the
         // schedule counts from it again.
         const sameWords = (index) => sends[index].words === sends[index - 1].words;
-        if (!waitOf || (from > 0 && sends[from - 1].answer === kind && sameWords(from))) {
+        // An attempt that started the backoff over ends a series and begins the next.
+        if (!waitOf || (from > 0 && sends[from - 1].answer === kind && sameWords(from) && !sends[from].startsOver)) {
           continue;
         }
         let to = from;
-        while (to + 1 < sends.length && sends[to].answer === kind && sameWords(to + 1)) {
+        while (to + 1 < sends.length && sends[to].answer === kind && sameWords(to + 1) && (to === from || !sends[to].startsOver)) {
           to += 1;
         }
         if (to === from) {
