@@ -633,6 +633,113 @@ TEST_F(ConnectCallLifecycle, AnAnnounceThatSaysAllAnewOvertakesAnEarlierOneThatH
 	}
 }
 
+// An announce that says all of its thing anew leaves one call of that thing to go again: an earlier one that waits to go
+// (again) after the service said it is too busy for it ends with that answer, unsent, and one on its way is not sent
+// again after its answer; an announce that does not say all anew leaves the earlier one its own schedule.
+TEST_F(ConnectCallLifecycle, AnOvertakenAnnounceGoesNoMoreSoEachThingGoesAgainOnOneSchedule)
+{
+	enum class EEarlier { WaitingToGoAgain, HeldAfterTheSameRequestWasBusy, OnItsWayThenBusy };
+	struct FRow
+	{
+		const char* Name;
+		EEarlier Earlier;
+		bool bSameWords;
+		bool bOvertakes;
+	};
+	const FRow Rows[] = {
+		{"waiting to go again, new words", EEarlier::WaitingToGoAgain, false, true},
+		{"waiting to go again, the same words", EEarlier::WaitingToGoAgain, true, true},
+		{"held after the same request was busy, new words", EEarlier::HeldAfterTheSameRequestWasBusy, false, true},
+		{"held after the same request was busy, the same words", EEarlier::HeldAfterTheSameRequestWasBusy, true, true},
+		{"on its way, then busy, new words", EEarlier::OnItsWayThenBusy, false, true},
+		{"waiting to go again, the later one not overtaking", EEarlier::WaitingToGoAgain, false, false},
+	};
+	const auto MakeAnnounce = [this](int32 Page)
+	{
+		FReq Request;
+		Request.Page = Page;
+		const TSharedRef<FCall> Call = MakeShared<FCall>(Transport, CallPath, Request, ClientHeaders, false, ClientInterceptors);
+		Call->RideOutBusy(10);
+		return Call;
+	};
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		FConnectAnnounceCalls Announces;
+		TArray<TProtoResult<FResp>> EarlierResults, Ignored;
+		if (Row.Earlier == EEarlier::HeldAfterTheSameRequestWasBusy)
+		{
+			// Another call of the same request, which the service said it is too busy for a moment ago.
+			const TSharedRef<FCall> Before = MakeAnnounce(2);
+			Before->RetrySource = EConnectRetrySource::Disabled;
+			Collect(Before, Ignored);
+			Before->Start();
+			Before->AnswerError(8, TEXT("shedding"));
+			ASSERT_TRUE(Before->IsFinished());
+		}
+		const TSharedRef<FCall> Earlier = MakeAnnounce(2);
+		Collect(Earlier, EarlierResults);
+		Announces.Announce(TEXT("presence p1"), Earlier, true);
+		Earlier->Start();
+		if (Row.Earlier == EEarlier::HeldAfterTheSameRequestWasBusy)
+		{
+			ASSERT_EQ(Earlier->Sent.Num(), 0);
+		}
+		else if (Row.Earlier == EEarlier::WaitingToGoAgain)
+		{
+			ASSERT_EQ(Earlier->Sent.Num(), 1);
+			Earlier->AnswerError(8, TEXT("shedding"));
+			ASSERT_FALSE(Earlier->IsFinished());
+		}
+		StepVirtual(0.3, 0.05);
+		const int32 EarlierSends = Earlier->Sent.Num();
+
+		const TSharedRef<FCall> Later = MakeAnnounce(Row.bSameWords ? 2 : 3);
+		Collect(Later, Ignored);
+		Announces.Announce(TEXT("presence p1"), Later, Row.bOvertakes);
+		Later->Start();
+		if (Row.Earlier == EEarlier::OnItsWayThenBusy)
+		{
+			Earlier->AnswerError(8, TEXT("shedding"));
+		}
+		if (!Row.bOvertakes)
+		{
+			StepVirtual(3.0, 0.05);
+			EXPECT_GT(Earlier->Sent.Num(), EarlierSends) << "an announce that does not say all anew stopped the earlier one";
+			FConnectPendingRequests::CancelAll();
+			continue;
+		}
+		// The earlier one ended with the service's word that it is too busy, not as a cancel: that is what it met.
+		ASSERT_EQ(EarlierResults.Num(), 1);
+		EXPECT_FALSE(EarlierResults[0].bOk);
+		EXPECT_EQ(EarlierResults[0].Error().RawCode, 8);
+		EXPECT_EQ(FConnectAnswers::Read(false, EarlierResults[0].Error()), EConnectAnswer::Busy);
+
+		// The service stays busy: the later one alone goes again, on the ride-out's schedule from its own first send.
+		TArray<double> LaterSends;
+		double Until = FPlatformTime::Seconds() + 8.0;
+		int32 Answered = 0;
+		while (FPlatformTime::Seconds() < Until)
+		{
+			if (Later->Sent.Num() > Answered)
+			{
+				LaterSends.Add(FPlatformTime::Seconds());
+				Answered = Later->Sent.Num();
+				Later->AnswerError(8, TEXT("shedding"));
+			}
+			StepVirtual(0.05, 0.05);
+		}
+		EXPECT_EQ(Earlier->Sent.Num(), EarlierSends) << "the overtaken announce went again";
+		ASSERT_GE(LaterSends.Num(), 2);
+		EXPECT_LE(LaterSends.Num(), 4) << "1 s, then 2, then 4, each within a fifth: at most four sends in 8 s";
+		for (int32 Index = 1; Index < LaterSends.Num(); ++Index)
+		{
+			EXPECT_GE(LaterSends[Index] - LaterSends[Index - 1], 0.79) << "send " << Index;
+		}
+		FConnectPendingRequests::CancelAll();
+	}
+}
+
 // Whether a call that rode out a busy service may have been carried out is read from every one of its sends, not from how
 // it ended: the service's refusal and a word that it is too busy (its own, or a front's 429) leave nothing carried out,
 // whatever ends the call after them (its deadline as it waits to go again); a send answered without the service's word on
