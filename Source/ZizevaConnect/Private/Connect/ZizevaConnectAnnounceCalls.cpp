@@ -43,11 +43,12 @@ void FConnectAnnounceCalls::Announce(const FString& Key, const TSharedRef<FConne
 		}
 		else if (bOvertakes && !*Entry.bTakenOver)
 		{
-			// One still waiting to go (for a withdrawal asked before it, after the service said it is too busy for it)
-			// would only say, around this one, what this one says anew; one on its way is not sent again after its answer.
-			// So each thing has one call that goes again, on one schedule.
+			// One still waiting for a withdrawal asked before it would only say, right before this one, what this one
+			// says anew.
 			const TSharedPtr<FConnectCallCore> Earlier = Entry.Call.Pin();
-			if (Earlier.IsValid() && !Earlier->IsFinished())
+			const bool bBehindWithdrawal = Earlier.IsValid()
+				&& Earlier->GoesAfter.ContainsByPredicate([](const TWeakPtr<FConnectCallCore>& Before) { return !IsOver(Before); });
+			if (bBehindWithdrawal && !Earlier->IsFinished() && !Earlier->IsOnItsWay())
 			{
 				Overtaken.Add(Earlier);
 			}
@@ -55,7 +56,7 @@ void FConnectAnnounceCalls::Announce(const FString& Key, const TSharedRef<FConne
 	}
 	for (const TSharedPtr<FConnectCallCore>& Earlier : Overtaken)
 	{
-		Earlier->Overtake();
+		Earlier->Cancel();
 	}
 	State->Calls.RemoveAll([](const FEntry& Entry) { return IsOver(Entry.Call); });
 	Call->bAnswerAtExit = true;

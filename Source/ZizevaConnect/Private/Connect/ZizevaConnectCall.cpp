@@ -301,10 +301,10 @@ void FConnectCallCore::SendAttempt()
 	{
 		// The same call was answered that the service is too busy for it a moment ago (this call's own answer, or another
 		// call's for the same thing): sent now it would only meet the same busy service.
-		const FConnectTransport::FBusyWait* Wait = Transport->FindBusyWait(BusyKey());
-		if (Wait && Wait->UntilSeconds > FPlatformTime::Seconds())
+		const double Until = Transport->BusyUntil(BusyKey());
+		if (Until > FPlatformTime::Seconds())
 		{
-			WaitOutBusy(*Wait);
+			WaitOutBusy(Until);
 			return;
 		}
 	}
@@ -332,14 +332,14 @@ FString FConnectCallCore::BusyKey() const
 	return FString::Printf(TEXT("%s|%d|%08x|%08x"), *Path, Bytes.Num(), FCrc::MemCrc32(Bytes.GetData(), Bytes.Num()), FCrc::MemCrc32(Bytes.GetData(), Bytes.Num(), 0x9E3779B9u));
 }
 
-void FConnectCallCore::WaitOutBusy(const FConnectTransport::FBusyWait& Wait)
+void FConnectCallCore::WaitOutBusy(double UntilSeconds)
 {
 	if (BusyTicker.IsValid())
 	{
 		FTSTicker::RemoveTicker(BusyTicker);
 	}
-	BusyHold = Wait;
-	BusyTicker = FTSTicker::GetCoreTicker().AddTicker(TEXT("ConnectCallBusyWait"), (float)FMath::Max(Wait.UntilSeconds - FPlatformTime::Seconds(), 0.0),
+	BusyDueSeconds = UntilSeconds;
+	BusyTicker = FTSTicker::GetCoreTicker().AddTicker(TEXT("ConnectCallBusyWait"), (float)FMath::Max(UntilSeconds - FPlatformTime::Seconds(), 0.0),
 		[Weak = WeakSelf](float)
 		{
 			TSharedPtr<FConnectCallCore> Call = Weak.Pin();
@@ -364,36 +364,6 @@ void FConnectCallCore::RideOutBusy(int32 InMaxAttempts, bool bAfterDeadline)
 	if (bAfterDeadline)
 	{
 		RetryPolicy.RetryableCodes.Add(static_cast<int32>(EZizevaConnectCode::DeadlineExceeded));
-	}
-}
-
-void FConnectCallCore::Overtake()
-{
-	if (bFinished)
-	{
-		return;
-	}
-	bOvertaken = true;
-	if (bAttemptOnItsWay)
-	{
-		// Its answer ends it.
-		return;
-	}
-	if (bWaitingForSuperseded)
-	{
-		// Never sent: what it would say goes with the later call.
-		Cancel();
-	}
-	else if (bLastErrorKept)
-	{
-		// Waiting to go again: it ends with what the service answered its last send.
-		Complete(false, nullptr, LastError, LastHeaders, LastTrailers, false);
-	}
-	else if (BusyTicker.IsValid() && BusyHold.IsSet())
-	{
-		// Held after the service said it is too busy for the same request: that answer is this one's too.
-		const FConnectTransport::FBusyWait Hold = BusyHold.GetValue();
-		Complete(false, nullptr, Hold.Answer, Hold.Headers, FZizevaConnectMetadata(), false);
 	}
 }
 
@@ -537,7 +507,7 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	const bool bBusyAnswer = !bOk && FConnectAnswers::Read(false, Error) == EConnectAnswer::Busy;
 	if (bBusyAnswer && !bOwnScheduleAfterBusy)
 	{
-		Transport->NoteBusy(BusyKey(), FPlatformTime::Seconds(), Error, InHeaders);
+		Transport->NoteBusy(BusyKey(), FPlatformTime::Seconds());
 	}
 	else if (!bBusyAnswer && bOwnAnswer && Transport->HasBusyWaits())
 	{
@@ -556,7 +526,6 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	const bool bWithinBudget = RetryPolicy.MaxAttempts > 1
 		&& (bHooked ? HookAsks < RetryPolicy.MaxHookAsks : Attempt - HookResends - WokenSends < RetryPolicy.MaxAttempts);
 	const bool bRetry = !bOk
-		&& !bOvertaken
 		&& bWithinBudget
 		&& RetryPolicy.RetryableCodes.Contains(RawCode)
 		&& (bHooked || bRetryAllowed);
@@ -859,7 +828,7 @@ void FConnectCallCore::RunDueRetry()
 	{
 		SendRetry(false);
 	}
-	else if (BusyTicker.IsValid() && BusyHold.IsSet() && FPlatformTime::Seconds() >= BusyHold->UntilSeconds)
+	else if (BusyTicker.IsValid() && FPlatformTime::Seconds() >= BusyDueSeconds)
 	{
 		FTSTicker::RemoveTicker(BusyTicker);
 		BusyTicker.Reset();

@@ -180,32 +180,31 @@ void FConnectTransport::AddLineWait(const TWeakPtr<FConnectCallCore>& Call, doub
 	LineWaits.Add(FLineWait{Call, FailedSeconds, bLineFailure});
 }
 
-void FConnectTransport::NoteBusy(const FString& Key, double AnsweredSeconds, const FZizevaProtoError& Answer, const FZizevaConnectMetadata& Headers)
+void FConnectTransport::NoteBusy(const FString& Key, double AnsweredSeconds)
 {
 	// Those whose wait is over are dropped as another is noted, so that the record stays as small as the busy spell.
-	for (auto It = BusyWaits.CreateIterator(); It; ++It)
+	for (auto It = BusyUntilSeconds.CreateIterator(); It; ++It)
 	{
-		if (It->Value.UntilSeconds <= AnsweredSeconds)
+		if (It->Value <= AnsweredSeconds)
 		{
 			It.RemoveCurrent();
 		}
 	}
 	// The schedule's first wait less its spread: a call on the ride-out's own schedule is never held by it.
 	const double Until = AnsweredSeconds + FConnectRideOut::FirstWaitSeconds * (1.0 - FConnectRetryPolicy().Jitter);
-	FBusyWait& Noted = BusyWaits.FindOrAdd(Key);
-	Noted.UntilSeconds = FMath::Max(Noted.UntilSeconds, Until);
-	Noted.Answer = Answer;
-	Noted.Headers = Headers;
+	double& Noted = BusyUntilSeconds.FindOrAdd(Key);
+	Noted = FMath::Max(Noted, Until);
 }
 
 void FConnectTransport::NoteNotBusy(const FString& Key)
 {
-	BusyWaits.Remove(Key);
+	BusyUntilSeconds.Remove(Key);
 }
 
-const FConnectTransport::FBusyWait* FConnectTransport::FindBusyWait(const FString& Key) const
+double FConnectTransport::BusyUntil(const FString& Key) const
 {
-	return BusyWaits.Find(Key);
+	const double* Until = BusyUntilSeconds.Find(Key);
+	return Until != nullptr ? *Until : 0.0;
 }
 
 void FConnectTransport::NoteServiceAnswered(const FConnectCallCore& Answered, double SentSeconds)

@@ -18,10 +18,9 @@ struct FZizevaProtoError;
  * may be undone (FConnectCallCore::bMayBeUndone) until that announce can no longer land
  * (FConnectCallCore::MayBeUndoneUntilSeconds). And the one record of what the announces may have left on the service: a
  * thing none of whose announces reached it (FConnectCallCore::MayHaveReachedService, over all of each one's attempts) has
- * nothing on the service to withdraw, whatever the withdrawal's own end. An announce may be overtaken by a later announce
- * of the same thing that says all of it anew (FConnectCallCore::Overtake): nothing more of the earlier one goes, neither
- * a send that waits (for a withdrawal asked before it, for the service too busy for it) nor a send again after its
- * answer. Game thread.
+ * nothing on the service to withdraw, whatever the withdrawal's own end. An announce that waits for a withdrawal asked
+ * before it may be overtaken by a later announce of the same thing that says all of it anew: it is then cancelled,
+ * unsent. Game thread.
  */
 class ZIZEVACONNECT_API FConnectAnnounceCalls
 {
@@ -29,8 +28,8 @@ public:
 	FConnectAnnounceCalls();
 
 	/** Keeps Call, not yet started, as an announce of Key; the exit can take its answer too (bAnswerAtExit). Binds the
-	 *  call's OnFinished. With bOvertakes (Call says all there is of Key, as a presence does), every earlier announce of Key
-	 *  that has not ended (and that no withdrawal took the place of) is overtaken (FConnectCallCore::Overtake): Call goes
+	 *  call's OnFinished. With bOvertakes (Call says all there is of Key, as a presence does), an earlier announce of Key
+	 *  that still waits for a withdrawal asked before it (and that no withdrawal took the place of) is cancelled: Call goes
 	 *  in its place. */
 	void Announce(const FString& Key, const TSharedRef<FConnectCallCore>& Call, bool bOvertakes = false);
 

@@ -215,14 +215,6 @@ public:
 	 */
 	void RideOutBusy(int32 InMaxAttempts, bool bAfterDeadline = true);
 
-	/**
-	 * A later call says all this one says, anew: nothing more of this one goes. One waiting to be sent again ends with
-	 * what the service answered its last send; one held after the service said it is too busy for the same request ends
-	 * with that answer; one that waits for an earlier call before its first send is cancelled; one on its way ends with
-	 * its answer, however that answer reads. Game thread.
-	 */
-	void Overtake();
-
 	/** A call that goes when the line is back waits to be sent again: on its backoff, or on the retry hook's answer that
 	 *  comes before that backoff. */
 	bool IsWaitingForLine() const;
@@ -331,17 +323,14 @@ private:
 
 	/** What the transport knows this call by among those it was told the service is too busy for: its path and request. */
 	FString BusyKey() const;
-	/** Holds the attempt until Wait is over, then sends it (FConnectTransport::NoteBusy). */
-	void WaitOutBusy(const FConnectTransport::FBusyWait& Wait);
+	/** Holds the attempt until UntilSeconds (FPlatformTime::Seconds), then sends it (FConnectTransport::NoteBusy). */
+	void WaitOutBusy(double UntilSeconds);
 
 	/** Set by Begin; every deferred step holds the call through it. */
 	TWeakPtr<FConnectCallCore> WeakSelf;
 	/** The wait of an attempt held by WaitOutBusy, and when it is over. */
 	FTSTicker::FDelegateHandle BusyTicker;
-	/** The wait BusyTicker holds the attempt for, and the answer that set it. */
-	TOptional<FConnectTransport::FBusyWait> BusyHold;
-	/** A later call says all this one says (Overtake): it is sent no more. */
-	bool bOvertaken = false;
+	double BusyDueSeconds = 0.0;
 	/** The calls whose attempt waits for this one (they supersede it). */
 	TArray<TWeakPtr<FConnectCallCore>> Followers;
 	/** From the send of an attempt's request until its answer is handled. */

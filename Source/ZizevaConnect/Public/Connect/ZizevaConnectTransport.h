@@ -331,19 +331,12 @@ private:
 	 * wait after that, whoever sends it (the call's own retry, a caller's send of it again, a second call for the same
 	 * thing). Any other answer to it (NoteNotBusy) ends the wait.
 	 */
-	void NoteBusy(const FString& Key, double AnsweredSeconds, const FZizevaProtoError& Answer, const FZizevaConnectMetadata& Headers);
+	void NoteBusy(const FString& Key, double AnsweredSeconds);
 	void NoteNotBusy(const FString& Key);
-	/** The wait after such an answer to a call of Key: until when (FPlatformTime::Seconds), and the answer that set it. */
-	struct FBusyWait
-	{
-		double UntilSeconds = 0.0;
-		FZizevaProtoError Answer;
-		FZizevaConnectMetadata Headers;
-	};
-	/** The wait a call of Key is in after such an answer; null when it need not wait. */
-	const FBusyWait* FindBusyWait(const FString& Key) const;
+	/** When (FPlatformTime::Seconds) a call of Key may go again after such an answer; 0 when it need not wait. */
+	double BusyUntil(const FString& Key) const;
 	/** Whether some call waits after such an answer: only then does a call read its key. */
-	bool HasBusyWaits() const { return !BusyWaits.IsEmpty(); }
+	bool HasBusyWaits() const { return !BusyUntilSeconds.IsEmpty(); }
 
 	/** The body of BeginUnary, shared by every message type. */
 	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> BeginUnaryTyped(const FString& Path, const FConnectMessageOps& RequestOps, const void* Request, const FConnectMessageOps& ResponseOps, const TMap<FString, FString>& ExtraHeaders, int64 TimeoutMs, TSharedRef<FConnectUnaryReceiver> Receiver, TOptional<bool> RequestCompression, bool bNoSideEffects);
@@ -411,6 +404,6 @@ private:
 	TArray<TWeakPtr<FConnectCallCore>> EarlyOnTheirWay;
 	/** SendDueEarly runs (a send that fails at once comes back into it). */
 	bool bSendingDueEarly = false;
-	/** By call key, the wait of its calls after an answer that the service is too busy (NoteBusy). */
-	TMap<FString, FBusyWait> BusyWaits;
+	/** By call key, until when its calls wait after an answer that the service is too busy (NoteBusy). */
+	TMap<FString, double> BusyUntilSeconds;
 };
