@@ -108,6 +108,7 @@ import { Code, ConnectError } from "@connectrpc/connect";
 import { connectNodeAdapter } from "@connectrpc/connect-node";
 import { announce, stopOnSignal } from "./lib/announce.mjs";
 import { codesByName } from "./lib/connect-codes.mjs";
+import { readBody } from "./lib/read-body.mjs";
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -520,15 +521,6 @@ function toPlain(value) {
     },
     2,
   );
-}
-
-function readBody(req) {
-  return new Promise((resolve, reject) => {
-    const chunks = [];
-    req.on("data", (chunk) => chunks.push(chunk));
-    req.on("end", () => resolve(Buffer.concat(chunks)));
-    req.on("error", reject);
-  });
 }
 
 async function control(req, res) {

@@ -13,6 +13,7 @@
 //   them. A call passed on is recorded with the page its caller got ("page" in GET /__dev/calls), one not passed on
 //   is recorded by the front, with its request.
 import http from "node:http";
+import { readBody } from "../read-body.mjs";
 import { gunzipSync } from "node:zlib";
 import { fromBinary, fromJson, toJson } from "@bufbuild/protobuf";
 
@@ -76,15 +77,6 @@ export function install(service) {
       queue.shift();
     }
     return null;
-  }
-
-  function readBody(req) {
-    return new Promise((resolve, reject) => {
-      const chunks = [];
-      req.on("data", (chunk) => chunks.push(chunk));
-      req.on("end", () => resolve(Buffer.concat(chunks)));
-      req.on("error", reject);
-    });
   }
 
   // Passes the call on to the service; resolves once its answer came whole, or the service's connection failed.
