@@ -373,17 +373,32 @@ TEST(ZizevaEditorShellService, ThePresenceOnAProjectTheLinkLeftIsClearedAsTheLin
 		ASSERT_FALSE(First.IsEmpty());
 		ASSERT_TRUE(ZizevaTest::PumpUntil([&HasPresence, &First]() { return HasPresence(First); }, 10.0));
 
-		// From here the presence ticker runs only as the test steps the clock.
+		// From here the presence ticker runs only as the test steps the clock; after each step the clock stands still
+		// until what the editor sent is answered, so that the clock's bound counts the editor's time, not the service's.
 		TOptional<ZizevaTest::FScopedVirtualClock> Clock;
 		Clock.Emplace();
+		const auto StepUntil = [](TFunctionRef<bool()> Condition, double MaxSeconds)
+		{
+			return ZizevaTest::StepVirtualUntil([Condition]()
+				{
+					return ZizevaTest::PumpUntil([]() { return FConnectPendingRequests::NumPendingRequests() == 0; }, 20.0) && Condition();
+				}, MaxSeconds, 0.25);
+		};
 		if (Case.Then == EThen::LinkAnother)
 		{
+			// The service takes its time to answer the clear, as a loaded one does: "at once" is the editor's time.
+			const auto PaceClears = [&BaseUrl](int32 AnswerDelayMs)
+			{
+				return ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/pace"),
+					FString::Printf(TEXT("{\"method\": \"zizeva.projects.v1.PresenceService/ClearPresence\", \"answerDelayMs\": %d}"), AnswerDelayMs)).Status;
+			};
+			ASSERT_EQ(PaceClears(300), 200);
 			const FString Second = ZizevaDevServiceTest::LinkNewProject(*Services->Api, *Services->Sync, TEXT("Layout"));
 			ASSERT_FALSE(Second.IsEmpty());
-			EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&HasPresence, &First]() { return !HasPresence(First); }, 5.0, 0.25))
-				<< "the presence on the project the link left stays";
+			EXPECT_TRUE(StepUntil([&HasPresence, &First]() { return !HasPresence(First); }, 5.0)) << "the presence on the project the link left stays";
+			ASSERT_EQ(PaceClears(0), 200);
 			// The heartbeat announces it on the project linked now.
-			EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&HasPresence, &Second]() { return HasPresence(Second); }, 25.0, 0.25));
+			EXPECT_TRUE(StepUntil([&HasPresence, &Second]() { return HasPresence(Second); }, 25.0));
 			Clock.Reset();
 			FModuleManager::Get().UnloadModule(EditorModuleName);
 			EXPECT_TRUE(ZizevaTest::PumpUntil([&HasPresence, &Second]() { return !HasPresence(Second); }, 10.0));
