@@ -57,6 +57,19 @@ namespace
 		}
 		return Methods;
 	}
+
+	/**
+	 * Steps the editor's clock until Condition holds or MaxSeconds of it pass; after each step the clock stands still
+	 * until every request on its way is answered, in real time with the work's own bound, so that MaxSeconds counts the
+	 * editor's time and not the service's.
+	 */
+	bool StepUntilAnswered(TFunctionRef<bool()> Condition, double MaxSeconds, double StepSeconds)
+	{
+		return ZizevaTest::StepVirtualUntil([Condition]()
+			{
+				return ZizevaTest::PumpUntil([]() { return FConnectPendingRequests::NumPendingRequests() == 0; }, 20.0) && Condition();
+			}, MaxSeconds, StepSeconds);
+	}
 }
 
 TEST(ZizevaEditorShellService, AStartUpWithAnApiKeySignsInOnTheFirstTick)
@@ -309,17 +322,17 @@ TEST(ZizevaEditorShellService, ASignOutsClearThatAHeldUpdateUndidGoesAgainOnceTh
 		ASSERT_TRUE(Reached());
 		EXPECT_EQ(Count(TEXT("ClearPresence")), ClearsBefore + 1);
 		// The second clears carry the sign-in the first went with: the service knows whose they are, and clears them.
-		EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&Left, First]() { return Left(First).empty(); }, 30.0, 0.5)) << Left(First);
+		EXPECT_TRUE(StepUntilAnswered([&Left, First]() { return Left(First).empty(); }, 30.0, 0.5)) << Left(First);
 		EXPECT_EQ(Count(TEXT("ClearPresence")), ClearsBefore + 2);
 		EXPECT_EQ(Count(TEXT("ClearHostSession")), HostClearsBefore + 2);
 		if (Case.Then != nullptr)
 		{
 			// The other user's own stay.
-			EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&Left, &Case]() { return Left(Case.Then) == "presence, host session"; }, 30.0, 0.5)) << Left(Case.Then);
+			EXPECT_TRUE(StepUntilAnswered([&Left, &Case]() { return Left(Case.Then) == "presence, host session"; }, 30.0, 0.5)) << Left(Case.Then);
 			continue;
 		}
 		SignIn(First);
-		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&Left, First]() { return Left(First) == "presence, host session"; }, 30.0, 0.5));
+		ASSERT_TRUE(StepUntilAnswered([&Left, First]() { return Left(First) == "presence, host session"; }, 30.0, 0.5));
 	}
 
 	FModuleManager::Get().UnloadModule(EditorModuleName);
@@ -373,17 +386,9 @@ TEST(ZizevaEditorShellService, ThePresenceOnAProjectTheLinkLeftIsClearedAsTheLin
 		ASSERT_FALSE(First.IsEmpty());
 		ASSERT_TRUE(ZizevaTest::PumpUntil([&HasPresence, &First]() { return HasPresence(First); }, 10.0));
 
-		// From here the presence ticker runs only as the test steps the clock; after each step the clock stands still
-		// until what the editor sent is answered, so that the clock's bound counts the editor's time, not the service's.
+		// From here the presence ticker runs only as the test steps the clock.
 		TOptional<ZizevaTest::FScopedVirtualClock> Clock;
 		Clock.Emplace();
-		const auto StepUntil = [](TFunctionRef<bool()> Condition, double MaxSeconds)
-		{
-			return ZizevaTest::StepVirtualUntil([Condition]()
-				{
-					return ZizevaTest::PumpUntil([]() { return FConnectPendingRequests::NumPendingRequests() == 0; }, 20.0) && Condition();
-				}, MaxSeconds, 0.25);
-		};
 		if (Case.Then == EThen::LinkAnother)
 		{
 			// The service takes its time to answer the clear, as a loaded one does: "at once" is the editor's time.
@@ -395,10 +400,10 @@ TEST(ZizevaEditorShellService, ThePresenceOnAProjectTheLinkLeftIsClearedAsTheLin
 			ASSERT_EQ(PaceClears(300), 200);
 			const FString Second = ZizevaDevServiceTest::LinkNewProject(*Services->Api, *Services->Sync, TEXT("Layout"));
 			ASSERT_FALSE(Second.IsEmpty());
-			EXPECT_TRUE(StepUntil([&HasPresence, &First]() { return !HasPresence(First); }, 5.0)) << "the presence on the project the link left stays";
+			EXPECT_TRUE(StepUntilAnswered([&HasPresence, &First]() { return !HasPresence(First); }, 5.0, 0.25)) << "the presence on the project the link left stays";
 			ASSERT_EQ(PaceClears(0), 200);
 			// The heartbeat announces it on the project linked now.
-			EXPECT_TRUE(StepUntil([&HasPresence, &Second]() { return HasPresence(Second); }, 25.0));
+			EXPECT_TRUE(StepUntilAnswered([&HasPresence, &Second]() { return HasPresence(Second); }, 25.0, 0.25));
 			Clock.Reset();
 			FModuleManager::Get().UnloadModule(EditorModuleName);
 			EXPECT_TRUE(ZizevaTest::PumpUntil([&HasPresence, &Second]() { return !HasPresence(Second); }, 10.0));
