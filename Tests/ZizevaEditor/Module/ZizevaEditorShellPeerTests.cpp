@@ -391,13 +391,13 @@ TEST(ZizevaEditorShellService, ThePresenceOnAProjectTheLinkLeftIsClearedAsTheLin
 		Clock.Emplace();
 		if (Case.Then == EThen::LinkAnother)
 		{
-			// The service takes its time to answer the clear, as a loaded one does: "at once" is the editor's time.
-			const auto PaceClears = [&BaseUrl](int32 AnswerDelayMs)
+			// The service takes a second to carry out the clear, as a loaded one may: "at once" is the editor's time.
+			const auto PaceClears = [&BaseUrl](int32 HoldMs)
 			{
 				return ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/pace"),
-					FString::Printf(TEXT("{\"method\": \"zizeva.projects.v1.PresenceService/ClearPresence\", \"answerDelayMs\": %d}"), AnswerDelayMs)).Status;
+					FString::Printf(TEXT("{\"method\": \"zizeva.projects.v1.PresenceService/ClearPresence\", \"holdMs\": %d}"), HoldMs)).Status;
 			};
-			ASSERT_EQ(PaceClears(300), 200);
+			ASSERT_EQ(PaceClears(1000), 200);
 			const FString Second = ZizevaDevServiceTest::LinkNewProject(*Services->Api, *Services->Sync, TEXT("Layout"));
 			ASSERT_FALSE(Second.IsEmpty());
 			EXPECT_TRUE(StepUntilAnswered([&HasPresence, &First]() { return !HasPresence(First); }, 5.0, 0.25)) << "the presence on the project the link left stays";
