@@ -2,8 +2,8 @@
 # The one command for a fresh Debian 12 machine: installs what is missing, builds everything and runs
 # every test. Extra arguments go to ctest (for example: -R Json).
 #
-# In CI (CI=true, as .ci/run sets it) or with SANITIZED=1, the JSON, protobuf, Connect and Centrifuge
-# suites also run in the sanitizer build (ASan, UBSan and leak detection; folder build-asan, or
+# In CI (CI=true, as .ci/run sets it) or with SANITIZED=1, the JSON, protobuf, Connect, Connect call and
+# Centrifuge suites also run in the sanitizer build (ASan, UBSan and leak detection; folder build-asan, or
 # SANITIZED_BUILD_DIR). The whole suite under the sanitizers costs more than CI's time allows; it runs with
 # the sanitizer commands in docs/development.md ("Sanitizers").
 #
@@ -28,7 +28,7 @@ if [ "$SANITIZED" = true ] || [ "$SANITIZED" = 1 ]; then
 	sanitized_start=$(date +%s)
 	cmake -S . -B "$SANITIZED_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
 		-DZIZEVA_SANITIZE=address,undefined -DZIZEVA_BUILD_BENCH=OFF
-	suites="StandInJsonTests ZizevaProtobufTests ZizevaConnectTests ZizevaCentrifugeTests"
+	suites="StandInJsonTests ZizevaProtobufTests ZizevaConnectTests ZizevaConnectCallTests ZizevaCentrifugeTests"
 	cmake --build "$SANITIZED_BUILD_DIR" -j "$JOBS" --target $suites
 	# Each program runs whole, so that a leak is reported once for all of its tests.
 	for suite in $suites; do

@@ -849,6 +849,14 @@ TEST_F(ConnectCallLifecycle, AWithdrawalThePluginEndsSaysWhatTheServiceLastSaidO
 		const FString Said = Announces.DescribeWithdrawal(TEXT("lease p1"), *Release, false, Released[0].Error(), Released[0].Headers.Entries.Num() > 0, TEXT("lease"),
 			TEXT("release"), TEXT("released"), TEXT("a claim"));
 		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*Said)), std::string(TCHAR_TO_UTF8(Row.Said)));
+		// The hook calls on the request it held back, as every interceptor does once: late, after the cancel, it sends
+		// nothing. Until then its continuation holds the chain, and the chain the hook.
+		if (Hook->Held)
+		{
+			Hook->Held(TOptional<FZizevaProtoError>());
+			StepVirtual(0.1, 0.05);
+			EXPECT_TRUE(Release->Sent.IsEmpty());
+		}
 		FConnectPendingRequests::CancelAll();
 		// The next row's claim of the same request goes at once only once the ride-out's shortest wait after this row's
 		// last busy answer is over.

@@ -57,6 +57,19 @@ namespace
 		}
 		return Methods;
 	}
+
+	/**
+	 * Steps the editor's clock until Condition holds or MaxSeconds of it pass; after each step the clock stands still
+	 * until every request on its way is answered, in real time with the work's own bound, so that MaxSeconds counts the
+	 * editor's time and not the service's.
+	 */
+	bool StepUntilAnswered(TFunctionRef<bool()> Condition, double MaxSeconds, double StepSeconds)
+	{
+		return ZizevaTest::StepVirtualUntil([Condition]()
+			{
+				return ZizevaTest::PumpUntil([]() { return FConnectPendingRequests::NumPendingRequests() == 0; }, 20.0) && Condition();
+			}, MaxSeconds, StepSeconds);
+	}
 }
 
 TEST(ZizevaEditorShellService, AStartUpWithAnApiKeySignsInOnTheFirstTick)
@@ -309,17 +322,17 @@ TEST(ZizevaEditorShellService, ASignOutsClearThatAHeldUpdateUndidGoesAgainOnceTh
 		ASSERT_TRUE(Reached());
 		EXPECT_EQ(Count(TEXT("ClearPresence")), ClearsBefore + 1);
 		// The second clears carry the sign-in the first went with: the service knows whose they are, and clears them.
-		EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&Left, First]() { return Left(First).empty(); }, 30.0, 0.5)) << Left(First);
+		EXPECT_TRUE(StepUntilAnswered([&Left, First]() { return Left(First).empty(); }, 30.0, 0.5)) << Left(First);
 		EXPECT_EQ(Count(TEXT("ClearPresence")), ClearsBefore + 2);
 		EXPECT_EQ(Count(TEXT("ClearHostSession")), HostClearsBefore + 2);
 		if (Case.Then != nullptr)
 		{
 			// The other user's own stay.
-			EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&Left, &Case]() { return Left(Case.Then) == "presence, host session"; }, 30.0, 0.5)) << Left(Case.Then);
+			EXPECT_TRUE(StepUntilAnswered([&Left, &Case]() { return Left(Case.Then) == "presence, host session"; }, 30.0, 0.5)) << Left(Case.Then);
 			continue;
 		}
 		SignIn(First);
-		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&Left, First]() { return Left(First) == "presence, host session"; }, 30.0, 0.5));
+		ASSERT_TRUE(StepUntilAnswered([&Left, First]() { return Left(First) == "presence, host session"; }, 30.0, 0.5));
 	}
 
 	FModuleManager::Get().UnloadModule(EditorModuleName);
@@ -378,12 +391,19 @@ TEST(ZizevaEditorShellService, ThePresenceOnAProjectTheLinkLeftIsClearedAsTheLin
 		Clock.Emplace();
 		if (Case.Then == EThen::LinkAnother)
 		{
+			// The service takes a second to carry out the clear, as a loaded one may: "at once" is the editor's time.
+			const auto PaceClears = [&BaseUrl](int32 HoldMs)
+			{
+				return ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/pace"),
+					FString::Printf(TEXT("{\"method\": \"zizeva.projects.v1.PresenceService/ClearPresence\", \"holdMs\": %d}"), HoldMs)).Status;
+			};
+			ASSERT_EQ(PaceClears(1000), 200);
 			const FString Second = ZizevaDevServiceTest::LinkNewProject(*Services->Api, *Services->Sync, TEXT("Layout"));
 			ASSERT_FALSE(Second.IsEmpty());
-			EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&HasPresence, &First]() { return !HasPresence(First); }, 5.0, 0.25))
-				<< "the presence on the project the link left stays";
+			EXPECT_TRUE(StepUntilAnswered([&HasPresence, &First]() { return !HasPresence(First); }, 5.0, 0.25)) << "the presence on the project the link left stays";
+			ASSERT_EQ(PaceClears(0), 200);
 			// The heartbeat announces it on the project linked now.
-			EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&HasPresence, &Second]() { return HasPresence(Second); }, 25.0, 0.25));
+			EXPECT_TRUE(StepUntilAnswered([&HasPresence, &Second]() { return HasPresence(Second); }, 25.0, 0.25));
 			Clock.Reset();
 			FModuleManager::Get().UnloadModule(EditorModuleName);
 			EXPECT_TRUE(ZizevaTest::PumpUntil([&HasPresence, &Second]() { return !HasPresence(Second); }, 10.0));
