@@ -133,9 +133,11 @@
 // marker sync waits for it ends the run once nothing moved for the step's time (shortened by the tests' control), and
 // the verdict names the last error of the sync's calls. An answer that is the call's own, not the service away, ends the
 // step that waits on it within seconds, naming the call and the answer: a realtime token answered internal, unknown
-// or permission_denied, a front's 500, or none in a success, at the realtime step and for a
+// or permission_denied, or none in a success, at the realtime step and for a
 // reconnect before the first realtime event's wait and in the command wait; a sign-in refused with failed_precondition;
-// a lease claim answered internal or a front's 500 (the sync goes on without the lease); the link and the sync.
+// a lease claim answered internal (the sync goes on without the lease); the link and the sync. A front's page in the
+// service's place (a 400, 403, 404 or 500 in text/html) to a call of each step, passed on or not, is no such answer: the
+// step rides it out and the run is done, its waits saying what they ride out.
 // cut:GROUP runs one group of those cases (the groups are in cutGroups below), so that each is a test of its own that
 // a parallel ctest spreads over its workers; cut alone runs them all.
 // order: a run stopped by SIGINT while the service holds its announce of the host session or the presence, or its claim
@@ -185,9 +187,9 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const [modeGiven, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
 const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "options", "signin", "project", "pictures", "forged", "second", "cut", "order", "late", "refused", "kept", "busy"];
 // The groups of the cut mode's cases: the call's own answers, a break at each step, a break that ends before each
-// limit, a gateway's 504 to each call, the tokens forgotten, a service that stays away, dies or restarts, and three
-// hosts cut at once.
-const cutGroups = ["own", "steps", "limits", "gateways", "forgotten", "away", "apart"];
+// limit, a gateway's 504 to each call, a front's page in the service's place at each step, the tokens forgotten, a
+// service that stays away, dies or restarts, and three hosts cut at once.
+const cutGroups = ["own", "steps", "limits", "gateways", "pages", "forgotten", "away", "apart"];
 // The groups of the busy mode's cases: the callers the service is too busy for.
 const busyGroups = ["release", "announce", "sync", "steps", "cleanup", "signoff", "results", "uploads"];
 const [mode, group] = String(modeGiven ?? "").split(":");
@@ -2918,19 +2920,18 @@ async function checkCut() {
     // The job's read of the service's view, from its line on (the sync service reads the link state at other times too).
     { call: call.view, at: viewLine },
   ];
-  // An answer that is the call's own, not the service being away, ends the step that waits on it at once (a few seconds
-  // at most, well before its limit), naming the call and the answer. A realtime token answered so is not handed on as
-  // none (which the realtime service refuses for good): the realtime step, and for a reconnect later in the run the
-  // first realtime event's wait or the command wait, ends with it. A sign-in refused with an error of the service's own
-  // that the session would send again on its backoff, the lease's claim (the sync then goes on without the lease, its
-  // line naming the answer), the link and the sync name the call too.
+  // An answer that is the call's own, not the service being away or a front in its place, ends the step that waits on it
+  // at once (a few seconds at most, well before its limit), naming the call and the answer. A realtime token answered so
+  // is not handed on as none (which the realtime service refuses for good): the realtime step, and for a reconnect later
+  // in the run the first realtime event's wait or the command wait, ends with it. A sign-in refused with an error of the
+  // service's own that the session would send again on its backoff, the lease's claim (the sync then goes on without the
+  // lease, its line naming the answer and the lease's state in words), the link and the sync name the call too.
   const page = (status, words, times = 1) => ({ status, contentType: "text/html", body: `<html><body><h1>${status} ${words}</h1></body></html>`, times });
   const failWith = (method, code, times = 1) => ({ method, fail: { code, message: "boom" }, times });
   const refused = /^FAILED: RealtimeToken failed: \[rpc:internal\] boom$/;
   const ownAnswers = [
     ...["internal", "unknown", "permission_denied"].map((code) => ({ name: `a RealtimeToken answered ${code}`, script: failWith(call.token, code),
       verdict: new RegExp(String.raw`^FAILED: RealtimeToken failed: \[rpc:${code}\] boom$`) })),
-    { name: "a front's 500 to RealtimeToken", front: { [call.token]: page(500, "Internal Server Error") }, verdict: /^FAILED: RealtimeToken failed: \[rpc:unknown\] HTTP 500$/ },
     { name: "a RealtimeToken answered without a token", script: { method: call.token, answer: {} }, verdict: /^FAILED: RealtimeToken answered no token$/ },
   ].map((item) => ({ ...item, within: { from: /^Realtime: the plugin's channel stays closed/, seconds: 5 } }));
   ownAnswers.push(
@@ -2943,9 +2944,7 @@ async function checkCut() {
     { name: "a sign-in refused with failed_precondition", script: failWith(call.signIn, "failed_precondition", 1000),
       verdict: /^FAILED: ExchangeApiKey failed: \[rpc:failed_precondition\] boom$/, within: { from: /^Signing in /, seconds: 5 } },
     { name: "a ClaimSequence answered internal", script: failWith(call.claim, "internal"),
-      line: /^Edit lease not held \(state 9; ClaimSequence failed: \[rpc:internal\] boom\); syncing as far as the service allows$/ },
-    { name: "a front's 500 to ClaimSequence", front: { [call.claim]: { ...page(500, "Internal Server Error"), notForwarded: true } },
-      line: /^Edit lease not held \(state 9; ClaimSequence failed: \[rpc:unknown\] HTTP 500\); syncing as far as the service allows$/ },
+      line: /^Edit lease not held \(unsettled after a claim that failed; ClaimSequence failed: \[rpc:internal\] boom\); syncing as far as the service allows$/ },
     { name: "a LinkProject answered internal", script: failWith(call.link, "internal"), verdict: /^FAILED: LinkProject failed: \[rpc:internal\] boom$/ },
     // The sync goes again after each of these ends, and the step rides them out for its limit.
     { name: "a SyncMarkers answered internal", script: failWith(call.sync, "internal", 1000), env: ridingOut, sequence: smallStills,
@@ -3009,6 +3008,33 @@ async function checkCut() {
       { call: call.uploads, page: { status: 403, contentType: "application/json", body: '{"code":"PERMISSION_DENIED","message":"blocked by policy"}' } },
     ].map((gateway) => ({ ms: 5000, ...gateway, gateway: gateway.call, env: shortened, lease: true,
       name: `a front's ${gateway.page.status} page ${gateway.page.body} to ${gateway.call.split("/")[1]} for 5 s` })),
+    "pages",
+    // A front's page in the service's place, of any status (a 400, 403, 404 or 500 in text/html), is no word of the
+    // service's: each step rides it out as it does a gateway's 504, whether the front passed the call on (the service may
+    // have carried it out: a project made is found, not made again) or not, and the run is done, the lease held. A wait
+    // that outlasts a progress line says what it rides out, the sync's for its calls too (with the steps' own limits: the
+    // sync goes again on its own backoff, which the front's spell climbs past the shortened limit).
+    ...[
+      { call: call.projects, status: 404, args: ["--project-name", "Paged project", "--command-wait", "0"] },
+      { call: call.project, status: 400 },
+      { call: call.project, status: 500, forwarded: true },
+      { call: call.user, status: 500 },
+      { call: call.clear, status: 500, earlierRun: true },
+      { call: call.token, status: 500 },
+      { call: call.link, status: 403 },
+      { call: call.hostSession, status: 404 },
+      { call: call.presence, status: 403 },
+      { call: call.presence, status: 400, forwarded: true },
+      { call: call.claim, status: 403 },
+      { call: call.view, status: 403, at: viewLine },
+      { call: call.view, status: 404, at: viewLine, forwarded: true },
+      { call: call.sync, status: 403, ms: 15000, env: {},
+        waiting: /^ {2}\.\.\. waiting for the marker sync \(\d+ s; the last of its calls to fail: SyncMarkers, \[rpc:permission_denied\] HTTP 403\)$/ },
+      { call: call.finalize, status: 500, ms: 15000, env: {},
+        waiting: /^ {2}\.\.\. waiting for the marker sync \(\d+ s; the last of its calls to fail: FinalizeUploads, \[rpc:unknown\] HTTP 500\)$/ },
+    ].map(({ call: paged, status, forwarded, ms = 3000, ...rest }) => ({ ms, env: shortened, ...rest, gateway: paged, notForwarded: !forwarded, lease: true,
+      page: { status, contentType: "text/html", body: `<html><body><h1>${status}</h1></body></html>` },
+      name: `a front's ${status} page to ${paged.split("/")[1]} for ${ms / 1000} s, ${forwarded ? "passed on" : "not passed on"}` })),
     "forgotten",
     // The run's tokens forgotten by the service during a 2 s break as each wait of a run begins (a service that restarted
     // with its data but without the sessions it gave, or tokens revoked meanwhile): the plugin signs in again and sends
@@ -3051,7 +3077,7 @@ async function checkCut() {
       verdict: new RegExp(String.raw`^FAILED: no ListProjects got through within ${stepSeconds} s \(last answer: \[rpc:unavailable\] scripted failure\)$`),
       name: "every ListProjects answered unavailable 2.5 s late, one on its way as the step's limit comes" },
     { gateway: call.claim, ms: 60000, notForwarded: true, env: shortened, name: "a gateway's 504 to every ClaimSequence",
-      line: new RegExp(String.raw`^Edit lease not held \(state 9; no ClaimSequence got through within ${leaseSeconds} s \(last answer: \[rpc:unavailable\] HTTP 504\)\); syncing as far as the service allows$`) },
+      line: new RegExp(String.raw`^Edit lease not held \(unsettled after a claim that failed; no ClaimSequence got through within ${leaseSeconds} s \(last answer: \[rpc:unavailable\] HTTP 504\)\); syncing as far as the service allows$`) },
     { step: "first realtime event", at: /^Realtime: connected/, realtimeOnly: true, ms: 60000, env: shortened, name: "a realtime break past the first realtime event's wait",
       verdict: new RegExp(String.raw`^FAILED: no realtime event arrived within ${firstEventSeconds} s; the host's realtime connection was lost \d+\.\d s earlier \(code \d+[^)]*\) and is not back \(its last attempt to connect: code \d+[^)]*\)$`) },
   ];
@@ -3175,6 +3201,12 @@ async function checkCut() {
       }
       if (item.line) {
         expect(run.out.some((line) => item.line.test(line)), `${item.name}: the report has a line ${item.line}:${report(run)}`);
+      }
+      // A wait says what it rides out: no progress line of it is bare.
+      if (item.waiting) {
+        const bare = run.out.filter((line) => /^ {2}\.\.\. waiting for .* \(\d+ s\)$/.test(line));
+        expect(run.out.some((line) => item.waiting.test(line)) && bare.length === 0,
+          `${item.name}: the waits do not say what they ride out (${item.waiting}; bare: ${bare.join(" | ") || "none"}):${report(run)}`);
       }
       // What the run could not clear is named in its sign-off, and the next run with the state folder clears it once the
       // sign-in is served again; nothing is left on the service.
@@ -3863,7 +3895,7 @@ async function checkBusy(group) {
     view: { script: (spell) => [busy(method.view, spell)] },
     // The lease step waits 15 s: a longer spell leaves the sync to go on without the lease, as after any answer of the
     // service's own, and the lease claims again on its cadence.
-    claim: { script: (spell) => [busy(method.claim, spell)], lease: /^(Edit lease held by this session|Edit lease not held \(state \d+; no ClaimSequence got through within 15 s \(last answer: \[rpc:resource_exhausted\] shedding\)\); syncing as far as the service allows)$/ },
+    claim: { script: (spell) => [busy(method.claim, spell)], lease: /^(Edit lease held by this session|Edit lease not held \([^;()]+; no ClaimSequence got through within 15 s \(last answer: \[rpc:resource_exhausted\] shedding\)\); syncing as far as the service allows)$/ },
     // An earlier run's clears and the lookups of its uploads meet the spell: each is sent again a second later.
     cleanup: { earlier: true, script: (spell) => [busy(method.clearHost, spell), busy(method.lookup, spell)], oncePerSecond: method.lookup, perCall: 3,
       waiting: /^ {2}\.\.\. waiting for the clean-up of earlier runs \(\d+ s; Zizeva is too busy: (ClearHostSession|GetResource) answered \[rpc:resource_exhausted\] shedding\)$/ },
