@@ -1591,17 +1591,23 @@ async function checkKilled() {
 
 // A run killed while it holds the lease, at one spelling of the service's URL: the next run with that state folder, given
 // another spelling of the same service (localhost for the loopback address, the host in capitals, the scheme's own port,
-// a slash at the end), clears what the killed run left as its own, and is not blocked by its lease.
+// a slash at the end), clears what the killed run left as its own, and is not blocked by its lease. So does a next run
+// that reaches the same service under another address (through a front that passes every call on), or the service's own
+// after a killed run that went through such a front: the service holds the killed run's project as the user's own.
 async function checkServiceSpelledOtherwise() {
   const env = { ZIZEVA_API_KEY: apiKey };
   const report = (run) => `\n  ${run.out.join("\n  ")}`;
   const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const front = await startFront(stack.port, {});
   const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-spelled-"));
   const recordPath = path.join(stateDir, "host-run.json");
   const args = (url) => ["--api-url", url, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
   const syncMarkers = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
+  const direct = `http://127.0.0.1:${stack.port}`;
+  const fronted = `http://127.0.0.1:${front.port}`;
   try {
-    for (const [killedAt, nextAt] of [[`http://127.0.0.1:${stack.port}`, `http://LocalHost:${stack.port}/`], [`http://localhost:${stack.port}`, `HTTP://127.0.0.1:${stack.port}`]]) {
+    for (const [killedAt, nextAt] of [[direct, `http://LocalHost:${stack.port}/`], [`http://localhost:${stack.port}`, `HTTP://127.0.0.1:${stack.port}`], [direct, fronted],
+      [fronted, direct]]) {
       const name = `a run killed at ${killedAt}, the next at ${nextAt}`;
       const baseUrl = `http://127.0.0.1:${stack.port}`;
       await post(`${baseUrl}/__dev/script`, { method: syncMarkers, delayMs: 60000, times: 1000 });
@@ -1616,12 +1622,17 @@ async function checkServiceSpelledOtherwise() {
       const madeSure = `Made sure no host session, presence or lease of an earlier run (session ${session}) is left on the service`;
       expect(next.code === 0 && last(next).startsWith("Done: ") && next.out.includes(madeSure), `${name}: the next run does not say "${madeSure}" and end done (${next.code ?? next.signal}):${report(next)}`);
       expect(!next.out.some((line) => line.includes("of another service or user")), `${name}: the next run takes the killed run for another service's:${report(next)}`);
+      if ([killedAt, nextAt].includes(fronted)) {
+        const here = `An earlier run (session ${session}) listed at ${killedAt} ran against this service under another address: it holds that run's project `;
+        expect(next.out.some((line) => line.startsWith(here) && line.endsWith(", yours")), `${name}: the next run does not say "${here}...":${report(next)}`);
+      }
       expect(!fs.existsSync(recordPath), `${name}: the record is left in place`);
       for (const item of await leftovers(baseUrl)) {
         problems.push(`${name}: after the next run the dev service still holds ${item}`);
       }
     }
   } finally {
+    await front.stop();
     await stack.stop();
     fs.rmSync(stateDir, { recursive: true, force: true });
   }
@@ -1781,11 +1792,12 @@ async function checkFullRecord() {
   }
 }
 
-// A run killed in its sync, and the next run's clean-up through a front that spoils its answers: a 500 to the host
-// session's clear that it never passed on, a success whose body does not decode to the presence's clear and a plain-text
-// 500 to the lease's release, both passed on. None is the service's refusal, so none says that the service did not
-// clear: the run is unconfirmed and stays in the record, and the next run, its answers spent, clears what is still
-// there.
+// A run killed in its sync, and the next run's clean-up through a front that spoils its answers for as long as the
+// clean-up lasts (its limit shortened by the tests' control): a 500 to the host session's clear that it never passes on,
+// a success whose body does not decode to the presence's clear and a plain-text 500 to the lease's release, both passed
+// on. None is the service's refusal, so none says that the service did not clear, and the clean-up rides each out until
+// its limit: the run is unconfirmed and stays in the record, and the next run, the front calm again, clears what is
+// still there.
 async function checkClearedBehindAFront() {
   const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
   const baseUrl = `http://127.0.0.1:${stack.port}`;
@@ -1799,11 +1811,13 @@ async function checkClearedBehindAFront() {
   let front;
   try {
     // Every run goes through the front, at one URL: a run clears only what runs of its own service left. Only the
-    // clean-up's calls meet its answers: the killed run sends no clear, and the next run's own sign-off goes through.
+    // clean-up's calls meet its answers: the killed run sends no clear, and the front is calm again once the clean-up has
+    // said how it went, before the next run's own sign-off.
+    const cleanUpSeconds = workSeconds(4);
     front = await startFront(stack.port, {
-      "zizeva.hosts.v1.HostCommandService/ClearHostSession": { status: 500, contentType: "text/plain", body: "no upstream", notForwarded: true, times: 1 },
-      "zizeva.projects.v1.PresenceService/ClearPresence": { status: 200, contentType: "application/json", body: "<html>bad gateway</html>", times: 1 },
-      "zizeva.unreal.v1.SequencerSyncService/ReleaseSequence": { status: 500, body: "upstream exploded", times: 1 },
+      "zizeva.hosts.v1.HostCommandService/ClearHostSession": { status: 500, contentType: "text/plain", body: "no upstream", notForwarded: true },
+      "zizeva.projects.v1.PresenceService/ClearPresence": { status: 200, contentType: "application/json", body: "<html>bad gateway</html>" },
+      "zizeva.unreal.v1.SequencerSyncService/ReleaseSequence": { status: 500, body: "upstream exploded" },
     });
     const frontUrl = `http://127.0.0.1:${front.port}`;
     await post(`${baseUrl}/__dev/script`, { method: syncMarkers, delayMs: 60000, times: 1000 });
@@ -1811,7 +1825,12 @@ async function checkClearedBehindAFront() {
     expect(killed.signal === "SIGKILL", `the first run was killed, not ended with ${killed.code ?? killed.signal}`);
     await post(`${baseUrl}/__dev/script`, { method: syncMarkers, times: 0 });
     const session = records()[0]?.session_id ?? "";
-    const fronted = await runHost(args(frontUrl), env);
+    const fronted = await runHost(args(frontUrl), { ...env, ZIZEVA_HOST_TEST_STEP_SECONDS: String(cleanUpSeconds) }, (line) => {
+      if (line.startsWith(`What an earlier run (session ${session}) `)) {
+        front.calm();
+      }
+      return "";
+    });
     const open = (what, answer) => `${what} unconfirmed (sent; its answer, ${answer}, does not say whether it was done)`;
     const unconfirmed = `What an earlier run (session ${session}) may have left is not known to be cleared: ${open("host session", "[rpc:unknown] HTTP 500")}, `
       + `${open("presence", "[rpc:internal] HTTP 200 in application/json, not in the call's application/proto")}, ${open("lease", "[rpc:unknown] HTTP 500")}; the next run tries again`;
@@ -1822,7 +1841,7 @@ async function checkClearedBehindAFront() {
     const held = await leftovers(baseUrl);
     expect(held.length === 1 && held[0].startsWith("host session ") && held[0].endsWith(`/${session}`), `the dev service holds the killed run's host session alone: ${held.join(", ")}`);
 
-    // The front's answers spent: the clears reach the service and are answered.
+    // The front calm again: the clears reach the service and are answered.
     const direct = await runHost(args(frontUrl), env);
     const madeSure = `Made sure no host session, presence or lease of an earlier run (session ${session}) is left on the service`;
     expect(direct.code === 0 && direct.out.includes(madeSure), `the next run says "${madeSure}" (${direct.code ?? direct.signal}):${report(direct)}`);
