@@ -423,7 +423,8 @@ void FHostJob::AwaitRealtimeEvents()
 			Say(FString::Printf(TEXT("Realtime events received: %d"), RealtimeEvents));
 			ServeHostCommands();
 		},
-		false, nullptr, TArray<const TCHAR*>(), StartedAt, true);
+		// The token for the connection is the step's call: what it met is what the waits' lines say.
+		false, nullptr, {HostJobCalls::RealtimeToken}, StartedAt, true);
 }
 
 TOptional<FString> FHostJob::SyncEndRefusal(bool bAway, bool bGoesAgain, double RefusedSeconds, double LimitSeconds, const FString& SyncWords,
