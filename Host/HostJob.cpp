@@ -76,7 +76,12 @@ double FHostJob::ShortenedForTests(const TCHAR* Variable, double Seconds)
 
 bool FHostJob::IsUnavailable(const FHostCallWatcher::FAttempt& Attempt)
 {
-	return IsAway(Attempt) || IsBusy(Attempt);
+	return IsAway(Attempt) || IsBusy(Attempt) || IsFrontsPage(Attempt);
+}
+
+bool FHostJob::IsFrontsPage(const FHostCallWatcher::FAttempt& Attempt)
+{
+	return !Attempt.bOk && FConnectAnswers::IsFrontsPage(Attempt.Error) && FConnectAnswers::Read(false, Attempt.Error, Attempt.bAnswered) == EConnectAnswer::NoWord;
 }
 
 bool FHostJob::IsBusy(const FHostCallWatcher::FAttempt& Attempt)
@@ -238,11 +243,12 @@ void FHostJob::NoteAttemptEnded(const FString& Procedure, const FHostCallWatcher
 	}
 	if (!IsUnavailable(Attempt))
 	{
-		// Neither the service serving, nor away, nor busy (a front's own page, the plugin's own end of a call): it says
-		// nothing of the line, and the call's own answer stands.
+		// Neither the service serving, nor away, busy or a front in its place (the service's own error that leaves the call
+		// open, the plugin's own end of a call): it says nothing of the line, and the call's own answer stands.
 		return;
 	}
-	// The service too busy answered: the line is up, though not back either; the call is ridden out all the same.
+	// The service too busy answered, or a front's page came in its place: the line is up, though not back either; the
+	// call is ridden out all the same.
 	bLineDown |= IsAway(Attempt);
 	// An attempt the call sends again itself is not its answer: the call goes on.
 	if (!Attempt.bSentAgain && PluginCalls.IsSet() && PluginCalls->Procedures.ContainsByPredicate([&Procedure](const TCHAR* Call) { return Procedure.Equals(Call); }))
@@ -662,9 +668,12 @@ TArray<const TCHAR*> FHostJob::StepCallsOf(const TArray<const TCHAR*>& Calls) co
 
 FString FHostJob::WaitingFor(const FString& What, const TArray<const TCHAR*>& Calls, double Since, const TFunction<FString()>& WaitsOn) const
 {
-	// A step stands still when its calls keep failing (the service gone): the last failure says why.
-	FString Procedure;
-	const FHostCallWatcher::FAttempt* Failure = Watcher.IsValid() ? Watcher->LastFailureSince(StepCallsOf(Calls), Since, Procedure) : nullptr;
+	const TArray<FString> Causes = WaitCauses(Calls, Since, Since, WaitsOn);
+	return Causes.IsEmpty() ? FString::Printf(TEXT("waiting for %s"), *What) : FString::Printf(TEXT("waiting for %s (%s)"), *What, *FString::Join(Causes, TEXT("; ")));
+}
+
+TArray<FString> FHostJob::WaitCauses(const TArray<const TCHAR*>& Calls, double BusySince, double FailedSince, const TFunction<FString()>& WaitsOn) const
+{
 	// What the plugin says the step waits on (the upload store away, or silent) comes first: the service may answer
 	// every call of the step meanwhile.
 	TArray<FString> Causes;
@@ -673,8 +682,11 @@ FString FHostJob::WaitingFor(const FString& What, const TArray<const TCHAR*>& Ca
 	{
 		Causes.Add(ZizevaOutsideText::OneLine(Said, HostJobCalls::MaxErrorChars));
 	}
-	// The service's word that it is too busy is said as that, while it is the step's last answer.
-	const FString Busy = BusyNote(Calls, Since);
+	// The service's word that it is too busy is said as that, while it is the step's last answer; otherwise a step stands
+	// still when its calls keep failing (the service gone, a front in its place): the last failure says what it rides out.
+	const FString Busy = BusyNote(Calls, BusySince);
+	FString Procedure;
+	const FHostCallWatcher::FAttempt* Failure = Busy.IsEmpty() && Watcher.IsValid() ? Watcher->LastFailureSince(StepCallsOf(Calls), FailedSince, Procedure) : nullptr;
 	if (!Busy.IsEmpty())
 	{
 		Causes.Add(Busy);
@@ -683,7 +695,7 @@ FString FHostJob::WaitingFor(const FString& What, const TArray<const TCHAR*>& Ca
 	{
 		Causes.Add(FString::Printf(TEXT("the last of its calls to fail: %s, %s"), *HostJobCalls::MethodName(*Procedure), *HostJobCalls::Describe(Failure->Error)));
 	}
-	return Causes.IsEmpty() ? FString::Printf(TEXT("waiting for %s"), *What) : FString::Printf(TEXT("waiting for %s (%s)"), *What, *FString::Join(Causes, TEXT("; ")));
+	return Causes;
 }
 
 FString FHostJob::BusyNote(const TArray<const TCHAR*>& Calls, double Since) const
@@ -854,18 +866,9 @@ bool FHostJob::HandleTick(float DeltaTime)
 	if (Now - Wait->LastProgressAt >= ProgressEverySeconds)
 	{
 		Wait->LastProgressAt = Now;
-		// What the plugin says the step waits on, and the service's word that it is too busy for the step.
-		TArray<FString> Causes;
-		const FString Said = Wait->WaitsOn ? Wait->WaitsOn() : FString();
-		if (!Said.IsEmpty())
-		{
-			Causes.Add(ZizevaOutsideText::OneLine(Said, HostJobCalls::MaxErrorChars));
-		}
-		const FString Busy = BusyNote(Wait->Calls, Wait->StartedAt);
-		if (!Busy.IsEmpty())
-		{
-			Causes.Add(Busy);
-		}
+		// What the plugin says the step waits on, the service's word that it is too busy for the step, or what it rides
+		// out since the step last moved, as a failure that names the wait says it.
+		const TArray<FString> Causes = WaitCauses(Wait->Calls, Wait->StartedAt, Wait->QuietSince, Wait->WaitsOn);
 		Say(FString::Printf(TEXT("  ... waiting for %s (%.0f s%s)"), *Wait->What, Now - Wait->StartedAt, Causes.IsEmpty() ? TEXT("") : *(TEXT("; ") + FString::Join(Causes, TEXT("; ")))));
 	}
 	return true;

@@ -11,6 +11,7 @@
 #include "HAL/PlatformTime.h"
 #include "Misc/DateTime.h"
 #include "HostJobCalls.h"
+#include "HostRunRecord.h"
 #include "HostSequence.h"
 #include "ZizevaSyncTypes.h"
 
@@ -18,11 +19,11 @@
 
 class FHostPictures;
 class FHostRealtimeObserver;
-class FHostRunRecord;
 struct FHostSubscriptionChange;
 struct FZizevaEditorServices;
 struct FZizevaHostCommand;
 struct FZizevaHostsV1CommandResult;
+enum class EZizevaLeaseState : uint8;
 
 /** Counts the calls of each procedure that pass through the API holder's transport, and how they ended. */
 class FHostCallWatcher : public IConnectInterceptor
@@ -334,6 +335,9 @@ public:
 	/** The report's last line: "Done: ...", "INCOMPLETE: <the markers not taken>" or "FAILED: <reason>". */
 	FString Verdict() const;
 
+	/** The edit lease's state as the report says it where the lease is not held ("another session holds it"). */
+	static const TCHAR* LeaseStateWords(EZizevaLeaseState State);
+
 	/** Why the service did not take a span of that status and length, led by the status; empty for "ok". */
 	static FString SpanRefusal(const FString& SpanStatus, double LengthSeconds);
 
@@ -411,11 +415,21 @@ public:
 	static FDateTime SettlesAtOf(double MayFinishUntilSeconds);
 
 	/**
-	 * The run's one word on whether an attempt's outcome is one to ride out: the service away (IsAway) or too busy for
-	 * the call now (its own unavailable or resource exhausted, a front's 429: FConnectAnswers). Every wait of a run goes on
-	 * under the retry rule on it while its step's limit lasts; any other answer is the call's own.
+	 * The run's one word on whether an attempt's outcome is one to ride out, read by the table of what answers mean
+	 * (FConnectAnswers): the service too busy for the call now (its own unavailable or resource exhausted, a front's 429),
+	 * or no word of the service's from the line or a front: the service away (IsAway), or a front's page in its place
+	 * (IsFrontsPage). Every wait of a run goes on under the retry rule on it while its step's limit lasts; any other answer
+	 * is the call's own: a result, the service's refusal, the service's own error that leaves the call open (unknown,
+	 * internal, its deadline), the plugin's own end of the call.
 	 */
 	static bool IsUnavailable(const FHostCallWatcher::FAttempt& Attempt);
+
+	/**
+	 * Whether an attempt's outcome is a front's page in the service's place that the table reads as no word of the
+	 * service's: a proxy's or gateway's page of any status but 429 (which says the service is busy), JSON or not, and a
+	 * success not in the call's content type. It says nothing of the service: the call may have landed, and is ridden out.
+	 */
+	static bool IsFrontsPage(const FHostCallWatcher::FAttempt& Attempt);
 
 	/** Whether an attempt's outcome is the service's word that it is too busy for the call now (its own unavailable or
 	 *  resource exhausted, a front's 429: FConnectAnswers); the words of a wait say so while it is the step's last. */
@@ -571,8 +585,15 @@ private:
 
 	// The steps, in order.
 	void SignIn();
-	/** Clears what earlier runs of the record left on the service (they did not sign off). */
+	/**
+	 * Clears what earlier runs of the record left on the service (they did not sign off): those of this service and user,
+	 * and those of this user listed at another URL whose project this service holds as the user's own (the same service
+	 * reached under another address), which it looks up first.
+	 */
 	void ClearLeftRuns();
+	/** Clears what the runs of Left left, says that OtherRuns (of other services or users) are left alone, and goes on to
+	 *  the project. */
+	void ClearRunsOf(const TArray<FHostRunRecord::FRun>& Left, const TArray<FHostRunRecord::FRun>& OtherRuns);
 	void FetchUser();
 	/** One of the user's projects named as the run's project, and whether the host made it (its description). */
 	struct FNamedProject
@@ -709,6 +730,13 @@ private:
 	 * failure that names the wait, in place of the last of its calls to fail.
 	 */
 	FString BusyNote(const TArray<const TCHAR*>& Calls, double Since) const;
+	/**
+	 * What a step's wait says it waits on, each part when there is one: what WaitsOn says, the service's word that it is
+	 * too busy (BusyNote, its latest answer ended at BusySince or later), else the last of the step's calls to fail at
+	 * FailedSince or later ("the last of its calls to fail: GetMe, <error>"). Its progress lines and a failure that names
+	 * the wait say the same.
+	 */
+	TArray<FString> WaitCauses(const TArray<const TCHAR*>& Calls, double BusySince, double FailedSince, const TFunction<FString()>& WaitsOn) const;
 	/** A step's calls: Calls, and the plugin's calls the step has under the retry rule. */
 	TArray<const TCHAR*> StepCallsOf(const TArray<const TCHAR*>& Calls) const;
 

@@ -123,7 +123,8 @@ void FHostJob::ConnectRealtime()
 			bRealtimeReported = true;
 			LinkSequence();
 		},
-		false, nullptr, TArray<const TCHAR*>(), StartedAt, true);
+		// The token for the connection is the step's call: what it met is what the waits' lines say.
+		false, nullptr, {HostJobCalls::RealtimeToken}, StartedAt, true);
 }
 
 void FHostJob::SupplyRealtimeToken(TFunction<void(const FString&)> OnToken, int32 Ask, const TSharedRef<int32>& Asks)

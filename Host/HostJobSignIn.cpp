@@ -430,6 +430,95 @@ void FHostJob::SignIn()
 
 void FHostJob::ClearLeftRuns()
 {
+	if (Options.Record.IsValid())
+	{
+		// A run that may still be running keeps what it holds; it stays listed for a later run to look at again.
+		for (const FHostRunRecord::FKeptRun& Kept : Options.Record->GetKeptRuns())
+		{
+			Say(FString::Printf(TEXT("What an earlier run (session %s) holds on the service is left alone: %s"), *ZizevaOutsideText::OneLine(Kept.Run.SessionId, FHostRunRecord::MaxIdChars),
+				*Kept.Why));
+		}
+	}
+	// Only what an earlier run of this service and user left is this run's to clear: the service answers a clear alike
+	// whether it held something or not, so a clear of another service's run would say nothing, and another user's
+	// session is not this user's to clear. Those runs stay listed, for a run of their own service and user. A run of this
+	// user's listed at another URL may have reached this service under another name (a front, a proxy, a DNS name for its
+	// address): one whose project this service holds as this user's own is this service's, and cleared as its runs are.
+	TArray<FHostRunRecord::FRun> Left;
+	TArray<FHostRunRecord::FRun> Others;
+	struct FLookup
+	{
+		FHostRunRecord::FRun Run;
+		bool bDone = false;
+		bool bHere = false;
+	};
+	const TSharedRef<TArray<FLookup>> Lookups = MakeShared<TArray<FLookup>>();
+	for (const FHostRunRecord::FRun& Run : Options.Record.IsValid() ? Options.Record->GetLeftRuns() : TArray<FHostRunRecord::FRun>())
+	{
+		if (FHostRunRecord::IsOf(Run, Services->Api->GetBaseUrl(), UserId))
+		{
+			Left.Add(Run);
+		}
+		else if (!Run.Service.IsEmpty() && !Run.ProjectId.IsEmpty() && !UserId.IsEmpty() && Run.UserId.Equals(UserId, ESearchCase::CaseSensitive))
+		{
+			Lookups->Add({Run});
+		}
+		else
+		{
+			Others.Add(Run);
+		}
+	}
+	if (Lookups->IsEmpty())
+	{
+		ClearRunsOf(Left, Others);
+		return;
+	}
+	TWeakPtr<FZizevaApi> WeakApi = Services->Api;
+	const double SentSeconds = FPlatformTime::Seconds();
+	for (int32 Index = 0; Index < Lookups->Num(); ++Index)
+	{
+		FZizevaProjectsV1GetProjectRequest Request;
+		Request.ProjectId = (*Lookups)[Index].Run.ProjectId;
+		SendUnderRule(SentSeconds, Options.StepTimeoutSeconds,
+			[WeakApi, Request, Lookups, Index, Owner = UserId](TFunction<void(const FHostCallWatcher::FAttempt&)> Done)
+			{
+				if (const TSharedPtr<FZizevaApi> Api = WeakApi.Pin())
+				{
+					HostJobCalls::StartUnderRule(Api->Projects()->GetProject(Request),
+						[Lookups, Index, Request, Owner, Done](const TProtoResult<FZizevaProjectsV1GetProjectResponse>& Result)
+						{
+							(*Lookups)[Index].bHere = Result.bOk && Result.Value().Project.Id.Equals(Request.ProjectId, ESearchCase::CaseSensitive)
+								&& Result.Value().Project.OwnerId.Equals(Owner, ESearchCase::CaseSensitive);
+							Done(FHostCallWatcher::AttemptOf(Result));
+						});
+				}
+			},
+			[Lookups, Index](const FHostCallWatcher::FAttempt&) { (*Lookups)[Index].bDone = true; });
+	}
+	WaitFor(TEXT("the clean-up of earlier runs"), Options.StepTimeoutSeconds,
+		[Lookups]() { return !Lookups->ContainsByPredicate([](const FLookup& Lookup) { return !Lookup.bDone; }); },
+		[this, Lookups, Left, Others]() mutable
+		{
+			// One the service did not show to be its own (another service's, or no answer that says) stays another's.
+			for (const FLookup& Lookup : *Lookups)
+			{
+				if (!Lookup.bHere)
+				{
+					Others.Add(Lookup.Run);
+					continue;
+				}
+				Say(FString::Printf(TEXT("An earlier run (session %s) listed at %s ran against this service under another address: it holds that run's project %s, yours"),
+					*ZizevaOutsideText::OneLine(Lookup.Run.SessionId, FHostRunRecord::MaxIdChars), *ZizevaOutsideText::OneLine(Lookup.Run.Service, MaxShownChars),
+					*ZizevaOutsideText::OneLine(Lookup.Run.ProjectId, MaxShownChars)));
+				Left.Add(Lookup.Run);
+			}
+			ClearRunsOf(Left, Others);
+		},
+		false, nullptr, {HostJobCalls::GetProject}, SentSeconds);
+}
+
+void FHostJob::ClearRunsOf(const TArray<FHostRunRecord::FRun>& Left, const TArray<FHostRunRecord::FRun>& OtherRuns)
+{
 	// A record that was full when the run started lists it once the clean-up has made room; one still full refuses it.
 	const auto ListAndGoOn = [this]()
 	{
@@ -451,27 +540,9 @@ void FHostJob::ClearLeftRuns()
 			CreateProject();
 		}
 	};
-	if (Options.Record.IsValid())
-	{
-		// A run that may still be running keeps what it holds; it stays listed for a later run to look at again.
-		for (const FHostRunRecord::FKeptRun& Kept : Options.Record->GetKeptRuns())
-		{
-			Say(FString::Printf(TEXT("What an earlier run (session %s) holds on the service is left alone: %s"), *ZizevaOutsideText::OneLine(Kept.Run.SessionId, FHostRunRecord::MaxIdChars),
-				*Kept.Why));
-		}
-	}
-	// Only what an earlier run of this service and user left is this run's to clear: the service answers a clear alike
-	// whether it held something or not, so a clear of another service's run would say nothing, and another user's
-	// session is not this user's to clear. Those runs stay listed, for a run of their own service and user.
-	TArray<FHostRunRecord::FRun> Left;
 	TArray<FString> Others;
-	for (const FHostRunRecord::FRun& Run : Options.Record.IsValid() ? Options.Record->GetLeftRuns() : TArray<FHostRunRecord::FRun>())
+	for (const FHostRunRecord::FRun& Run : OtherRuns)
 	{
-		if (FHostRunRecord::IsOf(Run, Services->Api->GetBaseUrl(), UserId))
-		{
-			Left.Add(Run);
-			continue;
-		}
 		const FString Session = ZizevaOutsideText::OneLine(Run.SessionId, FHostRunRecord::MaxIdChars);
 		Others.Add(!FHostRunRecord::IsOf(Run, Services->Api->GetBaseUrl(), FString())
 				? FString::Printf(TEXT("session %s at %s"), *Session, *ZizevaOutsideText::OneLine(Run.Service, MaxShownChars))

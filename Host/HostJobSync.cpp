@@ -164,7 +164,7 @@ void FHostJob::HoldLease()
 				const FHostCallWatcher::FAttempt* Last = Watcher->LastAttempt(HostJobCalls::ClaimSequence);
 				const bool bAway = Last && Last->EndedSeconds >= StartedAt && IsUnavailable(*Last);
 				const FString Why = bAway ? NotThrough(HostJobCalls::ClaimSequence, Limit, HostJobCalls::Describe(Last->Error)) : Refusal();
-				Say(FString::Printf(TEXT("Edit lease not held (state %d%s); syncing as far as the service allows"), Pinned ? int32(Pinned->GetState()) : -1,
+				Say(FString::Printf(TEXT("Edit lease not held (%s%s); syncing as far as the service allows"), LeaseStateWords(Pinned.IsValid() ? Pinned->GetState() : EZizevaLeaseState::None),
 					Why.IsEmpty() ? TEXT("") : *(TEXT("; ") + Why)));
 			}
 			SyncMarkers();
@@ -423,7 +423,8 @@ void FHostJob::AwaitRealtimeEvents()
 			Say(FString::Printf(TEXT("Realtime events received: %d"), RealtimeEvents));
 			ServeHostCommands();
 		},
-		false, nullptr, TArray<const TCHAR*>(), StartedAt, true);
+		// The token for the connection is the step's call: what it met is what the waits' lines say.
+		false, nullptr, {HostJobCalls::RealtimeToken}, StartedAt, true);
 }
 
 TOptional<FString> FHostJob::SyncEndRefusal(bool bAway, bool bGoesAgain, double RefusedSeconds, double LimitSeconds, const FString& SyncWords,
@@ -438,14 +439,33 @@ TOptional<FString> FHostJob::SyncEndRefusal(bool bAway, bool bGoesAgain, double 
 
 FString FHostJob::SyncEndWords(const FString& SyncWords, const FHostCallWatcher::FAttempt* LastFailure, const FString& Procedure)
 {
-	// The sync service's words name neither the call nor the answer's code; one that found the service away names
-	// nothing of the end.
-	if (LastFailure == nullptr || IsUnavailable(*LastFailure))
+	// The sync service's words name neither the call nor the answer's code; one that found the service away or busy names
+	// nothing of the end. A front's page in the service's place is named, as nothing else says what it was.
+	if (LastFailure == nullptr || IsAway(*LastFailure) || IsBusy(*LastFailure))
 	{
 		return SyncWords;
 	}
 	const FString Answer = CallFailed(*Procedure, HostJobCalls::Describe(LastFailure->Error));
 	return SyncWords.IsEmpty() ? Answer : FString::Printf(TEXT("%s; %s"), *SyncWords, *Answer);
+}
+
+const TCHAR* FHostJob::LeaseStateWords(EZizevaLeaseState State)
+{
+	switch (State)
+	{
+	case EZizevaLeaseState::None: return TEXT("no sequence to claim it for");
+	case EZizevaLeaseState::Checking: return TEXT("the link's path not confirmed yet");
+	case EZizevaLeaseState::Claiming: return TEXT("its first claim still on its way");
+	case EZizevaLeaseState::Holder: return TEXT("held by this session");
+	case EZizevaLeaseState::Held: return TEXT("another session holds it");
+	case EZizevaLeaseState::Requested: return TEXT("asked of the session that holds it");
+	case EZizevaLeaseState::Lost: return TEXT("another session took it");
+	case EZizevaLeaseState::FollowOnly: return TEXT("you may only view this sequence");
+	case EZizevaLeaseState::Copy: return TEXT("the sequence is a copy of the linked one");
+	case EZizevaLeaseState::Unknown: return TEXT("unsettled after a claim that failed");
+	case EZizevaLeaseState::Expired: return TEXT("it ran out before a claim renewed it");
+	}
+	return TEXT("in no state the host knows");
 }
 
 FString FHostJob::SpanRefusal(const FString& SpanStatus, double LengthSeconds)

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <arpa/inet.h>
@@ -34,6 +35,28 @@ namespace
 	FString Errno()
 	{
 		return FString(UTF8_TO_TCHAR(std::strerror(errno)));
+	}
+
+	/**
+	 * What is at Path in the state folder in the place of a file the host keeps there, when it is no file ("a symbolic
+	 * link to T", "a folder"); empty for a file, and for nothing at all. Links are not followed: a link would have two
+	 * folders share one file, each under a lock of its own.
+	 */
+	FString NotAFileThere(const FString& Path)
+	{
+		const std::string Name = TCHAR_TO_UTF8(*Path);
+		struct stat There;
+		if (lstat(Name.c_str(), &There) != 0 || S_ISREG(There.st_mode))
+		{
+			return FString();
+		}
+		if (S_ISLNK(There.st_mode))
+		{
+			std::error_code NoTarget;
+			const std::filesystem::path Target = std::filesystem::read_symlink(Name, NoTarget);
+			return NoTarget ? FString(TEXT("a symbolic link")) : FString::Printf(TEXT("a symbolic link to %s"), *ZizevaOutsideText::OneLine(UTF8_TO_TCHAR(Target.string().c_str()), 200));
+		}
+		return S_ISDIR(There.st_mode) ? FString(TEXT("a folder")) : S_ISFIFO(There.st_mode) ? FString(TEXT("a FIFO")) : FString(TEXT("no file"));
 	}
 
 	/** A small file of the system's (their sizes say 0, so it is read to its end), at most 4 KiB; false when it
@@ -86,9 +109,17 @@ TSharedPtr<FHostRunRecord> FHostRunRecord::Open(const FString& StateDir, FString
 		return nullptr;
 	}
 
-	// Opening the lock for writing also shows that the folder takes files.
+	// Opening the lock for writing also shows that the folder takes files. Something else in its place was put there by
+	// hand: what it is, and what to do, is said.
 	TSharedPtr<FHostRunRecord> Record(new FHostRunRecord());
 	const FString LockPath = Dir / LockName;
+	const FString InTheLocksPlace = NotAFileThere(LockPath);
+	if (!InTheLocksPlace.IsEmpty())
+	{
+		OutError = FString::Printf(TEXT("the state folder %s is not usable: its %s is %s, where the host keeps the file it locks the folder with; remove it, or give another --state-dir"),
+			*Dir, LockName, *InTheLocksPlace);
+		return nullptr;
+	}
 	Record->LockFd = open(TCHAR_TO_UTF8(*LockPath), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 	if (Record->LockFd < 0)
 	{
@@ -105,14 +136,17 @@ TSharedPtr<FHostRunRecord> FHostRunRecord::Open(const FString& StateDir, FString
 	Record->Path = Dir / FileName;
 	// Anything at the record's place, a link to nothing included, is the record or in its way: what is not a file there
 	// is the user's, and is neither read as no record nor replaced.
-	struct stat There;
-	if (lstat(TCHAR_TO_UTF8(*Record->Path), &There) == 0 || errno != ENOENT)
+	struct stat There = {};
+	const bool bSomethingThere = lstat(TCHAR_TO_UTF8(*Record->Path), &There) == 0;
+	if (bSomethingThere || errno != ENOENT)
 	{
 		FString Text;
 		FString Why;
 		TArray<uint8> Bytes;
 		int Error = 0;
-		switch (FHostFolders::ReadFile(Record->Path, MaxRecordBytes, Bytes, Error))
+		// A link is not followed: the host keeps its record as a file of the folder it locks, and replaces it so.
+		const FString InTheRecordsPlace = bSomethingThere && S_ISLNK(There.st_mode) ? NotAFileThere(Record->Path) : FString();
+		switch (!InTheRecordsPlace.IsEmpty() ? FHostFolders::EReadFile::NotAFile : FHostFolders::ReadFile(Record->Path, MaxRecordBytes, Bytes, Error))
 		{
 		case FHostFolders::EReadFile::Read:
 			FFileHelper::BufferToString(Text, Bytes.GetData(), Bytes.Num());
@@ -121,8 +155,9 @@ TSharedPtr<FHostRunRecord> FHostRunRecord::Open(const FString& StateDir, FString
 			Why = FString::Printf(TEXT("it is larger than %lld bytes"), static_cast<long long>(MaxRecordBytes));
 			break;
 		default:
-			// A link to nothing is in the record's place as much as a folder or a FIFO is.
-			Why = Error == 0 || Error == ENOENT ? FString(TEXT("it is no file")) : FString(UTF8_TO_TCHAR(std::strerror(Error)));
+			// A link is in the record's place as much as a folder or a FIFO is.
+			Why = !InTheRecordsPlace.IsEmpty() ? FString::Printf(TEXT("it is %s, where the host keeps its record as a file of the state folder's own"), *InTheRecordsPlace)
+				: Error == 0 || Error == ENOENT ? FString(TEXT("it is no file")) : FString(UTF8_TO_TCHAR(std::strerror(Error)));
 			break;
 		}
 		if (!Why.IsEmpty() || !Read(Text, Record->Runs, Why))
@@ -468,7 +503,20 @@ bool FHostRunRecord::Read(const FString& Text, TArray<FRun>& OutRuns, FString& O
 	OutRuns.Reset();
 	TSharedPtr<FJsonObject> Root;
 	const TArray<TSharedPtr<FJsonValue>>* Values = nullptr;
-	if (!FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Text), Root) || !Root.IsValid() || !Root->TryGetArrayField(TEXT("runs"), Values))
+	const TSharedRef<TJsonReader<TCHAR>> Reader = TJsonReaderFactory<TCHAR>::Create(Text);
+	if (Text.TrimStartAndEnd().IsEmpty())
+	{
+		OutError = TEXT("it is empty");
+		return false;
+	}
+	if (!FJsonSerializer::Deserialize(Reader, Root) || !Root.IsValid())
+	{
+		// What the reader says of the text (where it goes wrong), not that it lists no runs.
+		const FString Said = ZizevaOutsideText::OneLine(Reader->GetErrorMessage(), 200);
+		OutError = Said.IsEmpty() ? FString(TEXT("it is no JSON object")) : FString::Printf(TEXT("it is no JSON object: %s"), *Said);
+		return false;
+	}
+	if (!Root->TryGetArrayField(TEXT("runs"), Values))
 	{
 		OutError = TEXT("no list of runs");
 		return false;

@@ -9,10 +9,15 @@
 #
 # In CI or with NON_UNITY_CHECK=1, every source of the plugin modules (built as unity files) is also
 # compiled alone, and linked with hidden visibility to check each module's exports (the target ZizevaNonUnityCheck).
+#
+# The fault searches' fixed seeds (the CTest label seeds) wait mostly on the timers of their faults, at a fraction of a
+# CPU each: they run in a pass of their own after the rest of the suite, SEED_JOBS at a time (six for each of JOBS, at
+# most 16), so that they overlap instead of holding the suite's JOBS slots.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
+SEED_JOBS=${SEED_JOBS:-$(( JOBS * 6 < 16 ? JOBS * 6 : 16 ))}
 SANITIZED=${SANITIZED:-${CI:-false}}
 SANITIZED_BUILD_DIR=${SANITIZED_BUILD_DIR:-build-asan}
 NON_UNITY_CHECK=${NON_UNITY_CHECK:-${CI:-false}}
@@ -22,8 +27,16 @@ bash scripts/build.sh
 if [ "$NON_UNITY_CHECK" = true ] || [ "$NON_UNITY_CHECK" = 1 ]; then
 	cmake --build "$BUILD_DIR" -j "$JOBS" --target ZizevaNonUnityCheck
 fi
-ctest --test-dir "$BUILD_DIR" -j "$JOBS" --output-on-failure --timeout 600 "$@"
+# Both passes run whatever the first's outcome; a failure of either ends the run after them.
+status=0
+ctest --test-dir "$BUILD_DIR" -j "$JOBS" --output-on-failure --timeout 600 -LE seeds "$@" || status=$?
+seeds_start=$(date +%s)
+ctest --test-dir "$BUILD_DIR" -j "$SEED_JOBS" --output-on-failure --timeout 600 -L seeds "$@" || status=$?
+echo "test.sh: the fault searches' seeds took $(( $(date +%s) - seeds_start )) s"
 echo "test.sh: the main build and suite took $(( $(date +%s) - start )) s"
+if [ "$status" -ne 0 ]; then
+	exit "$status"
+fi
 if [ "$SANITIZED" = true ] || [ "$SANITIZED" = 1 ]; then
 	sanitized_start=$(date +%s)
 	cmake -S . -B "$SANITIZED_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \

@@ -1,8 +1,9 @@
-// The run's one word on whether an answer is ridden out: the service away (no answer at all, no answer within the
-// client's own deadline, a front's 502, 503 and 504), which is the line down, or too busy (its own unavailable and
-// resource exhausted, a front's 429), which is not. Every wait of a run goes on under the retry rule on it; any other
-// answer is the call's own, the service's own deadline error and a front's other failures among them. The sync step
-// takes the sync service's own word on an attempt's end instead.
+// The run's one word on whether an answer is ridden out, read by the table of answers: the service away (no answer at
+// all, no answer within the client's own deadline, a front's 502, 503 and 504), which is the line down, too busy (its own
+// unavailable and resource exhausted, a front's 429), or a front's other pages in its place (any other status, a success
+// not in the call's content type), which say nothing of the service. Every wait of a run goes on under the retry rule on
+// them; any other answer is the call's own, the service's own deadline, unknown and internal errors among them. The sync
+// step takes the sync service's own word on an attempt's end instead.
 #include "HostJob.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ namespace
 	};
 }
 
-TEST(HostRetryRule, OnlyAnAnswerThatSaysTheServiceIsAwayOrBusyIsSentAgain)
+TEST(HostRetryRule, OnlyTheServiceBusyAndNoWordOfItsFromTheLineOrAFrontAreSentAgain)
 {
 	struct FAnswer
 	{
@@ -61,11 +62,20 @@ TEST(HostRetryRule, OnlyAnAnswerThatSaysTheServiceIsAwayOrBusyIsSentAgain)
 		{"the protocol's unavailable", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("draining"), true, 0}, true},
 		{"the protocol's resource_exhausted", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::ResourceExhausted, TEXT("shedding"), true, 0}, true},
 		{"too many requests", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP 429"), true, 429}, true},
-		// The service's own answers, and a front's that are no sign of it being away.
+		// A front's other pages in the service's place: no word of the service's, and no sign of the line down either.
+		{"a front's 408", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unknown, TEXT("HTTP 408"), true, 408}, true},
+		{"a front's 500", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unknown, TEXT("HTTP 500"), true, 500}, true},
+		{"a front's 400", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, TEXT("HTTP 400"), true, 400}, true},
+		{"a front's 401", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unauthenticated, TEXT("HTTP 401"), true, 401}, true},
+		{"a front's 403", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::PermissionDenied, TEXT("HTTP 403"), true, 403}, true},
+		{"a front's JSON 403 with a code of its own", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::PermissionDenied, TEXT("blocked by policy"), true, 403}, true},
+		{"a front's 404", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unimplemented, TEXT("HTTP 404"), true, 404}, true},
+		{"a front's page with a success status", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unknown, TEXT("HTTP 200 in text/html, not in the call's application/proto"), true, 200}, true},
+		{"a redirect the HTTP module could not follow", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unknown, TEXT("HTTP 307: a redirect"), false, 307}, true},
+		// The service's own answers.
 		{"the service's deadline_exceeded", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("took too long"), true, 0}, false},
-		{"a front's 408", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unknown, TEXT("HTTP 408"), true, 408}, false},
-		{"a front's 500", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unknown, TEXT("HTTP 500"), true, 500}, false},
-		{"a front's 400", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, TEXT("HTTP 400"), true, 400}, false},
+		{"the service's unknown", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unknown, TEXT("boom"), true, 0}, false},
+		{"the service's internal", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, TEXT("boom"), true, 0}, false},
 		{"the service's refusal", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::PermissionDenied, TEXT("not yours"), true, 0}, false},
 		{"cancelled by the caller", {false, EZizevaProtoErrorDomain::Local, EZizevaConnectCode::Canceled, TEXT("canceled by caller"), false, 0}, false},
 		{"an answer", {true, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Ok, TEXT(""), true, 0}, false},
@@ -78,9 +88,9 @@ TEST(HostRetryRule, OnlyAnAnswerThatSaysTheServiceIsAwayOrBusyIsSentAgain)
 }
 
 // What the host's realtime connection gets for an answer to RealtimeToken: a token is handed on; an answer that found
-// the service away or busy hands on nothing and is asked again; any other answer without a token hands on nothing either (the
-// realtime service would refuse an empty token for good) and is the call's own, in the words that end the step waiting
-// on the connection.
+// the service away or busy, or a front's page in its place, hands on nothing and is asked again; any other answer without
+// a token hands on nothing either (the realtime service would refuse an empty token for good) and is the call's own, in
+// the words that end the step waiting on the connection.
 TEST(HostRetryRule, ARealtimeTokenIsHandedOnAndAnAnswerOfTheCallsOwnWithoutOneEndsTheWait)
 {
 	struct FAnswer
@@ -98,7 +108,8 @@ TEST(HostRetryRule, ARealtimeTokenIsHandedOnAndAnAnswerOfTheCallsOwnWithoutOneEn
 		{"the client's own deadline", {false, EZizevaProtoErrorDomain::Local, EZizevaConnectCode::DeadlineExceeded, TEXT("client deadline exceeded"), false, 0}, TEXT(""), ""},
 		{"a front's 504", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP 504"), true, 504}, TEXT(""), ""},
 		{"the service's internal", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, TEXT("boom"), true, 0}, TEXT(""), "RealtimeToken failed: [rpc:internal] boom"},
-		{"a front's 500", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unknown, TEXT("HTTP 500"), true, 500}, TEXT(""), "RealtimeToken failed: [rpc:unknown] HTTP 500"},
+		{"a front's 500", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unknown, TEXT("HTTP 500"), true, 500}, TEXT(""), ""},
+		{"a front's 403", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::PermissionDenied, TEXT("HTTP 403"), true, 403}, TEXT(""), ""},
 		{"a front's 429", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Unavailable, TEXT("HTTP 429"), true, 429}, TEXT(""), ""},
 		{"the service's resource_exhausted", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::ResourceExhausted, TEXT("shedding"), true, 0}, TEXT(""), ""},
 		{"the service's deadline_exceeded", {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::DeadlineExceeded, TEXT("took too long"), true, 0}, TEXT(""),
@@ -123,6 +134,7 @@ TEST(HostRetryRule, TheSyncStepGoesByTheSyncServicesWordOnTheEndAndNamesTheLastA
 	const FOutcome Denied = {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::PermissionDenied, TEXT("boom"), true, 0};
 	const FOutcome Internal = {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::Internal, TEXT("boom"), true, 0};
 	const FOutcome Missing = {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::NotFound, TEXT("project p1 not found"), true, 0};
+	const FOutcome FrontsPage = {false, EZizevaProtoErrorDomain::Rpc, EZizevaConnectCode::PermissionDenied, TEXT("HTTP 403"), true, 403};
 	constexpr double Limit = 24.0;
 	struct FEnd
 	{
@@ -150,6 +162,11 @@ TEST(HostRetryRule, TheSyncStepGoesByTheSyncServicesWordOnTheEndAndNamesTheLastA
 		{"internal answers for the step's limit", false, true, Limit, TEXT("boom"), HostJobCalls::SyncMarkers, Internal,
 			"boom; SyncMarkers failed: [rpc:internal] boom"},
 		{"the reconcile's read refused", false, true, 0.0, TEXT("boom"), HostJobCalls::GetLinkState, Internal, nullptr},
+		// A front's page is ridden out as the service's other answers are, and named once the step's limit is over: nothing
+		// else says what it was.
+		{"a front's page to the sends for a while", false, true, Limit - 1.0, TEXT("HTTP 403"), HostJobCalls::SyncMarkers, FrontsPage, nullptr},
+		{"a front's page to the sends for the step's limit", false, true, Limit, TEXT("HTTP 403"), HostJobCalls::SyncMarkers, FrontsPage,
+			"HTTP 403; SyncMarkers failed: [rpc:permission_denied] HTTP 403"},
 		{"a capture that failed, no call", false, true, 0.0, TEXT("The frame capture gave no answer."), nullptr, {}, nullptr},
 		{"a refusal that halted the sync, late", false, false, 0.0, TEXT("boom"), HostJobCalls::SyncMarkers, Denied, "boom; SyncMarkers failed: [rpc:permission_denied] boom"},
 		{"a project a restart emptied the service of", false, false, 0.0, TEXT("project p1 not found"), HostJobCalls::SyncMarkers, Missing,

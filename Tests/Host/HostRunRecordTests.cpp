@@ -104,6 +104,24 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 	fs::create_symlink("/dev/zero", Root / "record-links-to-a-device" / "host-run.json");
 	fs::create_directories(Root / "record-links-to-nothing");
 	fs::create_symlink("gone.json", Root / "record-links-to-nothing" / "host-run.json");
+	// Folders made by hand: a record that links to one elsewhere (another folder's, under a lock of its own), or to the
+	// lock; a lock that is a link or a folder; a record that is no JSON, or is empty.
+	fs::create_directories(Root / "elsewhere");
+	std::ofstream(Root / "elsewhere" / "host-run.json") << "{\"runs\": [{\"session_id\": \"s\"}]}";
+	fs::create_directories(Root / "record-links-to-a-record");
+	fs::create_symlink(Root / "elsewhere" / "host-run.json", Root / "record-links-to-a-record" / "host-run.json");
+	fs::create_directories(Root / "record-links-to-the-lock");
+	fs::create_symlink("host-run.lock", Root / "record-links-to-the-lock" / "host-run.json");
+	fs::create_directories(Root / "lock-links-elsewhere");
+	std::ofstream(Root / "elsewhere" / "host-run.lock") << "";
+	fs::create_symlink(Root / "elsewhere" / "host-run.lock", Root / "lock-links-elsewhere" / "host-run.lock");
+	fs::create_directories(Root / "lock-is-a-folder" / "host-run.lock");
+	fs::create_directories(Root / "record-with-text-after-it");
+	std::ofstream(Root / "record-with-text-after-it" / "host-run.json") << "{\"runs\":[]} ]]]";
+	fs::create_directories(Root / "record-is-empty");
+	std::ofstream(Root / "record-is-empty" / "host-run.json") << "\n";
+	fs::create_directories(Root / "record-is-a-list");
+	std::ofstream(Root / "record-is-a-list" / "host-run.json") << "[]";
 	fs::create_directories(Root / "resources-too-many");
 	{
 		std::ofstream Many(Root / "resources-too-many" / "host-run.json");
@@ -184,8 +202,16 @@ TEST(HostRunRecord, StateFoldersItRefuses)
 		{Root / "huge", "is not usable (it is larger than 1048576 bytes)"},
 		{Root / "record-is-a-folder", "is not usable (it is no file)"},
 		{Root / "record-is-a-fifo", "is not usable (it is no file)"},
-		{Root / "record-links-to-a-device", "is not usable (it is no file)"},
-		{Root / "record-links-to-nothing", "is not usable (it is no file)"},
+		{Root / "record-links-to-a-device", "is not usable (it is a symbolic link to /dev/zero, where the host keeps its record as a file of the state folder's own); remove it to start afresh"},
+		{Root / "record-links-to-nothing", "is not usable (it is a symbolic link to gone.json, where the host keeps its record as a file of the state folder's own)"},
+		{Root / "record-links-to-a-record", "is not usable (it is a symbolic link to " + (Root / "elsewhere" / "host-run.json").string() + ", where the host keeps its record"},
+		{Root / "record-links-to-the-lock", "is not usable (it is a symbolic link to host-run.lock, where the host keeps its record"},
+		{Root / "lock-links-elsewhere", "the state folder " + (Root / "lock-links-elsewhere").string() + " is not usable: its host-run.lock is a symbolic link to "
+			+ (Root / "elsewhere" / "host-run.lock").string() + ", where the host keeps the file it locks the folder with; remove it, or give another --state-dir"},
+		{Root / "lock-is-a-folder", "the state folder " + (Root / "lock-is-a-folder").string() + " is not usable: its host-run.lock is a folder, where the host keeps the file it locks the folder with"},
+		{Root / "record-with-text-after-it", "is not usable (it is no JSON object: "},
+		{Root / "record-is-empty", "is not usable (it is empty); remove it to start afresh"},
+		{Root / "record-is-a-list", "is not usable (it is no JSON object"},
 		{Root / "pid-text", "is not usable (a run whose pid is no positive whole number)"},
 		{Root / "pid-negative", "is not usable (a run whose pid is no positive whole number)"},
 		{Root / "pid-zero", "is not usable (a run whose pid is no positive whole number)"},

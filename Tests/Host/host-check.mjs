@@ -133,9 +133,11 @@
 // marker sync waits for it ends the run once nothing moved for the step's time (shortened by the tests' control), and
 // the verdict names the last error of the sync's calls. An answer that is the call's own, not the service away, ends the
 // step that waits on it within seconds, naming the call and the answer: a realtime token answered internal, unknown
-// or permission_denied, a front's 500, or none in a success, at the realtime step and for a
+// or permission_denied, or none in a success, at the realtime step and for a
 // reconnect before the first realtime event's wait and in the command wait; a sign-in refused with failed_precondition;
-// a lease claim answered internal or a front's 500 (the sync goes on without the lease); the link and the sync.
+// a lease claim answered internal (the sync goes on without the lease); the link and the sync. A front's page in the
+// service's place (a 400, 403, 404 or 500 in text/html) to a call of each step, passed on or not, is no such answer: the
+// step rides it out and the run is done, its waits saying what they ride out.
 // cut:GROUP runs one group of those cases (the groups are in cutGroups below), so that each is a test of its own that
 // a parallel ctest spreads over its workers; cut alone runs them all.
 // order: a run stopped by SIGINT while the service holds its announce of the host session or the presence, or its claim
@@ -185,9 +187,9 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const [modeGiven, hostPath, descriptorSet, sequencePath] = process.argv.slice(2);
 const modes = ["signoff", "killed", "messages", "live", "realtime", "lost", "options", "signin", "project", "pictures", "forged", "second", "cut", "order", "late", "refused", "kept", "busy"];
 // The groups of the cut mode's cases: the call's own answers, a break at each step, a break that ends before each
-// limit, a gateway's 504 to each call, the tokens forgotten, a service that stays away, dies or restarts, and three
-// hosts cut at once.
-const cutGroups = ["own", "steps", "limits", "gateways", "forgotten", "away", "apart"];
+// limit, a gateway's 504 to each call, a front's page in the service's place at each step, the tokens forgotten, a
+// service that stays away, dies or restarts, and three hosts cut at once.
+const cutGroups = ["own", "steps", "limits", "gateways", "pages", "forgotten", "away", "apart"];
 // The groups of the busy mode's cases: the callers the service is too busy for.
 const busyGroups = ["release", "announce", "sync", "steps", "cleanup", "signoff", "results", "uploads"];
 const [mode, group] = String(modeGiven ?? "").split(":");
@@ -1589,17 +1591,23 @@ async function checkKilled() {
 
 // A run killed while it holds the lease, at one spelling of the service's URL: the next run with that state folder, given
 // another spelling of the same service (localhost for the loopback address, the host in capitals, the scheme's own port,
-// a slash at the end), clears what the killed run left as its own, and is not blocked by its lease.
+// a slash at the end), clears what the killed run left as its own, and is not blocked by its lease. So does a next run
+// that reaches the same service under another address (through a front that passes every call on), or the service's own
+// after a killed run that went through such a front: the service holds the killed run's project as the user's own.
 async function checkServiceSpelledOtherwise() {
   const env = { ZIZEVA_API_KEY: apiKey };
   const report = (run) => `\n  ${run.out.join("\n  ")}`;
   const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
+  const front = await startFront(stack.port, {});
   const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-spelled-"));
   const recordPath = path.join(stateDir, "host-run.json");
   const args = (url) => ["--api-url", url, "--sequence", sequencePath, "--state-dir", stateDir, "--command-wait", "0"];
   const syncMarkers = "zizeva.unreal.v1.SequencerSyncService/SyncMarkers";
+  const direct = `http://127.0.0.1:${stack.port}`;
+  const fronted = `http://127.0.0.1:${front.port}`;
   try {
-    for (const [killedAt, nextAt] of [[`http://127.0.0.1:${stack.port}`, `http://LocalHost:${stack.port}/`], [`http://localhost:${stack.port}`, `HTTP://127.0.0.1:${stack.port}`]]) {
+    for (const [killedAt, nextAt] of [[direct, `http://LocalHost:${stack.port}/`], [`http://localhost:${stack.port}`, `HTTP://127.0.0.1:${stack.port}`], [direct, fronted],
+      [fronted, direct]]) {
       const name = `a run killed at ${killedAt}, the next at ${nextAt}`;
       const baseUrl = `http://127.0.0.1:${stack.port}`;
       await post(`${baseUrl}/__dev/script`, { method: syncMarkers, delayMs: 60000, times: 1000 });
@@ -1614,12 +1622,17 @@ async function checkServiceSpelledOtherwise() {
       const madeSure = `Made sure no host session, presence or lease of an earlier run (session ${session}) is left on the service`;
       expect(next.code === 0 && last(next).startsWith("Done: ") && next.out.includes(madeSure), `${name}: the next run does not say "${madeSure}" and end done (${next.code ?? next.signal}):${report(next)}`);
       expect(!next.out.some((line) => line.includes("of another service or user")), `${name}: the next run takes the killed run for another service's:${report(next)}`);
+      if ([killedAt, nextAt].includes(fronted)) {
+        const here = `An earlier run (session ${session}) listed at ${killedAt} ran against this service under another address: it holds that run's project `;
+        expect(next.out.some((line) => line.startsWith(here) && line.endsWith(", yours")), `${name}: the next run does not say "${here}...":${report(next)}`);
+      }
       expect(!fs.existsSync(recordPath), `${name}: the record is left in place`);
       for (const item of await leftovers(baseUrl)) {
         problems.push(`${name}: after the next run the dev service still holds ${item}`);
       }
     }
   } finally {
+    await front.stop();
     await stack.stop();
     fs.rmSync(stateDir, { recursive: true, force: true });
   }
@@ -1779,11 +1792,12 @@ async function checkFullRecord() {
   }
 }
 
-// A run killed in its sync, and the next run's clean-up through a front that spoils its answers: a 500 to the host
-// session's clear that it never passed on, a success whose body does not decode to the presence's clear and a plain-text
-// 500 to the lease's release, both passed on. None is the service's refusal, so none says that the service did not
-// clear: the run is unconfirmed and stays in the record, and the next run, its answers spent, clears what is still
-// there.
+// A run killed in its sync, and the next run's clean-up through a front that spoils its answers for as long as the
+// clean-up lasts (its limit shortened by the tests' control): a 500 to the host session's clear that it never passes on,
+// a success whose body does not decode to the presence's clear and a plain-text 500 to the lease's release, both passed
+// on. None is the service's refusal, so none says that the service did not clear, and the clean-up rides each out until
+// its limit: the run is unconfirmed and stays in the record, and the next run, the front calm again, clears what is
+// still there.
 async function checkClearedBehindAFront() {
   const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
   const baseUrl = `http://127.0.0.1:${stack.port}`;
@@ -1797,11 +1811,13 @@ async function checkClearedBehindAFront() {
   let front;
   try {
     // Every run goes through the front, at one URL: a run clears only what runs of its own service left. Only the
-    // clean-up's calls meet its answers: the killed run sends no clear, and the next run's own sign-off goes through.
+    // clean-up's calls meet its answers: the killed run sends no clear, and the front is calm again once the clean-up has
+    // said how it went, before the next run's own sign-off.
+    const cleanUpSeconds = workSeconds(4);
     front = await startFront(stack.port, {
-      "zizeva.hosts.v1.HostCommandService/ClearHostSession": { status: 500, contentType: "text/plain", body: "no upstream", notForwarded: true, times: 1 },
-      "zizeva.projects.v1.PresenceService/ClearPresence": { status: 200, contentType: "application/json", body: "<html>bad gateway</html>", times: 1 },
-      "zizeva.unreal.v1.SequencerSyncService/ReleaseSequence": { status: 500, body: "upstream exploded", times: 1 },
+      "zizeva.hosts.v1.HostCommandService/ClearHostSession": { status: 500, contentType: "text/plain", body: "no upstream", notForwarded: true },
+      "zizeva.projects.v1.PresenceService/ClearPresence": { status: 200, contentType: "application/json", body: "<html>bad gateway</html>" },
+      "zizeva.unreal.v1.SequencerSyncService/ReleaseSequence": { status: 500, body: "upstream exploded" },
     });
     const frontUrl = `http://127.0.0.1:${front.port}`;
     await post(`${baseUrl}/__dev/script`, { method: syncMarkers, delayMs: 60000, times: 1000 });
@@ -1809,7 +1825,12 @@ async function checkClearedBehindAFront() {
     expect(killed.signal === "SIGKILL", `the first run was killed, not ended with ${killed.code ?? killed.signal}`);
     await post(`${baseUrl}/__dev/script`, { method: syncMarkers, times: 0 });
     const session = records()[0]?.session_id ?? "";
-    const fronted = await runHost(args(frontUrl), env);
+    const fronted = await runHost(args(frontUrl), { ...env, ZIZEVA_HOST_TEST_STEP_SECONDS: String(cleanUpSeconds) }, (line) => {
+      if (line.startsWith(`What an earlier run (session ${session}) `)) {
+        front.calm();
+      }
+      return "";
+    });
     const open = (what, answer) => `${what} unconfirmed (sent; its answer, ${answer}, does not say whether it was done)`;
     const unconfirmed = `What an earlier run (session ${session}) may have left is not known to be cleared: ${open("host session", "[rpc:unknown] HTTP 500")}, `
       + `${open("presence", "[rpc:internal] HTTP 200 in application/json, not in the call's application/proto")}, ${open("lease", "[rpc:unknown] HTTP 500")}; the next run tries again`;
@@ -1820,7 +1841,7 @@ async function checkClearedBehindAFront() {
     const held = await leftovers(baseUrl);
     expect(held.length === 1 && held[0].startsWith("host session ") && held[0].endsWith(`/${session}`), `the dev service holds the killed run's host session alone: ${held.join(", ")}`);
 
-    // The front's answers spent: the clears reach the service and are answered.
+    // The front calm again: the clears reach the service and are answered.
     const direct = await runHost(args(frontUrl), env);
     const madeSure = `Made sure no host session, presence or lease of an earlier run (session ${session}) is left on the service`;
     expect(direct.code === 0 && direct.out.includes(madeSure), `the next run says "${madeSure}" (${direct.code ?? direct.signal}):${report(direct)}`);
@@ -2918,19 +2939,18 @@ async function checkCut() {
     // The job's read of the service's view, from its line on (the sync service reads the link state at other times too).
     { call: call.view, at: viewLine },
   ];
-  // An answer that is the call's own, not the service being away, ends the step that waits on it at once (a few seconds
-  // at most, well before its limit), naming the call and the answer. A realtime token answered so is not handed on as
-  // none (which the realtime service refuses for good): the realtime step, and for a reconnect later in the run the
-  // first realtime event's wait or the command wait, ends with it. A sign-in refused with an error of the service's own
-  // that the session would send again on its backoff, the lease's claim (the sync then goes on without the lease, its
-  // line naming the answer), the link and the sync name the call too.
+  // An answer that is the call's own, not the service being away or a front in its place, ends the step that waits on it
+  // at once (a few seconds at most, well before its limit), naming the call and the answer. A realtime token answered so
+  // is not handed on as none (which the realtime service refuses for good): the realtime step, and for a reconnect later
+  // in the run the first realtime event's wait or the command wait, ends with it. A sign-in refused with an error of the
+  // service's own that the session would send again on its backoff, the lease's claim (the sync then goes on without the
+  // lease, its line naming the answer and the lease's state in words), the link and the sync name the call too.
   const page = (status, words, times = 1) => ({ status, contentType: "text/html", body: `<html><body><h1>${status} ${words}</h1></body></html>`, times });
   const failWith = (method, code, times = 1) => ({ method, fail: { code, message: "boom" }, times });
   const refused = /^FAILED: RealtimeToken failed: \[rpc:internal\] boom$/;
   const ownAnswers = [
     ...["internal", "unknown", "permission_denied"].map((code) => ({ name: `a RealtimeToken answered ${code}`, script: failWith(call.token, code),
       verdict: new RegExp(String.raw`^FAILED: RealtimeToken failed: \[rpc:${code}\] boom$`) })),
-    { name: "a front's 500 to RealtimeToken", front: { [call.token]: page(500, "Internal Server Error") }, verdict: /^FAILED: RealtimeToken failed: \[rpc:unknown\] HTTP 500$/ },
     { name: "a RealtimeToken answered without a token", script: { method: call.token, answer: {} }, verdict: /^FAILED: RealtimeToken answered no token$/ },
   ].map((item) => ({ ...item, within: { from: /^Realtime: the plugin's channel stays closed/, seconds: 5 } }));
   ownAnswers.push(
@@ -2943,9 +2963,7 @@ async function checkCut() {
     { name: "a sign-in refused with failed_precondition", script: failWith(call.signIn, "failed_precondition", 1000),
       verdict: /^FAILED: ExchangeApiKey failed: \[rpc:failed_precondition\] boom$/, within: { from: /^Signing in /, seconds: 5 } },
     { name: "a ClaimSequence answered internal", script: failWith(call.claim, "internal"),
-      line: /^Edit lease not held \(state 9; ClaimSequence failed: \[rpc:internal\] boom\); syncing as far as the service allows$/ },
-    { name: "a front's 500 to ClaimSequence", front: { [call.claim]: { ...page(500, "Internal Server Error"), notForwarded: true } },
-      line: /^Edit lease not held \(state 9; ClaimSequence failed: \[rpc:unknown\] HTTP 500\); syncing as far as the service allows$/ },
+      line: /^Edit lease not held \(unsettled after a claim that failed; ClaimSequence failed: \[rpc:internal\] boom\); syncing as far as the service allows$/ },
     { name: "a LinkProject answered internal", script: failWith(call.link, "internal"), verdict: /^FAILED: LinkProject failed: \[rpc:internal\] boom$/ },
     // The sync goes again after each of these ends, and the step rides them out for its limit.
     { name: "a SyncMarkers answered internal", script: failWith(call.sync, "internal", 1000), env: ridingOut, sequence: smallStills,
@@ -3009,6 +3027,34 @@ async function checkCut() {
       { call: call.uploads, page: { status: 403, contentType: "application/json", body: '{"code":"PERMISSION_DENIED","message":"blocked by policy"}' } },
     ].map((gateway) => ({ ms: 5000, ...gateway, gateway: gateway.call, env: shortened, lease: true,
       name: `a front's ${gateway.page.status} page ${gateway.page.body} to ${gateway.call.split("/")[1]} for 5 s` })),
+    "pages",
+    // A front's page in the service's place, of any status (a 400, 403, 404 or 500 in text/html), is no word of the
+    // service's: each step rides it out as it does a gateway's 504, whether the front passed the call on (the service may
+    // have carried it out: a project made is found, not made again) or not, and the run is done, the lease held. A wait
+    // that outlasts a progress line says what it rides out, the sync's for its calls too (with the steps' own limits: the
+    // sync goes again on its own backoff, which the front's spell climbs past the shortened limit).
+    ...[
+      { call: call.projects, status: 404, args: ["--project-name", "Paged project", "--command-wait", "0"] },
+      { call: call.project, status: 400 },
+      { call: call.project, status: 500, forwarded: true },
+      { call: call.user, status: 500 },
+      { call: call.clear, status: 500, earlierRun: true },
+      { call: call.token, status: 500, ms: 7000,
+        waiting: /^ {2}\.\.\. waiting for the realtime connection \(\d+ s; the last of its calls to fail: RealtimeToken, \[rpc:unknown\] HTTP 500\)$/ },
+      { call: call.link, status: 403 },
+      { call: call.hostSession, status: 404 },
+      { call: call.presence, status: 403 },
+      { call: call.presence, status: 400, forwarded: true },
+      { call: call.claim, status: 403 },
+      { call: call.view, status: 403, at: viewLine },
+      { call: call.view, status: 404, at: viewLine, forwarded: true },
+      { call: call.sync, status: 403, ms: 15000, env: {},
+        waiting: /^ {2}\.\.\. waiting for the marker sync \(\d+ s; the last of its calls to fail: SyncMarkers, \[rpc:permission_denied\] HTTP 403\)$/ },
+      { call: call.finalize, status: 500, ms: 15000, env: {},
+        waiting: /^ {2}\.\.\. waiting for the marker sync \(\d+ s; the last of its calls to fail: FinalizeUploads, \[rpc:unknown\] HTTP 500\)$/ },
+    ].map(({ call: paged, status, forwarded, ms = 3000, ...rest }) => ({ ms, env: shortened, ...rest, gateway: paged, notForwarded: !forwarded, lease: true,
+      page: { status, contentType: "text/html", body: `<html><body><h1>${status}</h1></body></html>` },
+      name: `a front's ${status} page to ${paged.split("/")[1]} for ${ms / 1000} s, ${forwarded ? "passed on" : "not passed on"}` })),
     "forgotten",
     // The run's tokens forgotten by the service during a 2 s break as each wait of a run begins (a service that restarted
     // with its data but without the sessions it gave, or tokens revoked meanwhile): the plugin signs in again and sends
@@ -3051,7 +3097,7 @@ async function checkCut() {
       verdict: new RegExp(String.raw`^FAILED: no ListProjects got through within ${stepSeconds} s \(last answer: \[rpc:unavailable\] scripted failure\)$`),
       name: "every ListProjects answered unavailable 2.5 s late, one on its way as the step's limit comes" },
     { gateway: call.claim, ms: 60000, notForwarded: true, env: shortened, name: "a gateway's 504 to every ClaimSequence",
-      line: new RegExp(String.raw`^Edit lease not held \(state 9; no ClaimSequence got through within ${leaseSeconds} s \(last answer: \[rpc:unavailable\] HTTP 504\)\); syncing as far as the service allows$`) },
+      line: new RegExp(String.raw`^Edit lease not held \(unsettled after a claim that failed; no ClaimSequence got through within ${leaseSeconds} s \(last answer: \[rpc:unavailable\] HTTP 504\)\); syncing as far as the service allows$`) },
     { step: "first realtime event", at: /^Realtime: connected/, realtimeOnly: true, ms: 60000, env: shortened, name: "a realtime break past the first realtime event's wait",
       verdict: new RegExp(String.raw`^FAILED: no realtime event arrived within ${firstEventSeconds} s; the host's realtime connection was lost \d+\.\d s earlier \(code \d+[^)]*\) and is not back \(its last attempt to connect: code \d+[^)]*\)$`) },
   ];
@@ -3175,6 +3221,12 @@ async function checkCut() {
       }
       if (item.line) {
         expect(run.out.some((line) => item.line.test(line)), `${item.name}: the report has a line ${item.line}:${report(run)}`);
+      }
+      // A wait says what it rides out: no progress line of it is bare.
+      if (item.waiting) {
+        const bare = run.out.filter((line) => /^ {2}\.\.\. waiting for .* \(\d+ s\)$/.test(line));
+        expect(run.out.some((line) => item.waiting.test(line)) && bare.length === 0,
+          `${item.name}: the waits do not say what they ride out (${item.waiting}; bare: ${bare.join(" | ") || "none"}):${report(run)}`);
       }
       // What the run could not clear is named in its sign-off, and the next run with the state folder clears it once the
       // sign-in is served again; nothing is left on the service.
@@ -3863,7 +3915,7 @@ async function checkBusy(group) {
     view: { script: (spell) => [busy(method.view, spell)] },
     // The lease step waits 15 s: a longer spell leaves the sync to go on without the lease, as after any answer of the
     // service's own, and the lease claims again on its cadence.
-    claim: { script: (spell) => [busy(method.claim, spell)], lease: /^(Edit lease held by this session|Edit lease not held \(state \d+; no ClaimSequence got through within 15 s \(last answer: \[rpc:resource_exhausted\] shedding\)\); syncing as far as the service allows)$/ },
+    claim: { script: (spell) => [busy(method.claim, spell)], lease: /^(Edit lease held by this session|Edit lease not held \([^;()]+; no ClaimSequence got through within 15 s \(last answer: \[rpc:resource_exhausted\] shedding\)\); syncing as far as the service allows)$/ },
     // An earlier run's clears and the lookups of its uploads meet the spell: each is sent again a second later.
     cleanup: { earlier: true, script: (spell) => [busy(method.clearHost, spell), busy(method.lookup, spell)], oncePerSecond: method.lookup, perCall: 3,
       waiting: /^ {2}\.\.\. waiting for the clean-up of earlier runs \(\d+ s; Zizeva is too busy: (ClearHostSession|GetResource) answered \[rpc:resource_exhausted\] shedding\)$/ },

@@ -67,6 +67,15 @@ TEST(ConnectResponseTest, JudgesConnectUnaryAnswers)
 		{"invalid json 500", MakeResponse(500, {{"Content-Type", Json}}, "not json{"), true, true, false, 2, TEXT("HTTP 500"), 0, "", 0, 500},
 		{"json array body", MakeResponse(500, {{"Content-Type", Json}}, "[1,2]"), true, true, false, 2, TEXT("HTTP 500"), 0, "", 0, 500},
 		{"json body without json type", MakeResponse(404, {{"Content-Type", "text/plain"}}, R"({"code":"internal"})"), true, true, false, 12, TEXT("HTTP 404"), 0, "", 0, 404},
+		// An error body is read only in a JSON type of Connect's own, as the reference client reads one: application/json or
+		// application/connect+json, letter case aside, with at most "; charset=utf-8" (or "utf8", the space optional). A type
+		// that merely holds "application/json", another charset's among them, is a front's: its status gives the code.
+		{"json of another charset", MakeResponse(409, {{"Content-Type", "application/json; charset=iso-8859-1"}}, R"({"code":"aborted"})"), true, true, false, 2, TEXT("HTTP 409"), 0, "", 0, 409},
+		{"a problem's json", MakeResponse(403, {{"Content-Type", "application/problem+json"}}, R"({"code":"permission_denied"})"), true, true, false, 7, TEXT("HTTP 403"), 0, "", 0, 403},
+		{"json named in a page's parameter", MakeResponse(400, {{"Content-Type", "text/plain; format=application/json"}}, R"({"code":"aborted"})"), true, true, false, 13, TEXT("HTTP 400"), 0, "", 0, 400},
+		{"json with a parameter after its charset", MakeResponse(409, {{"Content-Type", "application/json; charset=utf-8; q=1"}}, R"({"code":"aborted"})"), true, true, false, 2, TEXT("HTTP 409"), 0, "", 0, 409},
+		{"json of utf-8, written tight and in capitals", MakeResponse(409, {{"Content-Type", "Application/JSON;Charset=UTF8"}}, R"({"code":"aborted"})"), true, true, false, 10, TEXT(""), 0, "", 0, 0},
+		{"json of the stream's type", MakeResponse(409, {{"Content-Type", "application/connect+json"}}, R"({"code":"aborted"})"), true, true, false, 10, TEXT(""), 0, "", 0, 0},
 		{"redirect", MakeResponse(302, {{"Location", "/elsewhere"}}, ""), true, true, false, 2, TEXT("HTTP 302"), 0, "", 0, 302},
 		// The HTTP module follows a redirect by itself; one it cannot follow with the request's body ends the request with
 		// the redirect's code and no headers, which is a front's answer. A request a cancel or its timer ended has code 0.

@@ -145,6 +145,8 @@ TEST(ConnectStreamTest, GrpcWebStreamsAndFailedExchanges)
 		{"grpc-web http error", EConnectProtocol::GrpcWeb, 503, {}, "", true, false, 0, false, 14, TEXT("HTTP 503"), 503},
 		{"connect json error", EConnectProtocol::Connect, 403, {{"Content-Type", "application/json"}}, R"({"code":"unauthenticated","message":"who"})", true, false, 0, false, 16, TEXT("who"), 0},
 		{"connect text error", EConnectProtocol::Connect, 404, {{"Content-Type", "text/plain"}}, "nope", true, false, 0, false, 12, TEXT("HTTP 404"), 404},
+		{"connect json error of another charset", EConnectProtocol::Connect, 409, {{"Content-Type", "application/json; charset=iso-8859-1"}}, R"({"code":"aborted"})", true, false, 0, false, 2,
+			TEXT("HTTP 409"), 409},
 		// No status: no answer began, and there is no response.
 		{"no connection", EConnectProtocol::Connect, 0, {}, "", false, false, 0, false, 14, TEXT("stream connection failed"), 0},
 		// The request failed after its answer began: its completion carries the response as far as it came, which is no

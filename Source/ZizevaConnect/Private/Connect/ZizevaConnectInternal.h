@@ -37,7 +37,12 @@ namespace ConnectInternal
 	/** Fails Error (code 13) with the message that names a response coding this client cannot undo. */
 	void SetUnsupportedEncodingError(const FString& Coding, FZizevaProtoError& Error);
 
-	/** Whether a content type names JSON ("application/json" anywhere, ignoring case). */
+	/**
+	 * Whether an error answer's content type is one whose body the protocol's reference client reads as the error: a JSON
+	 * type of Connect's, "application/json" or "application/connect+json", letter case aside, with at most
+	 * "; charset=utf-8" (or "utf8", the space optional). Any other ("application/json; charset=iso-8859-1",
+	 * "application/problem+json", a page's type) leaves the code to the answer's status.
+	 */
 	bool IsJsonContentType(const FString& ContentType);
 
 	/** Which of the protocol's answers a success status carries: a unary one, or a stream. */

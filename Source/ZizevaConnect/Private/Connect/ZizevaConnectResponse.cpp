@@ -54,11 +54,6 @@ void ConnectInternal::SetUnsupportedEncodingError(const FString& Coding, FZizeva
 	Error.Message = FString::Printf(TEXT("unsupported response content-encoding \"%s\""), *Coding);
 }
 
-bool ConnectInternal::IsJsonContentType(const FString& ContentType)
-{
-	return ContentType.Contains(TEXT("application/json"), ESearchCase::IgnoreCase);
-}
-
 namespace
 {
 	/** A Content-Type of the protocol's, as its reference client reads it. */
@@ -126,6 +121,15 @@ namespace
 		Out.bFramed = TakePrefix(Text, TEXT("connect+"));
 		return ReadCodec(Text, Out.bJson);
 	}
+}
+
+bool ConnectInternal::IsJsonContentType(const FString& ContentType)
+{
+	// The reference client reads an error body only in a JSON type of Connect's own (application/json or
+	// application/connect+json, with at most "; charset=utf-8"); any other, another charset or a type that merely holds
+	// "application/json" among them, is a front's, whose status alone says what happened.
+	FProtocolType Type;
+	return ReadProtocolType(ContentType, Type) && !Type.bGrpcWeb && Type.bJson;
 }
 
 bool ConnectInternal::IsSuccessStatus(EConnectProtocol::Type Protocol, int32 Status)
