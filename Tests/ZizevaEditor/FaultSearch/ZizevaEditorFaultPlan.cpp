@@ -68,6 +68,9 @@ namespace ZizevaEditorFaultSearch
 			TEXT("ClaimSequence"), TEXT("ReleaseSequence"), TEXT("LinkProject"), TEXT("UnlinkProject"), TEXT("GetLinkState"), TEXT("SyncMarkers"), TEXT("RealtimeToken"),
 			TEXT("CreateUploads"), TEXT("FinalizeUploads")};
 
+		/** The kinds of target, as a plan's words name them. */
+		const TCHAR* const TargetNames[] = {TEXT("scene"), TEXT("whiteboard"), TEXT("storyboard"), TEXT("gallery")};
+
 		FString Secs(double Seconds)
 		{
 			return FString::Printf(TEXT("%.1f s"), Seconds);
@@ -233,13 +236,12 @@ namespace ZizevaEditorFaultSearch
 			/** A change the user makes on the web to a target: a scene (by its place) or a board. */
 			void WebWrite(double At, ETargetKind Target, int32 TargetIndex, bool bOther)
 			{
-				static const TCHAR* const Names[] = {TEXT("scene"), TEXT("whiteboard"), TEXT("storyboard"), TEXT("gallery")};
 				FAction& Action = Act(EActionKind::WebWrite, At, FString());
 				Action.Target = Target;
 				Action.TargetIndex = TargetIndex;
 				Action.bOtherUser = bOther;
 				Action.Number = ++WebWrites;
-				Action.Text = FString::Printf(TEXT("web change #%d of %s%s by %s at %s"), Action.Number, Names[int32(Target)],
+				Action.Text = FString::Printf(TEXT("web change #%d of %s%s by %s at %s"), Action.Number, TargetNames[int32(Target)],
 					Target == ETargetKind::Scene ? *FString::Printf(TEXT(" %d"), TargetIndex + 1) : TEXT(""), bOther ? TEXT("another user") : TEXT("the same user"), *Secs(Action.At));
 			}
 
@@ -309,13 +311,12 @@ namespace ZizevaEditorFaultSearch
 
 			FAction& Send(double At, ETargetKind Target, int32 TargetIndex, int32 Pictures)
 			{
-				static const TCHAR* const Names[] = {TEXT("scene"), TEXT("whiteboard"), TEXT("storyboard"), TEXT("gallery")};
 				FAction& Action = Act(EActionKind::Send, At, FString());
 				Action.Target = Target;
 				Action.TargetIndex = TargetIndex;
 				Action.Pictures = Pictures;
 				Action.Number = ++Sends;
-				Action.Text = FString::Printf(TEXT("send #%d of %d picture(s) to %s%s at %s"), Action.Number, Pictures, Names[int32(Target)],
+				Action.Text = FString::Printf(TEXT("send #%d of %d picture(s) to %s%s at %s"), Action.Number, Pictures, TargetNames[int32(Target)],
 					Target == ETargetKind::Scene ? *FString::Printf(TEXT(" %d"), TargetIndex + 1) : Target == ETargetKind::Storyboard && TargetIndex >= 0 ? TEXT("'s panel") : TEXT(""),
 					*Secs(Action.At));
 				return Action;

@@ -67,6 +67,27 @@ namespace
 			FStandInSlate::SetModalWindowHandler(nullptr);
 		}
 
+		/** A case of a table afresh: the service emptied, signed in anew, nothing linked, nothing shown. */
+		void StartAfresh()
+		{
+			Dev(TEXT("POST"), TEXT("/__dev/reset"));
+			const TSharedRef<FJsonObject> Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}"));
+			Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+			Track->ClearLink();
+			FStandInNotifications::Reset();
+			FStandInMessageDialog::Reset();
+		}
+
+		/** Creates and links a project of that name, as the user does in the create dialog. */
+		void CreateNamed(const FString& Name)
+		{
+			OpenCreateDialog([&Name](const TSharedRef<SWindow>&, const TSharedRef<SWidget>& Dialog)
+			{
+				FStandInSlate::TypeText(FStandInSlate::FindWidgetByType(Dialog, FName(TEXT("SEditableTextBox"))).ToSharedRef(), Name);
+				FStandInSlate::Click(ButtonLabelled(Dialog, TEXT("Create and link")));
+			});
+		}
+
 		/** Opens the link-existing dialog; true once its window showed (Drive acts in it). */
 		bool OpenLinkDialog(TFunction<void(const TSharedRef<SWindow>&, const TSharedRef<SWidget>&)> Drive)
 		{
@@ -263,12 +284,7 @@ TEST_F(FLinkDialogPeerTest, ACreationWithoutTheServicesWordIsFoundRatherThanMade
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		Dev(TEXT("POST"), TEXT("/__dev/reset"));
-		const TSharedRef<FJsonObject> Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}"));
-		Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
-		Track->ClearLink();
-		FStandInNotifications::Reset();
-		FStandInMessageDialog::Reset();
+		StartAfresh();
 		Dev(TEXT("POST"), TEXT("/__dev/script"), Case.Script);
 		const auto MadeNow = [this]()
 		{
@@ -280,11 +296,7 @@ TEST_F(FLinkDialogPeerTest, ACreationWithoutTheServicesWordIsFoundRatherThanMade
 			}
 			return Count;
 		};
-		OpenCreateDialog([](const TSharedRef<SWindow>&, const TSharedRef<SWidget>& Dialog)
-		{
-			FStandInSlate::TypeText(FStandInSlate::FindWidgetByType(Dialog, FName(TEXT("SEditableTextBox"))).ToSharedRef(), TEXT("Night Shoot"));
-			FStandInSlate::Click(ButtonLabelled(Dialog, TEXT("Create and link")));
-		});
+		CreateNamed(TEXT("Night Shoot"));
 		// Out of time at 30 s, and looked for at once.
 		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&Shows]() { return Shows(1); }, FZizevaApi::DefaultDeadline().GetTotalSeconds() + 10.0, 0.5));
 		if (Case.bSignOut)
@@ -345,12 +357,7 @@ TEST_F(FLinkDialogPeerTest, ACreatedProjectCarriesOnlyWhatTheUserAskedFor)
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		Dev(TEXT("POST"), TEXT("/__dev/reset"));
-		const TSharedRef<FJsonObject> Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}"));
-		Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
-		Track->ClearLink();
-		FStandInNotifications::Reset();
-		FStandInMessageDialog::Reset();
+		StartAfresh();
 		const TArray<FString> Older = Case.bOlderOfTheName
 			? SeedProjects(TEXT("{\"projects\": [{\"name\": \"Night Shoot\", \"description\": \"The first night\", \"aspectRatio\": \"4:3\"}]}"))
 			: TArray<FString>();
@@ -362,11 +369,7 @@ TEST_F(FLinkDialogPeerTest, ACreatedProjectCarriesOnlyWhatTheUserAskedFor)
 		{
 			ScriptFailure(TEXT("zizeva.projects.v1.ProjectsService/ListProjects"), TEXT("permission_denied"), TEXT(""));
 		}
-		OpenCreateDialog([](const TSharedRef<SWindow>&, const TSharedRef<SWidget>& Dialog)
-		{
-			FStandInSlate::TypeText(FStandInSlate::FindWidgetByType(Dialog, FName(TEXT("SEditableTextBox"))).ToSharedRef(), TEXT("Night Shoot"));
-			FStandInSlate::Click(ButtonLabelled(Dialog, TEXT("Create and link")));
-		});
+		CreateNamed(TEXT("Night Shoot"));
 		// Linked, or said not to be made once it can no longer land; a moment of real time at each step for the answers.
 		const auto Ended = [this]()
 		{
