@@ -2,7 +2,7 @@
 # The fault search of the editor module against a randomly slow, busy and broken dev service
 # (Tests/ZizevaEditor/FaultSearch/, which docs/development.md describes):
 #
-#   bash scripts/editor-fault-search.sh [--seeds 1-500] [--budget SECONDS] [--jobs J] [--build DIR] [--program FILE]
+#   bash scripts/editor-fault-search.sh [--seeds 1-500] [--budget SECONDS] [--jobs J] [--build DIR] [--program FILE] [--draws V]
 #                                       [--seed N --repeat K] [--verbose]
 #
 # It builds nothing: it runs the search program of the build folder given (--build, else BUILD_DIR, else build/ in

@@ -87,7 +87,10 @@
 //                       service gives follow a test's virtual clock: each wait whose time has come ends, in the order
 //                       of its end. offsetMs puts the times the service gives and records (an expiry, a timestamp,
 //                       every answer's Date) that far ahead of its clock (behind when negative), as a service whose wall clock is set
-//                       apart from its callers'. Answers {"nowMs", "working", "arrived"}: the clock, how many of the
+//                       apart from its callers'. "date": "service" (the default), "none" or "garbled", with
+//                       "dateOffsetMs": d, is what every answer's Date says from now on, as a front with a clock and
+//                       manners of its own stamps it: the service's time d ms apart from the times the service gives,
+//                       no Date at all, or one that is no date. Answers {"nowMs", "working", "arrived"}: the clock, how many of the
 //                       requests the service took are at work rather than waiting on the clock (the answer comes once
 //                       the waits that ended have run on to their next wait or their end, as far as the service's own
 //                       work goes), and how many requests came so far (control routes aside), so that a test can tell
@@ -142,7 +145,7 @@ const busy = new Set();
 // The service's clock (POST /__dev/clock): real time until a test sets it, then a clock that only the test moves.
 // Each request the server takes is a flow of work (flows), from its arrival until both its response and the handler
 // it ran have ended; a flow whose work waits on the clock (service.sleep) is not at work meanwhile.
-const clock = { virtual: false, nowMs: 0, offsetMs: 0, waits: [], arrived: 0 };
+const clock = { virtual: false, nowMs: 0, offsetMs: 0, waits: [], arrived: 0, date: "service", dateOffsetMs: 0 };
 const flows = new AsyncLocalStorage();
 const liveFlows = new Set();
 function beginFlow() {
@@ -597,6 +600,14 @@ async function control(req, res) {
       }
       clock.offsetMs = Number(entry.offsetMs);
     }
+    if (entry.date !== undefined && !["service", "none", "garbled"].includes(entry.date)) {
+      return reply(400, JSON.stringify({ error: "date is one of service, none, garbled" }));
+    }
+    if (entry.dateOffsetMs !== undefined && !Number.isFinite(Number(entry.dateOffsetMs))) {
+      return reply(400, JSON.stringify({ error: "dateOffsetMs must be a number" }));
+    }
+    clock.date = entry.date ?? clock.date;
+    clock.dateOffsetMs = entry.dateOffsetMs === undefined ? clock.dateOffsetMs : Number(entry.dateOffsetMs);
     if (entry.nowMs !== undefined) {
       const target = Number(entry.nowMs);
       if (!Number.isFinite(target)) {
@@ -634,13 +645,14 @@ const adapter = connectNodeAdapter({ routes, connect: true, grpcWeb: true, grpc:
 // The test's own routes, whose requests are not counted as arrived (the clock's and the busy list's are not work either).
 const isControl = (url) => /^\/(__dev|__auth|upload-sink)\//.test(url);
 // Every answer's Date is the service's clock as it answers (set apart as that clock is), as a service whose wall clock
-// stands apart from its callers' says it; not the machine's time.
+// stands apart from its callers' says it; not the machine's time. POST /__dev/clock may set it apart from the service's
+// own times, leave it out or garble it.
 function dateOnAnswer(res) {
   res.sendDate = false;
   const writeHead = res.writeHead;
   res.writeHead = function (...args) {
-    if (!this.headersSent && !this.hasHeader("date")) {
-      this.setHeader("date", new Date(service.now()).toUTCString());
+    if (!this.headersSent && !this.hasHeader("date") && clock.date !== "none") {
+      this.setHeader("date", clock.date === "garbled" ? "half past the service" : new Date(service.now() + clock.dateOffsetMs).toUTCString());
     }
     return writeHead.apply(this, args);
   };

@@ -4,6 +4,7 @@
 #include "Connect/ZizevaConnectCall.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
 #include "StandIn/StandInClock.h"
+#include "StandIn/StandInGameThread.h"
 #include "StandIn/StandInLog.h"
 #include "ZizevaApi.h"
 #include "ZizevaLink.h"
@@ -498,4 +499,111 @@ TEST(ZizevaSequenceLeasePeer, AHolderRenewsOnItsCadenceWhateverTheServicesClock)
 		EXPECT_EQ(CountClaims(Port) - ClaimsBefore, 3) << "one renewal every 20 s";
 	}
 	DevService.Stop();
+}
+
+namespace
+{
+	int64 UtcMs()
+	{
+		return (FDateTime::UtcNow() - FDateTime(1970, 1, 1)).GetTicks() / ETimespan::TicksPerMillisecond;
+	}
+
+	/** A timestamp of the service's JSON ("2026-10-09T14:03:30.123Z") in ms; -1 when it is none. */
+	int64 MsOf(const FJson& Value)
+	{
+		FDateTime Parsed;
+		if (!Value.is_string() || !FDateTime::ParseIso8601(UTF8_TO_TCHAR(Value.get<std::string>().c_str()), Parsed))
+		{
+			return -1;
+		}
+		return (Parsed - FDateTime(1970, 1, 1)).GetTicks() / ETimespan::TicksPerMillisecond;
+	}
+}
+
+// The lease runs out here no later than the service's own expiry, and at most the Date's second before it, however its
+// answers say the service's time: a whole-second Date is the end of its second, and a Date the answer's own times
+// contradict (stamped hours apart, as a front with a clock of its own may), or none, leaves the service's time to them.
+// The lease runs 3 s, far less than the 20 s between renewals, so that each grant runs out: the run-outs the editor sees
+// are set against the expiry of the service's last grant before each (its record of the claims it answered), with both
+// clocks stepped together and the service's set apart from the editor's.
+TEST(ZizevaSequenceLeasePeer, TheLeaseRunsOutNoLaterThanTheServicesExpiry)
+{
+	struct FRow
+	{
+		const char* Name;
+		/** The service's clock less the editor's. */
+		int64 AheadMs;
+		/** What the answers' Date is: "service", "none" or "garbled". */
+		const char* Date;
+		/** How far the Date stands from the service's own times. */
+		int64 DateApartMs;
+	};
+	constexpr int64 Hours3 = 3 * 3600 * 1000;
+	const FRow Rows[] = {
+		{"the service's clock 45 s behind", -45000, "service", 0},
+		{"the service's clock 45 s ahead", 45000, "service", 0},
+		{"a Date 3 h ahead of the service's times", 0, "service", Hours3},
+		{"a Date 3 h behind the service's times", 0, "service", -Hours3},
+		{"no Date, the service's clock 45 s behind", -45000, "none", 0},
+		{"a Date that is no date, the service's clock 45 s behind", -45000, "garbled", 0},
+	};
+	constexpr double StepSeconds = 0.04;
+	const int64 StepMs = int64(StepSeconds * 1000.0) + 1;
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		ZizevaTest::FNodePeer DevService;
+		ASSERT_TRUE(DevService.Start("dev-service.mjs", { ZIZEVA_DESCRIPTOR_SET })) << DevService.GetError();
+		const int Port = DevService.GetPort();
+		const ZizevaTest::FScopedVirtualClock Clock;
+		ASSERT_TRUE(Control(Port, "/__dev/clock", { { "nowMs", UtcMs() }, { "offsetMs", Row.AheadMs }, { "date", Row.Date }, { "dateOffsetMs", Row.DateApartMs } }).contains("nowMs"));
+		Control(Port, "/__dev/lease", { { "ttlSeconds", 3 } });
+		{
+			FEditor Ada(Port, "ada", TEXT("sess-ada"));
+			// Each run-out, at the service's time.
+			std::vector<int64> RanOutAt;
+			int64 ServiceNowMs = UtcMs() + Row.AheadMs;
+			Ada.Lease->OnChanged.AddLambda([&]()
+				{
+					if (Ada.Lease->GetState() == EZizevaLeaseState::Expired && (RanOutAt.empty() || RanOutAt.back() != ServiceNowMs))
+					{
+						RanOutAt.push_back(ServiceNowMs);
+					}
+				});
+			Ada.Lease->SetTarget(Target());
+			for (int32 Step = 0; Step < 750; ++Step)
+			{
+				FStandInClock::Advance(StepSeconds);
+				ServiceNowMs = UtcMs() + Row.AheadMs;
+				Control(Port, "/__dev/clock", { { "nowMs", UtcMs() } });
+				FStandInGameThread::PumpOnce(float(StepSeconds));
+				ASSERT_TRUE(PumpUntil([]() { return FConnectPendingRequests::NumPendingCalls() == 0; }, 10.0));
+			}
+
+			// The service's own expiry of each lease it granted, by when it answered the claim.
+			std::vector<std::pair<int64, int64>> Grants;
+			for (const FJson& Call : Control(Port, "/__dev/calls", nullptr))
+			{
+				if (Call.value("method", "") == "zizeva.unreal.v1.SequencerSyncService/ClaimSequence" && Call.value("answer", "") == "ok"
+					&& Call["answered"].value("state", "") == "granted")
+				{
+					Grants.emplace_back(Call.value("answeredMs", int64(0)), MsOf(Call["answered"]["lease"]["expiresAt"]));
+				}
+			}
+			ASSERT_FALSE(Grants.empty());
+			EXPECT_GE(RanOutAt.size(), 8u) << "a lease of 3 s renewed every 20 s runs out every few seconds";
+			for (const int64 At : RanOutAt)
+			{
+				int64 ExpiresAt = -1;
+				for (const auto& [AnsweredMs, Expiry] : Grants)
+				{
+					ExpiresAt = AnsweredMs < At ? Expiry : ExpiresAt;
+				}
+				ASSERT_GE(ExpiresAt, 0) << "a run-out before any grant";
+				EXPECT_LE(At - ExpiresAt, StepMs) << "ran out " << At - ExpiresAt << " ms after the service's expiry";
+				EXPECT_LE(ExpiresAt - At, 1000 + StepMs) << "ran out " << ExpiresAt - At << " ms before the service's expiry";
+			}
+		}
+		DevService.Stop();
+	}
 }

@@ -913,8 +913,9 @@ TEST(ZizevaSequenceLeaseGate, AHeldLeaseThatRunsOutUnrenewedIsNoLongerHeld)
 
 // The service's clock may stand apart from the editor's. What the service's answer gives (its lease's expiry, a request's
 // grant) counts from that answer, as its Date says the service's time was: the lease runs out 60 s after the answer that
-// gave it 60 s, and the countdown of a request 60 s off says a minute, however far apart the two clocks stand. An answer
-// that says no time of the service's leaves them read on the editor's clock.
+// gave it 60 s, and the countdown of a request 60 s off says a minute, however far apart the two clocks stand. The Date
+// names a whole second, which is taken as ending when the answer comes (so that what counts from it ends no later than it
+// does on the service). An answer that says no time of the service's leaves them read on the editor's clock.
 TEST(ZizevaSequenceLeaseGate, TheServicesTimesCountFromItsAnswerWhateverItsClock)
 {
 	struct FRow
@@ -944,9 +945,11 @@ TEST(ZizevaSequenceLeaseGate, TheServicesTimesCountFromItsAnswerWhateverItsClock
 		FZizevaGoogleProtobufTimestamp ExpiresAt;
 		ExpiresAt.Seconds = (ServiceNow + FTimespan::FromSeconds(60.0)).ToUnixTimestamp();
 		Mine.SetExpiresAt(ExpiresAt);
-		Service.ClaimDone.back()(true, Answer(TEXT("granted"), &Mine), FZizevaProtoError(), Row.bSaysItsTime ? ServiceNow : FDateTime(), false);
+		// An answer's Date, to its whole second.
+		const FDateTime Date = FDateTime::FromUnixTimestamp(ServiceNow.ToUnixTimestamp());
+		Service.ClaimDone.back()(true, Answer(TEXT("granted"), &Mine), FZizevaProtoError(), Row.bSaysItsTime ? Date : FDateTime(), false);
 		ASSERT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
-		EXPECT_EQ(Lease->ToEditorClock(ServiceNow), ServiceNow - FTimespan::FromSeconds(Row.AheadSeconds));
+		EXPECT_EQ(Lease->ToEditorClock(Row.bSaysItsTime ? Date + FTimespan::FromSeconds(1.0) : ServiceNow), Row.bSaysItsTime ? FDateTime::UtcNow() : ServiceNow);
 		// The grant a minute after the answer, to the whole second the service gave it in.
 		EXPECT_NEAR((Lease->ToEditorClock(Lease->GetLease().Request.GrantAt) - FDateTime::UtcNow()).GetTotalSeconds(), 60.0, 1.0);
 

@@ -34,6 +34,43 @@ namespace ZizevaSequenceLeasePrivate
 		return bPresent ? FDateTime(1970, 1, 1) + FTimespan(Seconds * ETimespan::TicksPerSecond) : FDateTime();
 	}
 
+	/** A timestamp to the tick, its fraction of a second kept (one out of range is taken as none). */
+	FDateTime FromTimestampExact(bool bPresent, const FZizevaGoogleProtobufTimestamp& Time)
+	{
+		const int64 Nanos = Time.Nanos >= 0 && Time.Nanos < 1000000000 ? Time.Nanos : 0;
+		return bPresent ? FromTimestamp(true, Time.Seconds) + FTimespan(Nanos / ETimespan::NanosecondsPerTick) : FDateTime();
+	}
+
+	/**
+	 * The service's time as it gave a claim's answer, read from the answer: its Date names a whole second, and the
+	 * service's time lies somewhere in it, so it is taken as that second's end (what counts from it then ends no later
+	 * than the service's own times). A Date that the answer's own times contradict (a lease that started after that
+	 * second, or one alive that ran out before it, or later after it than a lease runs, LeaseSeconds when known; a request
+	 * made after it) is not the service's time: a front with a clock of its own stamped it, or it was mangled. False when
+	 * the Date is missing, unreadable or so contradicted.
+	 */
+	bool ServiceTimeFromDate(const FDateTime& Date, const FZizevaUnrealV1ClaimSequenceResponse& Response, double LeaseSeconds, FDateTime& OutTime)
+	{
+		if (Date.GetTicks() <= 0)
+		{
+			return false;
+		}
+		const FDateTime DateEnd = Date + FTimespan::FromSeconds(1.0);
+		if (Response.bHasLease)
+		{
+			const FZizevaUnrealV1SequenceLease& Given = Response.Lease;
+			const FDateTime ExpiresAt = FromTimestampExact(Given.bHasExpiresAt, Given.ExpiresAt);
+			if ((Given.bHasSince && FromTimestampExact(true, Given.Since) > DateEnd) || (Given.bHasExpiresAt && ExpiresAt < Date)
+				|| (Given.bHasExpiresAt && LeaseSeconds > 0.0 && ExpiresAt > DateEnd + FTimespan::FromSeconds(LeaseSeconds))
+				|| (Given.bHasRequest && Given.Request.bHasRequestedAt && FromTimestampExact(true, Given.Request.RequestedAt) > DateEnd))
+			{
+				return false;
+			}
+		}
+		OutTime = DateEnd;
+		return true;
+	}
+
 	/** The error's code when it is a call's code 1 to 16, else 2 (unknown). */
 	int32 EffectiveCode(const FZizevaProtoError& Error)
 	{
@@ -99,6 +136,11 @@ void FZizevaSequenceLease::Shutdown()
 	{
 		FTSTicker::GetCoreTicker().RemoveTicker(TickerHandle);
 		TickerHandle.Reset();
+	}
+	if (RunOutHandle.IsValid())
+	{
+		FTSTicker::GetCoreTicker().RemoveTicker(RunOutHandle);
+		RunOutHandle.Reset();
 	}
 	SendRelease();
 	ResetLease();
@@ -170,7 +212,42 @@ void FZizevaSequenceLease::SetState(EZizevaLeaseState NewState)
 		NextClaimAt = FMath::Min(NextClaimAt, Now() + Cadence());
 	}
 	PushSendGate(OldState, NewState);
+	ArmRunOut();
 	OnChanged.Broadcast();
+}
+
+void FZizevaSequenceLease::ArmRunOut()
+{
+	if (RunOutHandle.IsValid())
+	{
+		FTSTicker::GetCoreTicker().RemoveTicker(RunOutHandle);
+		RunOutHandle.Reset();
+	}
+	if (State != EZizevaLeaseState::Holder || !bHasLease || Lease.ExpiresAt.GetTicks() <= 0 || !TickerHandle.IsValid())
+	{
+		return;
+	}
+	// At the expiry itself, not at the next of the lease's once-a-second ticks: holding it a moment past it, this editor
+	// would call itself the holder while the service may have granted it to another.
+	const double Left = FMath::Max((ToEditorClock(Lease.ExpiresAt) - FDateTime::UtcNow()).GetTotalSeconds(), 0.0);
+	TWeakPtr<FZizevaSequenceLease> WeakLease = AsShared();
+	RunOutHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([WeakLease](float)
+		{
+			if (const TSharedPtr<FZizevaSequenceLease> This = WeakLease.Pin())
+			{
+				This->RunOutHandle.Reset();
+				if (This->State == EZizevaLeaseState::Holder && This->IsPastExpiry())
+				{
+					This->TickAt(This->Now());
+				}
+				else
+				{
+					// Woken a moment early (the ticker counts in its own steps): once more, for what is left.
+					This->ArmRunOut();
+				}
+			}
+			return false;
+		}), float(Left));
 }
 
 void FZizevaSequenceLease::ResetLease()
@@ -305,28 +382,47 @@ void FZizevaSequenceLease::Claim(bool bTakeOver)
 
 	TWeakPtr<FZizevaSequenceLease> WeakLease = AsShared();
 	const uint32 CallGeneration = Generation;
-	Transport.ClaimSequence(Request, ClaimDeadline, [WeakLease, CallGeneration, bTakeOver](bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error,
-		const FDateTime& ServiceTime, bool bMayHaveBeenCarriedOut)
+	const FDateTime SentAt = FDateTime::UtcNow();
+	Transport.ClaimSequence(Request, ClaimDeadline, [WeakLease, CallGeneration, bTakeOver, SentAt](bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response,
+		const FZizevaProtoError& Error, const FDateTime& ServiceTime, bool bMayHaveBeenCarriedOut)
 	{
 		if (const TSharedPtr<FZizevaSequenceLease> This = WeakLease.Pin())
 		{
-			This->HandleClaim(CallGeneration, bTakeOver, bOk, Response, Error, ServiceTime, bMayHaveBeenCarriedOut);
+			This->HandleClaim(CallGeneration, bTakeOver, SentAt, bOk, Response, Error, ServiceTime, bMayHaveBeenCarriedOut);
 		}
 	});
 }
 
-void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error,
-	const FDateTime& ServiceTime, bool bMayHaveBeenCarriedOut)
+void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, const FDateTime& SentAt, bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response,
+	const FZizevaProtoError& Error, const FDateTime& ServiceTime, bool bMayHaveBeenCarriedOut)
 {
 	if (CallGeneration != Generation)
 	{
 		return;
 	}
 	bClaimInFlight = false;
-	// The service's times (the expiry the answer gives) count from this answer, however far its clock stands from ours.
-	if (ServiceTime.GetTicks() > 0)
+	// The service's times (the expiry the answer gives) count from this answer, however far its clock stands from ours:
+	// its time then is its Date, unless the answer contradicts that; else the reading of an earlier answer stands; else,
+	// for a lease this answer gives this session anew, the moment the service says it granted it, which came after the
+	// claim went (so counted from the claim's send, what is left of the lease ends no later than it does there).
+	FDateTime AtAnswer;
+	const bool bNewGrant = bOk && State != EZizevaLeaseState::Holder && Response.State.Equals(TEXT("granted"), ESearchCase::IgnoreCase) && Response.bHasLease
+		&& Response.Lease.bHasSince && Response.Lease.bHasExpiresAt;
+	if (bOk && ServiceTimeFromDate(ServiceTime, Response, LeaseSeconds, AtAnswer))
 	{
-		ServiceClockAhead = ServiceTime - FDateTime::UtcNow();
+		ServiceClockAhead = AtAnswer - FDateTime::UtcNow();
+		bServiceClockRead = true;
+	}
+	else if (bOk && !bServiceClockRead && bNewGrant)
+	{
+		ServiceClockAhead = FromTimestampExact(true, Response.Lease.Since) - SentAt;
+		bServiceClockRead = true;
+	}
+	if (bNewGrant)
+	{
+		// How long a lease runs: a new one runs from its grant to its expiry.
+		const double Runs = (FromTimestampExact(true, Response.Lease.ExpiresAt) - FromTimestampExact(true, Response.Lease.Since)).GetTotalSeconds();
+		LeaseSeconds = Runs > 0.0 ? Runs : LeaseSeconds;
 	}
 	// What the service answers is what it holds; a failure of a claim one of whose sends may have been carried out leaves
 	// open whether it granted it (a front's 504 while the service carries it out, the line lost after the request went,
@@ -474,7 +570,8 @@ FZizevaLeaseInfo FZizevaSequenceLease::FromProto(const FZizevaUnrealV1SequenceLe
 	Info.HolderSessionId = Message.HolderSessionId;
 	Info.Since = FromTimestamp(Message.bHasSince, Message.Since.Seconds);
 	Info.IdleSeconds = Message.IdleSeconds;
-	Info.ExpiresAt = FromTimestamp(Message.bHasExpiresAt, Message.ExpiresAt.Seconds);
+	// To the tick: a lease counted to its whole second would run out up to a second late or early here.
+	Info.ExpiresAt = FromTimestampExact(Message.bHasExpiresAt, Message.ExpiresAt);
 	Info.bHasRequest = Message.bHasRequest && (!Message.Request.SessionId.IsEmpty() || !Message.Request.UserId.IsEmpty());
 	if (Info.bHasRequest)
 	{

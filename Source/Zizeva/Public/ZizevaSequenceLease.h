@@ -200,13 +200,16 @@ private:
 
 	bool CanClaim() const;
 	void Claim(bool bTakeOver);
-	void HandleClaim(uint32 CallGeneration, bool bTakeOver, bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response, const FZizevaProtoError& Error,
-		const FDateTime& ServiceTime, bool bMayHaveBeenCarriedOut);
+	/** SentAt: the editor's UTC clock as the claim went. */
+	void HandleClaim(uint32 CallGeneration, bool bTakeOver, const FDateTime& SentAt, bool bOk, const FZizevaUnrealV1ClaimSequenceResponse& Response,
+		const FZizevaProtoError& Error, const FDateTime& ServiceTime, bool bMayHaveBeenCarriedOut);
 	void HandleSequenceHeld(const FString& SequenceGuid, const FString& Message);
 	void ApplyLease(const FZizevaLeaseInfo* NewLease, bool bGranted, const FString& Transition);
 	void SendRelease();
 	/** The lease this session holds has passed its expiry. */
 	bool IsPastExpiry() const;
+	/** Wakes the lease at the expiry of the lease it holds (none while it holds none). */
+	void ArmRunOut();
 
 	FText HolderName() const;
 	FText SequenceName() const;
@@ -226,6 +229,8 @@ private:
 	TFunction<double()> Clock;
 	FTimespan ClaimDeadline = FTimespan::FromSeconds(30.0);
 	FTSTicker::FDelegateHandle TickerHandle;
+	/** Due at the expiry of the lease this session holds. */
+	FTSTicker::FDelegateHandle RunOutHandle;
 	FDelegateHandle SequenceHeldHandle;
 	FDelegateHandle SignOutHandle;
 	FString SessionId;
@@ -252,4 +257,8 @@ private:
 	uint32 Generation = 0;
 	/** The service's clock less the editor's, as of the latest claim answer that said the service's time (ToEditorClock). */
 	FTimespan ServiceClockAhead;
+	/** Whether a claim's answer has said the service's time yet. */
+	bool bServiceClockRead = false;
+	/** How long a lease runs without a renewal, as the latest lease granted anew to this session ran; 0 until one was. */
+	double LeaseSeconds = 0.0;
 };

@@ -26,6 +26,10 @@ namespace ZizevaEditorFaultSearch
 			return TEXT("nothing the editor made and nothing uses is left unnamed after the shut-down");
 		case 7:
 			return TEXT("no call goes more often than its schedule, or without a sign-in");
+		case 8:
+			return TEXT("nothing the user did later on the web is undone");
+		case 9:
+			return TEXT("no project is made twice, made and said not made, or made as nobody asked");
 		default:
 			return TEXT("the run ends with a verdict (none: the editor or the search crashed, or the search failed)");
 		}
@@ -64,6 +68,8 @@ namespace ZizevaEditorFaultSearch
 			bool AsksToWait() const { return IsBusyAnswer() || Page == 429; }
 			/** When its answer, or the front's page instead, went back. */
 			double EndedAt() const { return AnsweredAt >= 0.0 && Page == 0 ? AnsweredAt : At; }
+			/** A call of the search's web writer, not the editor's. */
+			bool IsWebWrite() const { return Field(TEXT("clientOpId")).StartsWith(TEXT("web-")); }
 		};
 
 		struct FResource
@@ -168,6 +174,8 @@ namespace ZizevaEditorFaultSearch
 				JudgeCommands();
 				JudgeResources();
 				JudgeSchedules();
+				JudgeWebChanges();
+				JudgeProjects();
 				Problems.StableSort([](const FProblem& A, const FProblem& B) { return A.Invariant < B.Invariant; });
 			}
 
@@ -459,6 +467,13 @@ namespace ZizevaEditorFaultSearch
 					if (Holder != nullptr && WordOf(*Holder) == EWord::Failed)
 					{
 						Add(2, FString::Printf(TEXT("send #%d said \"%s\", but scene %s shows its picture"), Holder->Number, *Holder->Words[0].Left(200), *SceneId));
+						continue;
+					}
+					// The user changed it on the web after the last send that said Sent was placed: the web's picture is the
+					// one it holds (whether the editor then undid that is another invariant's).
+					const double WebSetAt = WebWriteCarriedOutAt(SceneId, Holds);
+					if (Holder == nullptr && WebSetAt >= 0.0 && WebSetAt >= LastAt)
+					{
 						continue;
 					}
 					if (Last == nullptr || (Holder != nullptr && (Holder == Last || Holder->Pictures[0] == Last->Pictures[0])))
@@ -921,7 +936,8 @@ namespace ZizevaEditorFaultSearch
 						return true;
 					}
 					if (Done.At >= From - 1.0 && Done.At <= To && !Done.Text.StartsWith(TEXT("send #")) && !Done.Text.StartsWith(TEXT("camera")) && !Done.Text.StartsWith(TEXT("peek"))
-						&& !Done.Text.StartsWith(TEXT("viewport.capture")) && !Done.Text.StartsWith(TEXT("clip render")) && !Done.Text.StartsWith(TEXT("render cancelled")))
+						&& !Done.Text.StartsWith(TEXT("viewport.capture")) && !Done.Text.StartsWith(TEXT("clip render")) && !Done.Text.StartsWith(TEXT("render cancelled"))
+						&& !Done.Text.StartsWith(TEXT("web change")) && !Done.Text.Contains(TEXT(": a send project the Send menu creates")))
 					{
 						return true;
 					}
@@ -948,7 +964,7 @@ namespace ZizevaEditorFaultSearch
 						Add(7, FString::Printf(TEXT("%s went at %s without a sign-in"), *Call.Method, *Secs(Call.At)));
 					}
 					const FString Key = KeyOf(Call);
-					if (!Key.IsEmpty() && Call.Field(TEXT("sessionId")) != Run.SecondSessionId)
+					if (!Key.IsEmpty() && Call.Field(TEXT("sessionId")) != Run.SecondSessionId && !Call.IsWebWrite())
 					{
 						ByKey.FindOrAdd(Key).Add(&Call);
 					}
@@ -994,6 +1010,145 @@ namespace ZizevaEditorFaultSearch
 								break;
 							}
 						}
+					}
+				}
+			}
+
+			/** When the service carried out the latest web change of the scene that set Resource; negative: none did. */
+			double WebWriteCarriedOutAt(const FString& SceneId, const FString& Resource) const
+			{
+				double Latest = -1.0;
+				for (const FCall& Call : Calls)
+				{
+					if (Call.Method == TEXT("UpdateScene") && Call.IsWebWrite() && Call.bCarriedOut && Same(Call.Field(TEXT("sceneId")), SceneId)
+						&& Call.Field(TEXT("resourceId")) == Resource)
+					{
+						Latest = FMath::Max(Latest, Call.CarriedOutAt);
+					}
+				}
+				return Latest;
+			}
+
+			/** The latest send to the scene, made before the placement went, whose first picture the placement put there; null
+			 *  when none. */
+			const FSendRecord* SendOfPlacement(const FCall& Call) const
+			{
+				const FString Sha = ShaOfResource(Call.Field(TEXT("resourceId")));
+				const FSendRecord* Found = nullptr;
+				for (const FSendRecord& Send : Run.Sends)
+				{
+					if (!Sha.IsEmpty() && !Send.Pictures.IsEmpty() && Send.Pictures[0] == Sha && Send.Target == ETargetKind::Scene && Same(Send.TargetId, Call.Field(TEXT("sceneId")))
+						&& Send.StartedAt <= Call.At + 0.01 && (Found == nullptr || Send.StartedAt > Found->StartedAt))
+					{
+						Found = &Send;
+					}
+				}
+				return Found;
+			}
+
+			// 8: a change the user made on the web is undone by nothing the editor sent afterwards for what the user did
+			// before it: a scene the web set is placed again by no placement, sent after the change, of a send the user
+			// made before it; a board keeps every item the web put on it.
+			void JudgeWebChanges()
+			{
+				for (const FCall& Web : Calls)
+				{
+					if (!Web.IsWebWrite() || !Web.bCarriedOut)
+					{
+						continue;
+					}
+					if (Web.Method == TEXT("UpdateScene"))
+					{
+						const FString SceneId = Web.Field(TEXT("sceneId"));
+						for (const FCall& Call : Calls)
+						{
+							const FSendRecord* Send = Call.Method == TEXT("UpdateScene") && !Call.IsWebWrite() && Call.bCarriedOut && Call.At > Web.CarriedOutAt
+									&& Same(Call.Field(TEXT("sceneId")), SceneId) ? SendOfPlacement(Call) : nullptr;
+							if (Send != nullptr && Send->StartedAt < Web.At)
+							{
+								// Its first placement, held back until then, or one more after an earlier one.
+								const TArray<const FCall*> Placements = PlacementsOf(*Send);
+								const FString Which = !Placements.IsEmpty() && Placements[0] != &Call
+									? FString::Printf(TEXT("placed once more, its first placement sent at %s"), *Secs(Placements[0]->At))
+									: FString(TEXT("its first placement"));
+								Add(8, FString::Printf(TEXT("scene %s, which the web set at %s, was placed again at %s with the picture of send #%d (made at %s, before the web's change; %s)"),
+									*SceneId, *Secs(Web.CarriedOutAt), *Secs(Call.At), Send->Number, *Secs(Send->StartedAt), *Which));
+								break;
+							}
+						}
+						continue;
+					}
+					const FString DocumentId = Web.Field(TEXT("documentId"));
+					const FString OpId = Web.Field(TEXT("clientOpId")).ToLower();
+					const TSharedPtr<FJsonObject> Document = Object(Object(Object(Service.State, TEXT("sync")), TEXT("documents")), *DocumentId);
+					const bool bKept = Array(Document, TEXT("items")).ContainsByPredicate([&OpId](const TSharedPtr<FJsonValue>& Item)
+						{
+							return String(Item->AsObject(), TEXT("opId")).ToLower() == OpId;
+						});
+					if (!bKept)
+					{
+						Add(8, FString::Printf(TEXT("%s no longer holds the item the web put on it at %s (%s)"), *DocumentId, *Secs(Web.CarriedOutAt), *OpId));
+					}
+				}
+			}
+
+			// 9: each project the user asked the editor for is made once at most, not made where the editor said it was not,
+			// carries only what the user asked for, and the editor makes no project nobody asked for.
+			void JudgeProjects()
+			{
+				TMap<FString, int32> Asked;
+				for (const FCreationRecord& Creation : Run.Creations)
+				{
+					Asked.FindOrAdd(Creation.Name) += 1;
+				}
+				TMap<FString, TArray<FString>> Made;
+				if (const TSharedPtr<FJsonObject> Projects = Object(Service.State, TEXT("projects")))
+				{
+					for (const TPair<FString, TSharedPtr<FJsonValue>>& Entry : Projects->Values)
+					{
+						const TSharedPtr<FJsonObject> Project = Entry.Value->AsObject();
+						const FString Name = String(Project, TEXT("name"));
+						if (!Asked.Contains(Name))
+						{
+							continue;
+						}
+						Made.FindOrAdd(Name).Add(Entry.Key);
+						const FString Description = String(Project, TEXT("description"));
+						if (!Description.IsEmpty())
+						{
+							Add(9, FString::Printf(TEXT("project %s (\"%s\") carries a description the user did not ask for: \"%s\""), *Entry.Key, *Name, *Description.Left(120)));
+						}
+					}
+				}
+				for (const TPair<FString, int32>& Name : Asked)
+				{
+					// What the editor said was not made: the link dialog names the project; the Send menu's creations share one
+					// name, and each of their failures says only that it could not create the project.
+					int32 SaidNotMade = 0;
+					const bool bSendMenu = Run.Creations.ContainsByPredicate([&Name](const FCreationRecord& Creation) { return Creation.bSendMenu && Creation.Name == Name.Key; });
+					for (const FWordsAt& Toast : Run.Toasts)
+					{
+						SaidNotMade += Toast.Text.Contains(FString::Printf(TEXT("did not make the project \"%s\""), *Name.Key))
+								|| (bSendMenu && Toast.Text.StartsWith(TEXT("Could not create the project: ")))
+							? 1 : 0;
+					}
+					const TArray<FString>* Held = Made.Find(Name.Key);
+					const int32 Count = Held ? Held->Num() : 0;
+					if (Count > Name.Value)
+					{
+						Add(9, FString::Printf(TEXT("the service holds %d projects \"%s\" (%s), where the user asked for %d"), Count, *Name.Key, *FString::Join(*Held, TEXT(", ")), Name.Value));
+					}
+					else if (Count > Name.Value - SaidNotMade)
+					{
+						Add(9, FString::Printf(TEXT("the service holds %d project(s) \"%s\" (%s) of %d asked for, and the editor said %d of them were not made"), Count, *Name.Key,
+							*FString::Join(*Held, TEXT(", ")), Name.Value, SaidNotMade));
+					}
+				}
+				for (const FCall& Call : Calls)
+				{
+					if (Call.Method == TEXT("CreateProject") && Call.bCarriedOut && !Asked.Contains(Call.Field(TEXT("name"))))
+					{
+						Add(9, FString::Printf(TEXT("the editor made project \"%s\" at %s, which the user did not ask for"), *Call.Field(TEXT("name")), *Secs(Call.CarriedOutAt)));
 					}
 				}
 			}

@@ -54,6 +54,8 @@ namespace ZizevaEditorFaultSearch
 			{TEXT("RealtimeToken"), TEXT("zizeva.auth.v1.AuthService")},
 			{TEXT("GetMe"), TEXT("zizeva.users.v1.UsersService")},
 			{TEXT("GetProject"), TEXT("zizeva.projects.v1.ProjectsService")},
+			{TEXT("ListProjects"), TEXT("zizeva.projects.v1.ProjectsService")},
+			{TEXT("CreateProject"), TEXT("zizeva.projects.v1.ProjectsService")},
 		};
 
 		const TArray<FString> UploadCalls = {TEXT("CreateUpload"), TEXT("FinalizeUpload"), TEXT("DeleteResource"), TEXT("GetResource")};
@@ -65,6 +67,9 @@ namespace ZizevaEditorFaultSearch
 			TEXT("PlaceHostImages"), TEXT("UpdatePresence"), TEXT("ClearPresence"), TEXT("UpdateHostSession"), TEXT("ClearHostSession"), TEXT("ReportCommandResult"),
 			TEXT("ClaimSequence"), TEXT("ReleaseSequence"), TEXT("LinkProject"), TEXT("UnlinkProject"), TEXT("GetLinkState"), TEXT("SyncMarkers"), TEXT("RealtimeToken"),
 			TEXT("CreateUploads"), TEXT("FinalizeUploads")};
+
+		/** The kinds of target, as a plan's words name them. */
+		const TCHAR* const TargetNames[] = {TEXT("scene"), TEXT("whiteboard"), TEXT("storyboard"), TEXT("gallery")};
 
 		FString Secs(double Seconds)
 		{
@@ -168,10 +173,10 @@ namespace ZizevaEditorFaultSearch
 					FString::Printf(TEXT("%s%s %s"), Code, bAfter ? TEXT(" after carrying it out") : TEXT(""), *Take.Text()), true, At);
 			}
 
-			void Hold(const FString& Method, double Seconds, const FTake& Take, bool bLateAnswer)
+			void Hold(const FString& Method, double Seconds, const FTake& Take, bool bLateAnswer, double At = 0.0)
 			{
 				Script(Method, FString::Printf(TEXT("%s, \"%s\": %d"), *Take.Json(), bLateAnswer ? TEXT("answerDelayMs") : TEXT("holdMs"), Ms(Seconds)),
-					FString::Printf(TEXT("%s %s %s"), bLateAnswer ? TEXT("answered") : TEXT("held"), *Secs(Seconds), bLateAnswer ? *(TEXT("late ") + Take.Text()) : *Take.Text()));
+					FString::Printf(TEXT("%s %s %s"), bLateAnswer ? TEXT("answered") : TEXT("held"), *Secs(Seconds), bLateAnswer ? *(TEXT("late ") + Take.Text()) : *Take.Text()), true, At);
 			}
 
 			void Pace(const FString& Method, double HoldSeconds)
@@ -184,9 +189,15 @@ namespace ZizevaEditorFaultSearch
 			void Front(const FString& Method)
 			{
 				const int32 Status = Random.Pick(TArray<int32>{502, 503, 504, 429});
+				Front(Method, Status);
+			}
+
+			void Front(const FString& Method, int32 Status)
+			{
 				const FTake Take = DrawTake(Random, 2, FAssumedBounds::LongestSpell);
 				const double How = Random.Next();
-				const bool bCut = Random.Chance(0.15);
+				// A sign-in page is a page: a cut would say nothing of the sign-in.
+				const bool bCut = Random.Chance(0.15) && Status != 401 && Status != 403;
 				FString Fields = FString::Printf(TEXT("\"method\": \"%s\", \"status\": %d, %s, \"cut\": %s, \"queue\": %s"), *FullMethod(Method), Status, *Take.Json(), bCut ? TEXT("true") : TEXT("false"),
 					Fronted.Contains(Method) ? TEXT("true") : TEXT("false"));
 				Fronted.Add(Method);
@@ -213,6 +224,42 @@ namespace ZizevaEditorFaultSearch
 				}
 				Plan.Faults.Add({TEXT("/__dev/front"), TEXT("{") + Fields + TEXT("}"), 0.0, Method,
 					FString::Printf(TEXT("front's %s %s to %s %s, %s"), bCut ? TEXT("cut") : TEXT("page"), *FString::FromInt(Status), *Method, *Take.Text(), *HowText)});
+			}
+
+			/** The service's own unauthenticated answer to a method's calls (its sign-in not taken), for a few or a spell. */
+			void Unauthenticated(const FString& Method, const FTake& Take)
+			{
+				Script(Method, FString::Printf(TEXT("%s, \"fail\": {\"code\": \"unauthenticated\", \"message\": \"unauthenticated (fault search)\"}"), *Take.Json()),
+					TEXT("unauthenticated ") + Take.Text());
+			}
+
+			/** A change the user makes on the web to a target: a scene (by its place) or a board. */
+			void WebWrite(double At, ETargetKind Target, int32 TargetIndex, bool bOther)
+			{
+				FAction& Action = Act(EActionKind::WebWrite, At, FString());
+				Action.Target = Target;
+				Action.TargetIndex = TargetIndex;
+				Action.bOtherUser = bOther;
+				Action.Number = ++WebWrites;
+				Action.Text = FString::Printf(TEXT("web change #%d of %s%s by %s at %s"), Action.Number, TargetNames[int32(Target)],
+					Target == ETargetKind::Scene ? *FString::Printf(TEXT(" %d"), TargetIndex + 1) : TEXT(""), bOther ? TEXT("another user") : TEXT("the same user"), *Secs(Action.At));
+			}
+
+			/** The link dialog's creation of a project for the focused sequence, unlinked just before. */
+			void CreateLinkedProject(double At)
+			{
+				Act(EActionKind::Unlink, At, TEXT("unlink at ") + Secs(FMath::Min(At, FAssumedBounds::ActionsWithin)));
+				const double Then = At + Random.Seconds(0.5, 6.0);
+				FAction& Action = Act(EActionKind::CreateLinkedProject, Then, FString());
+				Action.Number = ++Creations;
+				Action.Text = FString::Printf(TEXT("creation #%d: link to a project the link dialog creates at %s"), Action.Number, *Secs(Action.At));
+			}
+
+			void CreateSendProject(double At)
+			{
+				FAction& Action = Act(EActionKind::CreateSendProject, At, FString());
+				Action.Number = ++Creations;
+				Action.Text = FString::Printf(TEXT("creation #%d: a send project the Send menu creates at %s"), Action.Number, *Secs(Action.At));
 			}
 
 			void Store()
@@ -264,13 +311,12 @@ namespace ZizevaEditorFaultSearch
 
 			FAction& Send(double At, ETargetKind Target, int32 TargetIndex, int32 Pictures)
 			{
-				static const TCHAR* const Names[] = {TEXT("scene"), TEXT("whiteboard"), TEXT("storyboard"), TEXT("gallery")};
 				FAction& Action = Act(EActionKind::Send, At, FString());
 				Action.Target = Target;
 				Action.TargetIndex = TargetIndex;
 				Action.Pictures = Pictures;
 				Action.Number = ++Sends;
-				Action.Text = FString::Printf(TEXT("send #%d of %d picture(s) to %s%s at %s"), Action.Number, Pictures, Names[int32(Target)],
+				Action.Text = FString::Printf(TEXT("send #%d of %d picture(s) to %s%s at %s"), Action.Number, Pictures, TargetNames[int32(Target)],
 					Target == ETargetKind::Scene ? *FString::Printf(TEXT(" %d"), TargetIndex + 1) : Target == ETargetKind::Storyboard && TargetIndex >= 0 ? TEXT("'s panel") : TEXT(""),
 					*Secs(Action.At));
 				return Action;
@@ -372,7 +418,125 @@ namespace ZizevaEditorFaultSearch
 			TSet<FString> Scripted;
 			TSet<FString> Fronted;
 			int32 Sends = 0;
+			int32 WebWrites = 0;
+			int32 Creations = 0;
 		};
+
+		/**
+		 * The second draws: a web writer that changes scenes and boards while sends go (mostly the place a send went to,
+		 * soon after it, as the same user or another); projects the link dialog and the Send menu create, with their calls
+		 * slow, busy, broken or behind a front; the service's unauthenticated answers and a front's 401 and 403 pages on
+		 * any call. KeepLink: the first draws keep the sequence linked and in front.
+		 */
+		void DrawWebProjectsAndSignIns(FPlanner& Planner, FSearchRandom& Random, bool bKeepLink)
+		{
+			FPlan& Plan = Planner.Plan;
+			if (Random.Chance(0.4))
+			{
+				if (Random.Chance(0.35))
+				{
+					// A placement held past its deadline, and carried out: a second send to the same scene goes meanwhile, and
+					// the user changes the scene on the web before the first send's placement could land no more.
+					const double At = Random.Seconds(0.5, 25.0);
+					const int32 Index = Random.Int(0, 1);
+					Planner.Hold(TEXT("UpdateScene"), Random.Seconds(FAssumedBounds::CallDeadline + 0.5, FAssumedBounds::LongestHold), FTake{0, 1, 0.0}, Random.Chance(0.3), At - 0.01);
+					Planner.Send(At, ETargetKind::Scene, Index, 1);
+					Planner.Send(At + Random.Seconds(0.5, 8.0), ETargetKind::Scene, Index, 1);
+					Planner.WebWrite(At + Random.Seconds(FAssumedBounds::CallDeadline + 2.0, FAssumedBounds::MayLandWithin - 2.0), ETargetKind::Scene, Index, Random.Chance(0.4));
+				}
+				TArray<FAction> Sent;
+				for (const FAction& Action : Plan.Actions)
+				{
+					if (Action.Kind == EActionKind::Send && Action.Target != ETargetKind::Gallery)
+					{
+						Sent.Add(Action);
+					}
+				}
+				for (int32 Count = Random.Int(1, 3); Count > 0; --Count)
+				{
+					const bool bOther = Random.Chance(0.4);
+					if (!Sent.IsEmpty() && Random.Chance(0.75))
+					{
+						const FAction After = Random.Pick(Sent);
+						Planner.WebWrite(After.At + Random.Seconds(0.3, 40.0), After.Target, After.TargetIndex, bOther);
+						continue;
+					}
+					int32 Index = 0;
+					ETargetKind Target = Planner.DrawTarget(Index);
+					Target = Target == ETargetKind::Gallery ? ETargetKind::Whiteboard : Target;
+					Planner.WebWrite(Random.Seconds(0.5, FAssumedBounds::ActionsWithin), Target, Index, bOther);
+				}
+			}
+			if (Random.Chance(0.3))
+			{
+				if (!bKeepLink && Random.Chance(0.65))
+				{
+					Planner.CreateLinkedProject(Random.Seconds(1.0, 35.0));
+				}
+				if (Random.Chance(0.45))
+				{
+					Planner.CreateSendProject(Random.Seconds(1.0, 40.0));
+				}
+				if (Random.Chance(0.8))
+				{
+					const double Kind = Random.Next();
+					if (Kind < 0.3)
+					{
+						// Answered past the deadline, or carried out only then: the editor looks for it among the user's projects.
+						Planner.Hold(TEXT("CreateProject"), Random.Seconds(FAssumedBounds::CallDeadline + 0.5, FAssumedBounds::LongestHold), FTake{0, 1, 0.0}, Random.Chance(0.5));
+					}
+					else if (Kind < 0.45)
+					{
+						Planner.Hold(TEXT("CreateProject"), DrawHold(Random), FTake{0, 1, 0.0}, Random.Chance(0.4));
+					}
+					else if (Kind < 0.65)
+					{
+						Planner.Busy(TEXT("CreateProject"), DrawTake(Random, 1, 20.0));
+					}
+					else if (Kind < 0.8)
+					{
+						Planner.Broken(TEXT("CreateProject"), FTake{0, 1, 0.0});
+					}
+					else
+					{
+						Planner.Front(TEXT("CreateProject"));
+					}
+				}
+				if (Random.Chance(0.35))
+				{
+					const double Kind = Random.Next();
+					if (Kind < 0.4)
+					{
+						Planner.Busy(TEXT("ListProjects"), DrawTake(Random, 1, 20.0));
+					}
+					else if (Kind < 0.7)
+					{
+						Planner.Hold(TEXT("ListProjects"), DrawHold(Random), DrawTake(Random, 1, 5.0), Random.Chance(0.4));
+					}
+					else
+					{
+						Planner.Front(TEXT("ListProjects"));
+					}
+				}
+			}
+			if (Random.Chance(0.3))
+			{
+				TArray<FString> AnyCall = EveryCall;
+				AnyCall.Append({TEXT("ListProjects"), TEXT("CreateProject"), TEXT("GetMe")});
+				for (int32 Count = Random.Int(1, 2); Count > 0; --Count)
+				{
+					const FString Method = Random.Pick(AnyCall);
+					if (Random.Chance(0.5))
+					{
+						Planner.Unauthenticated(Method, DrawTake(Random, 2, 10.0));
+					}
+					else
+					{
+						Planner.Front(Method, Random.Chance(0.5) ? 401 : 403);
+					}
+				}
+			}
+		}
 
 		FString ThemeOf(FSearchRandom& Random)
 		{
@@ -405,31 +569,60 @@ namespace ZizevaEditorFaultSearch
 		return Last + FAssumedBounds::RunOnFor;
 	}
 
-	FString FPlan::Describe() const
+	FString FPlan::Describe(const TSet<int32>* ActionsDone, const TSet<int32>* FaultsSet, double ClosedAt) const
 	{
+		// What a run never came to is said apart: after the editor began to close, or (an action that waits for a call)
+		// because the call never came.
 		TArray<FString> What;
-		for (const FAction& Action : Actions)
+		TArray<FString> AfterTheClose;
+		TArray<FString> CallNeverCame;
+		for (int32 Index = 0; Index < Actions.Num(); ++Index)
 		{
-			What.Add(Action.Text);
+			const FAction& Action = Actions[Index];
+			if (ActionsDone == nullptr || ActionsDone->Contains(Index))
+			{
+				What.Add(Action.Text);
+			}
+			else
+			{
+				(Action.AtCall.IsEmpty() ? AfterTheClose : CallNeverCame).Add(Action.Text);
+			}
 		}
 		TArray<FString> Faulted;
-		for (const FFault& Fault : Faults)
+		TArray<FString> FaultsAfterTheClose;
+		for (int32 Index = 0; Index < Faults.Num(); ++Index)
 		{
-			Faulted.Add(Fault.Text);
+			(FaultsSet == nullptr || FaultsSet->Contains(Index) ? Faulted : FaultsAfterTheClose).Add(Faults[Index].Text);
 		}
 		if (ClockOffsetSeconds != 0.0)
 		{
 			Faulted.Add(FString::Printf(TEXT("the service's clock %.0f s %s"), FMath::Abs(ClockOffsetSeconds), ClockOffsetSeconds < 0.0 ? TEXT("behind") : TEXT("ahead")));
 		}
-		return FString::Printf(TEXT("themes %s; %s%s; faults: %s"), *FString::Join(Themes, TEXT("+")), bPeek ? TEXT("peek on; ") : TEXT(""),
-			What.IsEmpty() ? TEXT("nothing done") : *FString::Join(What, TEXT(", ")), Faulted.IsEmpty() ? TEXT("none") : *FString::Join(Faulted, TEXT("; ")));
+		const FString Closed = ClosedAt >= 0.0 ? FString::Printf(TEXT(" (the editor began to close at %s)"), *Secs(ClosedAt)) : FString();
+		FString Done = What.IsEmpty() ? FString(TEXT("nothing done")) : FString::Join(What, TEXT(", "));
+		if (!AfterTheClose.IsEmpty())
+		{
+			Done += FString::Printf(TEXT("; not done%s: %s"), *Closed, *FString::Join(AfterTheClose, TEXT(", ")));
+		}
+		if (!CallNeverCame.IsEmpty())
+		{
+			Done += FString::Printf(TEXT("; not done (the call it waits for never came): %s"), *FString::Join(CallNeverCame, TEXT(", ")));
+		}
+		FString Faulting = Faulted.IsEmpty() ? FString(TEXT("none")) : FString::Join(Faulted, TEXT("; "));
+		if (!FaultsAfterTheClose.IsEmpty())
+		{
+			Faulting += FString::Printf(TEXT("; not set%s: %s"), *Closed, *FString::Join(FaultsAfterTheClose, TEXT("; ")));
+		}
+		return FString::Printf(TEXT("%sthemes %s; %s%s; faults: %s"), Draws != LatestDraws ? *FString::Printf(TEXT("draws %d; "), Draws) : TEXT(""),
+			*FString::Join(Themes, TEXT("+")), bPeek ? TEXT("peek on; ") : TEXT(""), *Done, *Faulting);
 	}
 
-	FPlan DrawPlan(uint32 Seed)
+	FPlan DrawPlan(uint32 Seed, int32 Draws)
 	{
 		FSearchRandom Random(Seed);
 		FPlan Plan;
 		Plan.Seed = Seed;
+		Plan.Draws = FMath::Clamp(Draws, 1, LatestDraws);
 		FPlanner Planner(Plan, Random);
 
 		TSet<FString> Themes;
@@ -703,7 +896,8 @@ namespace ZizevaEditorFaultSearch
 				}
 				if (Random.Chance(0.4))
 				{
-					Planner.Act(EActionKind::SecondEditorAsks, Random.Seconds(1.0, 30.0), TEXT("another user's editor asks for the lease"));
+					const double At = Random.Seconds(1.0, 30.0);
+					Planner.Act(EActionKind::SecondEditorAsks, At, TEXT("another user's editor asks for the lease at ") + Secs(At));
 				}
 			}
 			else if (Theme == TEXT("store"))
@@ -736,6 +930,12 @@ namespace ZizevaEditorFaultSearch
 		if (!bShutdownDrawn && Random.Chance(0.3))
 		{
 			Planner.Shutdown(Random.Seconds(1.0, FAssumedBounds::ActionsWithin));
+		}
+		if (Plan.Draws >= 2)
+		{
+			// Drawn apart from all the above (a generator of its own, from the same seed), which a seed keeps as it was.
+			Random = FSearchRandom(Seed ^ 0xa5f152c3u);
+			DrawWebProjectsAndSignIns(Planner, Random, bKeepLink);
 		}
 		Plan.Actions.StableSort([](const FAction& A, const FAction& B) { return A.At < B.At; });
 		return Plan;

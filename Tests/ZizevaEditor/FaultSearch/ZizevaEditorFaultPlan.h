@@ -89,6 +89,12 @@ namespace ZizevaEditorFaultSearch
 		SwitchSequence,
 		/** The editor closes. */
 		Shutdown,
+		/** The user changes a scene or a board on the web (the same user, or another user of the project). */
+		WebWrite,
+		/** The focused sequence, when it is not linked, is linked to a project the link dialog creates. */
+		CreateLinkedProject,
+		/** The Send menu creates a project to send to. */
+		CreateSendProject,
 	};
 
 	enum class ETargetKind : uint8
@@ -119,15 +125,21 @@ namespace ZizevaEditorFaultSearch
 
 		/** A capture command's timeout_seconds (0: the default). */
 		int32 TimeoutSeconds = 0;
-		/** A sign-in as another user than the first. */
+		/** A sign-in as another user than the first; a web change made by another user of the project. */
 		bool bOtherUser = false;
 
 		FString Text;
 	};
 
+	/** The draws a seed's plan is drawn by: 1, the first; 2 adds a web writer, projects the editor creates, and the
+	 *  service's unauthenticated answers and a front's 401 and 403 pages, each drawn apart from what 1 draws, which it
+	 *  keeps. A seed that found a fault is replayed by the draws that found it. */
+	constexpr int32 LatestDraws = 2;
+
 	struct FPlan
 	{
 		uint32 Seed = 0;
+		int32 Draws = LatestDraws;
 		TArray<FString> Themes;
 		TArray<FFault> Faults;
 		/** In the order of their times (those that wait for a call keep their place). */
@@ -139,12 +151,13 @@ namespace ZizevaEditorFaultSearch
 
 		/** When the editor closes unless an action closes it first. */
 		double EndAt() const;
-		/** What the seed drew, in one line. */
-		FString Describe() const;
+		/** What the seed drew, in one line. With what a run did (the actions and faults it came to, by index, and when the
+		 *  editor began to close), those it never came to are said apart, as not done. */
+		FString Describe(const TSet<int32>* ActionsDone = nullptr, const TSet<int32>* FaultsSet = nullptr, double ClosedAt = -1.0) const;
 	};
 
-	/** The plan of a seed. */
-	FPlan DrawPlan(uint32 Seed);
+	/** The plan of a seed, by those draws. */
+	FPlan DrawPlan(uint32 Seed, int32 Draws = LatestDraws);
 
 	/** The dev service's full method name of a short one ("CreateUpload"). */
 	FString FullMethod(const FString& Short);

@@ -39,6 +39,30 @@ namespace ZizevaEditorFaultSearch
 		double SentAt = 0.0;
 	};
 
+	/** A change the user made on the web, as the search made it. */
+	struct FWebWriteRecord
+	{
+		int32 Number = 0;
+		ETargetKind Target = ETargetKind::Scene;
+		/** The scene or the board it changed. */
+		FString TargetId;
+		/** The picture it set or placed, and its client op id ("web-N"), by which the service's record names it. */
+		FString ResourceId;
+		FString OpId;
+		FString UserId;
+		double At = 0.0;
+	};
+
+	/** A project the user asked the editor to create. */
+	struct FCreationRecord
+	{
+		int32 Number = 0;
+		/** The Send menu's (else the link dialog's). */
+		bool bSendMenu = false;
+		FString Name;
+		double At = 0.0;
+	};
+
 	/** A time the user was signed in. */
 	struct FSignInRecord
 	{
@@ -76,12 +100,17 @@ namespace ZizevaEditorFaultSearch
 		int32 FirstCall = 0;
 
 		TArray<FSendRecord> Sends;
+		TArray<FWebWriteRecord> WebWrites;
+		TArray<FCreationRecord> Creations;
 		TArray<FCommandRecord> Commands;
 		TArray<FSignInRecord> SignIns;
 		/** What the user did, with when (seconds from the start), in order; those skipped say why. */
 		TArray<FWordsAt> Done;
-		/** Every toast the editor showed after the start. */
+		/** Every toast the editor showed after the start, and every message box it opened ("message: ..."). */
 		TArray<FWordsAt> Toasts;
+		/** The plan's actions and faults the run came to, by index. */
+		TSet<int32> ActionsDone;
+		TSet<int32> FaultsSet;
 		/** The editor's log lines after the start (its own categories), the exit's included. */
 		TArray<FWordsAt> Log;
 

@@ -2,7 +2,8 @@
 // exits once per program), EditorFaultSearch.Seed<N>, which draws the seed's plan, runs it against the dev service,
 // judges the invariants and prints the seed's one line. The fixed seeds below are those the suite runs; the search
 // itself (scripts/editor-fault-search.sh) runs any seeds through ZIZEVA_EDITOR_FAULT_SEED, which makes the program
-// hold that one seed's test alone.
+// hold that one seed's test alone, drawn by the draws ZIZEVA_EDITOR_FAULT_DRAWS names (the latest unless it does), and
+// names in ZIZEVA_EDITOR_FAULT_REPLAY the command that replays a seed (without it, the one of this build).
 #include "FaultSearch/ZizevaEditorFaultPlan.h"
 #include "FaultSearch/ZizevaEditorFaultRecord.h"
 #include "FaultSearch/ZizevaEditorFaultWorld.h"
@@ -28,14 +29,16 @@ namespace
 	const uint32 SuiteSeeds[] = {2, 7, 8, 19, 22, 33, 44, 55, 69, 103, 108, 120, 144, 184, 192};
 
 	/**
-	 * The seeds that found a fault, each with the fault it found. Each becomes a test of the suite (its DISABLED_ prefix
-	 * goes) once its fault is mended; until then it is listed disabled, and runs with --gtest_also_run_disabled_tests.
+	 * The seeds that found a fault, each with the fault it found and the draws it found it by (ZizevaEditorFaultPlan.h).
+	 * Each becomes a test of the suite (its DISABLED_ prefix goes) once its fault is mended; until then it is listed
+	 * disabled, and runs with --gtest_also_run_disabled_tests.
 	 */
 	struct FFoundSeed
 	{
 		uint32 Seed;
 		const char* Fault;
 		bool bMended;
+		int32 Draws = 1;
 	};
 	const FFoundSeed FoundSeeds[] = {
 		{3, "closing the editor after a sign-out sends the presence's clear with no sign-in", true},
@@ -51,6 +54,8 @@ namespace
 		{97, "the exit's clear of the host session answered busy is not sent again within the exit's wait", false},
 		{153, "a lease claim held behind a release renews 20 s after it was asked, not after it went", false},
 		{156, "a lease release riding out an unavailable service at the sign-out stops unsent, its sign-in not carried", false},
+		{117, "a send whose placement was held past its deadline places its picture once more over the scene the user changed on the web since", false, 2},
+		{133, "a send whose placement was held past its deadline places its picture once more over the scene the user changed on the web since", false, 2},
 	};
 
 	std::string Str(const FString& Text)
@@ -58,14 +63,23 @@ namespace
 		return std::string(TCHAR_TO_UTF8(*Text));
 	}
 
+	/** The command that replays a seed: the one the search ran with, else the script with this build. */
+	FString ReplayCommand(const FPlan& Plan)
+	{
+		const char* Given = getenv("ZIZEVA_EDITOR_FAULT_REPLAY");
+		const FString Command = Given != nullptr && *Given != 0 ? FString(UTF8_TO_TCHAR(Given))
+			: FString::Printf(TEXT("bash %s/scripts/editor-fault-search.sh --build %s"), TEXT(ZIZEVA_SOURCE_DIR), TEXT(ZIZEVA_BINARY_DIR));
+		return FString::Printf(TEXT("%s --seed %u%s"), *Command, Plan.Seed, Plan.Draws != LatestDraws ? *FString::Printf(TEXT(" --draws %d"), Plan.Draws) : TEXT(""));
+	}
+
 	/** Runs one seed and prints its line: "seed N: ok ..." or "seed N: FAILED invariant I (...): ... | drew: ...". */
-	void RunSeed(uint32 Seed)
+	void RunSeed(uint32 Seed, int32 Draws)
 	{
 		if (FStandInEngine::HasExited())
 		{
 			GTEST_SKIP() << "the engine has exited in this program: each seed runs in a program of its own";
 		}
-		const FPlan Plan = DrawPlan(Seed);
+		const FPlan Plan = DrawPlan(Seed, Draws);
 		FRunRecord Run;
 		FServiceRecord Service;
 		const auto Started = std::chrono::steady_clock::now();
@@ -75,9 +89,10 @@ namespace
 
 		FString Line;
 		const FString Ran = FString::Printf(TEXT("%s at %.1f s"), Run.bRanToTheEnd ? TEXT("closed") : TEXT("closed early"), Run.ShutdownAt);
+		const FString Drew = Plan.Describe(&Run.ActionsDone, &Run.FaultsSet, Run.ShutdownAt);
 		if (Problems.IsEmpty())
 		{
-			Line = FString::Printf(TEXT("seed %u: ok in %.1f s (%s) | drew: %s"), Seed, Took, *Ran, *Plan.Describe());
+			Line = FString::Printf(TEXT("seed %u: ok in %.1f s (%s) | drew: %s"), Seed, Took, *Ran, *Drew);
 		}
 		else
 		{
@@ -95,8 +110,8 @@ namespace
 				Numbers.Add(FString::FromInt(Invariant));
 				Names.Add(InvariantName(Invariant));
 			}
-			Line = FString::Printf(TEXT("seed %u: FAILED invariant %s (%s): %s | ran: %s in %.1f s | drew: %s | replay: bash scripts/editor-fault-search.sh --seed %u"), Seed,
-				*FString::Join(Numbers, TEXT(", ")), *FString::Join(Names, TEXT("; ")), *FString::Join(Texts, TEXT("; ")), *Ran, Took, *Plan.Describe(), Seed);
+			Line = FString::Printf(TEXT("seed %u: FAILED invariant %s (%s): %s | ran: %s in %.1f s | drew: %s | replay: %s"), Seed, *FString::Join(Numbers, TEXT(", ")),
+				*FString::Join(Names, TEXT("; ")), *FString::Join(Texts, TEXT("; ")), *Ran, Took, *Drew, *ReplayCommand(Plan));
 		}
 		std::printf("%s\n", Str(Line).c_str());
 		if (getenv("ZIZEVA_EDITOR_FAULT_VERBOSE") != nullptr)
@@ -140,36 +155,46 @@ namespace
 	class FEditorFaultSearchSeed : public ::testing::Test
 	{
 	public:
-		explicit FEditorFaultSearchSeed(uint32 InSeed)
+		FEditorFaultSearchSeed(uint32 InSeed, int32 InDraws)
 			: Seed(InSeed)
+			, Draws(InDraws)
 		{
 		}
-		void TestBody() override { RunSeed(Seed); }
+		void TestBody() override { RunSeed(Seed, Draws); }
 
 	private:
 		uint32 Seed;
+		int32 Draws;
 	};
 
-	void Register(uint32 Seed, bool bDisabled = false)
+	void Register(uint32 Seed, int32 Draws, bool bDisabled = false)
 	{
 		const std::string Name = (bDisabled ? "DISABLED_Seed" : "Seed") + std::to_string(Seed);
-		::testing::RegisterTest("EditorFaultSearch", Name.c_str(), nullptr, nullptr, __FILE__, __LINE__, [Seed]() -> ::testing::Test* { return new FEditorFaultSearchSeed(Seed); });
+		::testing::RegisterTest("EditorFaultSearch", Name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+			[Seed, Draws]() -> ::testing::Test* { return new FEditorFaultSearchSeed(Seed, Draws); });
 	}
 
 	[[maybe_unused]] const bool bRegistered = []()
 	{
 		if (const char* Given = getenv("ZIZEVA_EDITOR_FAULT_SEED"))
 		{
-			Register(uint32(std::strtoul(Given, nullptr, 10)));
+			const char* GivenDraws = getenv("ZIZEVA_EDITOR_FAULT_DRAWS");
+			const int32 Draws = GivenDraws != nullptr && *GivenDraws != 0 ? int32(std::strtol(GivenDraws, nullptr, 10)) : LatestDraws;
+			if (Draws < 1 || Draws > LatestDraws)
+			{
+				std::fprintf(stderr, "ZIZEVA_EDITOR_FAULT_DRAWS=%s: the draws are 1 to %d\n", GivenDraws, LatestDraws);
+				std::exit(2);
+			}
+			Register(uint32(std::strtoul(Given, nullptr, 10)), Draws);
 			return true;
 		}
 		for (const uint32 Seed : SuiteSeeds)
 		{
-			Register(Seed);
+			Register(Seed, LatestDraws);
 		}
 		for (const FFoundSeed& Found : FoundSeeds)
 		{
-			Register(Found.Seed, !Found.bMended);
+			Register(Found.Seed, Found.Draws, !Found.bMended);
 		}
 		return true;
 	}();

@@ -10,7 +10,9 @@
 #include "HttpModule.h"
 #include "LevelEditorViewport.h"
 #include "LevelSequence.h"
+#include "Link/SZizevaCreateLinkDialog.h"
 #include "Link/ZizevaLinkFlow.h"
+#include "Misc/App.h"
 #include "Modules/ModuleManager.h"
 #include "Send/ZizevaSend.h"
 #include "StandIn/StandInClock.h"
@@ -26,6 +28,7 @@
 #include "StandIn/StandInSlate.h"
 #include "StandIn/StandInWorlds.h"
 #include "UnrealClient.h"
+#include "Widgets/SWindow.h"
 #include "Widgets/Notifications/SNotificationList.h"
 #include "Capture/ZizevaFrameCapture.h"
 #include "ZizevaApi.h"
@@ -56,6 +59,10 @@ namespace ZizevaEditorFaultSearch
 		const TCHAR* const OtherUser = TEXT("user_other");
 		/** The user of the editor that asks this one for the lease. */
 		const TCHAR* const AskingUser = TEXT("user_asking");
+		/** Another user of the project, who changes it on the web. */
+		const TCHAR* const WebUser = TEXT("user_web");
+		/** The Unreal project's name, which the Send menu's creation gives its project. */
+		const TCHAR* const UnrealProjectName = TEXT("Fault Search Game");
 
 		/** The virtual seconds of one step while the user acts, and once the user has done all. */
 		constexpr double ActingStep = 0.05;
@@ -122,6 +129,8 @@ namespace ZizevaEditorFaultSearch
 			void DoCaptureCommand(const FAction& Action);
 			void DoLink();
 			void DoSignIn(bool bOther);
+			void DoWebWrite(const FAction& Action);
+			void DoCreateLinkedProject(const FAction& Action);
 			bool ActionIsDue(const FAction& Action);
 			/** Sets the faults whose time has come. */
 			void ArmDue(double At);
@@ -170,9 +179,10 @@ namespace ZizevaEditorFaultSearch
 			int32 ToastsTaken = 0;
 			int32 CameraMoves = 0;
 			int32 Projects = 0;
-			/** The token of the first user, for the user's other editor. */
+			/** The token of the first user, for the user's other editor and the user's own changes on the web. */
 			FString FirstUserToken;
 			FString AskingUserToken;
+			FString WebUserToken;
 			/** The calls of each method after the start, as last read, and the service's count of requests then. */
 			TMap<FString, TArray<double>> CallTimes;
 			int32 CallsCounted = -1;
@@ -192,15 +202,15 @@ namespace ZizevaEditorFaultSearch
 
 		FString FWorld::MakeProject(const FString& Name)
 		{
-			// Made by the user on the web: the call is not the editor's, and the service answers it at once.
-			const FServiceAnswer Answer = Service->Request(TEXT("POST"), TEXT("/zizeva.projects.v1.ProjectsService/CreateProject"), FString::Printf(TEXT("{\"name\": \"%s\"}"), *Name),
-				FirstUserToken);
+			// Made by the user on the web, as the service's record of the user's projects has it: not through the RPC, which
+			// the plan's faults of the editor's creations meet.
+			const FServiceAnswer Answer = Service->Post(TEXT("/__dev/projects"), FString::Printf(TEXT("{\"projects\": [{\"name\": \"%s\", \"ownerId\": \"%s\"}]}"), *Name, FirstUser));
 			const TSharedRef<FJsonObject> Made = ZizevaDevServiceTest::ParseObject(Answer.Body);
-			const TSharedPtr<FJsonObject>* Project = nullptr;
+			const TArray<TSharedPtr<FJsonValue>>* Ids = nullptr;
 			FString Id;
-			if (Answer.Status == 200 && Made->TryGetObjectField(TEXT("project"), Project))
+			if (Answer.Status == 200 && Made->TryGetArrayField(TEXT("ids"), Ids) && Ids->Num() == 1)
 			{
-				Id = (*Project)->GetStringField(TEXT("id"));
+				Id = (*Ids)[0]->AsString();
 			}
 			if (Id.IsEmpty())
 			{
@@ -407,6 +417,8 @@ namespace ZizevaEditorFaultSearch
 			Service->Clock(UtcMs());
 			FirstUserToken = PairFor(FirstUser).Key;
 			AskingUserToken = PairFor(AskingUser).Key;
+			WebUserToken = PairFor(WebUser).Key;
+			FApp::SetProjectName(UnrealProjectName);
 			Run.SecondSessionId = FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphens);
 
 			if (FModuleManager::Get().LoadModule(EditorModuleName) == nullptr)
@@ -449,7 +461,14 @@ namespace ZizevaEditorFaultSearch
 			{
 				Services->Send->SetPeekEnabled(true);
 			}
-			FStandInMessageDialog::SetHandler([](const FStandInDialogQuestion&) { return EAppReturnType::Yes; });
+			FStandInMessageDialog::SetHandler([this](const FStandInDialogQuestion& Question)
+				{
+					if (StartSeconds > 0.0)
+					{
+						Run.Toasts.Add({Now(), TEXT("message: ") + Question.Message});
+					}
+					return EAppReturnType::Yes;
+				});
 
 			// The start: everything from here on is the plan's, the faults of its start set first, so that the calls their
 			// scripts count and those the plan's actions wait for are counted from the same moment.
@@ -483,6 +502,7 @@ namespace ZizevaEditorFaultSearch
 				if (!Armed[Index] && Plan.Faults[Index].At <= At)
 				{
 					Armed[Index] = true;
+					Run.FaultsSet.Add(Index);
 					const FServiceAnswer Answer = Service->Post(Plan.Faults[Index].Route, Plan.Faults[Index].Body);
 					if (Answer.Status != 200)
 					{
@@ -503,6 +523,7 @@ namespace ZizevaEditorFaultSearch
 					if (!ActionsDone.Contains(Index) && ActionIsDue(Plan.Actions[Index]))
 					{
 						ActionsDone.Add(Index);
+						Run.ActionsDone.Add(Index);
 						Do(Plan.Actions[Index]);
 					}
 				}
@@ -623,7 +644,99 @@ namespace ZizevaEditorFaultSearch
 				Note(Action.Text);
 				Close();
 				return;
+			case EActionKind::WebWrite:
+				DoWebWrite(Action);
+				return;
+			case EActionKind::CreateLinkedProject:
+				DoCreateLinkedProject(Action);
+				return;
+			case EActionKind::CreateSendProject:
+				// As the Send menu offers it: only while signed in.
+				if (!Services->Session->HasTokens())
+				{
+					Note(Action.Text + TEXT(" (skipped: signed out)"));
+					return;
+				}
+				Note(Action.Text);
+				Run.Creations.Add({Action.Number, true, UnrealProjectName, Now()});
+				Services->Send->CreateSendProject();
+				return;
 			}
+		}
+
+		void FWorld::DoWebWrite(const FAction& Action)
+		{
+			// The project the user works on: the one the editor sends to.
+			const FString ProjectId = Services->Send->ResolveProjectId();
+			FWebWriteRecord Write;
+			Write.Number = Action.Number;
+			Write.Target = Action.Target;
+			Write.OpId = FString::Printf(TEXT("web-%d"), Action.Number);
+			Write.ResourceId = FString::Printf(TEXT("res_web%u_%d"), Plan.Seed, Action.Number);
+			Write.UserId = Action.bOtherUser ? WebUser : FirstUser;
+			Write.At = Now();
+			FString Method;
+			FString Json;
+			if (Action.Target == ETargetKind::Scene)
+			{
+				const TArray<FString> Scenes = ProjectId.IsEmpty() ? TArray<FString>() : ScenesOf(ProjectId);
+				if (Scenes.IsEmpty())
+				{
+					Note(Action.Text + TEXT(" (skipped: no scene to change)"));
+					return;
+				}
+				Write.TargetId = Scenes[Action.TargetIndex % Scenes.Num()];
+				Method = TEXT("UpdateScene");
+				Json = FString::Printf(TEXT("{\"projectId\": \"%s\", \"sceneId\": \"%s\", \"resourceId\": \"%s\", \"clientOpId\": \"%s\"}"), *ProjectId, *Write.TargetId, *Write.ResourceId,
+					*Write.OpId);
+			}
+			else
+			{
+				if (ProjectId.IsEmpty())
+				{
+					Note(Action.Text + TEXT(" (skipped: no project to change)"));
+					return;
+				}
+				Write.TargetId = (Action.Target == ETargetKind::Storyboard ? TEXT("sb-") : TEXT("wb-")) + ProjectId;
+				Method = TEXT("PlaceHostImages");
+				Json = FString::Printf(TEXT("{\"projectId\": \"%s\", \"documentId\": \"%s\", \"host\": \"web\", \"images\": [{\"resourceId\": \"%s\"}], \"clientOpId\": \"%s\"}"),
+					*ProjectId, *Write.TargetId, *Write.ResourceId, *Write.OpId);
+			}
+			Note(Action.Text);
+			Run.WebWrites.Add(Write);
+			// As the web app calls the service, beside the editor (whatever the service does with it is in its record).
+			SecondEditorCalls.Add(Service->CallAsync(FullMethod(Method), Json, Action.bOtherUser ? WebUserToken : FirstUserToken));
+		}
+
+		void FWorld::DoCreateLinkedProject(const FAction& Action)
+		{
+			// As the Link menu offers it: signed in, with the focused sequence not linked.
+			ULevelSequence* Focused = FocusedSequence();
+			UMovieSceneZizevaTrack* Track = TrackOf(Focused);
+			if (Focused == nullptr || Track == nullptr || !Track->GetProjectId().IsEmpty() || !Services->Session->HasTokens())
+			{
+				Note(Action.Text + TEXT(" (skipped: the sequence is linked, or nobody is signed in)"));
+				return;
+			}
+			Note(Action.Text);
+			const FString Name = FString::Printf(TEXT("Created Project %d"), Action.Number);
+			Run.Creations.Add({Action.Number, false, Name, Now()});
+			// The dialog is modal: the user types the name and creates.
+			FStandInSlate::SetModalWindowHandler([&Name](const TSharedRef<SWindow>& Window)
+				{
+					const TSharedRef<SWidget> Dialog = Window->GetContent();
+					FStandInSlate::LayOut(Dialog, FVector2D(600.0, 400.0));
+					const TSharedPtr<SWidget> Box = FStandInSlate::FindWidgetByType(Dialog, FName(TEXT("SEditableTextBox")));
+					const TSharedPtr<SWidget> Label = FStandInSlate::FindWidgetByText(Dialog, TEXT("Create and link"));
+					const TSharedPtr<SWidget> Button = Label.IsValid() ? FStandInSlate::FindAncestorOfType(Label.ToSharedRef(), FName(TEXT("SButton"))) : nullptr;
+					if (Box.IsValid() && Button.IsValid())
+					{
+						FStandInSlate::TypeText(Box.ToSharedRef(), Name);
+						FStandInSlate::Click(Button.ToSharedRef());
+					}
+				});
+			SZizevaCreateLinkDialog::Open(Services, nullptr);
+			FStandInSlate::SetModalWindowHandler(nullptr);
 		}
 
 		void FWorld::DoSend(const FAction& Action)

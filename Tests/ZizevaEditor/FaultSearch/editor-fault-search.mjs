@@ -4,7 +4,7 @@
 // invariants by the service's own record and prints the seed's one line.
 //
 //   node editor-fault-search.mjs [--build DIR] [--program FILE] [--seeds A-B[,C...]] [--seed N] [--repeat K]
-//                                [--budget SECONDS] [--jobs J] [--verbose]
+//                                [--draws V] [--budget SECONDS] [--jobs J] [--verbose]
 //
 // One line per seed, as the program prints it ("seed N: ok ..." or "seed N: FAILED invariant I (...): ... | drew: ...
 // | replay: ..."), then how many held. The exit status is 0 when every seed held, 1 when one failed, 2 for a bad
@@ -18,20 +18,22 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const checkout = path.resolve(here, "..", "..", "..");
 
 const usage = `usage: editor-fault-search.mjs [--build DIR] [--program FILE] [--seeds A-B[,C...]] [--seed N] [--repeat K]
-                              [--budget SECONDS] [--jobs J] [--verbose]
+                              [--draws V] [--budget SECONDS] [--jobs J] [--verbose]
 
   --build DIR       the build folder whose search program to run (default: build in the checkout)
   --program FILE    the search program (default: DIR/bin/ZizevaEditorFaultSearch)
   --seeds LIST      the seeds, as numbers and ranges (default: 1-20)
   --seed N          one seed, to replay it
   --repeat K        run each seed K times (default 1)
+  --draws V         draw each seed's plan by version V of the draws (default: the latest), as a seed that found a
+                    fault with an earlier version is replayed
   --budget SECONDS  start no seed after SECONDS (the seeds under way finish)
   --jobs J          seeds at a time (default 2)
   --verbose         print what each run did, and what the editor said, after its line`;
 
 function parseOptions(argv) {
-  const given = { build: path.join(checkout, "build"), seeds: "1-20", repeat: "1", budget: null, jobs: "2", verbose: false };
-  const takesValue = ["--build", "--program", "--seeds", "--seed", "--repeat", "--budget", "--jobs"];
+  const given = { build: path.join(checkout, "build"), seeds: "1-20", repeat: "1", budget: null, jobs: "2", verbose: false, draws: null };
+  const takesValue = ["--build", "--program", "--seeds", "--seed", "--repeat", "--budget", "--jobs", "--draws"];
   for (let at = 0; at < argv.length; at++) {
     const name = argv[at];
     if (name === "--help" || name === "-h") {
@@ -71,14 +73,23 @@ function parseOptions(argv) {
   if (!fs.existsSync(program) || !fs.statSync(program).isFile()) {
     throw new Error(`--program ${program}: no such file (build the target ZizevaEditorFaultSearch)`);
   }
+  // What a seed's replay runs: the program this search runs, named as it was given.
+  const replay = `bash ${shellWord(path.join(checkout, "scripts", "editor-fault-search.sh"))} ${given.program !== undefined ? `--program ${shellWord(program)}` : `--build ${shellWord(build)}`}`;
   return {
     seeds,
     program,
+    replay,
+    draws: given.draws === null ? null : number("draws", given.draws, 1),
     repeat: number("repeat", given.repeat, 1),
     budget: given.budget === null ? Infinity : number("budget", given.budget, 1),
     jobs: number("jobs", given.jobs, 1),
     verbose: given.verbose,
   };
+}
+
+// A word of a shell command line, quoted when it needs to be.
+function shellWord(text) {
+  return /^[A-Za-z0-9_\/.,:=@%+-]+$/.test(text) ? text : `'${text.replaceAll("'", "'\\''")}'`;
 }
 
 let options;
@@ -107,7 +118,13 @@ for (const signal of ["SIGINT", "SIGTERM"]) {
 // One run of the program on a seed: its line (or one that says why there is none) and the rest of what it printed.
 function runSeed(seed) {
   return new Promise((resolve) => {
-    const env = { ...process.env, ZIZEVA_EDITOR_FAULT_SEED: String(seed), ...(options.verbose ? { ZIZEVA_EDITOR_FAULT_VERBOSE: "1" } : {}) };
+    const env = {
+      ...process.env,
+      ZIZEVA_EDITOR_FAULT_SEED: String(seed),
+      ZIZEVA_EDITOR_FAULT_REPLAY: options.replay,
+      ...(options.draws !== null ? { ZIZEVA_EDITOR_FAULT_DRAWS: String(options.draws) } : {}),
+      ...(options.verbose ? { ZIZEVA_EDITOR_FAULT_VERBOSE: "1" } : {}),
+    };
     // In a process group of its own, so that the peers it started go with it even when it ends without stopping them.
     const child = spawn(options.program, [`--gtest_filter=EditorFaultSearch.Seed${seed}`], { env, stdio: ["ignore", "pipe", "pipe"], detached: true });
     running.add(child);
@@ -130,7 +147,8 @@ function runSeed(seed) {
         return;
       }
       const tail = (Buffer.concat(err).toString("utf8").trim().split("\n").slice(-3).join(" / ") || lines.filter(Boolean).slice(-3).join(" / ")).slice(0, 400);
-      resolve({ line: `seed ${seed}: FAILED invariant 0 (the run ends with a verdict): the program ended (${signal ?? code}) without a verdict: ${tail} | replay: bash scripts/editor-fault-search.sh --seed ${seed}`, ok: false, details });
+      const drawn = options.draws !== null ? ` --draws ${options.draws}` : "";
+      resolve({ line: `seed ${seed}: FAILED invariant 0 (the run ends with a verdict): the program ended (${signal ?? code}) without a verdict: ${tail} | replay: ${options.replay} --seed ${seed}${drawn}`, ok: false, details });
     });
   });
 }

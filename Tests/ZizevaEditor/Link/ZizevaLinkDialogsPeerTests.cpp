@@ -10,6 +10,8 @@
 #include "Widgets/SWindow.h"
 #include "Link/ZizevaLinkFlow.h"
 
+#include <algorithm>
+
 using namespace ZizevaLinkTest;
 using ZizevaTest::PumpUntil;
 
@@ -63,6 +65,27 @@ namespace
 			});
 			SZizevaCreateLinkDialog::Open(Services, nullptr);
 			FStandInSlate::SetModalWindowHandler(nullptr);
+		}
+
+		/** A case of a table afresh: the service emptied, signed in anew, nothing linked, nothing shown. */
+		void StartAfresh()
+		{
+			Dev(TEXT("POST"), TEXT("/__dev/reset"));
+			const TSharedRef<FJsonObject> Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}"));
+			Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+			Track->ClearLink();
+			FStandInNotifications::Reset();
+			FStandInMessageDialog::Reset();
+		}
+
+		/** Creates and links a project of that name, as the user does in the create dialog. */
+		void CreateNamed(const FString& Name)
+		{
+			OpenCreateDialog([&Name](const TSharedRef<SWindow>&, const TSharedRef<SWidget>& Dialog)
+			{
+				FStandInSlate::TypeText(FStandInSlate::FindWidgetByType(Dialog, FName(TEXT("SEditableTextBox"))).ToSharedRef(), Name);
+				FStandInSlate::Click(ButtonLabelled(Dialog, TEXT("Create and link")));
+			});
 		}
 
 		/** Opens the link-existing dialog; true once its window showed (Drive acts in it). */
@@ -205,13 +228,16 @@ TEST_F(FLinkDialogPeerTest, AnAnswerWithoutAProjectSaysNothingWasLinked)
 	EXPECT_TRUE(Track->GetProjectId().IsEmpty());
 }
 
+// The creation reads the user's projects of its name before it goes: the services go away while it is on its way, and
+// its refusal, answered after that, shows nothing.
 TEST_F(FLinkDialogPeerTest, AnAnswerAfterTheServicesWentAwayIsDropped)
 {
-	ScriptFailure(TEXT("zizeva.projects.v1.ProjectsService/CreateProject"), TEXT("failed_precondition"), TEXT("STORAGE_EXCEEDED"));
+	Dev(TEXT("POST"), TEXT("/__dev/script"), TEXT("{\"method\": \"zizeva.projects.v1.ProjectsService/CreateProject\", \"delayMs\": 300, ")
+		TEXT("\"fail\": {\"code\": \"failed_precondition\", \"message\": \"scripted failed_precondition\", \"reason\": \"STORAGE_EXCEEDED\"}}"));
 	OpenCreateDialog([](const TSharedRef<SWindow>&, const TSharedRef<SWidget>& Dialog) { FStandInSlate::Click(ButtonLabelled(Dialog, TEXT("Create and link"))); });
-	Services.Reset();
 	ASSERT_TRUE(PumpUntil([this]() { return CalledMethods().Contains(TEXT("CreateProject")); }));
-	ZizevaTest::PumpFor(0.2);
+	Services.Reset();
+	ZizevaTest::PumpFor(0.6);
 	EXPECT_TRUE(MessageBoxes().empty());
 }
 
@@ -258,12 +284,7 @@ TEST_F(FLinkDialogPeerTest, ACreationWithoutTheServicesWordIsFoundRatherThanMade
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		Dev(TEXT("POST"), TEXT("/__dev/reset"));
-		const TSharedRef<FJsonObject> Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}"));
-		Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
-		Track->ClearLink();
-		FStandInNotifications::Reset();
-		FStandInMessageDialog::Reset();
+		StartAfresh();
 		Dev(TEXT("POST"), TEXT("/__dev/script"), Case.Script);
 		const auto MadeNow = [this]()
 		{
@@ -275,11 +296,7 @@ TEST_F(FLinkDialogPeerTest, ACreationWithoutTheServicesWordIsFoundRatherThanMade
 			}
 			return Count;
 		};
-		OpenCreateDialog([](const TSharedRef<SWindow>&, const TSharedRef<SWidget>& Dialog)
-		{
-			FStandInSlate::TypeText(FStandInSlate::FindWidgetByType(Dialog, FName(TEXT("SEditableTextBox"))).ToSharedRef(), TEXT("Night Shoot"));
-			FStandInSlate::Click(ButtonLabelled(Dialog, TEXT("Create and link")));
-		});
+		CreateNamed(TEXT("Night Shoot"));
 		// Out of time at 30 s, and looked for at once.
 		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&Shows]() { return Shows(1); }, FZizevaApi::DefaultDeadline().GetTotalSeconds() + 10.0, 0.5));
 		if (Case.bSignOut)
@@ -306,6 +323,85 @@ TEST_F(FLinkDialogPeerTest, ACreationWithoutTheServicesWordIsFoundRatherThanMade
 		else
 		{
 			EXPECT_TRUE(Track->GetProjectId().IsEmpty());
+		}
+	}
+}
+
+// A project the editor creates carries what the user asked for (its name, its aspect) and nothing of the editor's own: no
+// description the user did not write, which the web would show. One whose creation had no answer is told from the user's
+// other projects of its name by what was there before it went: the sequence links to the new one, never to an older one
+// of the name, and a creation not carried out in time takes none of those. Without the user's projects as they were before
+// it went, such a creation is not known: the editor says so and links nothing. Judged by the projects the service holds.
+TEST_F(FLinkDialogPeerTest, ACreatedProjectCarriesOnlyWhatTheUserAskedFor)
+{
+	const ZizevaTest::FScopedVirtualClock Clock;
+	struct FCase
+	{
+		const char* Name;
+		/** The creation's script (none: answered at once). */
+		FString Script;
+		/** The user made a project of the same name before. */
+		bool bOlderOfTheName;
+		bool bMade;
+		/** The user's projects cannot be read before the creation goes. */
+		bool bUnreadBefore = false;
+	};
+	const FString AnswerLost = TEXT("{\"method\": \"zizeva.projects.v1.ProjectsService/CreateProject\", \"answerDelayMs\": 120000}");
+	const FCase Cases[] = {
+		{"answered", FString(), false, true},
+		{"answered, with an older project of its name", FString(), true, true},
+		{"its answer lost, with an older project of its name", AnswerLost, true, true},
+		{"not carried out in time, with an older project of its name", TEXT("{\"method\": \"zizeva.projects.v1.ProjectsService/CreateProject\", \"holdMs\": 600000}"), true, false},
+		{"its answer lost, the user's projects unread before it went", AnswerLost, true, true, true},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		StartAfresh();
+		const TArray<FString> Older = Case.bOlderOfTheName
+			? SeedProjects(TEXT("{\"projects\": [{\"name\": \"Night Shoot\", \"description\": \"The first night\", \"aspectRatio\": \"4:3\"}]}"))
+			: TArray<FString>();
+		if (!Case.Script.IsEmpty())
+		{
+			Dev(TEXT("POST"), TEXT("/__dev/script"), Case.Script);
+		}
+		if (Case.bUnreadBefore)
+		{
+			ScriptFailure(TEXT("zizeva.projects.v1.ProjectsService/ListProjects"), TEXT("permission_denied"), TEXT(""));
+		}
+		CreateNamed(TEXT("Night Shoot"));
+		// Linked, or said not to be made once it can no longer land; a moment of real time at each step for the answers.
+		const auto Ended = [this]()
+		{
+			ZizevaTest::PumpFor(0.02);
+			const std::vector<FToast> Shown = Toasts();
+			return !Track->GetProjectId().IsEmpty() || std::any_of(Shown.begin(), Shown.end(), [](const FToast& Toast)
+				{
+					return Toast.Text.find("did not make") != std::string::npos || Toast.Text.find("did not confirm") != std::string::npos;
+				});
+		};
+		ASSERT_TRUE(ZizevaTest::StepVirtualUntil(Ended, FZizevaApi::DefaultDeadline().GetTotalSeconds() + FConnectCallCore::MayLandWithinSeconds + 20.0, 0.5));
+
+		TArray<FString> Made;
+		const TSharedRef<FJsonObject> Held = State();
+		for (const auto& Entry : Held->GetObjectField(TEXT("projects"))->Values)
+		{
+			const TSharedPtr<FJsonObject> Project = Entry.Value->AsObject();
+			if (Project->GetStringField(TEXT("name")) == TEXT("Night Shoot") && !Older.Contains(Entry.Key))
+			{
+				Made.Add(Entry.Key);
+				FString Description;
+				Project->TryGetStringField(TEXT("description"), Description);
+				EXPECT_EQ(Description, TEXT("")) << "a description the user did not write";
+			}
+		}
+		EXPECT_EQ(Made.Num(), Case.bMade ? 1 : 0);
+		EXPECT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("CreateProject")), 1);
+		EXPECT_EQ(Track->GetProjectId(), Case.bMade && !Case.bUnreadBefore && Made.Num() == 1 ? Made[0] : FString()) << "linked to another project of the name";
+		if (Case.bUnreadBefore)
+		{
+			EXPECT_EQ(Toasts(), std::vector<FToast>({{"Zizeva did not confirm the project \"Night Shoot\" (client deadline exceeded), and your projects could not be read to see "
+				"whether it was made (scripted permission_denied). If Zizeva lists it, link the sequence to it with Link to existing project.", true}}));
 		}
 	}
 }

@@ -836,9 +836,12 @@ TEST_F(FZizevaSendPeerTest, ANewSendProjectIsNamedAfterTheUnrealProjectAndPicked
 	EXPECT_EQ(Str(Send->GetProjects()[0].Name), "SendTestGame");
 	const TSharedRef<FJsonObject> Service = State();
 	EXPECT_EQ(Service->GetObjectField(TEXT("projects"))->GetObjectField(NewId)->GetStringField(TEXT("aspectRatio")), ZizevaLinkFlow::DefaultAspectFor(Services));
+	// The creation's own read of the user's projects of its name, before it went, then the picker's.
 	const TArray<TSharedPtr<FJsonValue>> Lists = ArrayOf(Service, TEXT("projectListRequests"));
-	ASSERT_EQ(Lists.Num(), 1);
-	const TSharedPtr<FJsonObject> List = Lists[0]->AsObject();
+	ASSERT_EQ(Lists.Num(), 2);
+	EXPECT_EQ(Str(Lists[0]->AsObject()->GetStringField(TEXT("search"))), "SendTestGame");
+	EXPECT_EQ(Str(Lists[0]->AsObject()->GetStringField(TEXT("scope"))), "my");
+	const TSharedPtr<FJsonObject> List = Lists[1]->AsObject();
 	EXPECT_EQ(Str(List->GetStringField(TEXT("sort"))), "-updated");
 	EXPECT_EQ(List->GetObjectField(TEXT("page"))->GetNumberField(TEXT("page")), 1.0);
 	EXPECT_EQ(List->GetObjectField(TEXT("page"))->GetNumberField(TEXT("perPage")), 20.0);

@@ -1,6 +1,7 @@
-// Making a project in the user's Zizeva, the one way the editor's dialogs and menus make one. Each creation is known by
-// its description, which names this editor session and the creation itself: one whose answer was lost, or that the
-// service carries out late, is found among the user's projects rather than made a second time.
+// Making a project in the user's Zizeva, the one way the editor's dialogs and menus make one. A project carries what the
+// user asked for and nothing of the editor's own: a creation whose answer was lost, or that the service carries out late,
+// is found among the user's projects as one of its name that was not there before it went, rather than made a second
+// time.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -37,7 +38,7 @@ struct FZizevaProjectCreationEnd
 	bool bAfterWait = false;
 	/** Why the creation failed, or has no word yet (the service's answer as the user reads it). */
 	FString CreateError;
-	/** Why the user's projects could not be read (Unknown). */
+	/** Why the user's projects could not be read (Unknown), before the creation went or after it. */
 	FString ListError;
 	/** Unknown because the session is no longer signed in as the user who asked. */
 	bool bSignInEnded = false;
@@ -47,15 +48,14 @@ struct FZizevaProjectCreationEnd
 
 namespace ZizevaProjectCreation
 {
-	/** The description a creation of this editor session carries: it names the session and the creation (CreationId). */
-	FString DescriptionOf(const FString& SessionId, const FString& CreationId);
-
 	/**
-	 * Creates the project Request asks for, with a description of its own (DescriptionOf). One whose call ended without
-	 * the service's word is looked for at once among the user's projects of its name (newest first), and, when not found
-	 * while the call may still land, once more when it can no longer land (FConnectCallCore::MayLandWithinSeconds after its
-	 * last send), as the user who asked. OnEnd hears Made, NotMade or Unknown once, after at most one Waiting; nothing after
-	 * the API holder was shut down. NotMade at once without an API holder.
+	 * Creates the project Request asks for, as it asks for it, as the user who asked: the user's projects of its name are
+	 * read first (newest first), so that one whose call ended without the service's word is found among them as a project
+	 * of its name that was not there before it went, made no earlier than the newest of those: at once, and, when not
+	 * found while the call may still land, once more when it can no longer land (FConnectCallCore::MayLandWithinSeconds
+	 * after its last send). When those projects could not be read before it went, such an end is Unknown. OnEnd hears
+	 * Made, NotMade or Unknown once, after at most one Waiting; nothing after the API holder was shut down. NotMade at once
+	 * without an API holder.
 	 */
 	void Create(const TSharedRef<FZizevaEditorServices>& Services, FZizevaProjectsV1CreateProjectRequest Request, TFunction<void(const FZizevaProjectCreationEnd&)> OnEnd);
 }
