@@ -1048,7 +1048,9 @@ namespace ZizevaEditorFaultSearch
 
 			// 8: a change the user made on the web is undone by nothing the editor sent afterwards for what the user did
 			// before it: a scene the web set is placed again by no placement, sent after the change, of a send the user
-			// made before it; a board keeps every item the web put on it.
+			// made before it whose picture the service had placed already (its "once more"); a board keeps every item the
+			// web put on it. A send's first placement is the user's word, whenever it goes: one the editor held behind an
+			// earlier send to the same scene lands in the order the service takes it, as any slow send's does.
 			void JudgeWebChanges()
 			{
 				for (const FCall& Web : Calls)
@@ -1064,15 +1066,21 @@ namespace ZizevaEditorFaultSearch
 						{
 							const FSendRecord* Send = Call.Method == TEXT("UpdateScene") && !Call.IsWebWrite() && Call.bCarriedOut && Call.At > Web.CarriedOutAt
 									&& Same(Call.Field(TEXT("sceneId")), SceneId) ? SendOfPlacement(Call) : nullptr;
-							if (Send != nullptr && Send->StartedAt < Web.At)
+							if (Send == nullptr || Send->StartedAt >= Web.At)
 							{
-								// Its first placement, held back until then, or one more after an earlier one.
-								const TArray<const FCall*> Placements = PlacementsOf(*Send);
-								const FString Which = !Placements.IsEmpty() && Placements[0] != &Call
-									? FString::Printf(TEXT("placed once more, its first placement sent at %s"), *Secs(Placements[0]->At))
-									: FString(TEXT("its first placement"));
-								Add(8, FString::Printf(TEXT("scene %s, which the web set at %s, was placed again at %s with the picture of send #%d (made at %s, before the web's change; %s)"),
-									*SceneId, *Secs(Web.CarriedOutAt), *Secs(Call.At), Send->Number, *Secs(Send->StartedAt), *Which));
+								continue;
+							}
+							// One more after an earlier placement of the same send that the service carried out before the web's
+							// change (one carried out after it had already put the send's picture there).
+							const TArray<const FCall*> Placements = PlacementsOf(*Send);
+							const FCall* const* Earlier = Placements.FindByPredicate([&Call, &Web](const FCall* Placement)
+								{
+									return Placement != &Call && Placement->bCarriedOut && Placement->At < Call.At && Placement->CarriedOutAt <= Web.CarriedOutAt;
+								});
+							if (Earlier != nullptr)
+							{
+								Add(8, FString::Printf(TEXT("scene %s, which the web set at %s, was placed again at %s with the picture of send #%d (made at %s, before the web's change; placed once more, its first placement sent at %s)"),
+									*SceneId, *Secs(Web.CarriedOutAt), *Secs(Call.At), Send->Number, *Secs(Send->StartedAt), *Secs((*Earlier)->At)));
 								break;
 							}
 						}

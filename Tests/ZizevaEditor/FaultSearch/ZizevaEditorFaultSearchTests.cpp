@@ -161,15 +161,19 @@ TEST(EditorFaultJudge, AWebChangeIsUndoneByNothingTheEditorSendsAfterIt)
 		std::vector<FString> Calls;
 		/** The resource the scene holds at the end. */
 		const TCHAR* Holds;
-		bool bLaterSend;
+		/** When a later send of the user's to the scene began; 0 for none. */
+		double LaterSendAt;
 		size_t Undone;
 	};
 	const FCase Cases[] = {
-		{"nothing after the web's change", {}, TEXT("res_web"), false, 0},
-		{"the send placed once more at 61 s", {Call(TEXT("UpdateScene"), Placement(TEXT("res_a")), 61000, 61000)}, TEXT("res_a"), false, 1},
-		{"a placement held from before the change", {Call(TEXT("UpdateScene"), Placement(TEXT("res_a")), 4900, 6000)}, TEXT("res_a"), false, 0},
-		{"a later send of the user's", {Call(TEXT("UpdateScene"), Placement(TEXT("res_b")), 11000, 11000)}, TEXT("res_b"), true, 0},
-		{"the send placed once more, not carried out", {Call(TEXT("UpdateScene"), Placement(TEXT("res_a")), 61000, -1)}, TEXT("res_web"), false, 0},
+		{"nothing after the web's change", {}, TEXT("res_web"), 0.0, 0},
+		{"the send placed once more at 61 s", {Call(TEXT("UpdateScene"), Placement(TEXT("res_a")), 61000, 61000)}, TEXT("res_a"), 0.0, 1},
+		{"a placement held from before the change", {Call(TEXT("UpdateScene"), Placement(TEXT("res_a")), 4900, 6000)}, TEXT("res_a"), 0.0, 0},
+		{"a later send of the user's", {Call(TEXT("UpdateScene"), Placement(TEXT("res_b")), 11000, 11000)}, TEXT("res_b"), 10.0, 0},
+		{"the send placed once more, not carried out", {Call(TEXT("UpdateScene"), Placement(TEXT("res_a")), 61000, -1)}, TEXT("res_web"), 0.0, 0},
+		{"a later send's first placement, held behind the send until after the change", {Call(TEXT("UpdateScene"), Placement(TEXT("res_b")), 9000, 9000)}, TEXT("res_b"), 3.0, 0},
+		{"a later send placed once more after its first placement, held until after the change", {Call(TEXT("UpdateScene"), Placement(TEXT("res_b")), 9000, 9000),
+			Call(TEXT("UpdateScene"), Placement(TEXT("res_b")), 69000, 69000)}, TEXT("res_b"), 3.0, 0},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -178,9 +182,9 @@ TEST(EditorFaultJudge, AWebChangeIsUndoneByNothingTheEditorSendsAfterIt)
 		Run.ShutdownAt = 150.0;
 		Run.bRanToTheEnd = false;
 		Run.Sends.Add(SceneSend(1, TEXT("aaaa"), 1.0));
-		if (Case.bLaterSend)
+		if (Case.LaterSendAt > 0.0)
 		{
-			Run.Sends.Add(SceneSend(2, TEXT("bbbb"), 10.0));
+			Run.Sends.Add(SceneSend(2, TEXT("bbbb"), Case.LaterSendAt));
 		}
 		TArray<FString> Calls = {Call(TEXT("UpdateScene"), Placement(TEXT("res_a")), 1500, 1500), Call(TEXT("UpdateScene"), Placement(TEXT("res_web"), TEXT("web-1")), 5000, 5000)};
 		for (const FString& More : Case.Calls)
