@@ -55,7 +55,7 @@ namespace
 				Answers.push_back(Request);
 				AnswerDone.push_back(MoveTemp(Done));
 			};
-			Result.ReleaseSequence = [this](const FZizevaUnrealV1ReleaseSequenceRequest& Request) { Releases.push_back(Request); };
+			Result.ReleaseSequence = [this](const FZizevaUnrealV1ReleaseSequenceRequest& Request, const FString&) { Releases.push_back(Request); };
 			return Result;
 		}
 	};

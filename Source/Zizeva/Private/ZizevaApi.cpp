@@ -145,6 +145,7 @@ TSharedRef<FZizevaApi> FZizevaApi::Create(const TSharedRef<FZizevaSession>& InSe
 	TSharedRef<FZizevaApi> Api = MakeShareable(new FZizevaApi());
 	Api->Session = InSession;
 	Api->Rebase(UZizevaEditorPreferences::ResolvedApiBaseUrl());
+	Api->Owed = FZizevaOwed::Create(Api, InSession);
 	return Api;
 }
 
