@@ -491,8 +491,12 @@ void FZizevaOwed::Go(const TSharedRef<FEntry>& Entry)
 void FZizevaOwed::StartCall(const TSharedRef<FEntry>& Entry, const TSharedRef<FConnectCallCore>& Call, const TFunction<void()>& Start)
 {
 	// A word is safe to send again: it goes again while the service is away or too busy for it, on the ride-out's schedule,
-	// and at once when the line is back, among the exit's own calls at the exit.
+	// and at once when the line is back, among the exit's own calls at the exit. The first waits stay the API holder's, so
+	// that a new sign-in found away is asked again within the exit's time; an answer that the service is too busy waits the
+	// ride-out's schedule all the same (FConnectRideOut::WaitAfterBusy).
+	const FTimespan HolderFirstWait = Call->RetryPolicy.InitialBackoff;
 	Call->RideOutBusy(CallAttempts);
+	Call->RetryPolicy.InitialBackoff = HolderFirstWait;
 	Call->Timeout = FTimespan::FromSeconds(CallSeconds);
 	Call->bGoesWhenLineBack = true;
 	Call->bAnswerAtExit = true;
@@ -673,6 +677,10 @@ void FZizevaOwed::End(const TSharedRef<FEntry>& Entry, const FConnectCallCore& C
 	}
 	const FConnectCallEnd Read = Call.ReadEnd(bOk, Error, bAnswered);
 	Entry->LastEnd = bOk ? FString() : ZizevaOutsideText::OneLine(Read.Error.ToString());
+	if (bExiting && !bOk && Error.Domain == EZizevaProtoErrorDomain::Local && Error.GetConnectCode() == EZizevaConnectCode::Canceled)
+	{
+		Entry->LastEnd = TEXT("the exit's wait ended before its answer");
+	}
 	const double Now = FPlatformTime::Seconds();
 	const bool bNoSignIn = !bOk && Error.Domain == EZizevaProtoErrorDomain::Local && Error.Message.Equals(NoSignInText, ESearchCase::CaseSensitive);
 	if (bNoSignIn || (!bOk && FZizevaSession::IsNotSignedIn(Error)))
