@@ -124,10 +124,13 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 			return;
 		}
 		const FString Key = LeaseOf(Request.ProjectId, Request.SequenceGuid, Request.SessionId);
+		const TSharedPtr<FZizevaSignIn> SignIn = AsUser.IsEmpty() ? TSharedPtr<FZizevaSignIn>(Owed->CurrentSignIn()) : nullptr;
 		FZizevaOwedWord Word;
 		Word.Call = EZizevaOwedCall::ReleaseSequence;
-		Word.Thing = Key;
-		Word.UserId = AsUser;
+		// One user's release takes the place of that user's release before it; another user's, signed in in this editor
+		// session since, is of that user's claims, and the first user's goes on as the first user.
+		Word.UserId = SignIn.IsValid() ? SignIn->UserId : AsUser;
+		Word.Thing = Key + TEXT("|") + Word.UserId;
 		Word.Request = Request.ToJson();
 		Word.What = TEXT("lease");
 		// The claims' record outlives the lease as long as a release is owed: it orders the release after the claims, and says
@@ -141,7 +144,7 @@ TSharedRef<FZizevaSequenceLease> FZizevaSequenceLease::Create(const TSharedRef<F
 			// Said only as far as it is known: a claim it goes after may still land after it, or none reached the service.
 			UE_LOG(LogZizevaLease, Log, TEXT("%s"), *Claims->DescribeWithdrawal(Key, Call, bOk, Error, bAnswered, TEXT("lease"), TEXT("release"), TEXT("released"), TEXT("a claim")));
 		};
-		Owed->Owe(MoveTemp(Word), AsUser.IsEmpty() ? TSharedPtr<FZizevaSignIn>(Owed->CurrentSignIn()) : nullptr, MoveTemp(Hooks));
+		Owed->Owe(MoveTemp(Word), SignIn, MoveTemp(Hooks));
 	};
 	ServiceTransport.MayHaveClaimed = [Claims]() { return Claims->MayHaveSetAny(); };
 	ServiceTransport.ClaimSentSeconds = [ClaimWent]() { return *ClaimWent; };

@@ -47,10 +47,17 @@ namespace
 		{28, "a placement the service answered busy for every send says the picture may be there", true},
 		{45, "a link the service made after the editor's deadline is never known", true},
 		{53, "a send split across two projects when the send project changed during its ride-out", true},
-		{75, "the exit's clear of a presence is cut short by the exit's wait, and nothing says so", false},
-		{97, "the exit's clear of the host session answered busy is not sent again within the exit's wait", false},
-		{153, "a lease claim held behind a release renews 20 s after it was asked, not after it went", false},
-		{156, "a lease release riding out an unavailable service at the sign-out stops unsent, its sign-in not carried", false},
+		{75, "the exit's clear of a presence is cut short by the exit's wait, and nothing says so", true},
+		{97, "the exit's clear of the host session answered busy is not sent again within the exit's wait", true},
+		{153, "a lease claim held behind a release renews 20 s after it was asked, not after it went", true},
+		{156, "a lease release riding out an unavailable service at the sign-out stops unsent, its sign-in not carried", true},
+		{162, "a host session's clear answered unavailable once is never sent again while the editor runs on", true},
+		{165, "the exit's clear of a presence the service stays too busy for is cut short, and nothing says so or keeps it", true},
+		{5034, "a capture's result the service was away for is dropped after the sign-out and another user's sign-in, its picture named nowhere", true},
+		{5052, "a release held behind a late claim after another user's sign-in is cut short by the exit, and nothing says so or keeps it", true},
+		{7048, "a host session's clear answered busy once at the sign-out is never sent again", true},
+		{7053, "the release after a held claim that landed after the sign-out's release is not sent, for want of a sign-in", true},
+		{7059, "a release answered unavailable before another user's sign-in never goes again as its user; that user's claims are granted in the first user's name", true},
 	};
 
 	std::string Str(const FString& Text)

@@ -1272,6 +1272,8 @@ protected:
 		NoTokenLeft,
 		/** The web sets the scene to another picture after the earlier send landed. */
 		WebSetsIt,
+		/** The editor closes after the earlier send landed, before the one more is due. */
+		TheEditorCloses,
 	};
 
 	void SendAfterOneThatLandsLate(bool bScene, EInTheWait InTheWait = EInTheWait::TheSender)
@@ -1318,6 +1320,26 @@ protected:
 			NameUser(UserId);
 		};
 		int32 OtherPlacements = 0;
+		if (InTheWait == EInTheWait::TheEditorCloses)
+		{
+			// The send component shuts down, and what the editor owes goes among the exit's calls: the scene read shows the
+			// earlier send's picture, and the later one is set again at once. It is written down all the same, as the earlier
+			// one may still land after it.
+			const ZizevaTest::FTempDir Folder;
+			const FString Path = Folder.File(FZizevaOwed::FileName);
+			Api->GetOwed()->KeepIn(Path);
+			Send->Shutdown();
+			Api->GetOwed()->SendAtExit();
+			ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return CountCalls(PlaceMethod) == PlacedBefore + 3; }, 20.0)) << "nothing set again at the exit";
+			WaitForServiceIdle();
+			EXPECT_EQ(ShownOn(Target), ResourceOf(Second)) << "what the place shows after the exit";
+			Api->GetOwed()->WriteDown();
+			FString Written;
+			ASSERT_TRUE(FFileHelper::LoadFileToString(Written, *Path)) << "the one more is not written down";
+			EXPECT_NE(Str(Written).find("SetSceneAgain"), std::string::npos) << Str(Written);
+			EXPECT_NE(Str(Written).find(Str(ResourceOf(First))), std::string::npos) << "it does not name what the earlier send set";
+			return;
+		}
 		if (InTheWait == EInTheWait::WebSetsIt)
 		{
 			// A change of the scene's picture that is no send of this editor's.
@@ -1432,6 +1454,13 @@ TEST_F(FZizevaSendLandsLateTest, TheOneMorePlacementGoesOnlyAsTheUserWhoSent)
 TEST_F(FZizevaSendLandsLateTest, ALaterChangeOnTheWebIsNotSetOverByTheOneMore)
 {
 	SendAfterOneThatLandsLate(true, EInTheWait::WebSetsIt);
+}
+
+// The editor closing before the one more is due does not drop it: the exit sets the scene again where it shows the earlier
+// send's picture, and writes the one more down for the next start.
+TEST_F(FZizevaSendLandsLateTest, TheOneMoreIsNotDroppedByTheExit)
+{
+	SendAfterOneThatLandsLate(true, EInTheWait::TheEditorCloses);
 }
 
 // A placement the service stays too busy for through its whole time was not carried out: the send says that it failed
