@@ -146,6 +146,11 @@ TSharedRef<FZizevaApi> FZizevaApi::Create(const TSharedRef<FZizevaSession>& InSe
 	Api->Session = InSession;
 	Api->Rebase(UZizevaEditorPreferences::ResolvedApiBaseUrl());
 	Api->Owed = FZizevaOwed::Create(Api, InSession);
+	Api->Releases->SetSignInSource([WeakOwed = Api->Owed.ToWeakPtr()]() -> TSharedPtr<FZizevaSignIn>
+		{
+			const TSharedPtr<FZizevaOwed> Owed = WeakOwed.Pin();
+			return Owed.IsValid() ? TSharedPtr<FZizevaSignIn>(Owed->CurrentSignIn()) : nullptr;
+		});
 	return Api;
 }
 

@@ -74,6 +74,35 @@ namespace
 		TSharedRef<bool> bCarried;
 	};
 
+	/** Lets each attempt of a call go as one sign-in of the session's (FZizevaSignIn). */
+	class FGoesAsSignIn : public IConnectInterceptor
+	{
+	public:
+		explicit FGoesAsSignIn(const TSharedRef<FZizevaSignIn>& InSignIn)
+			: SignIn(InSignIn)
+		{
+		}
+
+		virtual void OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue) override
+		{
+			if (!SignIn->bEnded)
+			{
+				Continue(TOptional<FZizevaProtoError>());
+				return;
+			}
+			if (!SignIn->AccessToken.IsEmpty())
+			{
+				PutSignIn(Context, SignIn->AccessToken);
+				Continue(TOptional<FZizevaProtoError>());
+				return;
+			}
+			Continue(FZizevaOwed::NoSignInOfItsUser());
+		}
+
+	private:
+		TSharedRef<FZizevaSignIn> SignIn;
+	};
+
 	bool SameService(const FString& A, const FString& B)
 	{
 		FString Left = A;
@@ -310,6 +339,20 @@ bool FZizevaOwed::IsSignedInAs(const FString& InUserId) const
 {
 	const TSharedPtr<FZizevaSession> Pinned = Session.Pin();
 	return Pinned.IsValid() && Pinned->HasTokens() && !SignIn->bEnded && !InUserId.IsEmpty() && SignIn->UserId.Equals(InUserId, ESearchCase::CaseSensitive);
+}
+
+TSharedRef<IConnectInterceptor> FZizevaOwed::GoesAsSignIn(const TSharedRef<FZizevaSignIn>& InSignIn)
+{
+	return MakeShared<FGoesAsSignIn>(InSignIn);
+}
+
+void FZizevaOwed::GoesAs(FConnectCallCore& Call, const TSharedRef<FZizevaSignIn>& InSignIn)
+{
+	if (InSignIn->bEnded && !InSignIn->AccessToken.IsEmpty())
+	{
+		Call.Headers.Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *InSignIn->AccessToken));
+	}
+	Call.Interceptors.Add(GoesAsSignIn(InSignIn));
 }
 
 bool FZizevaOwed::GoesWithSession(const FEntry& Entry) const

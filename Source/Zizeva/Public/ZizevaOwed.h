@@ -11,6 +11,7 @@
 #include "Templates/SharedPointer.h"
 
 class FConnectCallCore;
+class IConnectInterceptor;
 class FZizevaApi;
 class FZizevaSession;
 struct FZizevaProtoError;
@@ -125,6 +126,13 @@ public:
 	void NameUser(const FString& InUserId);
 	/** Signed in as InUserId, as far as the record knows the sign-in's user (false for an empty one). */
 	bool IsSignedInAs(const FString& InUserId) const;
+	/** Makes each attempt of a call it is added to go as the sign-in: with the session's own token while it lasts, then with
+	 *  the token it ended with; one due after it ended with none is not sent, and the call ends there as the plugin's own
+	 *  end, nothing of that attempt gone. */
+	static TSharedRef<IConnectInterceptor> GoesAsSignIn(const TSharedRef<FZizevaSignIn>& InSignIn);
+	/** GoesAsSignIn on Call, not yet started; a sign-in that has ended with a token puts it on the call itself too, so that
+	 *  the session's bearer interceptor lets it go while the session is signed out. */
+	static void GoesAs(FConnectCallCore& Call, const TSharedRef<FZizevaSignIn>& InSignIn);
 
 	// Words
 

@@ -52,6 +52,7 @@ namespace
 		{153, "a lease claim held behind a release renews 20 s after it was asked, not after it went", true},
 		{156, "a lease release riding out an unavailable service at the sign-out stops unsent, its sign-in not carried", true},
 		{162, "a host session's clear answered unavailable once is never sent again while the editor runs on", true},
+		{279, "a release of a peek picture looks it up as the user signed in since, finds nothing, and leaves it", true},
 		{165, "the exit's clear of a presence the service stays too busy for is cut short, and nothing says so or keeps it", true},
 		{5034, "a capture's result the service was away for is dropped after the sign-out and another user's sign-in, its picture named nowhere", true},
 		{5052, "a release held behind a late claim after another user's sign-in is cut short by the exit, and nothing says so or keeps it", true},

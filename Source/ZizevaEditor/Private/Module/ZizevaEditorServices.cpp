@@ -45,51 +45,6 @@ namespace
 		TWeakPtr<FZizevaEditorServices> Services;
 		FString UserId;
 	};
-
-	/** The request carries AccessToken, in place of the session's own. */
-	void PutSignIn(FConnectRequestContext& Context, const FString& AccessToken)
-	{
-		if (Context.Headers)
-		{
-			for (auto It = Context.Headers->CreateIterator(); It; ++It)
-			{
-				if (It.Key().Equals(TEXT("Authorization"), ESearchCase::IgnoreCase))
-				{
-					It.RemoveCurrent();
-				}
-			}
-			Context.Headers->Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *AccessToken));
-		}
-	}
-
-	/** Lets each attempt of a call go as one sign-in of the session's (FZizevaSignIn). */
-	class FGoesAsSignIn : public IConnectInterceptor
-	{
-	public:
-		explicit FGoesAsSignIn(const TSharedRef<FZizevaSignIn>& InSignIn)
-			: SignIn(InSignIn)
-		{
-		}
-
-		virtual void OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue) override
-		{
-			if (!SignIn->bEnded)
-			{
-				Continue(TOptional<FZizevaProtoError>());
-				return;
-			}
-			if (!SignIn->AccessToken.IsEmpty())
-			{
-				PutSignIn(Context, SignIn->AccessToken);
-				Continue(TOptional<FZizevaProtoError>());
-				return;
-			}
-			Continue(SignInEnded());
-		}
-
-	private:
-		TSharedRef<FZizevaSignIn> SignIn;
-	};
 }
 
 bool FZizevaEditorServices::IsSignedIn() const
@@ -129,5 +84,5 @@ void FZizevaEditorServices::EndSignIn(const FString& InAccessToken)
 
 TSharedRef<IConnectInterceptor> FZizevaEditorServices::GoesAsSignIn(const TSharedRef<FZizevaSignIn>& InSignIn)
 {
-	return MakeShared<FGoesAsSignIn>(InSignIn);
+	return FZizevaOwed::GoesAsSignIn(InSignIn);
 }
