@@ -148,8 +148,8 @@ TSharedRef<FZizevaApi> FZizevaApi::Create(const TSharedRef<FZizevaSession>& InSe
 	Api->Owed = FZizevaOwed::Create(Api, InSession);
 	Api->Releases->SetSignInSource([WeakOwed = Api->Owed.ToWeakPtr()]() -> TSharedPtr<FZizevaSignIn>
 		{
-			const TSharedPtr<FZizevaOwed> Owed = WeakOwed.Pin();
-			return Owed.IsValid() ? TSharedPtr<FZizevaSignIn>(Owed->CurrentSignIn()) : nullptr;
+			const TSharedPtr<FZizevaOwed> Record = WeakOwed.Pin();
+			return Record.IsValid() ? TSharedPtr<FZizevaSignIn>(Record->CurrentSignIn()) : nullptr;
 		});
 	return Api;
 }

@@ -9,6 +9,7 @@
 #include "HAL/PlatformTime.h"
 #include "ZizevaApi.h"
 #include "ZizevaOutsideText.h"
+#include "ZizevaOwedCalls.h"
 #include "ZizevaSession.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogZizevaOwed, Log, All);
@@ -609,28 +610,12 @@ void FZizevaOwed::SendWord(const TSharedRef<FEntry>& Entry)
 	};
 	const FString& Json = Entry->Word.Request;
 	FMadeCall Made;
-	switch (Entry->Word.Call)
-	{
-	case EZizevaOwedCall::ClearPresence:
-		Made = MakeCall<FZizevaProjectsV1ClearPresenceRequest>(Json, [&Holder](FZizevaProjectsV1ClearPresenceRequest&& Request) { return Holder->Presence()->ClearPresence(MoveTemp(Request)); }, Ended);
-		break;
-	case EZizevaOwedCall::ClearHostSession:
-		Made = MakeCall<FZizevaHostsV1ClearHostSessionRequest>(Json, [&Holder](FZizevaHostsV1ClearHostSessionRequest&& Request) { return Holder->Hosts()->ClearHostSession(MoveTemp(Request)); }, Ended);
-		break;
-	case EZizevaOwedCall::ReleaseSequence:
-		Made = MakeCall<FZizevaUnrealV1ReleaseSequenceRequest>(Json, [&Holder](FZizevaUnrealV1ReleaseSequenceRequest&& Request) { return Holder->Sync()->ReleaseSequence(MoveTemp(Request)); }, Ended);
-		break;
-	case EZizevaOwedCall::ReportCommandResult:
-		Made = MakeCall<FZizevaHostsV1ReportCommandResultRequest>(Json,
-			[&Holder](FZizevaHostsV1ReportCommandResultRequest&& Request) { return Holder->Hosts()->ReportCommandResult(MoveTemp(Request)); }, Ended);
-		break;
-	case EZizevaOwedCall::SetSceneAgain:
-		Made = MakeCall<FZizevaProjectsV1UpdateSceneRequest>(Json, [&Holder](FZizevaProjectsV1UpdateSceneRequest&& Request) { return Holder->Scenes()->UpdateScene(MoveTemp(Request)); }, Ended);
-		break;
-	case EZizevaOwedCall::SetPanelAgain:
-		Made = MakeCall<FZizevaDocumentsV1PlaceHostImagesRequest>(Json, [&Holder](FZizevaDocumentsV1PlaceHostImagesRequest&& Request) { return Holder->Documents()->PlaceHostImages(MoveTemp(Request)); }, Ended);
-		break;
-	}
+	ZizevaOwedCalls::Visit(Entry->Word.Call, [&Made, &Json, &Holder, &Ended](auto Request, auto Make)
+		{
+			using FRequest = decltype(Request);
+			Made = MakeCall<FRequest>(Json, [&Holder, &Make](FRequest&& Sent) { return Make(*Holder, MoveTemp(Sent)); }, Ended);
+			return true;
+		});
 	if (!Made.Call.IsValid())
 	{
 		UE_LOG(LogZizevaOwed, Warning, TEXT("%s: not %s, its request is not one"), *Entry->Word.What, FZizevaOwedWord::DoneWord(Entry->Word.Call));
@@ -777,7 +762,38 @@ void FZizevaOwed::End(const TSharedRef<FEntry>& Entry, const FConnectCallCore& C
 	Again(Entry, Now + FConnectRideOut::WaitBefore(FollowingWait));
 }
 
-// The exit
+// The exit and the next start
+
+void FZizevaOwed::OweFromFile(TArray<FZizevaOwedWord> Words)
+{
+	for (FZizevaOwedWord& Word : Words)
+	{
+		const TSharedRef<FEntry> Entry = MakeShared<FEntry>();
+		Entry->Word = MoveTemp(Word);
+		Entry->bFromFile = true;
+		Entries.Add(Entry);
+		const double Wait = Entry->Word.NotBefore.GetTicks() > 0 ? (Entry->Word.NotBefore - FDateTime::UtcNow()).GetTotalSeconds() : 0.0;
+		if (Wait > 0.0)
+		{
+			Again(Entry, FPlatformTime::Seconds() + Wait);
+			continue;
+		}
+		Go(Entry);
+	}
+}
+
+void FZizevaOwed::Rewrite()
+{
+	TArray<FZizevaOwedWord> Words;
+	for (const TSharedRef<FEntry>& Entry : Entries)
+	{
+		if (Entry->bFromFile)
+		{
+			Words.Add(Entry->Word);
+		}
+	}
+	Save(Words);
+}
 
 void FZizevaOwed::SendAtExit()
 {

@@ -16,6 +16,7 @@
 #include "Serialization/JsonWriter.h"
 #include "ZizevaApi.h"
 #include "ZizevaOutsideText.h"
+#include "ZizevaOwedCalls.h"
 #include "ZizevaStatePaths.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogZizevaOwedFile, Log, All);
@@ -36,40 +37,7 @@ namespace
 	/** The request's text as the message of its call reads it. */
 	bool IsRequestOf(EZizevaOwedCall Call, const FString& Json)
 	{
-		switch (Call)
-		{
-		case EZizevaOwedCall::ClearPresence:
-		{
-			FZizevaProjectsV1ClearPresenceRequest Request;
-			return FZizevaProjectsV1ClearPresenceRequest::FromJson(Json, Request);
-		}
-		case EZizevaOwedCall::ClearHostSession:
-		{
-			FZizevaHostsV1ClearHostSessionRequest Request;
-			return FZizevaHostsV1ClearHostSessionRequest::FromJson(Json, Request);
-		}
-		case EZizevaOwedCall::ReleaseSequence:
-		{
-			FZizevaUnrealV1ReleaseSequenceRequest Request;
-			return FZizevaUnrealV1ReleaseSequenceRequest::FromJson(Json, Request);
-		}
-		case EZizevaOwedCall::ReportCommandResult:
-		{
-			FZizevaHostsV1ReportCommandResultRequest Request;
-			return FZizevaHostsV1ReportCommandResultRequest::FromJson(Json, Request);
-		}
-		case EZizevaOwedCall::SetSceneAgain:
-		{
-			FZizevaProjectsV1UpdateSceneRequest Request;
-			return FZizevaProjectsV1UpdateSceneRequest::FromJson(Json, Request);
-		}
-		case EZizevaOwedCall::SetPanelAgain:
-		{
-			FZizevaDocumentsV1PlaceHostImagesRequest Request;
-			return FZizevaDocumentsV1PlaceHostImagesRequest::FromJson(Json, Request);
-		}
-		}
-		return false;
+		return ZizevaOwedCalls::Visit(Call, [&Json](auto Request, auto) { return decltype(Request)::FromJson(Json, Request); });
 	}
 
 	/** A string member of at most MaxChars characters; false when it is missing, of another type or too long. */
@@ -270,33 +238,7 @@ void FZizevaOwed::KeepIn(const FString& InPath)
 		return;
 	}
 	UE_LOG(LogZizevaOwedFile, Log, TEXT("%s holds %d word(s) an earlier run owed the service; each goes once its user is signed in"), *Path, Words.Num());
-	for (FZizevaOwedWord& Word : Words)
-	{
-		const TSharedRef<FEntry> Entry = MakeShared<FEntry>();
-		Entry->Word = MoveTemp(Word);
-		Entry->bFromFile = true;
-		Entries.Add(Entry);
-		const double Wait = Entry->Word.NotBefore.GetTicks() > 0 ? (Entry->Word.NotBefore - FDateTime::UtcNow()).GetTotalSeconds() : 0.0;
-		if (Wait > 0.0)
-		{
-			Again(Entry, FPlatformTime::Seconds() + Wait);
-			continue;
-		}
-		Go(Entry);
-	}
-}
-
-void FZizevaOwed::Rewrite()
-{
-	TArray<FZizevaOwedWord> Words;
-	for (const TSharedRef<FEntry>& Entry : Entries)
-	{
-		if (Entry->bFromFile)
-		{
-			Words.Add(Entry->Word);
-		}
-	}
-	Save(Words);
+	OweFromFile(MoveTemp(Words));
 }
 
 void FZizevaOwed::Save(const TArray<FZizevaOwedWord>& Words)

@@ -197,6 +197,8 @@ private:
 	bool IsOfService(const FEntry& Entry) const;
 	/** The entries waiting for a sign-in that can go now go. */
 	void Wake();
+	/** Owes the words read back from the file: each goes once its user is signed in on its service. */
+	void OweFromFile(TArray<FZizevaOwedWord> Words);
 	/** Writes the words read from the file that are still owed back into it (one of them settled). */
 	void Rewrite();
 	void Save(const TArray<FZizevaOwedWord>& Words);
