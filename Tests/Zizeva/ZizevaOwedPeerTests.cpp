@@ -187,7 +187,8 @@ TEST_F(FZizevaOwedPeerTest, AWordGoesAsItsUserThroughABusyServiceASignOutAndAnot
 			SignIn(TEXT("user_other"));
 		}
 		EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&]() { return !Holds(SessionId); }, 180.0, 0.5)) << "the host session is still there";
-		EXPECT_TRUE(Api->GetOwed()->GetWords().IsEmpty()) << "still owed once the service took it";
+		// The service's answer reaches the editor a moment after the service holds nothing more.
+		EXPECT_TRUE(ZizevaTest::PumpUntil([&]() { return Api->GetOwed()->GetWords().IsEmpty(); })) << "still owed once the service took it";
 		const TArray<FString> Users = ClearedBy(SessionId);
 		EXPECT_EQ(Users.Num(), Case.Busy + 1);
 		for (const FString& UserId : Users)
@@ -245,7 +246,7 @@ TEST_F(FZizevaOwedPeerTest, AWordWithNothingToGoWithWaitsForItsUsersNextSignIn)
 		{
 			EXPECT_EQ(Str(UserId), "user_dev");
 		}
-		EXPECT_TRUE(Api->GetOwed()->GetWords().IsEmpty());
+		EXPECT_TRUE(ZizevaTest::PumpUntil([&]() { return Api->GetOwed()->GetWords().IsEmpty(); })) << "still owed once the service took it";
 	}
 }
 
@@ -292,6 +293,6 @@ TEST_F(FZizevaOwedPeerTest, WhatTheExitCouldNotSendGoesAtTheNextStartOnceItsUser
 	SignIn(TEXT("user_dev"));
 	EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&]() { return !Holds(SessionId); }, 30.0, 0.5)) << "the next start did not clear it";
 	EXPECT_EQ(Str(ClearedBy(SessionId).Last()), "user_dev");
-	EXPECT_TRUE(Api->GetOwed()->GetWords().IsEmpty());
+	EXPECT_TRUE(ZizevaTest::PumpUntil([&]() { return Api->GetOwed()->GetWords().IsEmpty(); })) << "still owed once the service took it";
 	EXPECT_FALSE(FPaths::FileExists(Path)) << "the record keeps a word the service took";
 }
