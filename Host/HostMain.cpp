@@ -949,6 +949,10 @@ int main(int argc, char** argv)
 		return RefuseBeforeJob(FString::Printf(TEXT("module %s did not load"), EditorModule));
 	}
 
+	// What a run leaves on the service is the host's own record's to keep (host-run.json) and to clear at the next run: the
+	// editor module's written-down record of what it owes would be a second record of the same.
+	FZizevaEditorModule::GetServices()->Api->GetOwed()->KeepIn(FString());
+
 	FHostJob::Say(FString::Printf(TEXT("Zizeva headless host: sequence %s (%d markers) from %s"), *Sequence->Path, Sequence->Markers.Num(), *Args.SequenceFile));
 	FHostJob::Say(FString::Printf(TEXT("Editor module %s loaded; it composed %s"), EditorModule, *ComposedServices(*FZizevaEditorModule::GetServices())));
 	// Listed before the editor module announces the session at sign-in, so a run killed from here on is known. A full

@@ -387,11 +387,12 @@ async function checkSignOff() {
     // that state folder says that it made sure none of them is left, not that it cleared what the run had left.
     await post(`${baseUrl}/__dev/reset`, {});
     const frontState = fs.mkdtempSync(path.join(os.tmpdir(), "zizeva-host-front-"));
-    // Each spoils the run's own clear; the next run, at the same URL (a run clears only what runs of its own service
-    // left), gets the service's answers.
+    // Each spoils the run's own clear, sent again within the exit's 2 s as a clear without the service's word is; the next
+    // run, at the same URL (a run clears only what runs of its own service left), gets the service's answers.
+    const exitWindowMs = 2000 + 200;
     const front = await startFront(stack.port, {
-      "zizeva.projects.v1.PresenceService/ClearPresence": { status: 500, body: "upstream exploded", times: 1 },
-      "zizeva.hosts.v1.HostCommandService/ClearHostSession": { status: 502, contentType: "application/json", body: '{"error":"bad gateway"}', times: 1 },
+      "zizeva.projects.v1.PresenceService/ClearPresence": { status: 500, body: "upstream exploded", windowMs: exitWindowMs },
+      "zizeva.hosts.v1.HostCommandService/ClearHostSession": { status: 502, contentType: "application/json", body: '{"error":"bad gateway"}', windowMs: exitWindowMs },
       "zizeva.unreal.v1.SequencerSyncService/ReleaseSequence": { status: 200, contentType: "application/json", body: "<html>bad gateway</html>", times: 1 },
     });
     try {
@@ -406,6 +407,8 @@ async function checkSignOff() {
       }
       const frontSession = JSON.parse(fs.readFileSync(path.join(frontState, "host-run.json"), "utf8")).runs?.[0]?.session_id ?? "";
       expect(frontSession !== "", "the record does not keep the run whose sign-off is unconfirmed");
+      // The front's window over, whenever the run's exit began.
+      await new Promise((resolve) => setTimeout(resolve, exitWindowMs));
       const afterFront = await runHost(["--api-url", `http://127.0.0.1:${front.port}`, "--sequence", sequencePath, "--command-wait", "0", "--state-dir", frontState], env);
       const madeSure = `Made sure no host session, presence or lease of an earlier run (session ${frontSession}) is left on the service`;
       expect(afterFront.code === 0 && afterFront.out.includes(madeSure), `the next run says "${madeSure}" (${afterFront.code ?? afterFront.signal}):\n  ${afterFront.out.join("\n  ")}`);
@@ -3922,9 +3925,13 @@ async function checkBusy(group) {
     // The sign-in's retry says that the service is too busy, not that it is unreachable.
     signin: { script: (spell) => [busy(method.signIn, spell)],
       retry: "  sign-in: Zizeva is too busy \u2014 retrying (last answer: [rpc:resource_exhausted] shedding)" },
-    // The sign-off's clear of the presence meets the spell: it is sent once, not done, said so and kept.
+    // The sign-off's clear of the presence meets the spell: it goes again within the exit's 2 s on the ride-out's schedule
+    // (a second after the busy answer), and one the service is still too busy for is not done, said so and kept. A spell of
+    // a second may be over by that send.
     signoff: { script: (spell) => [busy(method.clearPresence, spell)],
-      said: /presence not cleared \(the service was too busy for it: \[rpc:resource_exhausted\] shedding; the next run clears it if it is still there\)/ },
+      said: (spell) => spell <= 1000
+        ? /presence (cleared|not cleared \(the service was too busy for it: \[rpc:resource_exhausted\] shedding; the next run clears it if it is still there\))/
+        : /presence not cleared \(the service was too busy for it: \[rpc:resource_exhausted\] shedding; the next run clears it if it is still there\)/ },
   };
   const groups = { release: ["release"], announce: ["announce"], sync: ["sync", "store"], steps: ["signin", "user", "token", "link", "view", "claim"], cleanup: ["cleanup"], signoff: ["signoff"] };
   const spells = [1000, 4000, 30000];
@@ -3950,7 +3957,8 @@ async function checkBusy(group) {
       const signedOff = last(run);
       expect(run.code === 0 && signedOff.startsWith("Done: "), `${name}: the run is not done (${run.code ?? run.signal}):${report(run)}`);
       if (item.said) {
-        expect(item.said.test(signedOff), `${name}: the verdict does not say ${item.said}:${report(run)}`);
+        const said = typeof item.said === "function" ? item.said(spell) : item.said;
+        expect(said.test(signedOff), `${name}: the verdict does not say ${said}:${report(run)}`);
       }
       if (item.lease) {
         expect(run.out.some((line) => item.lease.test(line)), `${name}: the lease step says neither that it holds the lease nor why not:${report(run)}`);

@@ -322,6 +322,60 @@ TEST(ZizevaSequenceLeasePeer, AReleaseGoesAfterTheClaimsOnTheirWay)
 	DevService.Stop();
 }
 
+// The release at the sign-out, which the service is too busy for a few times, goes again after the sign-out with the sign-in
+// it was for, also once another user signed in: the service frees the sequence, and no release goes with no sign-in or as
+// the other user.
+TEST(ZizevaSequenceLeasePeer, AReleaseAtTheSignOutGoesAgainWithTheSignInItWasFor)
+{
+	ZizevaTest::FNodePeer DevService;
+	ASSERT_TRUE(DevService.Start("dev-service.mjs", { ZIZEVA_DESCRIPTOR_SET })) << DevService.GetError();
+	const int Port = DevService.GetPort();
+	const std::string LeaseKey = "proj-e2e/" + std::string(TCHAR_TO_UTF8(*Target().SequenceGuid.ToLower()));
+	// Who sent each release, in order ("" for no sign-in).
+	const auto ReleasedBy = [Port]()
+	{
+		std::vector<std::string> Users;
+		for (const FJson& Call : Control(Port, "/__dev/calls", nullptr))
+		{
+			if (Call.value("method", "") == "zizeva.unreal.v1.SequencerSyncService/ReleaseSequence")
+			{
+				Users.push_back(Call.value("userId", ""));
+			}
+		}
+		return Users;
+	};
+	for (const bool bOtherUser : {false, true})
+	{
+		SCOPED_TRACE(bOtherUser ? "another user signed in after the sign-out" : "signed out");
+		Control(Port, "/__dev/reset", FJson::object());
+		FEditor Ada(Port, "user_dev", TEXT("sess-ada"));
+		Ada.Api->GetOwed()->NameUser(TEXT("user_dev"));
+		Ada.Lease->SetTarget(Target());
+		ASSERT_TRUE(Ada.Reaches(EZizevaLeaseState::Holder));
+		Control(Port, "/__dev/script", { { "method", "zizeva.unreal.v1.SequencerSyncService/ReleaseSequence" }, { "fail", { { "code", "unavailable" } } }, { "times", 3 } });
+		const ZizevaTest::FScopedVirtualClock Clock;
+		Ada.Session->SignOut();
+		if (bOtherUser)
+		{
+			const FJson Pair = Control(Port, "/__auth/pair", { { "userId", "user_other" } });
+			Ada.Session->SetTokens(Text(Pair["accessToken"]), Text(Pair["refreshToken"]));
+			Ada.Api->GetOwed()->NameUser(TEXT("user_other"));
+		}
+		EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&]()
+			{
+				const FJson Leases = Control(Port, "/__dev/state", nullptr)["lease"]["leases"];
+				return !(Leases.is_object() && Leases.contains(LeaseKey));
+			}, 60.0, 0.5)) << "the service still holds the lease of the user who signed out";
+		const std::vector<std::string> Users = ReleasedBy();
+		EXPECT_EQ(Users.size(), 4u);
+		for (const std::string& User : Users)
+		{
+			EXPECT_EQ(User, "user_dev") << "a release went with no sign-in or as another user";
+		}
+	}
+	DevService.Stop();
+}
+
 // A lease turned to another sequence and back at once while its claim is on its way, which the service holds: the
 // release of that claim goes after it, and the claim asked after the release goes after the release, so that the service
 // takes them in the order they were asked and holds the lease the editor believes it holds, for a first claim and for

@@ -36,6 +36,10 @@ namespace
 		std::vector<FZizevaUnrealV1AnswerSequenceRequest> Answers;
 		std::vector<FZizevaSequenceLease::FLeaseDone> AnswerDone;
 		std::vector<FZizevaUnrealV1ReleaseSequenceRequest> Releases;
+		/** The user each release was asked as (empty: the session's current sign-in's). */
+		std::vector<std::string> ReleasedAs;
+		/** When the claim being answered went (FPlatformTime::Seconds); 0: as it was asked. */
+		double ClaimSent = 0.0;
 
 		FZizevaSequenceLease::FTransport Transport()
 		{
@@ -55,7 +59,12 @@ namespace
 				Answers.push_back(Request);
 				AnswerDone.push_back(MoveTemp(Done));
 			};
-			Result.ReleaseSequence = [this](const FZizevaUnrealV1ReleaseSequenceRequest& Request) { Releases.push_back(Request); };
+			Result.ReleaseSequence = [this](const FZizevaUnrealV1ReleaseSequenceRequest& Request, const FString& AsUser)
+			{
+				Releases.push_back(Request);
+				ReleasedAs.push_back(TCHAR_TO_UTF8(*AsUser));
+			};
+			Result.ClaimSentSeconds = [this]() { return ClaimSent; };
 			return Result;
 		}
 	};
@@ -241,6 +250,40 @@ TEST_F(FZizevaSequenceLeaseTest, AHolderRenewsEvery20SecondsAndARequestIsRecheck
 	CompleteClaim(Answer(TEXT("granted"), &Asked));
 	StepVirtual(2.1, 0.1);
 	EXPECT_EQ(Service.Claims.size(), 4u);
+}
+
+// A claim that went later than it was asked (it waited for a release asked before it) is renewed 20 s after it went.
+TEST_F(FZizevaSequenceLeaseTest, AClaimThatWentLateRenewsTwentySecondsAfterItWent)
+{
+	Lease->SetTarget(Claimable());
+	ASSERT_EQ(Service.Claims.size(), 1u);
+	StepVirtual(10.0, 0.5);
+	Service.ClaimSent = FPlatformTime::Seconds();
+	CompleteClaim(Answer(TEXT("granted")));
+	ASSERT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
+	StepVirtual(15.0, 0.5);
+	EXPECT_EQ(Service.Claims.size(), 1u) << "renewed 20 s after it was asked, 10 s before it went";
+	StepVirtual(6.0, 0.5);
+	EXPECT_EQ(Service.Claims.size(), 2u) << "not renewed 20 s after it went";
+}
+
+// A grant that names another user than this one as the holder is this editor session's lease held in the name of a user
+// signed in here before: it is not taken as this user's. It is released as that user, and claimed again after it.
+TEST_F(FZizevaSequenceLeaseTest, AGrantInTheNameOfAnotherUserOfThisEditorIsReleasedAsThatUser)
+{
+	Lease->SetTarget(Claimable());
+	const FZizevaUnrealV1SequenceLease Theirs = LeaseOf(TEXT("earlier-user"), TEXT("sess-me"), TEXT("Earlier"));
+	CompleteClaim(Answer(TEXT("granted"), &Theirs));
+	EXPECT_NE(Lease->GetState(), EZizevaLeaseState::Holder);
+	ASSERT_EQ(Service.Releases.size(), 1u);
+	EXPECT_EQ(Service.ReleasedAs[0], "earlier-user");
+	EXPECT_EQ(Utf8(Service.Releases[0].SessionId), "sess-me");
+	StepVirtual(2.5, 0.5);
+	ASSERT_EQ(Service.Claims.size(), 2u) << "not claimed again after the release";
+	const FZizevaUnrealV1SequenceLease Mine = LeaseOf(TEXT("me"), TEXT("sess-me"), TEXT("Me"));
+	CompleteClaim(Answer(TEXT("granted"), &Mine));
+	EXPECT_EQ(Lease->GetState(), EZizevaLeaseState::Holder);
+	EXPECT_EQ(Service.Releases.size(), 1u);
 }
 
 TEST_F(FZizevaSequenceLeaseTest, ClaimRefusalsByCodeAndReason)

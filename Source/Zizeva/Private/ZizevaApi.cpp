@@ -145,6 +145,12 @@ TSharedRef<FZizevaApi> FZizevaApi::Create(const TSharedRef<FZizevaSession>& InSe
 	TSharedRef<FZizevaApi> Api = MakeShareable(new FZizevaApi());
 	Api->Session = InSession;
 	Api->Rebase(UZizevaEditorPreferences::ResolvedApiBaseUrl());
+	Api->Owed = FZizevaOwed::Create(Api, InSession);
+	Api->Releases->SetSignInSource([WeakOwed = Api->Owed.ToWeakPtr()]() -> TSharedPtr<FZizevaSignIn>
+		{
+			const TSharedPtr<FZizevaOwed> Record = WeakOwed.Pin();
+			return Record.IsValid() ? TSharedPtr<FZizevaSignIn>(Record->CurrentSignIn()) : nullptr;
+		});
 	return Api;
 }
 

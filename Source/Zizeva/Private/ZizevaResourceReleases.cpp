@@ -5,6 +5,7 @@
 #include "Connect/ZizevaConnectInterceptor.h"
 #include "HAL/PlatformTime.h"
 #include "Zizeva.h"
+#include "ZizevaOwed.h"
 #include "ZizevaSession.h"
 #include "ZizevaUploader.h"
 #include "zizeva/resources/v1/ZizevaResourcesV1Resources.h"
@@ -150,6 +151,16 @@ void FZizevaResourceReleases::BeginCall(const TSharedRef<FConnectCallCore>& Call
 	StopWait(Entry);
 	Entry.Stage = Stage;
 	Entry.Call = Call;
+	// The resource is the user's whose sign-in it began in: a lookup or deletion of it later, after that user's sign-out or
+	// another user's sign-in, goes with that sign-in still, and never as another user.
+	if (!Entry.AsSignIn.IsValid() && SignInSource)
+	{
+		Entry.AsSignIn = SignInSource();
+	}
+	if (Entry.AsSignIn.IsValid())
+	{
+		FZizevaOwed::GoesAs(*Call, Entry.AsSignIn.ToSharedRef());
+	}
 }
 
 void FZizevaResourceReleases::StartDeletion(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId,

@@ -440,7 +440,30 @@ void FZizevaSequenceLease::HandleClaim(uint32 CallGeneration, bool bTakeOver, co
 	if (bOk)
 	{
 		HostSessionRetries = 0;
+		if (Transport.ClaimSentSeconds && Transport.ClaimSentSeconds() > 0.0)
+		{
+			// Its cadence counts from when it went, which a release it waited for may have put off.
+			LastClaimSentAt = FMath::Min(Now(), Now() - (FPlatformTime::Seconds() - Transport.ClaimSentSeconds()));
+		}
 		const bool bGranted = Response.State.Equals(TEXT("granted"), ESearchCase::IgnoreCase);
+		if (bGranted && Response.bHasLease && !UserId.IsEmpty() && !Response.Lease.HolderUserId.IsEmpty()
+			&& !Response.Lease.HolderUserId.Equals(UserId, ESearchCase::CaseSensitive))
+		{
+			// This editor session's lease, held in the name of a user signed in here before: not this user's. It is released
+			// as that user, and claimed again after it.
+			UE_LOG(LogZizevaLease, Warning, TEXT("lease of %s is held in the name of another user of this editor; it is released as that user and claimed again"), *Target.SequenceGuid);
+			if (Transport.ReleaseSequence)
+			{
+				FZizevaUnrealV1ReleaseSequenceRequest Release;
+				Release.ProjectId = Target.ProjectId;
+				Release.SequenceGuid = Target.SequenceGuid;
+				Release.SessionId = SessionId;
+				Transport.ReleaseSequence(Release, Response.Lease.HolderUserId);
+			}
+			NextClaimAt = Now() + RequestCadenceSeconds;
+			SetState(EZizevaLeaseState::Unknown);
+			return;
+		}
 		if (Response.bHasLease)
 		{
 			const FZizevaLeaseInfo Converted = FromProto(Response.Lease);
@@ -745,7 +768,7 @@ void FZizevaSequenceLease::SendRelease()
 	Request.ProjectId = Target.ProjectId;
 	Request.SequenceGuid = Target.SequenceGuid;
 	Request.SessionId = SessionId;
-	Transport.ReleaseSequence(Request);
+	Transport.ReleaseSequence(Request, FString());
 }
 
 bool FZizevaSequenceLease::IsPastExpiry() const

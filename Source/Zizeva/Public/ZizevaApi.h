@@ -8,6 +8,7 @@
 #include "Templates/SharedPointer.h"
 #include "Connect/ZizevaConnectPendingRequests.h"
 #include "ZizevaProtoResult.h"
+#include "ZizevaOwed.h"
 #include "ZizevaResourceReleases.h"
 #include "zizeva/auth/v1/ZizevaAuthV1Auth.h"
 #include "zizeva/documents/v1/ZizevaDocumentsV1Documents.h"
@@ -91,6 +92,10 @@ public:
 	/** The releases of what this holder's uploads made (FZizevaUploader): one record for every uploader of the holder. */
 	const TSharedRef<FZizevaResourceReleases>& GetReleases() const { return Releases; }
 
+	/** The one record of what the plugin still owes the service (a clear, a release, a command's result, a picture set
+	 *  again), whose words go through this holder's clients as their users. */
+	TSharedRef<FZizevaOwed> GetOwed() const { return Owed.ToSharedRef(); }
+
 	/**
 	 * The resources whose release (the deletion of what a failed or cancelled upload made) could not settle them
 	 * (FZizevaResourceReleases::GetUnsettledResources): it ended without the service's word (no answer, or a front's
@@ -149,4 +154,5 @@ private:
 	TSharedPtr<FZizevaSession> Session;
 	TMap<FName, TSharedPtr<IConnectServiceClient>> Clients;
 	TSharedRef<FZizevaResourceReleases> Releases;
+	TSharedPtr<FZizevaOwed> Owed;
 };

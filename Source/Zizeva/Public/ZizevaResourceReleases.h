@@ -11,6 +11,7 @@
 
 class FZizevaResourcesV1ResourcesServiceClient;
 class IConnectInterceptor;
+struct FZizevaSignIn;
 struct FZizevaProtoError;
 struct FZizevaProjectsV1ResourceRef;
 
@@ -204,6 +205,11 @@ public:
 	 *  ("uploading" or "uploaded"). Any other status, none included, is not known to be unfinished. */
 	static bool IsUnfinished(const FZizevaProjectsV1ResourceRef& Resource);
 
+	/** The session's sign-in as it is now (FZizevaOwed::CurrentSignIn): a release goes, each call of it, as the sign-in that
+	 *  was the session's when it began, whatever sign-in the session has later (its user's resource is its user's to
+	 *  release). Unset, a release goes as the session's sign-in of the moment. */
+	void SetSignInSource(TFunction<TSharedPtr<FZizevaSignIn>()> InSource) { SignInSource = MoveTemp(InSource); }
+
 private:
 	enum class EStage : uint8
 	{
@@ -256,6 +262,8 @@ private:
 		EZizevaReleaseEnd End = EZizevaReleaseEnd::NoAnswer;
 		/** When it became unreleased, for the order of GetUnsettledResources. */
 		int32 EndedOrder = 0;
+		/** The sign-in its release goes as (SetSignInSource), taken as its first call began. */
+		TSharedPtr<FZizevaSignIn> AsSignIn;
 	};
 
 	FZizevaResourceReleases() = default;
@@ -294,4 +302,5 @@ private:
 	int32 EndedCount = 0;
 	/** Shutdown was called: no release waits for a finalisation any more. */
 	bool bShutDown = false;
+	TFunction<TSharedPtr<FZizevaSignIn>()> SignInSource;
 };

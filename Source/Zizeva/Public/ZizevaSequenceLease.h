@@ -94,16 +94,20 @@ public:
 	using FLeaseDone = TFunction<void(bool, const FZizevaUnrealV1SequenceLease*, const FZizevaProtoError&, bool)>;
 
 	/** The RPCs of the lease. An unbound function disables its operation. A claim gives up after the deadline it is
-	 *  given. A release goes again once a claim it went after without that claim's answer can no longer land. */
+	 *  given. A release is owed (FZizevaOwed): it goes as the user named (empty: the session's current sign-in's), and again
+	 *  once a claim it went after without that claim's answer can no longer land. */
 	struct FTransport
 	{
 		TFunction<void(const FZizevaUnrealV1ClaimSequenceRequest&, const FTimespan&, FClaimDone)> ClaimSequence;
 		TFunction<void(const FZizevaUnrealV1RequestSequenceRequest&, FLeaseDone)> RequestSequence;
 		TFunction<void(const FZizevaUnrealV1AnswerSequenceRequest&, FLeaseDone)> AnswerSequence;
-		TFunction<void(const FZizevaUnrealV1ReleaseSequenceRequest&)> ReleaseSequence;
+		TFunction<void(const FZizevaUnrealV1ReleaseSequenceRequest&, const FString& AsUser)> ReleaseSequence;
 		/** Whether a claim sent through this transport may have reached the service, from its record of the claims'
 		 *  calls; unset, any claim sent may have. */
 		TFunction<bool()> MayHaveClaimed;
+		/** When the claim whose answer is being handed on last went (FPlatformTime::Seconds; 0: not known): one held behind a
+		 *  release goes later than it was asked. Unset, a claim goes as it is asked. */
+		TFunction<double()> ClaimSentSeconds;
 	};
 
 	DECLARE_MULTICAST_DELEGATE(FOnChanged);

@@ -31,6 +31,7 @@
 #include "Toolbars/ZizevaSequencerCommands.h"
 #include "Toolbars/ZizevaSequencerToolbar.h"
 #include "ZizevaSession.h"
+#include "ZizevaStatePaths.h"
 #include "ZizevaStyle.h"
 #include "ZizevaSyncService.h"
 #include "ZizevaTrackEditor.h"
@@ -95,6 +96,8 @@ void FZizevaEditorModule::StartupModule()
 	Services->Session->Initialize();
 	Services->Api = FZizevaApi::Create(Services->Session.ToSharedRef());
 	Services->Session->AttachTransport(Services->Api->GetTransport());
+	// What an earlier run could not send at its exit goes once its user is signed in.
+	Services->Api->GetOwed()->KeepIn(ZizevaStatePaths::File(FZizevaOwed::FileName));
 	Services->Realtime = FZizevaRealtime::Create(Services->Session.ToSharedRef(), FZizevaApi::RealtimeUrlFor(Services->Api->GetBaseUrl()));
 	Services->Link = MakeShared<FZizevaLink>();
 	Services->SceneMirror = FZizevaSceneMirror::Create();
@@ -289,11 +292,12 @@ void FZizevaEditorModule::ShutdownModule()
 		// The service learns that this editor left while the session still holds its tokens.
 		ClearPresence();
 		ClearHostSession();
-	}
-	// No clear goes again after the exit's: the exit has had the last word it can have.
-	for (TPair<FString, TUniquePtr<FTSTicker::FDelegateHandle>>& Again : ClearAgainTickers)
-	{
-		RemoveTicker(*Again.Value);
+		// What the editor still owes the service (a clear or a release riding out a busy service, a command's result, a
+		// picture to set again) goes now, as its user, among the exit's own calls.
+		if (Services && Services->Api)
+		{
+			Services->Api->GetOwed()->SendAtExit();
+		}
 	}
 
 	if (ISequencerModule* SequencerModule = FModuleManager::GetModulePtr<ISequencerModule>(SequencerModuleName))
@@ -333,10 +337,13 @@ void FZizevaEditorModule::ShutdownModule()
 	// exit's wait once the session has signed in again, and its retry hook holds the session weakly. The services
 	// released below may be the only other owners of it (no Sequencer is open by the time the modules shut down).
 	TSharedPtr<FZizevaSession> ExitSession;
+	// And what the exit cannot send is written down once its wait is over.
+	TSharedPtr<FZizevaOwed> ExitOwed;
 	if (Services)
 	{
 		UnbindHandlers();
 		ExitSession = Services->Session;
+		ExitOwed = Services->Api ? TSharedPtr<FZizevaOwed>(Services->Api->GetOwed()) : nullptr;
 		if (Services->Session)
 		{
 			Services->Session->CancelSilentRetry();
@@ -374,6 +381,11 @@ void FZizevaEditorModule::ShutdownModule()
 	//   here, so that nothing is ticked and no code of another module (some have shut down already) runs;
 	// - whatever is left is cancelled and its completions unbound, so that none runs after the plugin's modules.
 	FZizevaApi::FinishExit();
+	if (ExitOwed.IsValid())
+	{
+		ExitOwed->WriteDown();
+	}
+	ExitOwed.Reset();
 	ExitSession.Reset();
 }
 

@@ -173,8 +173,6 @@ private:
 	void ClearPresence();
 	/** Clears the presences on the projects other than the linked one: the link has left them. */
 	void ClearPresenceAwayFromLink();
-	/** The wait for the second clear of the announce Key (SendClear); its address stays until the module ends. */
-	FTSTicker::FDelegateHandle& ClearAgainTicker(const FString& Key);
 	void SendPresenceIfChanged();
 	bool TickHeartbeat(float DeltaTime);
 	bool TickHostSession(float DeltaTime);
@@ -197,9 +195,6 @@ private:
 	FDelegateHandle TrackEditorHandle;
 	FTSTicker::FDelegateHandle HeartbeatTicker;
 	FTSTicker::FDelegateHandle HostSessionTicker;
-	/** The second clear of each presence and host session, by its announce, once an update sent before the first can no
-	 *  longer land. */
-	TMap<FString, TUniquePtr<FTSTicker::FDelegateHandle>> ClearAgainTickers;
 	/** Key of the last presence sent. */
 	FString LastPresenceKey;
 	/** Level of the last host-session update. */

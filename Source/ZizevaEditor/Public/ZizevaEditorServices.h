@@ -5,6 +5,7 @@
 
 #include "CoreMinimal.h"
 #include "Delegates/Delegate.h"
+#include "ZizevaOwed.h"
 #include "zizeva/projects/v1/ZizevaProjectsV1Scenes.h"
 
 class FConnectAnnounceCalls;
@@ -22,18 +23,6 @@ class FZizevaSyncService;
 class IConnectInterceptor;
 class ISequencer;
 struct FZizevaCaptureCamera;
-
-/**
- * One sign-in of the session, as the editor's work that outlives it knows it (FZizevaEditorServices::CurrentSignIn): while
- * it lasts its calls carry the session's own token; once it has ended they carry the token it ended with, and, ended with
- * none, they do not go.
- */
-struct FZizevaSignIn
-{
-	bool bEnded = false;
-	/** The access token it ended with; empty while it lasts, or when it ended with none left. */
-	FString AccessToken;
-};
 
 struct ZIZEVAEDITOR_API FZizevaEditorServices
 {
@@ -86,14 +75,11 @@ struct ZIZEVAEDITOR_API FZizevaEditorServices
 	 * then reads IsSignedInAs (or IsSignedIn) for why. Set before Start.
 	 */
 	static void GoesOnlyAs(const TSharedRef<FZizevaEditorServices>& Services, FConnectCallCore& Call, const FString& InUserId);
-	/** Puts the sign-in InAccessToken on each attempt of a call it is added to, in place of the session's own: for work of
-	 *  a user whose sign-in has ended (or is ending) that it first went, or goes, with. */
-	static TSharedRef<IConnectInterceptor> CarriedSignIn(const FString& InAccessToken);
-	/** The session's sign-in as it is now: the one that ended last while no other has begun (the session signed out, or
-	 *  still ending it), else the one that lasts. */
+	/** The session's sign-in as it is now (FZizevaOwed::CurrentSignIn, the API holder's record of what is owed keeps the
+	 *  sign-ins): the one that ended last while no other has begun, else the one that lasts. */
 	TSharedRef<FZizevaSignIn> CurrentSignIn();
 	/** The session's sign-in ends (at its sign-out, its token InAccessToken still held; or with none left): the work that
-	 *  goes on as it carries that token from now on. Nothing happens for one that has ended already. */
+	 *  goes on as it, and what it owes, carries that token from now on (FZizevaOwed::EndSignIn). */
 	void EndSignIn(const FString& InAccessToken);
 	/** Makes each attempt of a call it is added to go as the sign-in: with the session's own token while it lasts, then with
 	 *  the token it ended with; one due after it ended with none is not sent, and the call ends there as the plugin's own
@@ -110,8 +96,6 @@ struct ZIZEVAEDITOR_API FZizevaEditorServices
 	FString UserId;
 	/** This editor run's id: a GUID with hyphens, upper case. */
 	FString SessionId;
-	/** The session's sign-in, as CurrentSignIn tells it. */
-	TSharedRef<FZizevaSignIn> SignIn = MakeShared<FZizevaSignIn>();
 	/** Aspect ratio of still captures. */
 	FString AspectRatio = TEXT("16:9");
 	/** Pass names that, when not empty, replace both the focused track's and the project's capture passes. */

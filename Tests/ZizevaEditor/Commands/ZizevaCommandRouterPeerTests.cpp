@@ -314,10 +314,11 @@ TEST_F(FZizevaCommandRouterEndToEndTest, AResultGoesAgainUntilTheServiceTakesIt)
 	EXPECT_EQ(Playhead(), 0);
 }
 
-// A command whose result comes after its user signed out: nothing of it goes signed out, nor as another user. It goes
-// once the same user is signed in again within its time; otherwise it is not reported, and it answers the command sent
-// again. Judged by the dev service's record of its calls and of the results it holds.
-TEST_F(FZizevaCommandRouterEndToEndTest, AResultThatComesSignedOutGoesOnlyAsItsUserOnceBack)
+// A command whose result comes after its user signed out: it is owed as that user, whatever sign-in the session has by
+// then. It goes with the token the user's sign-in ended with, never signed out without one nor as another user; a sign-in
+// that ended with no token left leaves it waiting, however long, for that user's next sign-in. Judged by the dev service's
+// record of its calls and of the results it holds.
+TEST_F(FZizevaCommandRouterEndToEndTest, AResultThatComesSignedOutGoesAsItsUser)
 {
 	const ZizevaTest::FScopedVirtualClock Clock;
 	// An open whose sequence never takes focus: its TIMEOUT comes a second after it is asked.
@@ -349,18 +350,19 @@ TEST_F(FZizevaCommandRouterEndToEndTest, AResultThatComesSignedOutGoesOnlyAsItsU
 	struct FCase
 	{
 		const char* Name;
-		/** Who signs in after the sign-out; null for nobody. */
+		/** The sign-in ends with no token left (it expired), rather than with its token at a sign-out. */
+		bool bNoTokenLeft;
+		/** Who signs in after the sign-out, and a minute later; null for nobody. */
 		const TCHAR* Then;
-		/** Within the result's time to wait for its user, else after it. */
-		bool bInTime;
-		const char* Held;
+		const TCHAR* Later;
+		/** What the service holds after the sign-out (and after Then's sign-in), and at the end. */
+		const char* HeldMeanwhile;
+		const char* HeldAtTheEnd;
 	};
-	// The same user's sign-in after another's last: the cases before end with their results settled.
 	const FCase Cases[] = {
-		{"the same user signed in again in time", TEXT("user_dev"), true, "TIMEOUT"},
-		{"nobody signed in within its time", nullptr, false, "none"},
-		{"the same user signed in again after its time", TEXT("user_dev"), false, "none"},
-		{"another user signed in", TEXT("user_other"), true, "none"},
+		{"signed out", false, nullptr, nullptr, "TIMEOUT", "TIMEOUT"},
+		{"another user signed in", false, TEXT("user_other"), nullptr, "TIMEOUT", "TIMEOUT"},
+		{"no token left, then another user and, long after, its own user signed in", true, TEXT("user_other"), TEXT("user_dev"), "none", "TIMEOUT"},
 	};
 	int32 Count = 0;
 	for (const FCase& Case : Cases)
@@ -379,28 +381,29 @@ TEST_F(FZizevaCommandRouterEndToEndTest, AResultThatComesSignedOutGoesOnlyAsItsU
 		Command.Args = MakeShared<FJsonObject>();
 		Command.Args->SetStringField(TEXT("sequence_path"), Slow->GetPathName());
 		Services->Realtime->OnHostCommand.Broadcast(Command);
+		if (Case.bNoTokenLeft)
+		{
+			Services->EndSignIn(FString());
+		}
 		Services->Session->SignOut();
 		ZizevaTest::StepVirtual(2.0, 0.05);
-		if (!Case.bInTime)
-		{
-			ZizevaTest::StepVirtual(FZizevaCommandRouter::ReportSeconds + 5.0, 0.5);
-		}
 		if (Case.Then != nullptr)
 		{
 			SignIn(Case.Then);
 		}
-		EXPECT_EQ(AwaitResult(CommandId, Case.Held == std::string("none") ? 2.0 : 10.0), Case.Held);
+		EXPECT_EQ(AwaitResult(CommandId, std::string(Case.HeldMeanwhile) == "none" ? 2.0 : 10.0), Case.HeldMeanwhile);
+		if (Case.Later != nullptr)
+		{
+			// Past any time a result had to wait for its user before: it is still owed.
+			ZizevaTest::StepVirtual(90.0, 0.5);
+			EXPECT_EQ(AwaitResult(CommandId, 2.0), "none");
+			SignIn(Case.Later);
+		}
+		EXPECT_EQ(AwaitResult(CommandId), Case.HeldAtTheEnd);
 		const TArray<FString> Users = ReportSenders();
 		for (int32 Index = Before; Index < Users.Num(); ++Index)
 		{
 			EXPECT_EQ(Users[Index], TEXT("user_dev")) << "a result went as someone else";
 		}
-		if (Case.bInTime || Case.Then == nullptr)
-		{
-			continue;
-		}
-		// Its time is over: the command sent again is answered with it, as its user.
-		Services->Realtime->OnHostCommand.Broadcast(Command);
-		EXPECT_EQ(AwaitResult(CommandId), "TIMEOUT");
 	}
 }

@@ -34,6 +34,8 @@
 #include "Commands/ZizevaCommandRouter.h"
 #include "ZizevaEditorServices.h"
 #include "Module/ZizevaEditorShellTestSupport.h"
+// The results go through the record of what the editor owes, which keeps each request in its JSON form.
+#include "ZizevaProtoModules.h"
 #include "ZizevaLink.h"
 #include "ZizevaRealtime.h"
 #include "ZizevaSession.h"
@@ -44,7 +46,7 @@ namespace ZizevaCommandTest
 {
 	using ZizevaShellTest::Str;
 
-	/** Keeps each ReportCommandResult request and stops every call before it is sent. */
+	/** Keeps each ReportCommandResult request and stops every call before it is sent; a result's as settled. */
 	class FReportRecorder : public IConnectInterceptor
 	{
 	public:
@@ -71,6 +73,13 @@ namespace ZizevaCommandTest
 			Stopped.Domain = EZizevaProtoErrorDomain::Local;
 			Stopped.RawCode = 14;
 			Stopped.Message = TEXT("kept by the test");
+			if (Context.Message.Struct == FZizevaHostsV1ReportCommandResultRequest::StaticStruct())
+			{
+				// Taken, as far as the editor can tell: an answer of the service's that settles it, so that what the editor
+				// owes sends it no more.
+				Stopped.Domain = EZizevaProtoErrorDomain::Rpc;
+				Stopped.RawCode = static_cast<int32>(EZizevaConnectCode::FailedPrecondition);
+			}
 			Continue(Stopped);
 		}
 	};

@@ -480,6 +480,12 @@ namespace ZizevaEditorFaultSearch
 					{
 						continue;
 					}
+					// The exit wrote down that the later picture is set again at the next start, where the scene still shows this.
+					const bool bOwed = !WrittenDown(EZizevaOwedCall::SetSceneAgain, [&SceneId](const TSharedPtr<FJsonObject>& Request) { return Same(String(Request, TEXT("sceneId")), SceneId); }).IsEmpty();
+					if (bOwed)
+					{
+						continue;
+					}
 					if (Holder == nullptr)
 					{
 						Add(1, FString::Printf(TEXT("scene %s holds %s, not the picture of send #%d, which said Sent"), *SceneId, Holds.IsEmpty() ? TEXT("no picture") : *Holds, Last->Number));
@@ -504,6 +510,48 @@ namespace ZizevaEditorFaultSearch
 					}
 				}
 				return false;
+			}
+
+			/** The request of a word the exit wrote down, as JSON. */
+			static TSharedPtr<FJsonObject> RequestOf(const FZizevaOwedWord& Word)
+			{
+				TSharedPtr<FJsonObject> Request;
+				FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(Word.Request), Request);
+				return Request;
+			}
+
+			/** The words the exit wrote down for the next start of that call whose request Matches. */
+			TArray<const FZizevaOwedWord*> WrittenDown(EZizevaOwedCall Call, TFunctionRef<bool(const TSharedPtr<FJsonObject>&)> Matches) const
+			{
+				TArray<const FZizevaOwedWord*> Found;
+				for (const FZizevaOwedWord& Word : Run.WrittenDown)
+				{
+					if (Word.Call == Call && Matches(RequestOf(Word)))
+					{
+						Found.Add(&Word);
+					}
+				}
+				return Found;
+			}
+
+			/** The result of the command the exit wrote down to report at the next start; null when it wrote none. */
+			TSharedPtr<FJsonObject> WrittenDownResult(const FString& CommandId) const
+			{
+				for (const FZizevaOwedWord* Word : WrittenDown(EZizevaOwedCall::ReportCommandResult,
+						 [&CommandId](const TSharedPtr<FJsonObject>& Request) { return Same(String(Object(Request, TEXT("result")), TEXT("commandId")), CommandId); }))
+				{
+					return Object(RequestOf(*Word), TEXT("result"));
+				}
+				return nullptr;
+			}
+
+			/** Whether the exit said that it kept the thing for the next start (its line names where). */
+			bool ExitSaidKept(const TCHAR* Thing) const
+			{
+				return Run.Log.ContainsByPredicate([this, Thing](const FWordsAt& Line)
+					{
+						return Line.At >= Run.ShutdownAt && Line.Text.Contains(FString::Printf(TEXT(": %s not "), Thing)) && Line.Text.Contains(TEXT("; kept in "));
+					});
 			}
 
 			struct FHeld
@@ -590,15 +638,41 @@ namespace ZizevaEditorFaultSearch
 				return bLinked ? FString(TEXT(" (the project linked as it closed)")) : FString(TEXT(" (a project no longer linked as it closed)"));
 			}
 
-			// 3: nothing of a session that ended, nor of a user who signed out and stayed out.
+			/** Whether the exit wrote down for the next start the word that ends what is left. */
+			bool WroteDownTheEndOf(const FHeld& Left) const
+			{
+				const EZizevaOwedCall Call = Left.Key == TEXT("presence") ? EZizevaOwedCall::ClearPresence
+					: Left.Key == TEXT("host session")						? EZizevaOwedCall::ClearHostSession
+																			: EZizevaOwedCall::ReleaseSequence;
+				const TArray<const FZizevaOwedWord*> Words = WrittenDown(Call, [this, &Left](const TSharedPtr<FJsonObject>& Request)
+					{
+						return Same(String(Request, TEXT("sessionId")), Run.SessionId) && (Left.ProjectId.IsEmpty() || Same(String(Request, TEXT("projectId")), Left.ProjectId));
+					});
+				return Words.ContainsByPredicate([&Left](const FZizevaOwedWord* Word) { return Same(Word->UserId, Left.Value); });
+			}
+
+			// 3: nothing of a session that ended, nor of a user who signed out and stayed out; unless the exit said that it was
+			// left (and, where it said it kept it for the next start, wrote it down there, with no secret).
 			void JudgeLeftovers()
 			{
+				for (const FString& Fault : Run.WrittenDownFaults)
+				{
+					Add(3, Fault);
+				}
 				for (const FHeld& Left : HeldOfSession(Service.State, Service.NowMs))
 				{
-					if (!ExitSaidLeft(*Left.Key) && !SetAfterTheCloseBegan(Left))
+					if (SetAfterTheCloseBegan(Left))
+					{
+						continue;
+					}
+					if (!ExitSaidLeft(*Left.Key))
 					{
 						Add(3, FString::Printf(TEXT("the service holds the %s of user %s of this editor's session%s, which ended at %s%s"), *Left.Key, *Left.Value, *Where(Left), *Secs(Run.ShutdownAt),
 							*Linked(Left)));
+					}
+					else if (ExitSaidKept(*Left.Key) && !WroteDownTheEndOf(Left))
+					{
+						Add(3, FString::Printf(TEXT("the exit said it kept the %s of user %s%s for the next start, but its record holds no word of it"), *Left.Key, *Left.Value, *Where(Left)));
 					}
 				}
 				if (!Run.bRanToTheEnd || !Run.StateBeforeClose.IsValid())
@@ -693,7 +767,8 @@ namespace ZizevaEditorFaultSearch
 					const double ReportedBy = Command.SentAt + Timeout + 60.0 + 10.0;
 					if (!Result.IsValid())
 					{
-						if (ReportedBy < Run.ShutdownAt && !SignedOutWithin(Command.SentAt, ReportedBy))
+						// Written down at the exit, it is reported at the next start.
+						if (ReportedBy < Run.ShutdownAt && !SignedOutWithin(Command.SentAt, ReportedBy) && !WrittenDownResult(Command.CommandId).IsValid())
 						{
 							Add(5, FString::Printf(TEXT("the command %s (at %s) has no result on the service"), *Command.CommandId, *Secs(Command.SentAt)));
 						}
@@ -716,6 +791,14 @@ namespace ZizevaEditorFaultSearch
 						{
 							Add(5, FString::Printf(TEXT("the command %s reported its picture %s, which the service does not hold ready"), *Command.CommandId, *ResourceId));
 						}
+					}
+				}
+				for (const FCommandRecord& Command : Run.Commands)
+				{
+					// A result the exit wrote down names its picture too.
+					if (const TSharedPtr<FJsonObject> Owed = WrittenDownResult(Command.CommandId))
+					{
+						Named.Add(String(Object(Owed, TEXT("result")), TEXT("resource_id")));
 					}
 				}
 				for (const TPair<FString, FResource>& Resource : Held)
@@ -868,6 +951,10 @@ namespace ZizevaEditorFaultSearch
 						{
 							bNamedByCommand = bNamedByCommand || String(Object(Result.Value->AsObject(), TEXT("result")), TEXT("resource_id")) == Made.Id;
 						}
+					}
+					for (const FZizevaOwedWord* Word : WrittenDown(EZizevaOwedCall::ReportCommandResult, [](const TSharedPtr<FJsonObject>&) { return true; }))
+					{
+						bNamedByCommand = bNamedByCommand || String(Object(Object(RequestOf(*Word), TEXT("result")), TEXT("result")), TEXT("resource_id")) == Made.Id;
 					}
 					if (bNamedByCommand || AnswerNeverReachedTheEditor(Made.Id))
 					{

@@ -7,6 +7,7 @@
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "FaultSearch/ZizevaEditorFaultPlan.h"
+#include "ZizevaOwed.h"
 
 namespace ZizevaEditorFaultSearch
 {
@@ -124,6 +125,10 @@ namespace ZizevaEditorFaultSearch
 		TSharedPtr<FJsonObject> StateBeforeClose;
 		/** The resources the editor noted unreleased at its exit. */
 		TArray<FString> Unsettled;
+		/** What the exit wrote down that the editor still owes the service, for the next start; and what is wrong with that
+		 *  record (it cannot be read back, it holds a secret). */
+		TArray<FZizevaOwedWord> WrittenDown;
+		TArray<FString> WrittenDownFaults;
 		/** The search's own failures (a peer that did not start, a step that did not settle). */
 		TArray<FString> Errors;
 	};

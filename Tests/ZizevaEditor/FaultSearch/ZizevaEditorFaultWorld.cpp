@@ -13,7 +13,10 @@
 #include "Link/SZizevaCreateLinkDialog.h"
 #include "Link/ZizevaLinkFlow.h"
 #include "Misc/App.h"
+#include "Misc/FileHelper.h"
 #include "Modules/ModuleManager.h"
+#include "ZizevaProtoRegistration.h"
+#include "ZizevaUpbProtocolRegistry.h"
 #include "Send/ZizevaSend.h"
 #include "StandIn/StandInClock.h"
 #include "StandIn/StandInEditor.h"
@@ -121,6 +124,8 @@ namespace ZizevaEditorFaultSearch
 
 			void TakeToasts();
 			void TakeLog(double At);
+			/** Reads what the exit wrote down (FRunRecord::WrittenDown). */
+			void TakeWrittenDown();
 
 			// The user
 
@@ -179,6 +184,8 @@ namespace ZizevaEditorFaultSearch
 			int32 ToastsTaken = 0;
 			int32 CameraMoves = 0;
 			int32 Projects = 0;
+			/** Every token the search handed out, none of which the editor may write down. */
+			mutable TArray<FString> HandedOut;
 			/** The token of the first user, for the user's other editor and the user's own changes on the web. */
 			FString FirstUserToken;
 			FString AskingUserToken;
@@ -197,6 +204,8 @@ namespace ZizevaEditorFaultSearch
 		TPair<FString, FString> FWorld::PairFor(const TCHAR* UserId) const
 		{
 			const TSharedRef<FJsonObject> Pair = ZizevaDevServiceTest::ParseObject(Service->Post(TEXT("/__auth/pair"), FString::Printf(TEXT("{\"userId\": \"%s\"}"), UserId)).Body);
+			HandedOut.Add(Pair->GetStringField(TEXT("accessToken")));
+			HandedOut.Add(Pair->GetStringField(TEXT("refreshToken")));
 			return {Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken"))};
 		}
 
@@ -351,6 +360,33 @@ namespace ZizevaEditorFaultSearch
 					{
 						Send.Words.Add(Text);
 					}
+				}
+			}
+		}
+
+		void FWorld::TakeWrittenDown()
+		{
+			// What the exit wrote down of what the editor still owes the service, for the next start.
+			FString Text;
+			if (!FFileHelper::LoadFileToString(Text, *StateDir.File(FZizevaOwed::FileName)))
+			{
+				return;
+			}
+			// Read as the next start reads it, once the protobuf modules have started again (the exit shut them down).
+			ZizevaProtobuf_RegisterCoreDescriptors();
+			ZizevaProto_RegisterUpbDescriptors();
+			TArray<FString> Skipped;
+			FString Error;
+			if (!FZizevaOwed::ReadText(Text, Run.WrittenDown, Skipped, Error) || !Skipped.IsEmpty())
+			{
+				Run.WrittenDownFaults.Add(FString::Printf(TEXT("the record the exit wrote is not one the next start reads (%s)"), *(Error + FString::Join(Skipped, TEXT("; ")))));
+			}
+			for (const FString& Secret : HandedOut)
+			{
+				if (!Secret.IsEmpty() && Text.Contains(Secret, ESearchCase::CaseSensitive))
+				{
+					Run.WrittenDownFaults.Add(TEXT("the record the exit wrote holds a token of a sign-in"));
+					break;
 				}
 			}
 		}
@@ -931,6 +967,7 @@ namespace ZizevaEditorFaultSearch
 				std::chrono::duration<double>(std::chrono::steady_clock::now() - ExitRealFrom).count())});
 			TakeLog(Run.ShutdownAt);
 			Log.Stop();
+			TakeWrittenDown();
 			if (KeptApi)
 			{
 				for (const FZizevaUnsettledResource& Left : KeptApi->GetUnsettledResources())

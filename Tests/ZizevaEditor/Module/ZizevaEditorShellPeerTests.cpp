@@ -8,6 +8,8 @@
 #include "HttpModule.h"
 #include "Interfaces/IHttpRequest.h"
 #include "Interfaces/IHttpResponse.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
@@ -425,6 +427,209 @@ TEST(ZizevaEditorShellService, ThePresenceOnAProjectTheLinkLeftIsClearedAsTheLin
 		FModuleManager::Get().UnloadModule(EditorModuleName);
 		EXPECT_TRUE(ZizevaTest::PumpUntil([&HasPresence, &First]() { return !HasPresence(First); }, 10.0)) << "the exit left the presence";
 	}
+	FStandInSlate::Shutdown();
+	Peer.Stop();
+}
+
+namespace
+{
+	/** What the dev service holds of UserId in the editor session SessionId: "presence on <project>" for each project, and
+	 *  "host session", joined by ", "; empty when nothing. */
+	std::string HeldOf(const FString& BaseUrl, const TCHAR* UserId, const FString& SessionId)
+	{
+		const TSharedRef<FJsonObject> State = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/state")).Body);
+		TArray<FString> Held;
+		const TSharedPtr<FJsonObject>* Presence = nullptr;
+		if (State->TryGetObjectField(TEXT("presence"), Presence))
+		{
+			for (const TPair<FString, TSharedPtr<FJsonValue>>& Project : (*Presence)->Values)
+			{
+				if (Project.Value->AsObject()->HasField(FString::Printf(TEXT("%s/%s"), UserId, *SessionId)))
+				{
+					Held.Add(TEXT("presence on ") + Project.Key);
+				}
+			}
+		}
+		const TSharedPtr<FJsonObject>* Hosts = nullptr;
+		const TSharedPtr<FJsonObject>* Sessions = nullptr;
+		if (State->TryGetObjectField(TEXT("hosts"), Hosts) && (*Hosts)->TryGetObjectField(TEXT("sessions"), Sessions)
+			&& (*Sessions)->HasField(FString::Printf(TEXT("%s/unreal/%s"), UserId, *SessionId)))
+		{
+			Held.Add(TEXT("host session"));
+		}
+		return TCHAR_TO_UTF8(*FString::Join(Held, TEXT(", ")));
+	}
+
+	/** Who sent each ClearPresence and ClearHostSession of the editor session SessionId the dev service received, in
+	 *  order ("" for no sign-in). */
+	TArray<FString> ClearedBy(const FString& BaseUrl, const FString& SessionId)
+	{
+		TArray<TSharedPtr<FJsonValue>> Calls;
+		FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body), Calls);
+		TArray<FString> Users;
+		for (const TSharedPtr<FJsonValue>& Call : Calls)
+		{
+			const FString Method = Call->AsObject()->GetStringField(TEXT("method"));
+			const TSharedPtr<FJsonObject>* Request = nullptr;
+			FString Of;
+			if ((Method.EndsWith(TEXT("/ClearPresence")) || Method.EndsWith(TEXT("/ClearHostSession"))) && Call->AsObject()->TryGetObjectField(TEXT("request"), Request)
+				&& (*Request)->TryGetStringField(TEXT("sessionId"), Of) && Of == SessionId)
+			{
+				FString UserId;
+				Call->AsObject()->TryGetStringField(TEXT("userId"), UserId);
+				Users.Add(UserId);
+			}
+		}
+		return Users;
+	}
+}
+
+// A clear the service is too busy for, at the sign-out or as the link moves to another project, is not given up: it goes
+// again, past one call's time, as the user it clears, until the service has taken it.
+TEST(ZizevaEditorShellService, AClearTheServiceIsTooBusyForGoesAgainAsItsUserUntilTheServiceTakesIt)
+{
+	ZizevaTest::FNodePeer Peer;
+	ASSERT_TRUE(Peer.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET})) << Peer.GetError();
+	const FString BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), Peer.GetPort());
+	const auto Busy = [&BaseUrl](const TCHAR* Method, int32 Times)
+	{
+		ASSERT_EQ(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"),
+			FString::Printf(TEXT("{\"method\": \"%s\", \"fail\": {\"code\": \"resource_exhausted\"}, \"times\": %d}"), Method, Times)).Status, 200);
+	};
+	ZizevaSessionTest::FScopedStateDir StateDir;
+	ZizevaSessionTest::FScopedEnv NoApiKey("ZIZEVA_API_KEY", nullptr);
+	ZizevaSessionTest::FScopedEnvironment Environment(BaseUrl);
+	FStandInSlate::Initialize();
+
+	struct FCase
+	{
+		const char* Name;
+		/** The sign-out, each clear answered busy once; else the link moves while the presence's clear stays busy past
+		 *  one call's time. */
+		bool bSignOut;
+	};
+	const FCase Cases[] = {{"the sign-out", true}, {"a link to another project", false}};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
+		const TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
+		ASSERT_TRUE(Services.IsValid());
+		const TSharedRef<FJsonObject> Pair = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}")).Body);
+		Services->Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&Services]() { return !Services->UserId.IsEmpty(); }));
+		const FString SessionId = Services->SessionId;
+		const FString First = ZizevaDevServiceTest::LinkNewProject(*Services->Api, *Services->Sync, TEXT("Previs"));
+		ASSERT_FALSE(First.IsEmpty());
+		const std::string Announced = "presence on " + std::string(TCHAR_TO_UTF8(*First)) + ", host session";
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return HeldOf(BaseUrl, TEXT("user_dev"), SessionId) == Announced; }, 10.0));
+		const int32 ClearsBefore = ClearedBy(BaseUrl, SessionId).Num();
+
+		TOptional<ZizevaTest::FScopedVirtualClock> Clock;
+		Clock.Emplace();
+		if (Case.bSignOut)
+		{
+			Busy(TEXT("zizeva.projects.v1.PresenceService/ClearPresence"), 1);
+			Busy(TEXT("zizeva.hosts.v1.HostCommandService/ClearHostSession"), 1);
+			Services->Session->SignOut();
+			EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&]() { return HeldOf(BaseUrl, TEXT("user_dev"), SessionId).empty(); }, 30.0, 0.25))
+				<< HeldOf(BaseUrl, TEXT("user_dev"), SessionId);
+		}
+		else
+		{
+			Busy(TEXT("zizeva.projects.v1.PresenceService/ClearPresence"), 22);
+			const FString Second = ZizevaDevServiceTest::LinkNewProject(*Services->Api, *Services->Sync, TEXT("Layout"));
+			ASSERT_FALSE(Second.IsEmpty());
+			EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&]() { return HeldOf(BaseUrl, TEXT("user_dev"), SessionId).find(TCHAR_TO_UTF8(*First)) == std::string::npos; }, 120.0, 0.25))
+				<< "the presence on the project the link left stays: " << HeldOf(BaseUrl, TEXT("user_dev"), SessionId);
+		}
+		const TArray<FString> Users = ClearedBy(BaseUrl, SessionId);
+		EXPECT_GT(Users.Num() - ClearsBefore, Case.bSignOut ? 3 : 22);
+		for (int32 Index = ClearsBefore; Index < Users.Num(); ++Index)
+		{
+			EXPECT_EQ(Users[Index], TEXT("user_dev")) << "a clear went as someone else, or with no sign-in";
+		}
+		Clock.Reset();
+		FModuleManager::Get().UnloadModule(EditorModuleName);
+	}
+	FStandInSlate::Shutdown();
+	Peer.Stop();
+}
+
+// What the exit cannot clear (the service too busy for it through the exit's wait) is written down in the state folder for
+// the user it is of, with no secret; the next start clears it once that user is signed in there, and never as another user.
+TEST(ZizevaEditorShellService, WhatTheExitCouldNotClearIsClearedAtTheNextStartOnceItsUserSignsIn)
+{
+	ZizevaTest::FNodePeer Peer;
+	ASSERT_TRUE(Peer.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET})) << Peer.GetError();
+	const FString BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), Peer.GetPort());
+	const auto Script = [&BaseUrl](const TCHAR* Method, const TCHAR* Members)
+	{
+		ASSERT_EQ(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"), FString::Printf(TEXT("{\"method\": \"%s\", %s}"), Method, Members)).Status, 200);
+	};
+	ZizevaSessionTest::FScopedStateDir StateDir;
+	ZizevaSessionTest::FScopedEnv NoApiKey("ZIZEVA_API_KEY", nullptr);
+	ZizevaSessionTest::FScopedEnvironment Environment(BaseUrl);
+	FStandInSlate::Initialize();
+	const auto SignIn = [&BaseUrl](const TCHAR* UserId)
+	{
+		const TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
+		const TSharedRef<FJsonObject> Pair = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__auth/pair"),
+			FString::Printf(TEXT("{\"userId\": \"%s\"}"), UserId)).Body);
+		Services->Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+		EXPECT_TRUE(ZizevaTest::PumpUntil([&Services, UserId]() { return Services->UserId == UserId; }));
+		return Pair;
+	};
+
+	ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
+	TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
+	const TSharedRef<FJsonObject> Pair = SignIn(TEXT("user_dev"));
+	const FString SessionId = Services->SessionId;
+	const FString ProjectId = ZizevaDevServiceTest::LinkNewProject(*Services->Api, *Services->Sync, TEXT("Previs"));
+	ASSERT_FALSE(ProjectId.IsEmpty());
+	const std::string Announced = "presence on " + std::string(TCHAR_TO_UTF8(*ProjectId)) + ", host session";
+	ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return HeldOf(BaseUrl, TEXT("user_dev"), SessionId) == Announced; }, 10.0));
+	const TCHAR* const Clears[] = {TEXT("zizeva.projects.v1.PresenceService/ClearPresence"), TEXT("zizeva.hosts.v1.HostCommandService/ClearHostSession")};
+	for (const TCHAR* Method : Clears)
+	{
+		Script(Method, TEXT("\"fail\": {\"code\": \"resource_exhausted\"}, \"times\": 1000"));
+	}
+	Services.Reset();
+	FModuleManager::Get().UnloadModule(EditorModuleName);
+
+	EXPECT_EQ(HeldOf(BaseUrl, TEXT("user_dev"), SessionId), Announced);
+	FString Written;
+	ASSERT_TRUE(FFileHelper::LoadFileToString(Written, *StateDir.File(TEXT("owed.json")))) << "nothing written down";
+	const std::string Text = TCHAR_TO_UTF8(*Written);
+	EXPECT_NE(Text.find("\"ClearPresence\""), std::string::npos) << Text;
+	EXPECT_NE(Text.find("\"ClearHostSession\""), std::string::npos) << Text;
+	EXPECT_NE(Text.find("\"user_dev\""), std::string::npos) << Text;
+	for (const TCHAR* Secret : {TEXT("accessToken"), TEXT("refreshToken")})
+	{
+		EXPECT_EQ(Text.find(TCHAR_TO_UTF8(*Pair->GetStringField(Secret))), std::string::npos) << "a token is written down";
+	}
+	for (const TCHAR* Method : Clears)
+	{
+		Script(Method, TEXT("\"times\": 0"));
+	}
+
+	// The next start: another user's sign-in clears nothing of the first user's; the first user's clears it all.
+	ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
+	const int32 ClearsBefore = ClearedBy(BaseUrl, SessionId).Num();
+	SignIn(TEXT("user_other"));
+	ZizevaTest::PumpFor(ZizevaTest::WorkSeconds(1.0));
+	EXPECT_EQ(HeldOf(BaseUrl, TEXT("user_dev"), SessionId), Announced);
+	SignIn(TEXT("user_dev"));
+	EXPECT_TRUE(ZizevaTest::PumpUntil([&]() { return HeldOf(BaseUrl, TEXT("user_dev"), SessionId).empty(); }, 10.0))
+		<< "the next start left " << HeldOf(BaseUrl, TEXT("user_dev"), SessionId);
+	const TArray<FString> Users = ClearedBy(BaseUrl, SessionId);
+	EXPECT_EQ(Users.Num() - ClearsBefore, 2);
+	for (int32 Index = ClearsBefore; Index < Users.Num(); ++Index)
+	{
+		EXPECT_EQ(Users[Index], TEXT("user_dev")) << "a clear of the first user's went as someone else";
+	}
+	EXPECT_TRUE(ZizevaTest::PumpUntil([&StateDir]() { return !FPaths::FileExists(StateDir.File(TEXT("owed.json"))); }, 5.0)) << "the record keeps what the service took";
+	FModuleManager::Get().UnloadModule(EditorModuleName);
 	FStandInSlate::Shutdown();
 	Peer.Stop();
 }

@@ -1044,8 +1044,9 @@ TEST_F(FZizevaSendPeerTest, ASendsUploadTheServiceStaysBusyForFailsWhenItsTimeIs
 // A placement that never had the service's word within the send's time may have been placed: the send says it is not
 // confirmed, and a send of the same picture to the same place carries the same operation id, which the service knows.
 // A send the shut-down cuts short before its word leaves nothing of its own unnamed: the pictures no placement can have used
-// are deleted, and the one its placement, waiting out a busy service, may still have placed is noted unreleased on the API
-// holder rather than deleted (a scene may show it).
+// are deleted. A placement waiting out a busy service is ended with the send component: it sends nothing more once the
+// service serves again, so its picture, which the service never placed, is deleted too. (One whose placement may have been
+// carried out is noted unreleased instead: a scene may show it.)
 TEST_F(FZizevaSendPeerTest, ASendTheShutDownCutsShortDeletesWhatNothingUsesAndNotesWhatMayBePlaced)
 {
 	ZizevaTest::FScopedVirtualClock Clock;
@@ -1099,9 +1100,16 @@ TEST_F(FZizevaSendPeerTest, ASendTheShutDownCutsShortDeletesWhatNothingUsesAndNo
 		}
 		if (bPlacementWaits)
 		{
-			EXPECT_EQ(Deleted, TArray<FString>{PassId}) << "the pass no placement uses was left, or the placed picture deleted";
-			EXPECT_TRUE(Api->GetUnreleasedResources().Contains(BeautyId)) << "the picture its placement may have set is noted nowhere";
-			EXPECT_TRUE(SceneImage(Target.SceneId).IsEmpty());
+			// The service serves again well past the placement's next send: nothing of it goes.
+			ZizevaTest::StepVirtual(10.0, 0.25);
+			WaitForServiceIdle();
+			EXPECT_EQ(CountCalls(TEXT("UpdateScene")), Placements + 1) << "the placement went again after the shut-down";
+			EXPECT_TRUE(SceneImage(Target.SceneId).IsEmpty()) << "the placement landed after the shut-down";
+			Deleted.Sort();
+			TArray<FString> Both = {BeautyId, PassId};
+			Both.Sort();
+			EXPECT_EQ(Deleted, Both) << "a picture nothing uses was left";
+			EXPECT_FALSE(Api->GetUnreleasedResources().Contains(BeautyId));
 		}
 		else
 		{
@@ -1250,26 +1258,39 @@ TEST_F(FZizevaSendPeerTest, AnEarlierSendThatGaveWayToALaterOneThatFailedSaysOnl
 // A send to what a placement sets while the placement of an earlier send is on its way, held by the service past its
 // deadline and carried out later still: the later one goes once the earlier one's time is up, and once more when the
 // earlier one can no longer land, so that the place shows the later picture however late the earlier one landed. That
-// one more goes only as the user who sent it: after a sign-out, or another user's sign-in, it does not go, and the editor
-// says what the place may show.
+// one more is owed as the user who sent it: after a sign-out, or another user's sign-in, it goes with the sender's ended
+// sign-in (never as the other user); with no token left it waits for the sender's next sign-in. A scene is read first,
+// and set again only while it shows the earlier send's picture: a change made on the web meanwhile stays.
 class FZizevaSendLandsLateTest : public FZizevaSendPeerTest
 {
 protected:
-	/** Who is signed in when the one more is due. */
+	/** Who is signed in when the one more is due, or what happened meanwhile. */
 	enum class EInTheWait : uint8
 	{
 		TheSender,
 		NoOne,
 		AnotherUser,
 		TheSenderAgain,
+		/** The sender's sign-in ended with no token left (it expired); the sender signs in again after the wait. */
+		NoTokenLeft,
+		/** The web sets the scene to another picture after the earlier send landed. */
+		WebSetsIt,
+		/** The editor closes after the earlier send landed, before the one more is due. */
+		TheEditorCloses,
 	};
 
 	void SendAfterOneThatLandsLate(bool bScene, EInTheWait InTheWait = EInTheWait::TheSender)
 	{
 		SeedBoards();
 		ZizevaTest::FScopedVirtualClock Clock;
-		// The fixture's sign-in, as the editor knows its user once it has asked.
-		Services->UserId = TEXT("user_dev");
+		// As the editor learns a sign-in's user, once it has asked.
+		const auto NameUser = [this](const TCHAR* UserId)
+		{
+			Services->UserId = UserId;
+			Services->Api->GetOwed()->NameUser(UserId);
+		};
+		// The fixture's sign-in.
+		NameUser(TEXT("user_dev"));
 		const FZizevaSendTarget Target = bScene ? SceneTarget(MakeScene(TEXT("Opening"))) : PanelTarget(TEXT("panel-late"));
 		const TCHAR* const PlaceMethod = bScene ? TEXT("UpdateScene") : TEXT("PlaceHostImages");
 		const FString Path = FString(bScene ? TEXT("zizeva.projects.v1.ScenesService/") : TEXT("zizeva.documents.v1.DocumentsService/")) + PlaceMethod;
@@ -1295,19 +1316,55 @@ protected:
 		WaitForServiceIdle();
 		EXPECT_EQ(ShownOn(Target), ResourceOf(First)) << "the first placement did not land late, so this shows nothing";
 
-		const auto SignIn = [this](const TCHAR* UserId)
+		const auto SignIn = [this, &NameUser](const TCHAR* UserId)
 		{
 			const TSharedRef<FJsonObject> Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), FString::Printf(TEXT("{\"userId\": \"%s\"}"), UserId));
 			Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
-			// As the editor learns the new sign-in's user.
-			Services->UserId = UserId;
+			NameUser(UserId);
 		};
-		if (InTheWait != EInTheWait::TheSender)
+		int32 OtherPlacements = 0;
+		if (InTheWait == EInTheWait::TheEditorCloses)
 		{
+			// The send component shuts down, and what the editor owes goes among the exit's calls: the scene read shows the
+			// earlier send's picture, and the later one is set again at once. It is written down all the same, as the earlier
+			// one may still land after it.
+			const ZizevaTest::FTempDir Folder;
+			const FString Path = Folder.File(FZizevaOwed::FileName);
+			Api->GetOwed()->KeepIn(Path);
+			Send->Shutdown();
+			Api->GetOwed()->SendAtExit();
+			ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return CountCalls(PlaceMethod) == PlacedBefore + 3; }, 20.0)) << "nothing set again at the exit";
+			WaitForServiceIdle();
+			EXPECT_EQ(ShownOn(Target), ResourceOf(Second)) << "what the place shows after the exit";
+			Api->GetOwed()->WriteDown();
+			FString Written;
+			ASSERT_TRUE(FFileHelper::LoadFileToString(Written, *Path)) << "the one more is not written down";
+			EXPECT_NE(Str(Written).find("SetSceneAgain"), std::string::npos) << Str(Written);
+			EXPECT_NE(Str(Written).find(Str(ResourceOf(First))), std::string::npos) << "it does not name what the earlier send set";
+			return;
+		}
+		if (InTheWait == EInTheWait::WebSetsIt)
+		{
+			// A change of the scene's picture that is no send of this editor's.
+			FZizevaProjectsV1UpdateSceneRequest Change;
+			Change.ProjectId = ProjectId;
+			Change.SceneId = Target.SceneId;
+			Change.SetResourceId(TEXT("res_set_on_the_web"));
+			bool bChanged = false;
+			Services->Api->Scenes()->UpdateScene(Change, [&bChanged](const TProtoResult<FZizevaProjectsV1UpdateSceneResponse>& Result) { bChanged = Result.bOk; });
+			ASSERT_TRUE(ZizevaTest::PumpUntil([&bChanged]() { return bChanged; }, 20.0));
+			OtherPlacements = 1;
+		}
+		else if (InTheWait != EInTheWait::TheSender)
+		{
+			if (InTheWait == EInTheWait::NoTokenLeft)
+			{
+				Services->EndSignIn(FString());
+			}
 			Session->SignOut();
 			Services->UserId.Empty();
 		}
-		if (InTheWait == EInTheWait::AnotherUser)
+		if (InTheWait == EInTheWait::AnotherUser || InTheWait == EInTheWait::NoTokenLeft)
 		{
 			SignIn(TEXT("user_other"));
 		}
@@ -1315,25 +1372,29 @@ protected:
 		{
 			SignIn(TEXT("user_dev"));
 		}
-		const bool bPlacedAgain = InTheWait == EInTheWait::TheSender || InTheWait == EInTheWait::TheSenderAgain;
-		// Once the first can no longer land, the second goes once more, or says why it did not.
-		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&]() { return CountCalls(PlaceMethod) == PlacedBefore + 3 || Toasts().size() > 2; },
-			FConnectCallCore::MayLandWithinSeconds, 0.25));
+		const bool bPlacedAgain = InTheWait != EInTheWait::WebSetsIt && InTheWait != EInTheWait::NoTokenLeft;
+		// Once the first can no longer land, the second goes once more (reading the scene first), or waits.
+		ZizevaTest::StepVirtualUntil([&]() { return CountCalls(PlaceMethod) == PlacedBefore + 3 + OtherPlacements; }, FConnectCallCore::MayLandWithinSeconds, 0.25);
 		WaitForServiceIdle();
 		ZizevaTest::PumpFor(0.2);
+		if (InTheWait == EInTheWait::NoTokenLeft)
+		{
+			EXPECT_EQ(ShownOn(Target), ResourceOf(First)) << "placed again with no sign-in of the sender's";
+			EXPECT_EQ(CountCalls(PlaceMethod) - PlacedBefore, 2);
+			// Owed still: the sender's next sign-in sends it.
+			SignIn(TEXT("user_dev"));
+			ASSERT_TRUE(ZizevaTest::PumpUntil([&]() { return CountCalls(PlaceMethod) == PlacedBefore + 3; }, 20.0));
+			WaitForServiceIdle();
+		}
 
-		EXPECT_EQ(ShownOn(Target), ResourceOf(bPlacedAgain ? Second : First)) << "what the place shows";
-		EXPECT_EQ(CountCalls(PlaceMethod) - PlacedBefore, bPlacedAgain ? 3 : 2);
-		std::vector<FToast> Expected = {
+		const FString Expected = InTheWait == EInTheWait::WebSetsIt ? FString(TEXT("res_set_on_the_web")) : ResourceOf(Second);
+		EXPECT_EQ(ShownOn(Target), Expected) << "what the place shows";
+		EXPECT_EQ(CountCalls(PlaceMethod) - PlacedBefore - OtherPlacements, bPlacedAgain || InTheWait == EInTheWait::NoTokenLeft ? 3 : 2);
+		std::vector<FToast> ExpectedToasts = {
 			{"Send to " + Str(Target.Label) + " gave way: a later send to it went after it. The uploaded picture stays in the project's gallery.", true},
 			{Sent, false}};
-		if (!bPlacedAgain)
-		{
-			Expected.push_back({Str(Target.Label) + " may show the picture of an earlier send, which had no answer and may have landed after yours: yours was not "
-				"placed again, as " + (InTheWait == EInTheWait::AnotherUser ? "another user signed in" : "you signed out") + ". Send it again to be sure.", true});
-		}
-		std::sort(Expected.begin(), Expected.end(), [](const FToast& A, const FToast& B) { return A.Text < B.Text; });
-		EXPECT_EQ(SortedToasts(), Expected);
+		std::sort(ExpectedToasts.begin(), ExpectedToasts.end(), [](const FToast& A, const FToast& B) { return A.Text < B.Text; });
+		EXPECT_EQ(SortedToasts(), ExpectedToasts);
 	}
 };
 
@@ -1358,32 +1419,51 @@ TEST_F(FZizevaSendLandsLateTest, TheOneMorePlacementGoesOnlyAsTheUserWhoSent)
 		{"a scene, signed out", true, EInTheWait::NoOne},
 		{"a storyboard panel, another user signed in", false, EInTheWait::AnotherUser},
 		{"a scene, the sender signed in again", true, EInTheWait::TheSenderAgain},
+		{"a scene, the sender's sign-in ended with no token left", true, EInTheWait::NoTokenLeft},
 	};
 	for (const auto& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
 		FStandInNotifications::Reset();
-		SendAfterOneThatLandsLate(Case.bScene, Case.InTheWait);
-		if (Case.InTheWait == EInTheWait::AnotherUser)
+		const int32 CallsBefore = [this]()
 		{
-			// Nothing went as the other user.
-			const TArray<TSharedPtr<FJsonValue>> Calls = [this]()
+			TArray<TSharedPtr<FJsonValue>> Parsed;
+			FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body), Parsed);
+			return Parsed.Num();
+		}();
+		SendAfterOneThatLandsLate(Case.bScene, Case.InTheWait);
+		// Nothing went as the other user.
+		TArray<TSharedPtr<FJsonValue>> Calls;
+		FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body), Calls);
+		for (int32 Index = CallsBefore; Index < Calls.Num(); ++Index)
+		{
+			const TSharedPtr<FJsonObject> Call = Calls[Index]->AsObject();
+			FString UserId;
+			Call->TryGetStringField(TEXT("userId"), UserId);
+			const FString Method = Call->GetStringField(TEXT("method"));
+			if (Method.EndsWith(TEXT("/UpdateScene")) || Method.EndsWith(TEXT("/PlaceHostImages")) || Method.EndsWith(TEXT("/GetProject")))
 			{
-				TArray<TSharedPtr<FJsonValue>> Parsed;
-				FJsonSerializer::Deserialize(TJsonReaderFactory<TCHAR>::Create(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("GET"), TEXT("/__dev/calls")).Body), Parsed);
-				return Parsed;
-			}();
-			for (const TSharedPtr<FJsonValue>& Call : Calls)
-			{
-				FString UserId;
-				Call->AsObject()->TryGetStringField(TEXT("userId"), UserId);
-				EXPECT_NE(UserId, TEXT("user_other")) << Str(Call->AsObject()->GetStringField(TEXT("method")));
+				EXPECT_EQ(UserId, TEXT("user_dev")) << Str(Method);
 			}
 		}
 		// Each case starts from the sender signed in.
 		const TSharedRef<FJsonObject> Pair = Dev(TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}"));
 		Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
 	}
+}
+
+// A later change of a scene, made on the web while an earlier send's placement may still land, is never undone by the
+// later send's one more: the scene is read first, and set again only while it shows the earlier send's picture.
+TEST_F(FZizevaSendLandsLateTest, ALaterChangeOnTheWebIsNotSetOverByTheOneMore)
+{
+	SendAfterOneThatLandsLate(true, EInTheWait::WebSetsIt);
+}
+
+// The editor closing before the one more is due does not drop it: the exit sets the scene again where it shows the earlier
+// send's picture, and writes the one more down for the next start.
+TEST_F(FZizevaSendLandsLateTest, TheOneMoreIsNotDroppedByTheExit)
+{
+	SendAfterOneThatLandsLate(true, EInTheWait::TheEditorCloses);
 }
 
 // A placement the service stays too busy for through its whole time was not carried out: the send says that it failed

@@ -24,9 +24,12 @@ namespace
 {
 	constexpr int32 DefaultTimeoutSeconds = 60;
 	constexpr int32 MaxTimeoutSeconds = 600;
-	/** A bound on a result's sends that its time meets first (on the ride-out's schedule, so that it goes within seconds
-	 *  of the service's return). */
-	constexpr int32 ReportAttempts = 20;
+
+	/** What an owed result is about: a command has one result. */
+	FString ResultThing(const FString& CommandId)
+	{
+		return FString::Printf(TEXT("result of %s"), *CommandId);
+	}
 }
 
 const FZizevaCommandRouter::FCommandRow* FZizevaCommandRouter::FindCommand(const FString& Name)
@@ -84,10 +87,6 @@ TSharedRef<FZizevaCommandRouter> FZizevaCommandRouter::Create(const TSharedPtr<F
 	{
 		Router->HostCommandHandle = InServices->Realtime->OnHostCommand.AddSP(Router, &FZizevaCommandRouter::Dispatch);
 	}
-	if (InServices.IsValid())
-	{
-		Router->ServicesChangedHandle = InServices->OnChanged.AddSP(Router, &FZizevaCommandRouter::OnServicesChanged);
-	}
 	return Router;
 }
 
@@ -103,16 +102,7 @@ void FZizevaCommandRouter::Shutdown()
 		Services->Realtime->OnHostCommand.Remove(HostCommandHandle);
 	}
 	HostCommandHandle.Reset();
-	if (Services.IsValid() && ServicesChangedHandle.IsValid())
-	{
-		Services->OnChanged.Remove(ServicesChangedHandle);
-	}
-	ServicesChangedHandle.Reset();
-	for (const TSharedRef<FCommandReport>& Report : Reports)
-	{
-		FTSTicker::RemoveTicker(Report->WaitEnd);
-		Report->WaitEnd.Reset();
-	}
+	// The results still owed go on without the router: they are the record's (FZizevaOwed).
 	for (const TPair<FString, TSharedPtr<FPendingCommand>>& Entry : Pending)
 	{
 		if (Entry.Value->TimeoutTicker.IsValid())
@@ -185,10 +175,7 @@ void FZizevaCommandRouter::Dispatch(const FZizevaHostCommand& Command)
 	}
 	if (const TSharedPtr<FCommandReport> Report = FindReport(Command.CommandId))
 	{
-		if (!Report->bGoing)
-		{
-			SendReport(Report.ToSharedRef());
-		}
+		SendReport(Report.ToSharedRef());
 		return;
 	}
 
@@ -196,6 +183,7 @@ void FZizevaCommandRouter::Dispatch(const FZizevaHostCommand& Command)
 	TSharedPtr<FPendingCommand> Entry = MakeShared<FPendingCommand>();
 	Entry->CommandId = Command.CommandId;
 	Entry->UserId = Services->UserId;
+	Entry->SignIn = Services->CurrentSignIn();
 	if (!Command.ProjectId.IsEmpty())
 	{
 		Entry->ProjectId = Command.ProjectId;
@@ -349,7 +337,8 @@ void FZizevaCommandRouter::ReportResult(const FString& CommandId, bool bOk, cons
 
 	const TSharedRef<FCommandReport> Report = MakeShared<FCommandReport>();
 	Report->CommandId = Entry->CommandId;
-	Report->UserId = Entry->UserId;
+	Report->UserId = Entry->UserId.IsEmpty() ? Entry->SignIn->UserId : Entry->UserId;
+	Report->SignIn = Entry->SignIn;
 	KeepReport(Report);
 	if (ProjectId.IsEmpty())
 	{
@@ -382,95 +371,43 @@ void FZizevaCommandRouter::ReportResult(const FString& CommandId, bool bOk, cons
 	SendReport(Report);
 }
 
-bool FZizevaCommandRouter::IsSessionOf(const FCommandReport& Report) const
-{
-	return Services.IsValid() && (Report.UserId.IsEmpty() ? Services->IsSignedIn() : Services->IsSignedInAs(Report.UserId));
-}
-
 void FZizevaCommandRouter::SendReport(const TSharedRef<FCommandReport>& Report)
 {
 	if (Report->Request.ProjectId.IsEmpty() || !Services.IsValid() || !Services->Api.IsValid() || Services->Api->IsShutDown())
 	{
 		return;
 	}
-	if (!IsSessionOf(*Report))
+	const TSharedRef<FZizevaOwed> Owed = Services->Api->GetOwed();
+	const FString Thing = ResultThing(Report->CommandId);
+	if (Owed->Owes(Thing))
 	{
-		// Signed out, or signed in as another user: the result is its user's to send, and nobody else's.
-		WaitForSignIn(Report);
+		// Owed already: the command sent again meanwhile gets no second one, and one that waits to go again goes now.
+		Owed->SendNow(Thing);
 		return;
 	}
-	const auto Call = Services->Api->Hosts()->ReportCommandResult(Report->Request);
-	// A result is safe to send again (the service keeps one per command), so one that finds the service away or too
-	// busy for it goes again on its own schedule for ReportSeconds, and as soon as the line is back; the policy the API
-	// holder gave the call (a new sign-in for a token the service no longer knows) stays. Each send goes as its user.
-	Call->RideOutBusy(ReportAttempts);
-	Call->Timeout = FTimespan::FromSeconds(ReportSeconds);
-	Call->bGoesWhenLineBack = true;
-	FZizevaEditorServices::GoesOnlyAs(Services.ToSharedRef(), *Call, Report->UserId);
-	Report->bGoing = true;
-	Report->bWaitsForSignIn = false;
-	const TWeakPtr<FZizevaCommandRouter> WeakRouter = AsShared();
-	Call->OnComplete.AddLambda([WeakRouter, Report](const TProtoResult<FZizevaHostsV1ReportCommandResultResponse>& Answer)
-		{
-			Report->bGoing = false;
-			const EConnectAnswer Read = FConnectAnswers::Read(Answer);
-			if (Read == EConnectAnswer::Result)
-			{
-				return;
-			}
-			const TSharedPtr<FZizevaCommandRouter> Router = WeakRouter.Pin();
-			if (Router.IsValid() && !Router->IsSessionOf(*Report))
-			{
-				// Its user's sign-in ended while it went: it waits for that sign-in to come back.
-				Router->WaitForSignIn(Report);
-				return;
-			}
-			// A refusal of the service's settles the result: sending it again gets the same answer. Without the service's
-			// word, or with the service still too busy to the end, it may not have arrived; the command sent again gets it.
-			UE_LOG(LogZizevaCommand, Warning, TEXT("reporting %s failed: %s%s"), *ZizevaOutsideText::OneLine(Report->CommandId), *ZizevaOutsideText::OneLine(Answer.Error().ToString()),
-				Read == EConnectAnswer::Refusal ? TEXT("") : Read == EConnectAnswer::Busy ? TEXT(" (the service was too busy for it to the end)") : TEXT(" (the service may not have it)"));
-		});
-	Call->Start();
-}
-
-void FZizevaCommandRouter::WaitForSignIn(const TSharedRef<FCommandReport>& Report)
-{
-	const double Now = FPlatformTime::Seconds();
-	if (Report->WaitsUntil > 0.0 && Now >= Report->WaitsUntil)
+	// A result is safe to send again (the service keeps one per command): the record of what the editor owes the service
+	// sends it as the user the command came for, whatever sign-in the session has by then, until the service takes it (its
+	// result, or a refusal of its own). It is kept here too, so that the command sent again is answered with it.
+	FZizevaOwedWord Word;
+	Word.Call = EZizevaOwedCall::ReportCommandResult;
+	Word.Thing = Thing;
+	Word.UserId = Report->UserId;
+	Word.Request = Report->Request.ToJson();
+	Word.What = FString::Printf(TEXT("result of %s"), *ZizevaOutsideText::OneLine(Report->CommandId));
+	FZizevaOwedHooks Hooks;
+	Hooks.Said = [CommandId = Report->CommandId](const FConnectCallCore&, bool bOk, const FZizevaProtoError& Error, bool bAnswered)
 	{
-		// Its time to wait is over: only the command sent again gets it now.
-		return;
-	}
-	Report->bWaitsForSignIn = true;
-	if (Report->WaitsUntil > 0.0)
-	{
-		return;
-	}
-	Report->WaitsUntil = Now + ReportSeconds;
-	UE_LOG(LogZizevaCommand, Log, TEXT("the result of %s waits up to %.0f s for the sign-in of the user it is for"), *ZizevaOutsideText::OneLine(Report->CommandId), ReportSeconds);
-	const TWeakPtr<FZizevaCommandRouter> WeakRouter = AsShared();
-	Report->WaitEnd = FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaCommandResultWait"), float(ReportSeconds), [WeakRouter, Report](float)
+		const EConnectAnswer Read = FConnectAnswers::Read(bOk, Error, bAnswered);
+		if (Read == EConnectAnswer::Result)
 		{
-			Report->WaitEnd.Reset();
-			if (WeakRouter.IsValid() && Report->bWaitsForSignIn)
-			{
-				Report->bWaitsForSignIn = false;
-				UE_LOG(LogZizevaCommand, Warning, TEXT("the result of %s was not reported: the user it is for was not signed in again within %.0f s; Zizeva gets it if it sends the command again"),
-					*ZizevaOutsideText::OneLine(Report->CommandId), ReportSeconds);
-			}
-			return false;
-		});
-}
-
-void FZizevaCommandRouter::OnServicesChanged()
-{
-	for (const TSharedRef<FCommandReport>& Report : TArray<TSharedRef<FCommandReport>>(Reports))
-	{
-		if (Report->bWaitsForSignIn && !Report->bGoing && IsSessionOf(*Report))
-		{
-			SendReport(Report);
+			return;
 		}
-	}
+		// A refusal of the service's settles the result: sending it again gets the same answer. Without the service's word,
+		// or with the service still too busy, it goes again; the command sent again gets it meanwhile.
+		UE_LOG(LogZizevaCommand, Warning, TEXT("reporting %s failed: %s%s"), *ZizevaOutsideText::OneLine(CommandId), *ZizevaOutsideText::OneLine(Error.ToString()),
+			Read == EConnectAnswer::Refusal ? TEXT("") : Read == EConnectAnswer::Busy ? TEXT(" (the service was too busy for it; it goes again)") : TEXT(" (the service may not have it; it goes again)"));
+	};
+	Owed->Owe(MoveTemp(Word), Report->SignIn, MoveTemp(Hooks));
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -13,6 +13,7 @@
 #include "Templates/SharedPointer.h"
 #include "UObject/WeakObjectPtrTemplates.h"
 #include "ZizevaSpanMath.h"
+#include "ZizevaOwed.h"
 #include "ZizevaSyncTypes.h"
 #include "ZizevaUploader.h"
 #include "zizeva/hosts/v1/ZizevaHostsV1Commands.h"
@@ -53,9 +54,10 @@ public:
 		FString CommandId;
 		/** Where the result goes: the command's project, else the linked project, else nowhere. */
 		FString ProjectId;
-		/** The user signed in as the command came (empty while the sign-in's user was not known): its result goes only as
-		 *  that user. */
+		/** The user signed in as the command came (empty while the sign-in's user was not known), and that sign-in: its
+		 *  result goes only as that user. */
 		FString UserId;
+		TSharedPtr<FZizevaSignIn> SignIn;
 		/** Sent as "warning" with a successful result. */
 		FString Warning;
 		FTSTicker::FDelegateHandle TimeoutTicker;
@@ -75,15 +77,6 @@ public:
 
 	/** How many results of commands are remembered, so that a command delivered again is not run twice. */
 	static constexpr int32 MaxReportedIds = 256;
-
-	/**
-	 * How long one send of a result goes on while the service is away or too busy for it (again after 1 s, then 2 s, then
-	 * every 4 s at most, and as soon as the line is back): the time a command has by default. A result that has not reached
-	 * the service by then is logged and kept; the command sent again is answered with it. A result goes only as the user
-	 * the command came for: one due while that user is signed out (or another user is signed in) waits as long for that
-	 * user's sign-in, goes once it is back, and is logged as not reported otherwise; it is kept all the same.
-	 */
-	static constexpr double ReportSeconds = 60.0;
 
 	// What a command may carry. No editor session sends more; a command past a bound is refused with
 	// INVALID_ARGS before its handler runs (a command id past MaxTextChars is dropped with a warning).
@@ -106,9 +99,10 @@ public:
 	void Dispatch(const FZizevaHostCommand& Command);
 
 	/**
-	 * Reports the result of a pending command once: the entry and its timeout go, a failure is toasted, and the
-	 * result is kept and sent to the service when the command has a project (again while the service is away or too
-	 * busy for it, ReportSeconds). Nothing for a command no longer pending.
+	 * Reports the result of a pending command once: the entry and its timeout go, a failure is toasted, and the result is
+	 * kept and owed to the service when the command has a project (FZizevaOwed: it goes as the user the command came for,
+	 * through busy answers, sign-outs and other users' sign-ins, until the service takes it). Nothing for a command no
+	 * longer pending.
 	 */
 	void ReportResult(const FString& CommandId, bool bOk, const FString& ErrorCode, const FString& Message, const TSharedPtr<FJsonObject>& Result);
 
@@ -226,24 +220,17 @@ private:
 	};
 
 	/**
-	 * A command's result as it goes to the service, or went. The result goes again while the service is away or too
-	 * busy for it, for ReportSeconds from its send, until the service takes it (its result, or a refusal of its own). It
-	 * is kept, so that the command sent again is answered with it rather than run again.
+	 * A command's result as it goes to the service, or went: owed to the service (FZizevaOwed) until the service takes it,
+	 * and kept, so that the command sent again is answered with it rather than run again.
 	 */
 	struct FCommandReport
 	{
 		FString CommandId;
 		/** Empty when the result has nowhere to go (no project). */
 		FZizevaHostsV1ReportCommandResultRequest Request;
-		/** A call carries it now: the command sent again meanwhile gets no second one. */
-		bool bGoing = false;
-		/** The user it goes as (FPendingCommand::UserId). */
+		/** The user it goes as (FPendingCommand::UserId), and the sign-in the command came in. */
 		FString UserId;
-		/** It waits for that user's sign-in to go, until WaitsUntil (FPlatformTime::Seconds, set as it first waits). */
-		bool bWaitsForSignIn = false;
-		double WaitsUntil = 0.0;
-		/** The end of that wait. */
-		FTSTicker::FDelegateHandle WaitEnd;
+		TSharedPtr<FZizevaSignIn> SignIn;
 	};
 
 	FZizevaCommandRouter() = default;
@@ -266,15 +253,8 @@ private:
 	TSharedPtr<FCommandReport> FindReport(const FString& CommandId) const;
 	/** Keeps the result of a command that has just ended, dropping the oldest past MaxReportedIds. */
 	void KeepReport(const TSharedRef<FCommandReport>& Report);
-	/** Sends the kept result to its project, unless it has none or the API is gone; while the session is not its user's,
-	 *  it waits for that user's sign-in instead (WaitForSignIn). */
+	/** Owes the kept result to its project (FZizevaOwed), unless it has none, the API is gone, or it is owed already. */
 	void SendReport(const TSharedRef<FCommandReport>& Report);
-	/** Keeps the result waiting for its user's sign-in within ReportSeconds of its first wait; logged once that is over. */
-	void WaitForSignIn(const TSharedRef<FCommandReport>& Report);
-	/** The session is the one the result goes as: signed in as its user (or at all, for a command of no known user). */
-	bool IsSessionOf(const FCommandReport& Report) const;
-	/** Something the editor shows changed (a sign-in's user became known among them): the results waiting for it go. */
-	void OnServicesChanged();
 
 	// Handlers: each reports its command's result itself.
 	void HandleSequenceSeek(const FString& CommandId, const TSharedPtr<FJsonObject>& Args);
@@ -339,7 +319,6 @@ private:
 	/** Keyed by command id, ignoring case. */
 	TMap<FString, TSharedPtr<FPendingCommand>> Pending;
 	FDelegateHandle HostCommandHandle;
-	FDelegateHandle ServicesChangedHandle;
 	/** The results of the commands that ended last, oldest first, at most MaxReportedIds. */
 	TArray<TSharedRef<FCommandReport>> Reports;
 	/** The capture passes the running capture commands put into the holder, and how many such commands run. */

@@ -101,6 +101,11 @@ void FZizevaEditorModule::FetchMe()
 			{
 				Holder->Lease->SetUserId(Holder->UserId);
 			}
+			if (Holder->Api)
+			{
+				// What this sign-in owes is its user's, and what that user owes from before goes now.
+				Holder->Api->GetOwed()->NameUser(Holder->UserId);
+			}
 			Holder->OnChanged.Broadcast();
 		});
 }

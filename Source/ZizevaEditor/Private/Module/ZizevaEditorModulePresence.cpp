@@ -1,7 +1,8 @@
 // The editor's two records on the service: its host session (which editor runs, on which project, engine,
 // plugin and level) and the user's presence on the linked project (playhead, marker, level, sync progress).
 // A 20 s heartbeat sends both; a 1 s ticker sends either as soon as what it reports changed. The presence on a
-// project ends when the link leaves it; every one the user still has ends at the sign-out and at the exit.
+// project ends when the link leaves it; every one the user still has ends at the sign-out and at the exit. Each clear is
+// owed to the service through the API holder's record of what the editor owes (FZizevaOwed), which sends it as its user.
 #include "ZizevaEditorModule.h"
 
 #include "Connect/ZizevaConnectAnnounceCalls.h"
@@ -26,121 +27,45 @@ DEFINE_LOG_CATEGORY_STATIC(LogZizevaPresence, Log, All);
 
 namespace
 {
-	/** Logs how the clear of Key ended, saying only what is known (an update it goes after may still land after it;
-	 *  no update of it may have reached the service). */
-	template <typename CallType, typename ResultType>
-	void LogClear(const TWeakPtr<FConnectAnnounceCalls>& WeakAnnounces, const FString& Key, const TWeakPtr<CallType>& WeakCall, const ResultType& Result, const TCHAR* What)
+	/** Logs how one call of the clear of Key ended, saying only what is known (an update it goes after may still land
+	 *  after it; no update of it may have reached the service). */
+	void LogClear(const FConnectAnnounceCalls& Announces, const FString& Key, const FConnectCallCore& Call, bool bOk, const FZizevaProtoError& Error, bool bAnswered,
+		const TCHAR* What)
 	{
-		const TSharedPtr<FConnectAnnounceCalls> Announces = WeakAnnounces.Pin();
-		const TSharedPtr<CallType> Call = WeakCall.Pin();
-		if (!Announces.IsValid() || !Call.IsValid())
-		{
-			return;
-		}
-		const FString Line = Announces->DescribeWithdrawal(Key, *Call, Result.bOk, Result.bOk ? FZizevaProtoError() : Result.Error(), Result.Headers.Entries.Num() > 0,
-			What, TEXT("clear"), TEXT("cleared"), TEXT("an update"));
+		const FString Line = Announces.DescribeWithdrawal(Key, Call, bOk, Error, bAnswered, What, TEXT("clear"), TEXT("cleared"), TEXT("an update"));
 		// As the exit's own line on what went unanswered: the sign-off's outcome, not a fault of the editor's.
 		UE_LOG(LogZizevaPresence, Log, TEXT("%s"), *Line);
 	}
 
 	/**
-	 * When the clear Call that ended may have been undone by an update of its thing sent before it (FPlatformTime::Seconds),
-	 * 0 when it cannot: the update had no answer of the service's and may be carried out after the clear, or the clear
-	 * waited for it and never went. It goes again once that update can no longer land.
+	 * Owes the clear Request of User's Key (What names it in the log) to the record of what the editor owes the service: it
+	 * is the last word on Key, goes after the updates of it still on their way, rides out a busy service, goes once more when
+	 * an update sent before it can no longer land, and goes as User whatever sign-in the session has meanwhile; it no longer
+	 * matters once Key was announced again (the same user's new sign-in) or no update of it reached the service.
 	 */
-	double ClearAgainAt(const FConnectCallCore& Call, bool bOk)
-	{
-		if (Call.EndedHeldBehindEarlier())
-		{
-			// The update it waited for ended with its request on its way, just now at the latest.
-			return FMath::Max(Call.MayBeUndoneUntilSeconds, FPlatformTime::Seconds() + FConnectCallCore::MayLandWithinSeconds);
-		}
-		return bOk && Call.bMayBeUndone ? FMath::Max(Call.MayBeUndoneUntilSeconds, FPlatformTime::Seconds()) : 0.0;
-	}
-
-	template <typename MakeType>
-	void SendClear(const TSharedRef<FZizevaEditorServices>& Services, const FString& User, const FString& Key, const TCHAR* What, MakeType Make,
-		FTSTicker::FDelegateHandle& Again, bool bAgain, const FString& Bearer);
-
-	/** Waits Delay seconds, then sends the clear of User's Key once more (SendClear), unless something of Key was asked
-	 *  since First; while the session is signed in and its user is not known yet, that is asked again a second later. */
-	template <typename MakeType>
-	void ClearAgainIn(const TWeakPtr<FZizevaEditorServices>& WeakServices, double Delay, const FString& User, const FString& Key, const TCHAR* What, MakeType Make,
-		FTSTicker::FDelegateHandle& Again, const FString& SentWith, const TSharedRef<FConnectCallCore>& First)
-	{
-		FTSTicker::RemoveTicker(Again);
-		Again = FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaClearAgain"), float(Delay),
-			[WeakServices, User, Key, What, Make, &Again, SentWith, First](float)
-			{
-				Again.Reset();
-				const TSharedPtr<FZizevaEditorServices> Still = WeakServices.Pin();
-				if (!Still.IsValid() || !Still->Announces.IsValid())
-				{
-					return false;
-				}
-				if (!User.IsEmpty() && Still->IsSignedIn() && Still->UserId.IsEmpty())
-				{
-					// A new sign-in whose user is not known yet: its announces are named once it is, and may be User's.
-					ClearAgainIn(WeakServices, 1.0, User, Key, What, Make, Again, SentWith, First);
-				}
-				else if (Still->Announces->IsLastWord(Key, *First))
-				{
-					SendClear(Still.ToSharedRef(), User, Key, What, Make, Again, true, SentWith);
-				}
-				return false;
-			});
-	}
-
-	/**
-	 * Sends the clear that Make makes with the API as the last word on User's Key (What names it in the log). One that an
-	 * update sent before it may undo goes once more (bAgain), once that update can no longer land, unless something of
-	 * Key was asked since (the same user signed in again and announced it); unless the session is still signed in as User,
-	 * that one carries the sign-in the first went with (Bearer), as after a sign-out or another user's sign-in: what it
-	 * clears is User's. Again holds the wait for it; the module removes it at its exit.
-	 */
-	template <typename MakeType>
-	void SendClear(const TSharedRef<FZizevaEditorServices>& Services, const FString& User, const FString& Key, const TCHAR* What, MakeType Make,
-		FTSTicker::FDelegateHandle& Again, bool bAgain, const FString& Bearer)
+	void OweClear(const TSharedRef<FZizevaEditorServices>& Services, EZizevaOwedCall Call, const FString& User, const FString& Key, const TCHAR* What, const FString& Request)
 	{
 		if (!Services->Api || !Services->Announces)
 		{
 			return;
 		}
-		const bool bCarried = bAgain && !Services->IsSignedInAs(User);
-		if (bCarried && Bearer.IsEmpty())
+		FZizevaOwedWord Word;
+		Word.Call = Call;
+		Word.Thing = Key;
+		Word.UserId = User;
+		Word.Request = Request;
+		Word.What = What;
+		// The record of the announces outlives the editor's services as long as a clear is owed: it is what orders the clear
+		// after them, and what says whether it still matters.
+		const TSharedRef<FConnectAnnounceCalls> Announces = Services->Announces.ToSharedRef();
+		FZizevaOwedHooks Hooks;
+		Hooks.BeforeStart = [Announces, Key](const TSharedRef<FConnectCallCore>& Clear) { Announces->Withdraw(Key, Clear); };
+		Hooks.StillMatters = [Announces, Key]() { return Announces->MayHaveSet(Key) && !Announces->IsAnnounced(Key); };
+		Hooks.Said = [Announces, Key, What](const FConnectCallCore& Clear, bool bOk, const FZizevaProtoError& Error, bool bAnswered)
 		{
-			return;
-		}
-		const auto Call = Make(*Services->Api);
-		if (bCarried)
-		{
-			// On the call itself, so that it goes while signed out (the session's interceptor stops every other call
-			// then), and put back after the session's own, so that another user's sign-in does not take its place.
-			Call->Headers.Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *Bearer));
-			Call->Interceptors.Add(FZizevaEditorServices::CarriedSignIn(Bearer));
-		}
-		const FString SentWith = bAgain ? FString() : (Services->Session.IsValid() ? Services->Session->GetAccessToken() : FString());
-		const TWeakPtr<FZizevaEditorServices> WeakServices = Services;
-		Call->OnComplete.AddLambda([WeakServices, User, Key, What, Make, &Again, bAgain, SentWith, WeakCall = Call.ToWeakPtr()](const auto& Result)
-			{
-				const TSharedPtr<FZizevaEditorServices> Alive = WeakServices.Pin();
-				if (!Alive.IsValid() || !Alive->Announces.IsValid())
-				{
-					return;
-				}
-				LogClear(Alive->Announces.ToWeakPtr(), Key, WeakCall, Result, What);
-				const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
-				const double At = Ended.IsValid() ? ClearAgainAt(*Ended, Result.bOk) : 0.0;
-				if (bAgain || At <= 0.0)
-				{
-					return;
-				}
-				const double Delay = FMath::Max(At - FPlatformTime::Seconds(), 0.0);
-				UE_LOG(LogZizevaPresence, Log, TEXT("%s: clearing again in %.0f s, once the update sent before the clear can no longer land"), What, Delay);
-				ClearAgainIn(WeakServices, Delay, User, Key, What, Make, Again, SentWith, Ended.ToSharedRef());
-			});
-		Services->Announces->Withdraw(Key, Call);
-		Call->Start();
+			LogClear(*Announces, Key, Clear, bOk, Error, bAnswered, What);
+		};
+		Services->Api->GetOwed()->Owe(MoveTemp(Word), Services->CurrentSignIn(), MoveTemp(Hooks));
 	}
 }
 
@@ -240,19 +165,7 @@ void FZizevaEditorModule::ClearHostSession()
 	Request.SessionId = Services->SessionId;
 	// The clear is the user's last word: an announce still on its way is answered first, one not sent yet never goes.
 	const FString User = Services->UserId;
-	const FString Key = FZizevaEditorServices::HostSessionAnnounce(User);
-	SendClear(Services.ToSharedRef(), User, Key, TEXT("host session"),
-		[Request](FZizevaApi& Api) { return Api.Hosts()->ClearHostSession(Request); }, ClearAgainTicker(Key), false, FString());
-}
-
-FTSTicker::FDelegateHandle& FZizevaEditorModule::ClearAgainTicker(const FString& Key)
-{
-	TUniquePtr<FTSTicker::FDelegateHandle>& Handle = ClearAgainTickers.FindOrAdd(Key);
-	if (!Handle.IsValid())
-	{
-		Handle = MakeUnique<FTSTicker::FDelegateHandle>();
-	}
-	return *Handle;
+	OweClear(Services.ToSharedRef(), EZizevaOwedCall::ClearHostSession, User, FZizevaEditorServices::HostSessionAnnounce(User), TEXT("host session"), Request.ToJson());
 }
 
 void FZizevaEditorModule::UpdatePresence()
@@ -310,8 +223,7 @@ void FZizevaEditorModule::ClearPresenceOn(const FString& ProjectId)
 	FZizevaProjectsV1ClearPresenceRequest Request;
 	Request.ProjectId = ProjectId;
 	Request.SessionId = Services->SessionId;
-	SendClear(Services.ToSharedRef(), User, Key, TEXT("presence"),
-		[Request](FZizevaApi& Api) { return Api.Presence()->ClearPresence(Request); }, ClearAgainTicker(Key), false, FString());
+	OweClear(Services.ToSharedRef(), EZizevaOwedCall::ClearPresence, User, Key, TEXT("presence"), Request.ToJson());
 }
 
 void FZizevaEditorModule::ClearPresence()

@@ -4,6 +4,7 @@
 
 #include "Connect/ZizevaConnectCall.h"
 #include "Connect/ZizevaConnectInterceptor.h"
+#include "ZizevaApi.h"
 #include "ZizevaSession.h"
 
 namespace
@@ -44,70 +45,6 @@ namespace
 		TWeakPtr<FZizevaEditorServices> Services;
 		FString UserId;
 	};
-
-	/** The request carries AccessToken, in place of the session's own. */
-	void PutSignIn(FConnectRequestContext& Context, const FString& AccessToken)
-	{
-		if (Context.Headers)
-		{
-			for (auto It = Context.Headers->CreateIterator(); It; ++It)
-			{
-				if (It.Key().Equals(TEXT("Authorization"), ESearchCase::IgnoreCase))
-				{
-					It.RemoveCurrent();
-				}
-			}
-			Context.Headers->Add(TEXT("Authorization"), FString::Printf(TEXT("Bearer %s"), *AccessToken));
-		}
-	}
-
-	/** Puts one sign-in on each attempt of a call, in place of the session's own. */
-	class FCarriedSignIn : public IConnectInterceptor
-	{
-	public:
-		explicit FCarriedSignIn(const FString& InAccessToken)
-			: AccessToken(InAccessToken)
-		{
-		}
-
-		virtual void OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue) override
-		{
-			PutSignIn(Context, AccessToken);
-			Continue(TOptional<FZizevaProtoError>());
-		}
-
-	private:
-		FString AccessToken;
-	};
-
-	/** Lets each attempt of a call go as one sign-in of the session's (FZizevaSignIn). */
-	class FGoesAsSignIn : public IConnectInterceptor
-	{
-	public:
-		explicit FGoesAsSignIn(const TSharedRef<FZizevaSignIn>& InSignIn)
-			: SignIn(InSignIn)
-		{
-		}
-
-		virtual void OnRequest(FConnectRequestContext& Context, FConnectInterceptorContinue Continue) override
-		{
-			if (!SignIn->bEnded)
-			{
-				Continue(TOptional<FZizevaProtoError>());
-				return;
-			}
-			if (!SignIn->AccessToken.IsEmpty())
-			{
-				PutSignIn(Context, SignIn->AccessToken);
-				Continue(TOptional<FZizevaProtoError>());
-				return;
-			}
-			Continue(SignInEnded());
-		}
-
-	private:
-		TSharedRef<FZizevaSignIn> SignIn;
-	};
 }
 
 bool FZizevaEditorServices::IsSignedIn() const
@@ -125,31 +62,27 @@ void FZizevaEditorServices::GoesOnlyAs(const TSharedRef<FZizevaEditorServices>& 
 	Call.Interceptors.Add(MakeShared<FGoesOnlyAs>(Services, InUserId));
 }
 
-TSharedRef<IConnectInterceptor> FZizevaEditorServices::CarriedSignIn(const FString& InAccessToken)
-{
-	return MakeShared<FCarriedSignIn>(InAccessToken);
-}
-
 TSharedRef<FZizevaSignIn> FZizevaEditorServices::CurrentSignIn()
 {
-	// A sign-in that begins after the last one ended has a token of its own (the ending one still holds its own).
-	if (SignIn->bEnded && IsSignedIn() && !Session->GetAccessToken().Equals(SignIn->AccessToken, ESearchCase::CaseSensitive))
+	if (!Api.IsValid())
 	{
-		SignIn = MakeShared<FZizevaSignIn>();
+		// Nothing can go without an API holder: a sign-in that has ended with no token.
+		const TSharedRef<FZizevaSignIn> None = MakeShared<FZizevaSignIn>();
+		None->bEnded = true;
+		return None;
 	}
-	return SignIn;
+	return Api->GetOwed()->CurrentSignIn();
 }
 
 void FZizevaEditorServices::EndSignIn(const FString& InAccessToken)
 {
-	if (!SignIn->bEnded)
+	if (Api.IsValid())
 	{
-		SignIn->bEnded = true;
-		SignIn->AccessToken = InAccessToken;
+		Api->GetOwed()->EndSignIn(InAccessToken);
 	}
 }
 
 TSharedRef<IConnectInterceptor> FZizevaEditorServices::GoesAsSignIn(const TSharedRef<FZizevaSignIn>& InSignIn)
 {
-	return MakeShared<FGoesAsSignIn>(InSignIn);
+	return FZizevaOwed::GoesAsSignIn(InSignIn);
 }

@@ -67,8 +67,10 @@ struct FZizevaSendOrder
 	FZizevaSendTarget Target;
 	uint64 Turn = 0;
 	/** The signed-in user the send is for (FZizevaEditorServices::UserId); empty when the sign-in's user was not known
-	 *  yet. Its placements go only as that user (FZizevaEditorServices::GoesOnlyAs). */
+	 *  yet. Its placements go only as that user (FZizevaEditorServices::GoesOnlyAs), and so does what it owes. */
 	FString UserId;
+	/** The sign-in it was asked in. */
+	TSharedPtr<FZizevaSignIn> SignIn;
 };
 
 /** The target a send goes to by default, and whether it is the remembered last send. */
@@ -225,8 +227,9 @@ public:
 	 * document gets the first placed. What a placement sets (a scene's picture, a storyboard panel) takes the picture of the
 	 * send asked last: a send overtaken by a later one whose placement may have set it is not placed, and a placement
 	 * waiting to go again gives way to a later one (FConnectCallCore::Supersedes). A placement that an earlier one without
-	 * Zizeva's answer may still undo goes once more when that one can no longer land, as the user who sent it: after that
-	 * user's sign-out, or another user's sign-in, it does not go, and a toast says what the place may show.
+	 * Zizeva's answer may still undo is owed once more (FZizevaOwed) when that one can no longer land, as the user who sent
+	 * it, whatever sign-in the session has by then: a scene is read first and set again only while it shows the earlier
+	 * send's picture; a later send to the same place takes its place.
 	 */
 	void PlaceOnTarget(const FZizevaSendOrder& Order, const TArray<FZizevaSendImage>& Images);
 	/** The result toast; a successful send to anything but a scene is remembered as the last target. */
@@ -281,18 +284,11 @@ private:
 	void OnSendUploaded(const TSharedRef<FSendUpload>& Step, const FZizevaUploadResult& Result);
 	/** Whether an upload can go into the project now (else Upload fails at once). */
 	bool CanUpload(const FString& ProjectId) const;
-	/** One placement of a send's first picture; bAgain: the one more after an earlier placement may have undone it. */
-	void Place(const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded, bool bAgain);
-	/** Places the one more at once, unless a later send overtook it; not while the session is not the order's user's. */
-	void PlaceAgain(const FString& Thing, const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded);
-	/** Whether the session is the order's user's: signed in as that user (or signed in at all, for an order of no known
-	 *  user). */
-	bool IsSessionOf(const FZizevaSendOrder& Order) const;
-	/** The toast of a one more placement that did not go as its user's session ended: what the place may show. */
-	void ReportNotPlacedAgain(const FZizevaSendOrder& Order) const;
-	/** What follows a placement's end: the record of what it may have set, the toast (none for the one more but a failure),
-	 *  and the one more when an earlier placement may still undo it. PlacedOn: the target as placed. */
-	void EndPlacement(const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded, bool bAgain, const FConnectCallCore& Call, bool bOk,
+	/** One placement of a send's first picture. */
+	void Place(const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded);
+	/** What follows a placement's end: the record of what it may have set, the toast, and the one more owed when an earlier
+	 *  placement may still undo it. PlacedOn: the target as placed. */
+	void EndPlacement(const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded, const FConnectCallCore& Call, bool bOk,
 		const FZizevaProtoError& Error, const FZizevaSendTarget& PlacedOn);
 	/** A later send of what the send sets (ThingKey) may have set it: its placement goes, was placed, or may have been. */
 	bool IsOvertaken(const FString& Thing, uint64 Turn) const;
@@ -346,16 +342,23 @@ private:
 		TArray<FSetting> Settings;
 		/** Until when (FPlatformTime::Seconds) a placement of it that ended with a send of it on its way may still land. */
 		double MayLandUntilSeconds = 0.0;
-		/** The wait of a placement to go once more, once an earlier one can no longer land. */
-		FTSTicker::FDelegateHandle Again;
+		/** Of the pictures such placements would set, until when each may still land. */
+		TMap<FString, double> MayLand;
 	};
 	/** By ThingKey. */
 	TMap<FString, FThing> Things;
+	/** What the word owed to set a thing once more is about (FZizevaOwedWord::Thing). */
+	static FString AgainThing(const FString& Thing);
+	/** Owes the placement of Image on the order's thing once more, at UntilSeconds (FPlatformTime::Seconds), when the earlier
+	 *  placements of it that may land late (Record.MayLand) can no longer. */
+	void OwePlaceAgain(const FZizevaSendOrder& Order, const FZizevaSendImage& Image, const FThing& Record, double UntilSeconds);
 	/** A send that has not said its word yet: the pictures it uploaded so far, and its placement once that went. */
 	struct FUnsaid
 	{
 		TArray<FString> ResourceIds;
 		TWeakPtr<FConnectCallCore> Placement;
+		/** Where its placement goes, for the log. */
+		FString Label;
 	};
 	/** By the send's turn (FZizevaSendOrder::Turn); a send's word ends its entry. What the shut-down cuts short is
 	 *  released: each picture no placement can have used is deleted, and the one a placement on its way or without the
@@ -363,6 +366,8 @@ private:
 	TMap<uint64, FUnsaid> Unsaid;
 	/** The turn of the latest send asked. */
 	uint64 LastTurn = 0;
+	/** Shutdown began: a placement it ends says nothing of its own. */
+	bool bShutDown = false;
 
 	FTSTicker::FDelegateHandle PeekTicker;
 	FString PeekUrl;

@@ -150,17 +150,23 @@ void FZizevaSend::Shutdown()
 		FTSTicker::GetCoreTicker().RemoveTicker(Waiting->Wait);
 	}
 	UploadWaits.Reset();
-	// A placement waiting to go once more sends nothing more.
-	for (const TPair<FString, FThing>& Entry : Things)
-	{
-		FTSTicker::RemoveTicker(Entry.Value.Again);
-	}
+	// What a placement owes once more is the record's (FZizevaOwed): it goes on without the send component.
 	Things.Reset();
 	// A send cut short before its word leaves nothing of its own that nobody knows of: what no placement can have used is
 	// deleted; the picture a placement on its way, or one without the service's word, may have placed may be in use, and
-	// is noted unreleased.
+	// is noted unreleased. A placement waiting to go again (its service busy) sends nothing more.
 	const TMap<uint64, FUnsaid> CutShort = MoveTemp(Unsaid);
 	Unsaid.Reset();
+	bShutDown = true;
+	for (const TPair<uint64, FUnsaid>& Cut : CutShort)
+	{
+		const TSharedPtr<FConnectCallCore> Waiting = Cut.Value.Placement.Pin();
+		if (Waiting.IsValid() && !Waiting->IsFinished() && !Waiting->IsOnItsWay())
+		{
+			UE_LOG(LogZizevaSend, Log, TEXT("The placement on %s of a send the shut-down cut short waited to go again; it is not sent"), *Cut.Value.Label);
+			Waiting->Cancel();
+		}
+	}
 	for (const TPair<uint64, FUnsaid>& Cut : CutShort)
 	{
 		const TSharedPtr<FConnectCallCore> Placement = Cut.Value.Placement.Pin();

@@ -189,6 +189,37 @@ namespace
 	{
 		return FString::Printf(TEXT("%d|%s|%s|%s|%s"), static_cast<int32>(Target.Kind), *Target.DocumentId.ToLower(), *Target.PanelId.ToLower(), *Target.SceneId.ToLower(), *ResourceId);
 	}
+
+	/** The scene's picture set to the image. Setting the scene's image again sets the same image: a send of it after one
+	 *  without the service's word is safe. */
+	FZizevaProjectsV1UpdateSceneRequest SceneRequest(const FZizevaSendOrder& Order, const FZizevaSendImage& Image)
+	{
+		FZizevaProjectsV1UpdateSceneRequest Request;
+		Request.ProjectId = Order.ProjectId;
+		Request.SceneId = Order.Target.SceneId;
+		Request.SetResourceId(Image.ResourceId);
+		Request.SetResourceType(EZizevaProjectsV1ResourceType::RESOURCETYPEIMAGE);
+		return Request;
+	}
+
+	/** The image placed on the order's document (its panel, when it names one), with a new operation id. */
+	FZizevaDocumentsV1PlaceHostImagesRequest DocumentRequest(const FZizevaSendOrder& Order, const FZizevaSendImage& Image)
+	{
+		FZizevaDocumentsV1PlaceHostImagesRequest Request;
+		Request.ProjectId = Order.ProjectId;
+		Request.DocumentId = Order.Target.DocumentId;
+		Request.Host = FZizevaEditorServices::HostName;
+		Request.PanelId = Order.Target.PanelId;
+		FZizevaDocumentsV1HostImage& Placed = Request.Images.AddDefaulted_GetRef();
+		Placed.ResourceId = Image.ResourceId;
+		Placed.Label = Image.Label;
+		if (Image.Facts)
+		{
+			Placed.SetFacts(ZizevaJsonToStruct(Image.Facts));
+		}
+		Request.ClientOpId = FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphensLower);
+		return Request;
+	}
 }
 
 /** One SendPictures call: its pictures, what has been uploaded so far, and where they go. */
@@ -210,6 +241,7 @@ FZizevaSendOrder FZizevaSend::MakeOrder(const FZizevaSendTarget& Target)
 	Order.Target = Target;
 	Order.Turn = ++LastTurn;
 	Order.UserId = Services ? Services->UserId : FString();
+	Order.SignIn = Services ? TSharedPtr<FZizevaSignIn>(Services->CurrentSignIn()) : nullptr;
 	return Order;
 }
 
@@ -556,7 +588,7 @@ void FZizevaSend::PlaceOnTarget(const FZizevaSendOrder& Order, const TArray<FZiz
 		Unsaid.Remove(Order.Turn);
 		return;
 	}
-	Place(Order, Images[0], Images.Num(), false);
+	Place(Order, Images[0], Images.Num());
 }
 
 FString FZizevaSend::ThingKey(const FZizevaSendOrder& Order)
@@ -579,7 +611,7 @@ bool FZizevaSend::IsOvertaken(const FString& Thing, uint64 Turn) const
 	return Record != nullptr && Record->Settings.ContainsByPredicate([Turn](const FSetting& Setting) { return Setting.Turn > Turn && Setting.bMaySet; });
 }
 
-void FZizevaSend::Place(const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded, bool bAgain)
+void FZizevaSend::Place(const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded)
 {
 	const FZizevaSendTarget& Target = Order.Target;
 	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
@@ -587,20 +619,14 @@ void FZizevaSend::Place(const FZizevaSendOrder& Order, const FZizevaSendImage& I
 	TFunction<void()> StartCall;
 	if (Target.Kind == EZizevaSendTargetKind::Scene)
 	{
-		// Setting the scene's image again sets the same image: a send of it after one without the service's word is safe.
-		FZizevaProjectsV1UpdateSceneRequest Request;
-		Request.ProjectId = Order.ProjectId;
-		Request.SceneId = Target.SceneId;
-		Request.SetResourceId(Image.ResourceId);
-		Request.SetResourceType(EZizevaProjectsV1ResourceType::RESOURCETYPEIMAGE);
-		const auto SceneCall = Services->Api->Scenes()->UpdateScene(Request);
-		SceneCall->OnComplete.AddLambda([WeakSend, Order, Image, Uploaded, bAgain, WeakCall = SceneCall.ToWeakPtr()](const TProtoResult<FZizevaProjectsV1UpdateSceneResponse>& Result)
+		const auto SceneCall = Services->Api->Scenes()->UpdateScene(SceneRequest(Order, Image));
+		SceneCall->OnComplete.AddLambda([WeakSend, Order, Image, Uploaded, WeakCall = SceneCall.ToWeakPtr()](const TProtoResult<FZizevaProjectsV1UpdateSceneResponse>& Result)
 			{
 				const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
 				const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
 				if (This && Ended)
 				{
-					This->EndPlacement(Order, Image, Uploaded, bAgain, *Ended, Result.bOk, Result.bOk ? FZizevaProtoError() : Result.Error(), Order.Target);
+					This->EndPlacement(Order, Image, Uploaded, *Ended, Result.bOk, Result.bOk ? FZizevaProtoError() : Result.Error(), Order.Target);
 				}
 			});
 		Call = SceneCall;
@@ -608,25 +634,16 @@ void FZizevaSend::Place(const FZizevaSendOrder& Order, const FZizevaSendImage& I
 	}
 	else
 	{
-		FZizevaDocumentsV1PlaceHostImagesRequest Request;
-		Request.ProjectId = Order.ProjectId;
-		Request.DocumentId = Target.DocumentId;
-		Request.Host = FZizevaEditorServices::HostName;
-		Request.PanelId = Target.PanelId;
-		FZizevaDocumentsV1HostImage& Placed = Request.Images.AddDefaulted_GetRef();
-		Placed.ResourceId = Image.ResourceId;
-		Placed.Label = Image.Label;
-		if (Image.Facts)
-		{
-			Placed.SetFacts(ZizevaJsonToStruct(Image.Facts));
-		}
+		FZizevaDocumentsV1PlaceHostImagesRequest Request = DocumentRequest(Order, Image);
 		// A placement that adds the picture here and ended without the service's word may have been carried out: sent again,
 		// it carries the same operation id, so that the service places the picture once. One into a storyboard panel sets
 		// the panel, which a send of the picture again only sets once more: it is a placement of its own, which the service
 		// carries out whatever it did with an earlier one, so that the panel takes the latest send.
 		const FString Key = ThingKey(Order).IsEmpty() ? PlacementKey(Target, Image.ResourceId) : FString();
-		const FString* const Unconfirmed = bAgain || Key.IsEmpty() ? nullptr : UnconfirmedOpIds.Find(Key);
-		Request.ClientOpId = Unconfirmed != nullptr ? *Unconfirmed : FGuid::NewGuid().ToString(EGuidFormats::DigitsWithHyphensLower);
+		if (const FString* const Unconfirmed = Key.IsEmpty() ? nullptr : UnconfirmedOpIds.Find(Key))
+		{
+			Request.ClientOpId = *Unconfirmed;
+		}
 		if (Target.bHasViewCentre)
 		{
 			Request.SetX(Target.ViewCentre.X);
@@ -640,7 +657,7 @@ void FZizevaSend::Place(const FZizevaSendOrder& Order, const FZizevaSendImage& I
 		}
 		const FString OpId = Request.ClientOpId;
 		const auto DocumentCall = Services->Api->Documents()->PlaceHostImages(MoveTemp(Request));
-		DocumentCall->OnComplete.AddLambda([WeakSend, Order, Image, Uploaded, bAgain, Key, OpId, WeakCall = DocumentCall.ToWeakPtr()](const TProtoResult<FZizevaDocumentsV1PlaceHostImagesResponse>& Result)
+		DocumentCall->OnComplete.AddLambda([WeakSend, Order, Image, Uploaded, Key, OpId, WeakCall = DocumentCall.ToWeakPtr()](const TProtoResult<FZizevaDocumentsV1PlaceHostImagesResponse>& Result)
 			{
 				const TSharedPtr<FZizevaSend> This = WeakSend.Pin();
 				const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
@@ -661,7 +678,7 @@ void FZizevaSend::Place(const FZizevaSendOrder& Order, const FZizevaSendImage& I
 				{
 					PlacedOn.DocumentId = Result.Value().Document.Id;
 				}
-				This->EndPlacement(Order, Image, Uploaded, bAgain, *Ended, Result.bOk, Result.bOk ? FZizevaProtoError() : Result.Error(), PlacedOn);
+				This->EndPlacement(Order, Image, Uploaded, *Ended, Result.bOk, Result.bOk ? FZizevaProtoError() : Result.Error(), PlacedOn);
 			});
 		Call = DocumentCall;
 		StartCall = [DocumentCall]() { DocumentCall->Start(); };
@@ -685,17 +702,25 @@ void FZizevaSend::Place(const FZizevaSendOrder& Order, const FZizevaSendImage& I
 			Call->MayBeUndoneUntilSeconds = FMath::Max(Call->MayBeUndoneUntilSeconds, Record.MayLandUntilSeconds);
 		}
 		Record.Settings.Add(FSetting{Order.Turn, Call, true});
+		// A later send sets the thing now: what an earlier one owes to set it again no longer matters.
+		Services->Api->GetOwed()->Forget(AgainThing(Thing));
 	}
-	if (FUnsaid* const Going = bAgain ? nullptr : Unsaid.Find(Order.Turn))
+	if (FUnsaid* const Going = Unsaid.Find(Order.Turn))
 	{
 		Going->Placement = Call;
+		Going->Label = Order.Target.Label;
 	}
 	StartCall();
 }
 
-void FZizevaSend::EndPlacement(const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded, bool bAgain, const FConnectCallCore& Call, bool bOk,
+void FZizevaSend::EndPlacement(const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded, const FConnectCallCore& Call, bool bOk,
 	const FZizevaProtoError& Error, const FZizevaSendTarget& PlacedOn)
 {
+	if (bShutDown)
+	{
+		// Ended by the shut-down, which releases what it uploaded.
+		return;
+	}
 	const FString Thing = ThingKey(Order);
 	const EPlacementEnd End = ReadPlacementEnd(bOk, Call, !Thing.IsEmpty() && IsOvertaken(Thing, Order.Turn));
 	FThing* const Record = Thing.IsEmpty() ? nullptr : Things.Find(Thing);
@@ -722,96 +747,82 @@ void FZizevaSend::EndPlacement(const FZizevaSendOrder& Order, const FZizevaSendI
 			});
 		if (Call.MayLandLate())
 		{
-			Record->MayLandUntilSeconds = FMath::Max(Record->MayLandUntilSeconds, Call.GetLatestSendSeconds() + FConnectCallCore::MayLandWithinSeconds);
+			const double Until = Call.GetLatestSendSeconds() + FConnectCallCore::MayLandWithinSeconds;
+			Record->MayLandUntilSeconds = FMath::Max(Record->MayLandUntilSeconds, Until);
+			double& PictureUntil = Record->MayLand.FindOrAdd(Image.ResourceId, 0.0);
+			PictureUntil = FMath::Max(PictureUntil, Until);
 		}
 	}
 	const FString Why = bOk ? FString() : PlacementFailureText(Error, Call);
-	if (bAgain)
-	{
-		// Said only when it may have left the earlier send's picture there.
-		if (!bOk && !IsSessionOf(Order))
-		{
-			ReportNotPlacedAgain(Order);
-		}
-		else if (End == EPlacementEnd::NotPlaced || End == EPlacementEnd::NotConfirmed)
-		{
-			UE_LOG(LogZizevaSend, Warning, TEXT("The placement on %s after an earlier send that may have landed late did not go through: %s"), *Order.Target.Label, *ZizevaOutsideText::OneLine(Why));
-			ZizevaNotifications::ShowError(FText::Format(LOCTEXT("SendMayBeUndone", "Send to {0} is not confirmed: an earlier send to it had no answer and may have landed after it. Send it again to be sure."),
-				FText::FromString(Order.Target.Label)));
-		}
-		return;
-	}
 	FZizevaSendOrder Reported = Order;
 	Reported.Target = PlacedOn;
 	ReportPlacement(*this, End, Why, Uploaded, Reported);
 	Unsaid.Remove(Order.Turn);
-	if (End != EPlacementEnd::Placed || Record == nullptr || !Call.bMayBeUndone || Call.MayBeUndoneUntilSeconds <= 0.0)
+	if (End != EPlacementEnd::Placed || Record == nullptr || !Call.bMayBeUndone || Call.MayBeUndoneUntilSeconds <= FPlatformTime::Seconds())
 	{
 		return;
 	}
-	// An earlier placement of the thing that had no answer of the service's may be carried out after this one: this one
-	// goes once more when that can no longer land, unless a later send has set the thing by then.
-	const double Delay = FMath::Max(Call.MayBeUndoneUntilSeconds - FPlatformTime::Seconds(), 0.0);
-	UE_LOG(LogZizevaSend, Log, TEXT("Placing on %s again in %.0f s, once an earlier send to it without an answer can no longer land"), *Order.Target.Label, Delay);
-	FTSTicker::RemoveTicker(Record->Again);
-	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
-	Record->Again = FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaPlaceAgain"), static_cast<float>(Delay), [WeakSend, Thing, Order, Image, Uploaded](float)
+	OwePlaceAgain(Order, Image, *Record, Call.MayBeUndoneUntilSeconds);
+}
+
+FString FZizevaSend::AgainThing(const FString& Thing)
+{
+	return TEXT("set again|") + Thing;
+}
+
+void FZizevaSend::OwePlaceAgain(const FZizevaSendOrder& Order, const FZizevaSendImage& Image, const FThing& Record, double UntilSeconds)
+{
+	if (!HasApi())
+	{
+		return;
+	}
+	// An earlier placement of the thing that had no answer of the service's may be carried out after this one: this one is
+	// owed once more when that can no longer land, as the user who sent it, unless a later send has set the thing by then.
+	// A scene is read first, and set again only while it shows what such an earlier send set.
+	const double Now = FPlatformTime::Seconds();
+	const FString Thing = ThingKey(Order);
+	FZizevaOwedWord Word;
+	Word.Thing = AgainThing(Thing);
+	Word.UserId = Order.UserId;
+	Word.NotBefore = FDateTime::UtcNow() + FTimespan::FromSeconds(UntilSeconds - Now);
+	Word.What = FString::Printf(TEXT("picture of %s"), *Order.Target.Label);
+	for (const TPair<FString, double>& Earlier : Record.MayLand)
+	{
+		if (Earlier.Value > Now && !Earlier.Key.Equals(Image.ResourceId, ESearchCase::CaseSensitive))
 		{
-			if (const TSharedPtr<FZizevaSend> This = WeakSend.Pin())
-			{
-				This->PlaceAgain(Thing, Order, Image, Uploaded);
-			}
-			return false;
-		});
-}
-
-void FZizevaSend::PlaceAgain(const FString& Thing, const FZizevaSendOrder& Order, const FZizevaSendImage& Image, int32 Uploaded)
-{
-	FThing* const Waited = Things.Find(Thing);
-	if (Waited != nullptr)
-	{
-		Waited->Again.Reset();
+			Word.Undoers.Add(Earlier.Key);
+		}
 	}
-	if (!HasApi() || IsOvertaken(Thing, Order.Turn))
+	if (Order.Target.Kind == EZizevaSendTargetKind::Scene)
 	{
-		return;
+		Word.Call = EZizevaOwedCall::SetSceneAgain;
+		Word.Request = SceneRequest(Order, Image).ToJson();
 	}
-	if (!Order.UserId.IsEmpty() && Services->IsSignedIn() && Services->UserId.IsEmpty() && Waited != nullptr)
+	else
 	{
-		// A new sign-in whose user is not known yet may be the order's user's: asked again a second later.
-		const TWeakPtr<FZizevaSend> WeakSend = AsShared();
-		Waited->Again = FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaPlaceAgain"), 1.0f, [WeakSend, Thing, Order, Image, Uploaded](float)
-			{
-				if (const TSharedPtr<FZizevaSend> This = WeakSend.Pin())
-				{
-					This->PlaceAgain(Thing, Order, Image, Uploaded);
-				}
-				return false;
-			});
-		return;
+		Word.Call = EZizevaOwedCall::SetPanelAgain;
+		Word.Request = DocumentRequest(Order, Image).ToJson();
 	}
-	if (!IsSessionOf(Order))
+	FZizevaOwedHooks Hooks;
+	const TWeakPtr<FZizevaSend> WeakSend = AsShared();
+	Hooks.BeforeStart = [WeakSend, Thing, Turn = Order.Turn](const TSharedRef<FConnectCallCore>& Call)
 	{
-		// Only the user who sent it may set the place again; another user's sign-in is no word on it.
-		UE_LOG(LogZizevaSend, Log, TEXT("Not placing on %s again: the sign-in of the user who sent it has ended"), *Order.Target.Label);
-		ReportNotPlacedAgain(Order);
-		return;
-	}
-	Place(Order, Image, Uploaded, true);
-}
-
-bool FZizevaSend::IsSessionOf(const FZizevaSendOrder& Order) const
-{
-	return Services && (Order.UserId.IsEmpty() ? Services->IsSignedIn() : Services->IsSignedInAs(Order.UserId));
-}
-
-void FZizevaSend::ReportNotPlacedAgain(const FZizevaSendOrder& Order) const
-{
-	const bool bOtherUser = Services && Services->IsSignedIn();
-	ZizevaNotifications::ShowError(FText::Format(bOtherUser
-		? LOCTEXT("NotPlacedAgainOtherUser", "{0} may show the picture of an earlier send, which had no answer and may have landed after yours: yours was not placed again, as another user signed in. Send it again to be sure.")
-		: LOCTEXT("NotPlacedAgainSignedOut", "{0} may show the picture of an earlier send, which had no answer and may have landed after yours: yours was not placed again, as you signed out. Send it again to be sure."),
-		FText::FromString(Order.Target.Label)));
+		// While the send component lives, a later send to the thing goes after it, as after any placement of it.
+		if (const TSharedPtr<FZizevaSend> This = WeakSend.Pin())
+		{
+			This->Things.FindOrAdd(Thing).Settings.Add(FSetting{Turn, Call, true});
+		}
+	};
+	Hooks.Said = [Label = Order.Target.Label](const FConnectCallCore& Call, bool bOk, const FZizevaProtoError& Error, bool bAnswered)
+	{
+		if (!bOk)
+		{
+			UE_LOG(LogZizevaSend, Warning, TEXT("The placement on %s after an earlier send that may have landed late did not go through: %s"), *Label,
+				*ZizevaOutsideText::OneLine(Error.ToString()));
+		}
+	};
+	UE_LOG(LogZizevaSend, Log, TEXT("Placing on %s again in %.0f s, once an earlier send to it without an answer can no longer land"), *Order.Target.Label, UntilSeconds - Now);
+	Services->Api->GetOwed()->Owe(MoveTemp(Word), Order.SignIn, MoveTemp(Hooks));
 }
 
 void FZizevaSend::ReportSendResult(bool bOk, const FString& Error, const FZizevaSendOrder& Order)

@@ -129,6 +129,9 @@ export function install(service) {
       sequenceId: scene.sequenceId,
       refined: scene.refined,
       position: scene.position,
+      // The picture it shows, as a read gives it.
+      resourceId: scene.resourceId ?? "",
+      resourceType: scene.resourceType ?? 0,
       binding: scene.binding
         ? {
             host: "unreal",
