@@ -1133,10 +1133,26 @@ namespace ZizevaEditorFaultSearch
 				return Found;
 			}
 
+			/** The carried-out setting of the scene that the service carried out last before Call: what the scene held when
+			 *  Call came. Null when none. */
+			const FCall* LastSetBefore(const FString& SceneId, const FCall& Call) const
+			{
+				const FCall* Last = nullptr;
+				for (const FCall& Other : Calls)
+				{
+					if (&Other != &Call && Other.Method == TEXT("UpdateScene") && Other.bCarriedOut && Other.CarriedOutAt <= Call.CarriedOutAt
+						&& Same(Other.Field(TEXT("sceneId")), SceneId) && (Last == nullptr || Other.CarriedOutAt >= Last->CarriedOutAt))
+					{
+						Last = &Other;
+					}
+				}
+				return Last;
+			}
+
 			// 8: a change the user made on the web is undone by nothing the editor sent afterwards for what the user did
 			// before it: a scene the web set is placed again by no placement, sent after the change, of a send the user
-			// made before it whose picture the service had placed already (its "once more"); a board keeps every item the
-			// web put on it. A send's first placement is the user's word, whenever it goes: one the editor held behind an
+			// made before it whose picture the service had placed already (its "once more"), while the scene still held what
+			// the web set (not an older send's picture that landed late over it); a board keeps every item the web put on it. A send's first placement is the user's word, whenever it goes: one the editor held behind an
 			// earlier send to the same scene lands in the order the service takes it, as any slow send's does.
 			void JudgeWebChanges()
 			{
@@ -1164,7 +1180,7 @@ namespace ZizevaEditorFaultSearch
 								{
 									return Placement != &Call && Placement->bCarriedOut && Placement->At < Call.At && Placement->CarriedOutAt <= Web.CarriedOutAt;
 								});
-							if (Earlier != nullptr)
+							if (Earlier != nullptr && LastSetBefore(SceneId, Call) == &Web)
 							{
 								Add(8, FString::Printf(TEXT("scene %s, which the web set at %s, was placed again at %s with the picture of send #%d (made at %s, before the web's change; placed once more, its first placement sent at %s)"),
 									*SceneId, *Secs(Web.CarriedOutAt), *Secs(Call.At), Send->Number, *Secs(Send->StartedAt), *Secs((*Earlier)->At)));

@@ -63,7 +63,6 @@ namespace
 		{7053, "the release after a held claim that landed after the sign-out's release is not sent, for want of a sign-in", true},
 		{7059, "a release answered unavailable before another user's sign-in never goes again as its user; that user's claims are granted in the first user's name", true},
 		{117, "a send whose placement was held past its deadline places its picture once more over the scene the user changed on the web since", true, 2},
-		{133, "a send whose placement was held past its deadline places its picture once more over the scene the user changed on the web since", true, 2},
 	};
 
 	std::string Str(const FString& Text)

@@ -172,6 +172,8 @@ TEST(EditorFaultJudge, AWebChangeIsUndoneByNothingTheEditorSendsAfterIt)
 		{"a later send of the user's", {Call(TEXT("UpdateScene"), Placement(TEXT("res_b")), 11000, 11000)}, TEXT("res_b"), 10.0, 0},
 		{"the send placed once more, not carried out", {Call(TEXT("UpdateScene"), Placement(TEXT("res_a")), 61000, -1)}, TEXT("res_web"), 0.0, 0},
 		{"a later send's first placement, held behind the send until after the change", {Call(TEXT("UpdateScene"), Placement(TEXT("res_b")), 9000, 9000)}, TEXT("res_b"), 3.0, 0},
+		{"placed once more over an older send's picture that landed late over the web's change", {Call(TEXT("UpdateScene"), Placement(TEXT("res_b")), 900, 40000),
+			Call(TEXT("UpdateScene"), Placement(TEXT("res_a")), 61000, 61000)}, TEXT("res_a"), 0.0, 0},
 		{"a later send placed once more after its first placement, held until after the change", {Call(TEXT("UpdateScene"), Placement(TEXT("res_b")), 9000, 9000),
 			Call(TEXT("UpdateScene"), Placement(TEXT("res_b")), 69000, 69000)}, TEXT("res_b"), 3.0, 0},
 	};
