@@ -31,7 +31,7 @@ void FConnectServiceBudget::Refill(double Seconds)
 {
 	if (CountedAtSeconds > 0.0 && Seconds > CountedAtSeconds)
 	{
-		Tokens = FMath::Min(BurstSends, Tokens + (Seconds - CountedAtSeconds) * SendsPerSecond);
+		Tokens = FMath::Min(MostTokens, Tokens + (Seconds - CountedAtSeconds) * SendsPerSecond);
 	}
 	CountedAtSeconds = Seconds;
 }
@@ -39,7 +39,7 @@ void FConnectServiceBudget::Refill(double Seconds)
 double FConnectServiceBudget::TokensNow() const
 {
 	const double Now = FPlatformTime::Seconds();
-	return CountedAtSeconds > 0.0 && Now > CountedAtSeconds ? FMath::Min(BurstSends, Tokens + (Now - CountedAtSeconds) * SendsPerSecond) : Tokens;
+	return CountedAtSeconds > 0.0 && Now > CountedAtSeconds ? FMath::Min(MostTokens, Tokens + (Now - CountedAtSeconds) * SendsPerSecond) : Tokens;
 }
 
 int32 FConnectServiceBudget::NumWaiting() const

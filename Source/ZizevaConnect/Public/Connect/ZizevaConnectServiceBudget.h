@@ -59,6 +59,8 @@ public:
 	double TokensNow() const;
 
 private:
+	friend struct FConnectServiceBudgetTestAccess;
+
 	FConnectServiceBudget() = default;
 
 	/** The tokens gained since they were last counted. */
@@ -67,6 +69,8 @@ private:
 	void SendWaiting();
 	void ArmTicker();
 
+	/** The most the bucket holds (BurstSends; a test that holds another subject apart from the pace may raise it). */
+	double MostTokens = BurstSends;
 	double Tokens = BurstSends;
 	double CountedAtSeconds = 0.0;
 	double TroubleUntilSeconds = 0.0;
