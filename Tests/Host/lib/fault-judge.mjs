@@ -252,6 +252,67 @@ export function judgeSchedules(runs, front, problems) {
   }
 }
 
+// The service's budget (FConnectServiceBudget, docs/host.md): while the service is in trouble every send of the run to it
+// takes a token of one bucket, at most burst at once and perSecond after that, for troubleSeconds after the last answer
+// that said so. reactionMs: how long after such an answer reached the host a call may still be one sent before it.
+export const serviceBudget = { burst: 30, perSecond: 10, troubleSeconds: 30, reactionMs: 300 };
+
+// Whether an answer, as the front saw it go, says that the service is in trouble: too busy (its own resource_exhausted or
+// unavailable, a front's 429), away (a front's page, no answer that reached the host) or refusing the sign-in (its own
+// unauthenticated).
+export function saysInTrouble(entry) {
+  return answerOf(entry) !== "answered" || (entry.delivered && entry.answered === 401);
+}
+
+// 8: over the stretches in which one run alone was calling, from an answer that said the service was in trouble (once it
+// reached the host) to troubleSeconds after the last such answer, the run's calls to the service, every method together,
+// number no more in any second than the budget's burst and a second's worth, and in any ten seconds than its burst and ten
+// seconds' worth (a call more for rounding each). Calls once the run began to sign off are not judged: the exit sends what
+// waits at once.
+export function judgeBudget(runs, front, problems) {
+  const { burst, perSecond, troubleSeconds, reactionMs } = serviceBudget;
+  for (const run of runs.filter((each) => !each.guardKilled)) {
+    const others = runs.filter((each) => each !== run);
+    const until = signOffBeganAt(run);
+    const alone = (at) => at >= run.startedAt && at < until && others.every((other) => at < other.startedAt || at > other.endedAt);
+    const calls = front.passed.filter((entry) => alone(entry.at) && entry.method.includes("Service/"));
+    // The stretches: each begins as the host had a troubled answer (a front's page given, the service's answer delivered; one
+    // the host never had tells it nothing by then, but keeps a stretch going) and ends troubleSeconds after the last.
+    const stretches = [];
+    for (const entry of calls.filter(saysInTrouble).sort((a, b) => a.at - b.at)) {
+      const known = entry.gaveAt ?? entry.deliveredAt;
+      const current = stretches[stretches.length - 1];
+      if (current && entry.at <= current.to) {
+        current.to = Math.max(current.to, entry.at + troubleSeconds * 1000);
+        if (known !== undefined && current.from === Infinity) {
+          current.from = known + reactionMs;
+        }
+        continue;
+      }
+      stretches.push({ from: known !== undefined ? known + reactionMs : Infinity, to: entry.at + troubleSeconds * 1000 });
+    }
+    const found = [];
+    for (const { from, to } of stretches.filter((stretch) => stretch.from < stretch.to)) {
+      const times = calls.map((entry) => entry.at).filter((at) => at >= from && at <= to).sort((a, b) => a - b);
+      for (const seconds of [1, 10]) {
+        const allowed = burst + perSecond * seconds + 1;
+        for (let start = 0, end = 0; start < times.length; start++) {
+          while (end < times.length && times[end] < times[start] + seconds * 1000) {
+            end++;
+          }
+          if (end - start > allowed) {
+            found.push(`${end - start} calls in ${seconds} s from ${((times[start] - run.startedAt) / 1000).toFixed(1)} s in, where the budget allows ${allowed}`);
+            break;
+          }
+        }
+      }
+    }
+    if (found.length > 0) {
+      problems.push({ invariant: 8, text: `the ${run.label} run sent the service more than its budget while the service was in trouble: ${found.slice(0, 2).join("; ")}` });
+    }
+  }
+}
+
 // Each invariant by the words a failure line gives it: they cover every problem the invariant's checks report.
 export const invariantNames = {
   1: "every reference a project holds names a resource the service holds finished",
@@ -261,6 +322,7 @@ export const invariantNames = {
   5: "the next run clears what the earlier run left, or says it could not and keeps it listed",
   6: "no run outlasts its bounds",
   7: "while the service is busy or away for a call, the call goes no more often than its schedule",
+  8: "while the service is busy, away or refuses the sign-in, the run's calls, every method together, keep to its budget",
 };
 
 // A seed's line: "seed N: ok in ..." with what ran and what it drew, or "seed N: FAILED invariant I (its words): [I]

@@ -1,5 +1,6 @@
 // A front before the dev service, as a gateway or load balancer stands before a real one: for the calls of a method it
-// answers an HTML page of its own (a 502, 503, 504 or 429) instead of the service's answer, or cuts the connection,
+// answers an HTML page of its own (a 502, 503, 504 or 429; a 401 or 403 of a front that refuses calls) instead of the
+// service's answer, or cuts the connection,
 // having passed the call on to the service or not.
 //
 // Test control: POST /__dev/front {"method": "zizeva.x.v1.FooService/Bar", "status": 503, "times": n, "skip": n,
@@ -17,7 +18,7 @@ import { readBody } from "../read-body.mjs";
 import { gunzipSync } from "node:zlib";
 import { fromBinary, fromJson, toJson } from "@bufbuild/protobuf";
 
-const pageText = { 429: "Too Many Requests", 502: "Bad Gateway", 503: "Service Unavailable", 504: "Gateway Time-out" };
+const pageText = { 401: "Unauthorized", 403: "Forbidden", 429: "Too Many Requests", 502: "Bad Gateway", 503: "Service Unavailable", 504: "Gateway Time-out" };
 
 // A front's own page of status, as {contentType, body}: the HTML page it answers here, or with json a JSON body with a
 // code of the front's own (a number, not the protocol's error), as some gateways answer. The host's checks answer the
