@@ -152,12 +152,19 @@ function schedules() {
     { name: "calls while a second run calls too are left alone", second: [2, 30],
       calls: callsOf("UpdatePresence", every(3, 13, 0.2), { answered: 503 }) },
   ];
+  judgeCases(judgeSchedules, 7, cases);
+}
+
+// Each case's calls as the front saw them, judged by one invariant's reading (judge): a case with fails finds one problem
+// of that invariant, whose words it matches; one without holds. lines: the first run's report; second: a second run's
+// start and end.
+function judgeCases(judge, invariant, cases) {
   for (const { name, calls, fails, lines = [], second } of cases) {
     const runs = [runOf("first", -1, 200, lines), ...(second ? [runOf("second", ...second)] : [])];
     const problems = [];
-    judgeSchedules(runs, { passed: calls.sort((a, b) => a.at - b.at) }, problems);
+    judge(runs, { passed: calls.sort((a, b) => a.at - b.at) }, problems);
     const text = problems.map((problem) => problem.text).join("; ");
-    check(name, fails ? problems.length === 1 && problems[0].invariant === 7 && fails.test(text) : problems.length === 0, text || "it held");
+    check(name, fails ? problems.length === 1 && problems[0].invariant === invariant && fails.test(text) : problems.length === 0, text || "it held");
   }
 }
 
@@ -184,13 +191,7 @@ function budget() {
     { name: "what the sign-off sends at once is not judged", lines: [["  none arrived within 3 s", 5]],
       calls: [...callsOf("FinalizeUploads", [0, 1, 2], busy), ...callsOf("DeleteResource", every(5.1, 5.5, 0.002))] },
   ];
-  for (const { name, calls, fails, lines = [], second } of cases) {
-    const runs = [runOf("first", -1, 200, lines), ...(second ? [runOf("second", ...second)] : [])];
-    const problems = [];
-    judgeBudget(runs, { passed: calls.sort((a, b) => a.at - b.at) }, problems);
-    const text = problems.map((problem) => problem.text).join("; ");
-    check(name, fails ? problems.length === 1 && problems[0].invariant === 8 && fails.test(text) : problems.length === 0, text || "it held");
-  }
+  judgeCases(judgeBudget, 8, cases);
 }
 
 function uploads() {

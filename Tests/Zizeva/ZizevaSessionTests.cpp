@@ -60,6 +60,36 @@ namespace
 		Context.bWillRetry = bWillRetry;
 		return Context;
 	}
+
+	/** A call with the session's retry policy and bearer token over the fake HTTP layer, started again by a caller that
+	 *  rides out its ends, as the host's steps do: its latest call, their results, the attempts the test answered, and
+	 *  when it is started again (-1: not yet due). */
+	struct FSessionCallSlot
+	{
+		using FCall = ConnectCallTest::TFakeHttpCall<FZizevaCommonV1PageRequest, FZizevaCommonV1PageInfo>;
+
+		TSharedPtr<FCall> Call;
+		int32 Answered = 0;
+		TArray<TProtoResult<FZizevaCommonV1PageInfo>> Results;
+		double StartAt = -1.0;
+		int32 Started = 0;
+
+		/** Starts a new call of Path (of its Page) on Transport. */
+		void Start(const TSharedRef<FConnectTransport>& Transport, FZizevaSession& Session, const TCHAR* Path, int32 Page = 0)
+		{
+			FZizevaCommonV1PageRequest Request;
+			Request.Page = Page;
+			Call = MakeShared<FCall>(Transport, Path, MoveTemp(Request), MakeShared<TMap<FString, FString>>(), false, MakeShared<FConnectInterceptorList>());
+			Call->RetrySource = EConnectRetrySource::ClientDefault;
+			Call->RetryPolicy = Session.MakeRetryPolicy();
+			Call->Interceptors.Add(Session.GetAuthInterceptor());
+			Call->OnComplete.AddLambda([this](TProtoResult<FZizevaCommonV1PageInfo> Result) { Results.Add(MoveTemp(Result)); });
+			Answered = 0;
+			StartAt = -1.0;
+			++Started;
+			Call->Start();
+		}
+	};
 }
 
 TEST_F(ZizevaSession, FreshSessionIsSignedOutAndInert)
@@ -605,7 +635,6 @@ TEST_F(ZizevaSession, CallsRefusedForTheirTokenShareOneNewSignInOnTheSessionsBac
 	// Several calls refused for a token the service forgot, and the new sign-in away for 12 s: the calls that end on
 	// the service away are sent again 1 s later, as the host's steps send theirs. The session signs in on its one
 	// backoff for all of them, and each goes again with the new pair once a sign-in gets through.
-	using FCall = ConnectCallTest::TFakeHttpCall<FZizevaCommonV1PageRequest, FZizevaCommonV1PageInfo>;
 	struct FCase
 	{
 		const char* Name;
@@ -638,28 +667,10 @@ TEST_F(ZizevaSession, CallsRefusedForTheirTokenShareOneNewSignInOnTheSessionsBac
 		const int32 SignInsBefore = SignIns();
 
 		const TSharedRef<FConnectTransport> Transport = FConnectTransport::Create(TEXT("http://127.0.0.1:9"));
-		struct FSlot
-		{
-			TSharedPtr<FCall> Call;
-			int32 Answered = 0;
-			TArray<TProtoResult<FZizevaCommonV1PageInfo>> Results;
-			double StartAt = 0.0;
-			int32 Started = 0;
-		};
+		using FSlot = FSessionCallSlot;
 		TArray<FSlot> Slots;
 		Slots.SetNum(Calls);
-		const auto Start = [&](FSlot& Slot)
-		{
-			Slot.Call = MakeShared<FCall>(Transport, TEXT("/zizeva.projects.v1.ProjectsService/ListProjects"), FZizevaCommonV1PageRequest(), MakeShared<TMap<FString, FString>>(), false, MakeShared<FConnectInterceptorList>());
-			Slot.Call->RetrySource = EConnectRetrySource::ClientDefault;
-			Slot.Call->RetryPolicy = Signed->MakeRetryPolicy();
-			Slot.Call->Interceptors.Add(Signed->GetAuthInterceptor());
-			Slot.Call->OnComplete.AddLambda([&Slot](TProtoResult<FZizevaCommonV1PageInfo> Result) { Slot.Results.Add(MoveTemp(Result)); });
-			Slot.Answered = 0;
-			Slot.StartAt = -1.0;
-			++Slot.Started;
-			Slot.Call->Start();
-		};
+		const auto Start = [&](FSlot& Slot) { Slot.Start(Transport, *Signed, TEXT("/zizeva.projects.v1.ProjectsService/ListProjects")); };
 		for (FSlot& Slot : Slots)
 		{
 			Start(Slot);
@@ -743,7 +754,6 @@ TEST_F(ZizevaSession, CallsRefusedForTheirTokenShareOneNewSignInOnTheSessionsBac
 // page in the service's place asks for no sign-in at all.
 TEST_F(ZizevaSession, ARefusedFreshTokenIsRiddenOutOnTheBackoffAFewTimesThenTheSignInIsRefused)
 {
-	using FCall = ConnectCallTest::TFakeHttpCall<FZizevaCommonV1PageRequest, FZizevaCommonV1PageInfo>;
 	struct FCase
 	{
 		const char* Name;
@@ -775,30 +785,10 @@ TEST_F(ZizevaSession, ARefusedFreshTokenIsRiddenOutOnTheBackoffAFewTimesThenTheS
 		ASSERT_TRUE(Signed->HasTokens());
 
 		const TSharedRef<FConnectTransport> Transport = FConnectTransport::Create(TEXT("http://127.0.0.1:9"));
-		struct FSlot
-		{
-			TSharedPtr<FCall> Call;
-			int32 Answered = 0;
-			TArray<TProtoResult<FZizevaCommonV1PageInfo>> Results;
-			double StartAt = -1.0;
-			int32 Started = 0;
-		};
+		using FSlot = FSessionCallSlot;
 		TArray<FSlot> Slots;
 		Slots.SetNum(Calls);
-		const auto Start = [&](FSlot& Slot, int32 Page)
-		{
-			FZizevaCommonV1PageRequest Request;
-			Request.Page = Page;
-			Slot.Call = MakeShared<FCall>(Transport, TEXT("/zizeva.users.v1.UsersService/GetMe"), MoveTemp(Request), MakeShared<TMap<FString, FString>>(), false, MakeShared<FConnectInterceptorList>());
-			Slot.Call->RetrySource = EConnectRetrySource::ClientDefault;
-			Slot.Call->RetryPolicy = Signed->MakeRetryPolicy();
-			Slot.Call->Interceptors.Add(Signed->GetAuthInterceptor());
-			Slot.Call->OnComplete.AddLambda([&Slot](TProtoResult<FZizevaCommonV1PageInfo> Result) { Slot.Results.Add(MoveTemp(Result)); });
-			Slot.Answered = 0;
-			Slot.StartAt = -1.0;
-			++Slot.Started;
-			Slot.Call->Start();
-		};
+		const auto Start = [&](FSlot& Slot, int32 Page) { Slot.Start(Transport, *Signed, TEXT("/zizeva.users.v1.UsersService/GetMe"), Page); };
 		for (int32 Index = 0; Index < Calls; ++Index)
 		{
 			Start(Slots[Index], Index);
