@@ -36,12 +36,6 @@ void FConnectServiceBudget::Refill(double Seconds)
 	CountedAtSeconds = Seconds;
 }
 
-double FConnectServiceBudget::TokensNow() const
-{
-	const double Now = FPlatformTime::Seconds();
-	return CountedAtSeconds > 0.0 && Now > CountedAtSeconds ? FMath::Min(MostTokens, Tokens + (Now - CountedAtSeconds) * SendsPerSecond) : Tokens;
-}
-
 int32 FConnectServiceBudget::NumWaiting() const
 {
 	int32 Count = 0;

@@ -55,9 +55,6 @@ public:
 	/** The sends that wait for a token now. */
 	int32 NumWaiting() const;
 
-	/** The tokens the bucket holds now. */
-	double TokensNow() const;
-
 private:
 	friend struct FConnectServiceBudgetTestAccess;
 
