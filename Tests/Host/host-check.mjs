@@ -3637,9 +3637,9 @@ async function checkKept() {
     }
   };
   // A finalisation the service holds past the plugin's 30 s for it and then carries out, while deletions take it seconds
-  // and the sync's CreateUploads are answered late: the lookup at the deadline finds the uploads unfinished, and no
-  // deletion goes while that finalisation may still land. The sync's retry is answered with the resources it finished,
-  // and uses them: every scene refers to a resource the service holds finished.
+  // and the sync's CreateUploads are answered late: the sync's retry finalises the uploads again (the service finishes
+  // them, or answers with what the held finalisation finished), and no deletion goes while that finalisation may still
+  // land: every scene refers to a resource the service holds finished.
   const heldPastItsDeadline = async () => {
     const name = "the first FinalizeUploads held 31 s and carried out, deletions taking 3 s, CreateUploads answered 3 s late";
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
@@ -3651,8 +3651,10 @@ async function checkKept() {
       const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], env, () => "", { killAfter: workSeconds(150) });
       expect(run.code === 0 && last(run).startsWith("Done: "), `${name}: the run is not done (${run.code ?? run.signal}):${report(run)}`);
       const calls = await (await fetch(`${baseUrl}/__dev/calls`)).json();
-      expect(calls.some((call) => call.method === "zizeva.resources.v1.ResourcesService/GetResource"),
-        `${name}: the run never looked up what its held finalisation may finish (the check needs it to):${report(run)}`);
+      const finalizes = calls.filter((call) => call.method === finalizeUploads);
+      const held = finalizes[0]?.request?.resourceIds ?? [];
+      expect(finalizes.slice(1).some((call) => (call.request?.resourceIds ?? []).some((id) => held.includes(id))),
+        `${name}: the run's retry never finalised again what its held finalisation may finish (the check needs it to):${report(run)}`);
       // Deletions sent late would land now.
       await pause(4000);
       const { refs, missing } = await sceneReferences(baseUrl, projectOf(run));

@@ -1255,6 +1255,15 @@ TEST_F(ZizevaSession, RealtimeTokenSupply)
 	EXPECT_EQ(Tokens, TArray<FString>({TEXT("")}));
 	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 2);
 
+	// A front's 401 page in the service's place says nothing of the token: empty, no refresh.
+	Tokens.Reset();
+	Supplier(Consumer);
+	TProtoResult<FZizevaAuthV1RealtimeTokenResponse> FrontsPage = Failed<FZizevaAuthV1RealtimeTokenResponse>(16, TEXT("HTTP 401"));
+	FrontsPage.Error().HttpStatus = 401;
+	Fake.AnswerRealtime(FrontsPage);
+	EXPECT_EQ(Tokens, TArray<FString>({TEXT("")}));
+	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 2);
+
 	// Pair replaced while the call was in flight: one retry with the new token, no refresh.
 	Tokens.Reset();
 	Supplier(Consumer);

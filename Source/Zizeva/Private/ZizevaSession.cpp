@@ -942,7 +942,8 @@ void FZizevaSession::RequestRealtimeToken(TFunction<void(const FString&)> OnToke
 				return;
 			}
 			TSharedPtr<FZizevaSession> Session = WeakSession.Pin();
-			if (bMayRefresh && Session.IsValid() && Result.Error().GetConnectCode() == EZizevaConnectCode::Unauthenticated)
+			// Only the service's own refusal speaks of the token: a front's 401 page in its place asks for no new sign-in.
+			if (bMayRefresh && Session.IsValid() && FConnectAnswers::IsRefusal(Result.Error()) && Result.Error().GetConnectCode() == EZizevaConnectCode::Unauthenticated)
 			{
 				if (Session->PairGeneration == SentGeneration)
 				{
