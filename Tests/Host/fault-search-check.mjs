@@ -124,6 +124,16 @@ function schedules() {
           ...(finalised ? callsOf("FinalizeUploads", [31.6], finalised) : [])],
         fails: finalised === busy ? /CreateUploads: \d+ more send\(s\)/ : undefined,
       })),
+    // An attempt whose finalisations come spread over seconds (its pictures captured late on a busy machine, its sends
+    // paced by the service's budget), each of its own pictures, is one attempt; the next finalises them again.
+    ...[[1, "hold"], [0.3, "go more often than its backoff"]].map(([scale, what]) => {
+      const spread = [0, 0.7, 1.4, 2.1, 2.8];
+      const starts = [0, 3.8, 5.9, 10, 18.1, 34.2].map((second) => second * scale);
+      const seconds = starts.flatMap((start, attempt) => spread.map((offset) => (attempt === 0 ? start + offset * scale : start + spread.indexOf(offset) * 0.013)));
+      return { name: `the sync's attempts whose first finalisations come spread over seconds, while FinalizeUploads is busy, ${what}`,
+        calls: callsOf("FinalizeUploads", seconds, { ...busy, words: (second) => `batch ${seconds.indexOf(second) % spread.length}` }),
+        fails: scale < 1 ? /FinalizeUploads: \d+ more send\(s\)/ : undefined };
+    }),
     { name: "the sync's attempts as soon as the line is back, while a front answers FinalizeUploads, are left alone",
       calls: callsOf("FinalizeUploads", attempts(every(0, 20, 0.6), 3), away) },
     { name: "the sync's attempts 1 s apart while the service answers FinalizeUploads busy and a front answers it too",

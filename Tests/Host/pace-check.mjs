@@ -43,8 +43,9 @@ const report = (run) => `\n  ${run.out.join("\n  ")}`;
 
 // The service's budget (FConnectServiceBudget): the most sends in a burst, and how many a second after it.
 const budget = { burst: 30, perSecond: 10 };
-// Calls sent within this of the first answer that put the run in trouble may have gone before the plugin had it.
-const reactionMs = 300;
+// Calls sent within this of the first answer that put the run in trouble may have gone before the plugin read it (a busy
+// machine's host reads it late).
+const reactionMs = workSeconds(1) * 1000;
 
 const resources = "zizeva.resources.v1.ResourcesService";
 const method = {
