@@ -19,6 +19,7 @@
 #include "ZizevaEditorServices.h"
 #include "ZizevaRealtime.h"
 #include "ZizevaSequenceLease.h"
+#include "ZizevaSession.h"
 #include "zizeva/hosts/v1/ZizevaHostsV1Commands.h"
 
 #include <cstdio>
@@ -726,7 +727,9 @@ void FHostJob::Fail(const FString& Reason)
 	{
 		return;
 	}
-	FailReason = Reason.IsEmpty() ? FString(TEXT("unknown failure")) : Reason;
+	// A service that refused the token of each new sign-in fails whatever call the run waited on: that is the run's cause.
+	const FString Refusal = Services->Session.IsValid() ? Services->Session->GetSignInRefusal() : FString();
+	FailReason = !Refusal.IsEmpty() ? FString::Printf(TEXT("%s; run again later"), *Refusal) : Reason.IsEmpty() ? FString(TEXT("unknown failure")) : Reason;
 	// What the run may have made unseen is named: the run stops before it could find it and remove it.
 	const FString Unseen = UnseenProjectNote();
 	if (!Unseen.IsEmpty())
@@ -796,6 +799,13 @@ bool FHostJob::HandleTick(float DeltaTime)
 		return true;
 	}
 	const double Now = FPlatformTime::Seconds();
+	if (!bSigningOff && Services->Session.IsValid() && !Services->Session->GetSignInRefusal().IsEmpty())
+	{
+		// Whatever the step waits on, nothing it sends will be taken.
+		Wait.Reset();
+		Fail(Services->Session->GetSignInRefusal());
+		return true;
+	}
 	if (Wait->bOnRealtime)
 	{
 		if (!RealtimeTokenRefused.IsEmpty())

@@ -243,11 +243,12 @@ FString FHostJob::SignInDeadEnd(const FHostCallWatcher::FAttempt& Attempt)
 	}
 	if (Status != 0)
 	{
-		// A server error, an unreachable upstream, a request timeout and too many requests pass. The 5xx that say the
-		// server does not do what was asked (501 from a plain web server, 505, 506, 508, 510, 511 from a captive
-		// portal) and the other refusals of the request are no Zizeva API's; waiting does not change them.
+		// A server error, an unreachable upstream, a request timeout and too many requests pass, and so does a front's 401
+		// or 403 in the service's place, which is no word of the service's on the key (asked again, as after no answer).
+		// The 5xx that say the server does not do what was asked (501 from a plain web server, 505, 506, 508, 510, 511
+		// from a captive portal) and the other refusals of the request are no Zizeva API's; waiting does not change them.
 		const bool bServerSaysNo = Status == 501 || Status == 505 || Status == 506 || Status == 508 || Status == 510 || Status == 511;
-		const bool bMayPass = (Status >= 500 && !bServerSaysNo) || Status == 408 || Status == 429;
+		const bool bMayPass = (Status >= 500 && !bServerSaysNo) || Status == 408 || Status == 429 || Status == 401 || Status == 403;
 		return bMayPass ? FString() : FString::Printf(TEXT("HTTP %d, %s"), Status, *Type);
 	}
 	const EZizevaConnectCode Code = Error.GetConnectCode();

@@ -55,13 +55,16 @@ namespace
 		{"HTTP 507", false, EZizevaConnectCode::Unknown, TEXT("HTTP 507"), TEXT("text/plain"), 507, ""},
 		{"HTTP 404, no body", false, EZizevaConnectCode::Unimplemented, TEXT("HTTP 404"), TEXT(""), 404, "HTTP 404, no Content-Type"},
 		{"HTTP 405, a page", false, EZizevaConnectCode::Unknown, TEXT("HTTP 405"), TEXT("text/html"), 405, "HTTP 405, text/html"},
-		{"HTTP 401 without the protocol's error", false, EZizevaConnectCode::Unauthenticated, TEXT("HTTP 401"), TEXT("text/plain"), 401, "HTTP 401, text/plain"},
+		// A front's 401 or 403 in the service's place is no word of the service's on the key: asked again, as after no answer.
+		{"HTTP 401 without the protocol's error", false, EZizevaConnectCode::Unauthenticated, TEXT("HTTP 401"), TEXT("text/plain"), 401, ""},
+		{"HTTP 403 without the protocol's error, a page", false, EZizevaConnectCode::PermissionDenied, TEXT("HTTP 403"), TEXT("text/html"), 403, ""},
 		{"HTTP 404 with a JSON body of another API", false, EZizevaConnectCode::Unimplemented, TEXT(""), TEXT("application/json"), 404, "HTTP 404, application/json"},
 		// A front's JSON page with a code of its own, or none, is judged by its status as any other page of the front's.
 		{"HTTP 503, a gateway's JSON with a number code", false, EZizevaConnectCode::Unavailable, TEXT("no healthy upstream"), TEXT("application/json"), 503, ""},
 		{"HTTP 504, a gateway's JSON with a name of its own", false, EZizevaConnectCode::Unavailable, TEXT("timed out"), TEXT("application/json"), 504, ""},
 		{"HTTP 405, a gateway's JSON with a number code", false, EZizevaConnectCode::Unknown, TEXT("Method Not Allowed"), TEXT("application/json"), 405, "HTTP 405, application/json"},
-		{"HTTP 401, a gateway's JSON without a code", false, EZizevaConnectCode::Unauthenticated, TEXT("Unauthorized"), TEXT("application/json"), 401, "HTTP 401, application/json"},
+		{"HTTP 401, a gateway's JSON without a code", false, EZizevaConnectCode::Unauthenticated, TEXT("Unauthorized"), TEXT("application/json"), 401, ""},
+		{"HTTP 400, a gateway's JSON without a code", false, EZizevaConnectCode::Internal, TEXT("Bad Request"), TEXT("application/json"), 400, "HTTP 400, application/json"},
 		{"the protocol's not_found", false, EZizevaConnectCode::NotFound, TEXT("no such procedure"), TEXT("application/json"), 0, "not_found: no such procedure"},
 		{"the protocol's unimplemented", false, EZizevaConnectCode::Unimplemented, TEXT("zizeva.auth.v1.AuthService/ExchangeApiKey is not implemented"), TEXT("application/json"), 0,
 			"unimplemented: zizeva.auth.v1.AuthService/ExchangeApiKey is not implemented"},

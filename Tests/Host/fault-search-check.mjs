@@ -1,11 +1,14 @@
 // The fault search's own readings held to small cases, without a host or a dev service:
 //
-//   node fault-search-check.mjs plans|schedules|uploads|words|front
+//   node fault-search-check.mjs plans|schedules|budget|uploads|words|front
 //
 // plans: the seeds that are tests of their own (Tests/Host/CMakeLists.txt) draw the plans they found their faults with;
 // the latest draws reach past every bound docs/host.md gives a run, a front's pages on FinalizeUploads for a spell among
 // the first few dozen seeds, and as many runs that wait past the finalisation's 60 s as runs that end first; every key
 // lies in its marker's span.
+// budget: the budget invariant on calls as the front saw them: a storm of lookups, and of sign-ins and calls again, while
+// the service is in trouble; what it leaves alone (calls at the budget's pace, a burst sent before the trouble reached the
+// host, calls once the trouble's time is over, a second run, the sign-off).
 // schedules: the calls-per-second invariant on calls as the front saw them: the sync's attempts cut short while the
 // service is busy, a step's resends, a release's; what it leaves alone (a send of a step's own, the sync and a release
 // while the service is away, the sign-off, a second run beside the first).
@@ -22,7 +25,7 @@ import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import http from "node:http";
 import { assumedBounds, describePlan, methods, planOf } from "./lib/fault-plan.mjs";
-import { commandLine, invariantNames, judgeSchedules, riddenOutNamedAsFailure, seedLine, surplusUploadsOf, undeliveredOf } from "./lib/fault-judge.mjs";
+import { commandLine, invariantNames, judgeBudget, judgeSchedules, riddenOutNamedAsFailure, seedLine, serviceBudget, surplusUploadsOf, undeliveredOf } from "./lib/fault-judge.mjs";
 import { startFront } from "./lib/host-run.mjs";
 import { signOffOf } from "./lib/report-words.mjs";
 
@@ -46,10 +49,22 @@ function plans() {
   const changed = Object.entries(found).filter(([seed, digest]) => planDigest(planOf(Number(seed), 1)) !== digest).map(([seed]) => seed);
   check("the seeds that found faults draw their plans by version 1 of the draws", changed.length === 0, `seeds ${changed.join(", ")} draw other plans`);
   // And those of version 2: a change to its draws is a version of its own.
-  const foundBySecond = { 22: "cb699de7dd6b7aaa", 35: "2182e9ac19850842" };
+  const foundBySecond = { 22: "cb699de7dd6b7aaa", 35: "2182e9ac19850842", 6129: "02a59c99c1ba74bc", 3264: "a646e13c5c800b3b" };
   const changedSecond = Object.entries(foundBySecond).filter(([seed, digest]) => planDigest(planOf(Number(seed), 2)) !== digest).map(([seed]) => seed);
   check("the seeds that found faults draw their plans by version 2 of the draws", changedSecond.length === 0, `seeds ${changedSecond.join(", ")} draw other plans`);
   check("a seed draws one plan", planDigest(planOf(4242)) === planDigest(planOf(4242)) && planDigest(planOf(4242)) !== planDigest(planOf(4243)));
+  // Version 3 draws version 2's plan, and then the refusals of the sign-in: the service's own unauthenticated and a front's
+  // 401 and 403 pages, on many calls, the user step's GetMe among them.
+  const third = Array.from({ length: 400 }, (_, at) => [planOf(at + 1, 2), planOf(at + 1, 3)]);
+  const kept = third.every(([second, latest]) => JSON.stringify(latest.faults.slice(0, second.faults.length)) === JSON.stringify(second.faults)
+    && JSON.stringify(latest.sequence) === JSON.stringify(second.sequence));
+  check("version 3 of the draws keeps version 2's plan and draws after it", kept);
+  const refusals = third.flatMap(([second, latest]) => latest.faults.slice(second.faults.length));
+  const unauthenticated = new Set(refusals.filter((fault) => fault.script?.fail?.code === "unauthenticated").map((fault) => fault.method));
+  const pages = refusals.filter((fault) => fault.kind === "gateway");
+  check("version 3 draws the service's unauthenticated on many calls, GetMe among them", unauthenticated.size >= 10 && unauthenticated.has("GetMe"), [...unauthenticated].join(", "));
+  check("version 3 draws a front's 401 and 403 pages, for a few calls and for a spell", [401, 403].every((status) => pages.some((fault) => fault.answer.status === status && fault.answer.times)
+    && pages.some((fault) => fault.answer.status === status && fault.answer.windowMs)), `${pages.length} pages`);
 
   const drawn = Array.from({ length: 2000 }, (_, index) => planOf(index + 1));
   const scripts = drawn.flatMap((plan) => plan.faults.filter((fault) => fault.kind === "service").map((fault) => ({ method: fault.method, ...fault.script })));
@@ -83,6 +98,7 @@ const at0 = 1_000_000;
 let index = 0;
 function callsOf(method, seconds, { answered = 200, gave = 0, delivered = true, resource = "", words = () => "" } = {}) {
   return seconds.map((second) => ({ method: methods[method].name, at: at0 + Math.round(second * 1000), index: index++, answered, gave, delivered,
+    ...(gave ? { gaveAt: at0 + Math.round(second * 1000) + 10 } : delivered ? { deliveredAt: at0 + Math.round(second * 1000) + 10 } : {}),
     request: resource ? Buffer.from(`\n\x16${resource}`, "latin1") : words(second) ? Buffer.from(words(second), "latin1") : undefined }));
 }
 const attempts = (starts, size) => starts.flatMap((start) => Array.from({ length: size }, (_, call) => start + call * 0.013));
@@ -108,6 +124,16 @@ function schedules() {
           ...(finalised ? callsOf("FinalizeUploads", [31.6], finalised) : [])],
         fails: finalised === busy ? /CreateUploads: \d+ more send\(s\)/ : undefined,
       })),
+    // An attempt whose finalisations come spread over seconds (its pictures captured late on a busy machine, its sends
+    // paced by the service's budget), each of its own pictures, is one attempt; the next finalises them again.
+    ...[[1, "hold"], [0.3, "go more often than its backoff"]].map(([scale, what]) => {
+      const spread = [0, 0.7, 1.4, 2.1, 2.8];
+      const starts = [0, 3.8, 5.9, 10, 18.1, 34.2].map((second) => second * scale);
+      const seconds = starts.flatMap((start, attempt) => spread.map((offset) => (attempt === 0 ? start + offset * scale : start + spread.indexOf(offset) * 0.013)));
+      return { name: `the sync's attempts whose first finalisations come spread over seconds, while FinalizeUploads is busy, ${what}`,
+        calls: callsOf("FinalizeUploads", seconds, { ...busy, words: (second) => `batch ${seconds.indexOf(second) % spread.length}` }),
+        fails: scale < 1 ? /FinalizeUploads: \d+ more send\(s\)/ : undefined };
+    }),
     { name: "the sync's attempts as soon as the line is back, while a front answers FinalizeUploads, are left alone",
       calls: callsOf("FinalizeUploads", attempts(every(0, 20, 0.6), 3), away) },
     { name: "the sync's attempts 1 s apart while the service answers FinalizeUploads busy and a front answers it too",
@@ -136,13 +162,46 @@ function schedules() {
     { name: "calls while a second run calls too are left alone", second: [2, 30],
       calls: callsOf("UpdatePresence", every(3, 13, 0.2), { answered: 503 }) },
   ];
+  judgeCases(judgeSchedules, 7, cases);
+}
+
+// Each case's calls as the front saw them, judged by one invariant's reading (judge): a case with fails finds one problem
+// of that invariant, whose words it matches; one without holds. lines: the first run's report; second: a second run's
+// start and end.
+function judgeCases(judge, invariant, cases) {
   for (const { name, calls, fails, lines = [], second } of cases) {
     const runs = [runOf("first", -1, 200, lines), ...(second ? [runOf("second", ...second)] : [])];
     const problems = [];
-    judgeSchedules(runs, { passed: calls.sort((a, b) => a.at - b.at) }, problems);
+    judge(runs, { passed: calls.sort((a, b) => a.at - b.at) }, problems);
     const text = problems.map((problem) => problem.text).join("; ");
-    check(name, fails ? problems.length === 1 && problems[0].invariant === 7 && fails.test(text) : problems.length === 0, text || "it held");
+    check(name, fails ? problems.length === 1 && problems[0].invariant === invariant && fails.test(text) : problems.length === 0, text || "it held");
   }
+}
+
+// 8: the run's calls, every method together, while the service says it is in trouble.
+function budget() {
+  const { burst, perSecond, troubleSeconds } = serviceBudget;
+  const every = (from, to, step) => Array.from({ length: Math.floor((to - from) / step + 1e-9) + 1 }, (_, at) => from + at * step);
+  // At the budget's pace: a burst at once, then perSecond a second.
+  const paced = (from, seconds, rate = perSecond) => [...Array.from({ length: burst - 1 }, () => from), ...every(from + 1 / rate, from + seconds, 1 / rate)];
+  const spell = callsOf("FinalizeUploads", every(0, 30, 1), busy);
+  const cases = [
+    { name: "lookups at a hundred a second while a front answers FinalizeUploads for the service go past the budget",
+      calls: [...callsOf("FinalizeUploads", every(0, 20, 1), away), ...callsOf("GetResource", every(0.5, 20, 0.01))], fails: /\d+ calls in 1 s .* where the budget allows 41/ },
+    { name: "a sign-in and its calls again, over and over while the service refuses the token, go past the budget",
+      calls: [...callsOf("UpdateHostSession", every(0, 5, 0.02), { answered: 401 }), ...callsOf("UpdatePresence", every(0.01, 5, 0.02))], fails: /where the budget allows/ },
+    { name: "calls at the budget's pace while the service is busy hold",
+      calls: [...spell, ...callsOf("CreateUploads", paced(0.5, 20, perSecond - 1))] },
+    { name: "a burst sent before the first busy answer reached the host is not counted",
+      calls: [...callsOf("FinalizeUploads", [0], busy), ...callsOf("CreateUploads", every(0, 0.005, 0.0001)), ...callsOf("CreateUploads", paced(0.5, 5))] },
+    { name: "calls once the trouble's time after the last busy answer is over are not judged",
+      calls: [...callsOf("FinalizeUploads", [0, 1, 2], busy), ...callsOf("CreateUploads", every(2 + troubleSeconds + 0.5, 2 + troubleSeconds + 1.5, 0.005))] },
+    { name: "calls of a second run beside the first are not judged", second: [3, 40],
+      calls: [...spell, ...callsOf("CreateUploads", every(4, 20, 0.01))] },
+    { name: "what the sign-off sends at once is not judged", lines: [["  none arrived within 3 s", 5]],
+      calls: [...callsOf("FinalizeUploads", [0, 1, 2], busy), ...callsOf("DeleteResource", every(5.1, 5.5, 0.002))] },
+  ];
+  judgeCases(judgeBudget, 8, cases);
 }
 
 function uploads() {
@@ -242,7 +301,7 @@ async function front() {
   check("a call the front answers without passing it on runs its request hook", hooked === 1, `${hooked} time(s)`);
 }
 
-const groups = { plans, schedules, uploads, words, front };
+const groups = { plans, schedules, budget, uploads, words, front };
 if (!groups[group]) {
   console.error(`usage: fault-search-check.mjs ${Object.keys(groups).join("|")}`);
   process.exit(2);

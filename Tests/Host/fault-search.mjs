@@ -36,7 +36,10 @@
 //      after a stop signal; a second signal ends it at once;
 //   7. while the service is busy or away for a call, the call goes no more often than docs/host.md's schedule for it:
 //      a step's call again 1 s later, away or busy; the sync's attempts on its backoff (1, 2, 4 ... 30 s) and a release
-//      1 s, 2 s, then every 4 s later while the service is busy (while it is away both go again as the line comes back).
+//      1 s, 2 s, then every 4 s later while the service is busy (while it is away both go again as the line comes back);
+//   8. while the service says it is busy, away or refuses the sign-in (from a second after such an answer reached the
+//      host to 30 s after the last), the run's calls, every method together, keep to the service's budget: no more in any
+//      second than its burst of 30 and 10 more, and in any ten seconds than 30 and 100 more.
 //
 // One line per seed: "seed N: ok ..." or "seed N: FAILED invariant I (...): what | ran: ... | drew: the plan | replay:
 // COMMAND", the command to paste into a shell. A seed replays with --seed N (what it draws is the same, for the version
@@ -50,9 +53,9 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { gunzipSync } from "node:zlib";
-import { assumedBounds, describePlan, drawsVersions, latestDraws, methods, mustEndDone, planOf } from "./lib/fault-plan.mjs";
+import { assumedBounds, callNames, describePlan, drawsVersions, latestDraws, methods, mustEndDone, planOf } from "./lib/fault-plan.mjs";
 import { post, referencesOf, runHost, startFront, startPeer, useHost } from "./lib/host-run.mjs";
-import { announceCalls, commandLine, judgeSchedules, releaseCalls, riddenOutNamedAsFailure, seedLine, signOffBeganAt, surplusUploadsOf, undeliveredOf } from "./lib/fault-judge.mjs";
+import { announceCalls, commandLine, judgeBudget, judgeSchedules, releaseCalls, serviceBudget, riddenOutNamedAsFailure, seedLine, signOffBeganAt, surplusUploadsOf, undeliveredOf } from "./lib/fault-judge.mjs";
 import { announcedSessionOf, cleanUpsOf, projectOf, recordOf, signOffOf, verdictOf } from "./lib/report-words.mjs";
 import { timeScale, workSeconds } from "./work-seconds.mjs";
 
@@ -194,7 +197,7 @@ async function arm(plan, baseUrl, front, answers, armed) {
   const scripted = new Set();
   for (const fault of plan.faults) {
     if (fault.kind === "service") {
-      const method = methods[fault.method].name;
+      const method = callNames[fault.method];
       await post(`${baseUrl}/__dev/script`, { method, ...fault.script, queue: scripted.has(method) });
       scripted.add(method);
     } else if (fault.kind === "pace") {
@@ -202,7 +205,7 @@ async function arm(plan, baseUrl, front, answers, armed) {
     } else if (fault.kind === "store") {
       await post(`${baseUrl}/upload-sink/script`, fault.script);
     } else if (fault.kind === "gateway") {
-      answers[methods[fault.method].name] = { ...fault.answer };
+      answers[callNames[fault.method]] = { ...fault.answer };
     } else if (fault.kind === "line") {
       front.at(methods[fault.method].name, fault.index, fault.when, (entry) => {
         const begin = () => {
@@ -542,7 +545,7 @@ async function runSeed(plan) {
     live.stacks.add(stack);
     const baseUrl = `http://127.0.0.1:${stack.port}`;
     const answers = {};
-    front = await startFront(stack.port, answers, { keepAnswersOf: [createUploads], keepRequestsOf: [...releaseCalls, ...announceCalls] });
+    front = await startFront(stack.port, answers, { keepAnswersOf: [createUploads], keepRequestsOf: [...releaseCalls, ...announceCalls, methods.CreateUploads.name, methods.FinalizeUploads.name] });
     const context = { url: `http://127.0.0.1:${front.port}`, apiKey, sequenceFile, work, front };
     const scripted = await arm(plan, baseUrl, front, answers, armed);
 
@@ -596,6 +599,7 @@ async function runSeed(plan) {
     const flagged = new Set();
     judge(runs, [], service, front, plan.sequence, problems, flagged);
     judgeSchedules(runs, front, problems);
+    judgeBudget(runs, front, problems, { reactionMs: workSeconds(serviceBudget.reactionMs / 1000) * 1000 });
     problems.push(...armed.errors.map((text) => ({ invariant: 0, text })));
 
     if (plan.next && first.stateDir && !first.guardKilled) {
@@ -616,6 +620,7 @@ async function runSeed(plan) {
       readRun(next, service.state);
       judge([next], runs.filter((run) => run !== next), service, front, plan.sequence, problems, flagged);
       judgeSchedules([next], front, problems);
+      judgeBudget([next], front, problems, { reactionMs: workSeconds(serviceBudget.reactionMs / 1000) * 1000 });
       judgeNext(first, next, service, problems);
     }
   } catch (error) {

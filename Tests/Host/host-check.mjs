@@ -76,8 +76,8 @@
 // so does a relative path from a working folder with a backslash in its path.
 // signin: answers to the sign-in that show that waiting cannot help (a 404, a page or a JSON body that is not
 // the protocol's, an answer without a token, a key the service refuses, a host name that does not resolve) each end
-// the run at once with one line that names the cause; a service that is down or answers 5xx is waited for (each retry
-// names the answer). A 301 or 302 that the HTTP module follows as a GET without the sign-in's body, to the service's own
+// the run at once with one line that names the cause; a service that is down or answers 5xx, or a front's 401 or 403
+// page in its place, is waited for (each retry names the answer). A 301 or 302 that the HTTP module follows as a GET without the sign-in's body, to the service's own
 // path (a 405) or to a server that waits for the body (no answer), ends the run naming the redirect. A service that stays
 // too busy for the sign-in ends the step's limit and the job's saying so, as do the wait's lines. A service down for
 // seconds, then busy, then back: the retry line is said once for each answer in a row, and the run signs in.
@@ -2372,9 +2372,13 @@ async function checkSignIn() {
     { name: "a 502", url: replyUrl({ status: 502, headers: [["content-type", "text/html"]], body: page }), retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP 502\)$/ },
     { name: "a 504", url: replyUrl({ status: 504, headers: [["content-type", "text/html"]], body: page }), retry: /^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:unavailable\] HTTP 504\)$/ },
     // A refusal status whose JSON names a code in capitals is a page of a front's, not the protocol's refusal of the key,
-    // whose code names are lower case.
-    ...[[400, "INVALID_ARGUMENT"], [401, "UNAUTHENTICATED"], [403, "PERMISSION_DENIED"]].map(([status, code]) => ({ name: `a ${status} whose JSON says ${code}`,
+    // whose code names are lower case: a 400 is no Zizeva API's answer, and a front's 401 or 403 in the service's place
+    // says nothing of the key, so the sign-in is waited out as after no answer.
+    ...[[400, "INVALID_ARGUMENT"]].map(([status, code]) => ({ name: `a ${status} whose JSON says ${code}`,
       url: replyUrl({ status, headers: [["content-type", "application/json"]], body: body(`{"code":"${code}","message":"refused"}`) }), last: (url) => deadEnd(url, `HTTP ${status}, application/json`) })),
+    ...[[401, "UNAUTHENTICATED", "unauthenticated"], [403, "PERMISSION_DENIED", "permission_denied"]].map(([status, code, read]) => ({ name: `a ${status} whose JSON says ${code}`,
+      url: replyUrl({ status, headers: [["content-type", "application/json"]], body: body(`{"code":"${code}","message":"refused"}`) }),
+      retry: new RegExp(String.raw`^ {2}sign-in: Zizeva unreachable — retrying \(last answer: \[rpc:${read}\] refused\)$`) })),
     // A name the resolver says does not exist fails each attempt as a service that is down does: the run ends at once
     // instead (the .invalid names never resolve). The wait of the sign-in step's limit for a service that stays down
     // is shown on the virtual clock (HostSignIn suite).
@@ -3024,7 +3028,8 @@ async function checkCut() {
       name: `a gateway's JSON ${gateway.page.status} ${gateway.page.body} to ${gateway.call.split("/")[1]} for ${breakMs / 1000} s` })),
     // A front's 403 page (plain, or JSON that looks like the protocol's error with a name in capitals) to the sync's calls
     // for a few seconds is the front's, not the service's refusal: the sync goes again on its own backoff, and the run is
-    // done once the front passes the calls again. (A front's 401 is ridden out by the session's new sign-in as well.)
+    // done once the front passes the calls again. (A front's 401 says nothing of the token either: it asks for no new
+    // sign-in, and is ridden out as no answer is.)
     ...[
       { call: call.sync, page: { status: 403, contentType: "text/html", body: "<html><body><h1>403 Forbidden</h1></body></html>" } },
       { call: call.uploads, page: { status: 403, contentType: "application/json", body: '{"code":"PERMISSION_DENIED","message":"blocked by policy"}' } },
@@ -3687,9 +3692,9 @@ async function checkKept() {
     }
   };
   // A finalisation the service holds past the plugin's 30 s for it and then carries out, while deletions take it seconds
-  // and the sync's CreateUploads are answered late: the lookup at the deadline finds the uploads unfinished, and no
-  // deletion goes while that finalisation may still land. The sync's retry is answered with the resources it finished,
-  // and uses them: every scene refers to a resource the service holds finished.
+  // and the sync's CreateUploads are answered late: the sync's retry finalises the uploads again (the service finishes
+  // them, or answers with what the held finalisation finished), and no deletion goes while that finalisation may still
+  // land: every scene refers to a resource the service holds finished.
   const heldPastItsDeadline = async () => {
     const name = "the first FinalizeUploads held 31 s and carried out, deletions taking 3 s, CreateUploads answered 3 s late";
     const stack = await startPeer("dev-stack.mjs", [descriptorSet], { ZIZEVA_DEV_SERVICE_API_KEY: apiKey });
@@ -3701,8 +3706,10 @@ async function checkKept() {
       const run = await runHost(["--api-url", baseUrl, "--sequence", sequencePath, "--command-wait", "0"], env, () => "", { killAfter: workSeconds(150) });
       expect(run.code === 0 && last(run).startsWith("Done: "), `${name}: the run is not done (${run.code ?? run.signal}):${report(run)}`);
       const calls = await (await fetch(`${baseUrl}/__dev/calls`)).json();
-      expect(calls.some((call) => call.method === "zizeva.resources.v1.ResourcesService/GetResource"),
-        `${name}: the run never looked up what its held finalisation may finish (the check needs it to):${report(run)}`);
+      const finalizes = calls.filter((call) => call.method === finalizeUploads);
+      const held = finalizes[0]?.request?.resourceIds ?? [];
+      expect(finalizes.slice(1).some((call) => (call.request?.resourceIds ?? []).some((id) => held.includes(id))),
+        `${name}: the run's retry never finalised again what its held finalisation may finish (the check needs it to):${report(run)}`);
       // Deletions sent late would land now.
       await pause(4000);
       const { refs, missing } = await sceneReferences(baseUrl, projectOf(run));

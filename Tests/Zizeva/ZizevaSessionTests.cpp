@@ -60,6 +60,36 @@ namespace
 		Context.bWillRetry = bWillRetry;
 		return Context;
 	}
+
+	/** A call with the session's retry policy and bearer token over the fake HTTP layer, started again by a caller that
+	 *  rides out its ends, as the host's steps do: its latest call, their results, the attempts the test answered, and
+	 *  when it is started again (-1: not yet due). */
+	struct FSessionCallSlot
+	{
+		using FCall = ConnectCallTest::TFakeHttpCall<FZizevaCommonV1PageRequest, FZizevaCommonV1PageInfo>;
+
+		TSharedPtr<FCall> Call;
+		int32 Answered = 0;
+		TArray<TProtoResult<FZizevaCommonV1PageInfo>> Results;
+		double StartAt = -1.0;
+		int32 Started = 0;
+
+		/** Starts a new call of Path (of its Page) on Transport. */
+		void Start(const TSharedRef<FConnectTransport>& Transport, FZizevaSession& Session, const TCHAR* Path, int32 Page = 0)
+		{
+			FZizevaCommonV1PageRequest Request;
+			Request.Page = Page;
+			Call = MakeShared<FCall>(Transport, Path, MoveTemp(Request), MakeShared<TMap<FString, FString>>(), false, MakeShared<FConnectInterceptorList>());
+			Call->RetrySource = EConnectRetrySource::ClientDefault;
+			Call->RetryPolicy = Session.MakeRetryPolicy();
+			Call->Interceptors.Add(Session.GetAuthInterceptor());
+			Call->OnComplete.AddLambda([this](TProtoResult<FZizevaCommonV1PageInfo> Result) { Results.Add(MoveTemp(Result)); });
+			Answered = 0;
+			StartAt = -1.0;
+			++Started;
+			Call->Start();
+		}
+	};
 }
 
 TEST_F(ZizevaSession, FreshSessionIsSignedOutAndInert)
@@ -605,7 +635,6 @@ TEST_F(ZizevaSession, CallsRefusedForTheirTokenShareOneNewSignInOnTheSessionsBac
 	// Several calls refused for a token the service forgot, and the new sign-in away for 12 s: the calls that end on
 	// the service away are sent again 1 s later, as the host's steps send theirs. The session signs in on its one
 	// backoff for all of them, and each goes again with the new pair once a sign-in gets through.
-	using FCall = ConnectCallTest::TFakeHttpCall<FZizevaCommonV1PageRequest, FZizevaCommonV1PageInfo>;
 	struct FCase
 	{
 		const char* Name;
@@ -638,28 +667,10 @@ TEST_F(ZizevaSession, CallsRefusedForTheirTokenShareOneNewSignInOnTheSessionsBac
 		const int32 SignInsBefore = SignIns();
 
 		const TSharedRef<FConnectTransport> Transport = FConnectTransport::Create(TEXT("http://127.0.0.1:9"));
-		struct FSlot
-		{
-			TSharedPtr<FCall> Call;
-			int32 Answered = 0;
-			TArray<TProtoResult<FZizevaCommonV1PageInfo>> Results;
-			double StartAt = 0.0;
-			int32 Started = 0;
-		};
+		using FSlot = FSessionCallSlot;
 		TArray<FSlot> Slots;
 		Slots.SetNum(Calls);
-		const auto Start = [&](FSlot& Slot)
-		{
-			Slot.Call = MakeShared<FCall>(Transport, TEXT("/zizeva.projects.v1.ProjectsService/ListProjects"), FZizevaCommonV1PageRequest(), MakeShared<TMap<FString, FString>>(), false, MakeShared<FConnectInterceptorList>());
-			Slot.Call->RetrySource = EConnectRetrySource::ClientDefault;
-			Slot.Call->RetryPolicy = Signed->MakeRetryPolicy();
-			Slot.Call->Interceptors.Add(Signed->GetAuthInterceptor());
-			Slot.Call->OnComplete.AddLambda([&Slot](TProtoResult<FZizevaCommonV1PageInfo> Result) { Slot.Results.Add(MoveTemp(Result)); });
-			Slot.Answered = 0;
-			Slot.StartAt = -1.0;
-			++Slot.Started;
-			Slot.Call->Start();
-		};
+		const auto Start = [&](FSlot& Slot) { Slot.Start(Transport, *Signed, TEXT("/zizeva.projects.v1.ProjectsService/ListProjects")); };
 		for (FSlot& Slot : Slots)
 		{
 			Start(Slot);
@@ -730,6 +741,165 @@ TEST_F(ZizevaSession, CallsRefusedForTheirTokenShareOneNewSignInOnTheSessionsBac
 			EXPECT_EQ(Slot.Call->Sent.Last().Headers.FindRef(TEXT("Authorization")), TEXT("Bearer new"));
 		}
 		EXPECT_EQ(Str(Signed->GetAccessToken()), "new");
+	}
+	FStandInLog::SetEchoToStderr(true);
+}
+
+// A service that refuses the token of each new sign-in in its turn (a service whose clock stands behind the issuer's
+// refuses a token just made), while several calls are refused for theirs and the calls that end are sent again 1 s later,
+// as the host's steps send theirs: the session signs in again at once after the first refusal, then on its backoff
+// (0.25 s, doubled up to 2 s), at most five times in all however many calls wait; meanwhile a call whose asks run out
+// ends as the service away, which its caller rides out; then it says that the service refuses the sign-in, and the calls
+// end with the service's own answer, with no sign-in more. A new token the service takes forgets the count. A front's 401
+// page in the service's place asks for no sign-in at all.
+TEST_F(ZizevaSession, ARefusedFreshTokenIsRiddenOutOnTheBackoffAFewTimesThenTheSignInIsRefused)
+{
+	struct FCase
+	{
+		const char* Name;
+		/** How many of the new sign-ins' tokens the service refuses (-1: every one). */
+		int32 TokensRefused;
+		bool bFrontsPage;
+	};
+	const FCase Cases[] = {
+		{"the token of every new sign-in refused", -1, false},
+		{"the token of the fourth new sign-in taken", 3, false},
+		{"a front's 401 page to every call", -1, true},
+	};
+	constexpr int32 Calls = 4;
+	constexpr double RunSeconds = 14.0;
+	FStandInLog::SetEchoToStderr(false);
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		ZizevaTest::FScopedVirtualClock Clock;
+		FScopedEnv Key("ZIZEVA_API_KEY", "zzv_p_secret");
+		TSharedRef<FZizevaSession> Signed = FZizevaSession::Create();
+		FEventLog SignedEvents;
+		SignedEvents.Watch(*Signed);
+		FFakeAuth Auth;
+		Signed->Initialize();
+		Signed->SetAuthCalls(Auth.Make(false));
+		Signed->RefreshTokens(nullptr);
+		Auth.AnswerExchange(KeyAccess(TEXT("t0")));
+		ASSERT_TRUE(Signed->HasTokens());
+
+		const TSharedRef<FConnectTransport> Transport = FConnectTransport::Create(TEXT("http://127.0.0.1:9"));
+		using FSlot = FSessionCallSlot;
+		TArray<FSlot> Slots;
+		Slots.SetNum(Calls);
+		const auto Start = [&](FSlot& Slot, int32 Page) { Slot.Start(Transport, *Signed, TEXT("/zizeva.users.v1.UsersService/GetMe"), Page); };
+		for (int32 Index = 0; Index < Calls; ++Index)
+		{
+			Start(Slots[Index], Index);
+		}
+
+		const double T0 = FPlatformTime::Seconds();
+		TArray<double> SignInsAt;
+		int32 Tokens = 0;
+		TArray<FString> Ends;
+		for (double Now = 0.0; Now < RunSeconds; Now = FPlatformTime::Seconds() - T0)
+		{
+			while (!Auth.Exchanges.IsEmpty())
+			{
+				SignInsAt.Add(Now);
+				Auth.AnswerExchange(KeyAccess(*FString::Printf(TEXT("t%d"), ++Tokens)));
+			}
+			for (int32 Index = 0; Index < Calls; ++Index)
+			{
+				FSlot& Slot = Slots[Index];
+				if (Slot.Call->Sent.Num() > Slot.Answered && Slot.Results.Num() < Slot.Started)
+				{
+					Slot.Answered = Slot.Call->Sent.Num();
+					const FString Sent = Slot.Call->Sent.Last().Headers.FindRef(TEXT("Authorization"));
+					const bool bTaken = Case.TokensRefused >= 0 && Sent == FString::Printf(TEXT("Bearer t%d"), Case.TokensRefused + 1);
+					FZizevaConnectMetadata Headers;
+					Headers.Add(TEXT("content-type"), TEXT("application/json"));
+					if (bTaken)
+					{
+						Slot.Call->Answer(true, FZizevaCommonV1PageInfo(), FZizevaProtoError(), Headers);
+					}
+					else
+					{
+						FZizevaProtoError Refused;
+						Refused.Domain = EZizevaProtoErrorDomain::Rpc;
+						Refused.RawCode = 16;
+						Refused.Message = TEXT("token not valid yet");
+						Refused.HttpStatus = Case.bFrontsPage ? 401 : 0;
+						Slot.Call->Answer(false, FZizevaCommonV1PageInfo(), Refused, Headers);
+					}
+				}
+				if (Slot.Results.Num() == Slot.Started && !Slot.Results.Last().bOk)
+				{
+					if (Slot.StartAt < 0.0)
+					{
+						Ends.Add(FString::Printf(TEXT("%s%s"), Signed->GetSignInRefusal().IsEmpty() ? TEXT("riding: ") : TEXT("refused: "), *Slot.Results.Last().Error().ToString()));
+						Slot.StartAt = Now + 1.0;
+					}
+					else if (Now >= Slot.StartAt)
+					{
+						Start(Slot, Index);
+					}
+				}
+			}
+			ZizevaTest::StepVirtual(0.01, 0.01);
+		}
+
+		if (Case.bFrontsPage)
+		{
+			EXPECT_TRUE(SignInsAt.IsEmpty()) << "no new sign-in for a front's page";
+			EXPECT_TRUE(Signed->GetSignInRefusal().IsEmpty());
+			continue;
+		}
+		if (Case.TokensRefused >= 0)
+		{
+			EXPECT_EQ(SignInsAt.Num(), Case.TokensRefused + 1) << "signed in again until a token was taken";
+			EXPECT_TRUE(Signed->GetSignInRefusal().IsEmpty());
+			for (const FSlot& Slot : Slots)
+			{
+				EXPECT_TRUE(Slot.Results.Last().bOk) << "each call went again with the token taken";
+			}
+			// The count starts over: the next refusal of a token taken is signed in again at once.
+			Signed->RefreshTokens(nullptr);
+			EXPECT_FALSE(Signed->IsSignInHeldBack());
+			continue;
+		}
+		ASSERT_EQ(SignInsAt.Num(), FZizevaSession::MaxSignInsAgain) << "signed in again at most five times, not once for each call";
+		EXPECT_LT(SignInsAt[0], 0.1) << "the first refusal is signed in again at once";
+		for (int32 Index = 1; Index < SignInsAt.Num(); ++Index)
+		{
+			const double Backoff = FMath::Min(0.25 * FMath::Pow(2.0, Index - 1.0), 2.0);
+			EXPECT_GE(SignInsAt[Index] - SignInsAt[Index - 1], Backoff * 0.8 - 0.02) << "sign-in " << Index;
+		}
+		EXPECT_TRUE(Signed->GetSignInRefusal().StartsWith(TEXT("Zizeva refuses the sign-in: it refused the token of each of 5 new sign-ins in turn (the last: GetMe answered [rpc:unauthenticated] token not valid yet)")))
+			<< Str(Signed->GetSignInRefusal());
+		EXPECT_EQ(SignedEvents.Count(TEXT("status(final,fail,Zizeva refuses the sign-in: ")), 1) << SignedEvents.Joined();
+		bool bRode = false;
+		bool bRefused = false;
+		for (const FString& End : Ends)
+		{
+			if (End.StartsWith(TEXT("riding: ")))
+			{
+				EXPECT_FALSE(bRefused) << "no call is ridden out after the refusal";
+				EXPECT_EQ(End, TEXT("riding: [rpc:unavailable] Zizeva refused the token of a new sign-in; the session signs in again shortly."));
+				bRode = true;
+			}
+			else
+			{
+				EXPECT_EQ(End, TEXT("refused: [rpc:unauthenticated] token not valid yet")) << "the service's own answer";
+				bRefused = true;
+			}
+		}
+		EXPECT_TRUE(bRode);
+		EXPECT_TRUE(bRefused);
+		// A sign-in asked for anew starts over.
+		Signed->TrySilentSignIn();
+		EXPECT_TRUE(Signed->GetSignInRefusal().IsEmpty());
+		Auth.AnswerExchange(KeyAccess(TEXT("again")));
+		for (FSlot& Slot : Slots)
+		{
+			Slot.Call->Cancel();
+		}
 	}
 	FStandInLog::SetEchoToStderr(true);
 }
@@ -1082,6 +1252,15 @@ TEST_F(ZizevaSession, RealtimeTokenSupply)
 	Tokens.Reset();
 	Supplier(Consumer);
 	Fake.AnswerRealtime(Failed<FZizevaAuthV1RealtimeTokenResponse>(14));
+	EXPECT_EQ(Tokens, TArray<FString>({TEXT("")}));
+	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 2);
+
+	// A front's 401 page in the service's place says nothing of the token: empty, no refresh.
+	Tokens.Reset();
+	Supplier(Consumer);
+	TProtoResult<FZizevaAuthV1RealtimeTokenResponse> FrontsPage = Failed<FZizevaAuthV1RealtimeTokenResponse>(16, TEXT("HTTP 401"));
+	FrontsPage.Error().HttpStatus = 401;
+	Fake.AnswerRealtime(FrontsPage);
 	EXPECT_EQ(Tokens, TArray<FString>({TEXT("")}));
 	EXPECT_EQ(Fake.RefreshTokensSent.Num(), 2);
 

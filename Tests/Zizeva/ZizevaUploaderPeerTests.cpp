@@ -21,6 +21,7 @@
 #include "ZizevaUploaderTestSupport.h"
 #include "ZizevaProtoModules.h"
 #include "ZizevaDevServiceTestSupport.h"
+#include "../ZizevaConnect/ConnectBudgetTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -710,16 +711,16 @@ TEST_F(ZizevaUploaderEndToEnd, ARetryGoesOnFromTheUploadsItsFailedFinalisationLe
 }
 
 // What an upload left for a later one of the same picture is released once none comes: deleted KeptForResumeSeconds after
-// its finalisation ended, looked up first when that finalisation may have reached the service, at once when its caller
-// makes no more uploads (a run that signs off, while frames still run), and at once (among the exit's own calls) when the
-// API holder shuts down. Never before a finalisation of it can no longer land.
+// its finalisation ended, looked up first (once, and not while it is kept) when that finalisation may have reached the
+// service, at once when its caller makes no more uploads (a run that signs off, while frames still run), and at once
+// (among the exit's own calls) when the API holder shuts down. Never before a finalisation of it can no longer land.
 TEST_F(ZizevaUploaderEndToEnd, WhatAFailedFinalisationLeftIsReleasedOnceNoRetryComes)
 {
 	struct FCase
 	{
 		const char* Name;
 		const TCHAR* Code;
-		/** A finalisation of it may have reached the service: looked up before the deletion. */
+		/** A finalisation of them may have reached the service: the lookups before their deletion, one of each. */
 		int32 Lookups;
 		enum class EEnd { Time, SignOff, Exit } End;
 	};
@@ -756,7 +757,7 @@ TEST_F(ZizevaUploaderEndToEnd, WhatAFailedFinalisationLeftIsReleasedOnceNoRetryC
 		{
 			Rig->Api->GetReleases()->ReleaseKept();
 			ASSERT_TRUE(ZizevaTest::PumpUntil([] { return Resources()->Values.Num() == 0; }, 10.0)) << "what no upload goes on from any more is still on the service";
-			EXPECT_EQ(CallCount(TEXT("GetResource")), Case.Lookups * 2);
+			EXPECT_EQ(CallCount(TEXT("GetResource")), Case.Lookups);
 			EXPECT_TRUE(Rig->Api->GetUnsettledResources().IsEmpty());
 			continue;
 		}
@@ -765,14 +766,15 @@ TEST_F(ZizevaUploaderEndToEnd, WhatAFailedFinalisationLeftIsReleasedOnceNoRetryC
 		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0) << "deleted while a retry could still go on from it";
 		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([] { return Resources()->Values.Num() == 0; }, 10.0, 0.5)) << "what the upload left stayed";
 		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 2);
-		EXPECT_EQ(CallCount(TEXT("GetResource")), Case.Lookups * 2);
+		EXPECT_EQ(CallCount(TEXT("GetResource")), Case.Lookups);
 	}
 }
 
-// An upload that would go on from a resource an earlier one left makes a new one only once that resource is known gone:
-// one the service no longer holds (deleted meanwhile), or whose lookup it refuses (not this sign-in's), is uploaded anew,
-// and the earlier resource is released as any other; one whose lookup finds the service too busy fails the try in a way
-// its caller waits out, without a new upload, and the next try goes on from it.
+// An upload that would go on from a resource an earlier one left finalises it again, with no lookup first, and makes a new
+// one only once that resource is known gone: one the service no longer holds (deleted meanwhile), or whose finalisation it
+// refuses (not this sign-in's), is uploaded anew within the same upload, and the earlier resource is released as any
+// other; one whose finalisation again finds the service too busy fails the try in a way its caller waits out, without a new
+// upload, and the next try goes on from it.
 TEST_F(ZizevaUploaderEndToEnd, ARetryUploadsAnewOnlyWhatItKnowsGone)
 {
 	const ZizevaTest::FScopedVirtualClock Clock;
@@ -782,21 +784,24 @@ TEST_F(ZizevaUploaderEndToEnd, ARetryUploadsAnewOnlyWhatItKnowsGone)
 	ASSERT_EQ(Resources()->Values.Num(), 1);
 	const FString Left = Resources()->Values.begin()->Key;
 
-	// Its lookup is answered too busy: no new upload, and a failure that waiting mends.
-	ScriptRpc(TEXT("GetResource"), TEXT("resource_exhausted"), TEXT(""), 100);
+	// Its finalisation again answered too busy: no new upload, and a failure that waiting mends.
+	ZizevaTest::StepVirtual(FConnectRideOut::FirstWaitSeconds, 0.1);
+	ScriptRpc(TEXT("FinalizeUpload"), TEXT("resource_exhausted"));
 	const FZizevaUploadResult Busy = RunUpload(Items[0].Bytes, nullptr, Items[0].ContentSha256);
 	EXPECT_FALSE(Busy.bOk);
 	EXPECT_EQ(Busy.ReadAway(), TOptional<EZizevaUploadAway>(EZizevaUploadAway::ServiceBusy));
 	EXPECT_EQ(CallCount(TEXT("CreateUpload")), 1) << "uploaded anew while the earlier upload's resource may still be finished";
-	ScriptRpc(TEXT("GetResource"), TEXT(""), TEXT(""), 0);
-	// The caller waits the busy answer out: the same lookup goes no sooner than the ride-out's shortest wait after it.
+	EXPECT_EQ(CallCount(TEXT("FinalizeUpload")), 2);
+	// The caller waits the busy answer out: the same finalisation goes no sooner than the ride-out's shortest wait after it.
 	ZizevaTest::StepVirtual(FConnectRideOut::FirstWaitSeconds, 0.1);
 	const FZizevaUploadResult Resumed = RunUpload(Items[0].Bytes, nullptr, Items[0].ContentSha256);
 	ASSERT_TRUE(Resumed.bOk) << TCHAR_TO_UTF8(*Resumed.Error.ToString());
 	EXPECT_EQ(Resumed.ResourceId, Left);
 	EXPECT_EQ(CallCount(TEXT("CreateUpload")), 1);
+	EXPECT_EQ(Resumed.StoreAnswer, EZizevaUploadStoreAnswer::None) << "no PUT went: the result says nothing of the store";
 
-	// Another picture's resource, deleted by someone else before the retry: uploaded anew.
+	// Another picture's resource, deleted by someone else before the retry: its finalisation is refused, and the picture
+	// is uploaded anew.
 	const TArray<FZizevaUploadItem> Others = MakeItems(1, 700);
 	ScriptRpc(TEXT("FinalizeUpload"), TEXT("resource_exhausted"));
 	ASSERT_FALSE(RunUpload(Others[0].Bytes, nullptr, Others[0].ContentSha256).bOk);
@@ -809,6 +814,7 @@ TEST_F(ZizevaUploaderEndToEnd, ARetryUploadsAnewOnlyWhatItKnowsGone)
 	bool bDeleted = false;
 	Rig->Api->Resources()->DeleteResource(Delete, [&bDeleted](const TProtoResult<FZizevaResourcesV1DeleteResourceResponse>& R) { bDeleted = R.bOk; });
 	ASSERT_TRUE(ZizevaTest::PumpUntil([&bDeleted] { return bDeleted; }, 10.0));
+	ZizevaTest::StepVirtual(FConnectRideOut::FirstWaitSeconds, 0.1);
 	const FZizevaUploadResult Anew = RunUpload(Others[0].Bytes, nullptr, Others[0].ContentSha256);
 	ASSERT_TRUE(Anew.bOk) << TCHAR_TO_UTF8(*Anew.Error.ToString());
 	EXPECT_NE(Anew.ResourceId, *Gone);
@@ -818,8 +824,8 @@ TEST_F(ZizevaUploaderEndToEnd, ARetryUploadsAnewOnlyWhatItKnowsGone)
 	EXPECT_EQ(After.FindRef(Anew.ResourceId), TEXT("ready"));
 	EXPECT_EQ(After.FindRef(Left), TEXT("ready"));
 
-	// A third picture, whose earlier resource's lookup the service refuses: uploaded anew, and the earlier resource, which
-	// nothing finishes, is deleted once its time for a later upload is over.
+	// A third picture, whose earlier resource's finalisation the service refuses: uploaded anew, and the earlier resource,
+	// which that refusal says nothing finishes, is deleted.
 	const TArray<FZizevaUploadItem> Third = MakeItems(1, 900);
 	ScriptRpc(TEXT("FinalizeUpload"), TEXT("resource_exhausted"));
 	ASSERT_FALSE(RunUpload(Third[0].Bytes, nullptr, Third[0].ContentSha256).bOk);
@@ -832,7 +838,8 @@ TEST_F(ZizevaUploaderEndToEnd, ARetryUploadsAnewOnlyWhatItKnowsGone)
 		}
 	}
 	ASSERT_EQ(Kept.Num(), 1);
-	ScriptRpc(TEXT("GetResource"), TEXT("permission_denied"));
+	ZizevaTest::StepVirtual(FConnectRideOut::FirstWaitSeconds, 0.1);
+	ScriptRpc(TEXT("FinalizeUpload"), TEXT("permission_denied"));
 	const FZizevaUploadResult Refused = RunUpload(Third[0].Bytes, nullptr, Third[0].ContentSha256);
 	ASSERT_TRUE(Refused.bOk) << TCHAR_TO_UTF8(*Refused.Error.ToString());
 	EXPECT_NE(Refused.ResourceId, Kept[0]);
@@ -840,6 +847,7 @@ TEST_F(ZizevaUploaderEndToEnd, ARetryUploadsAnewOnlyWhatItKnowsGone)
 	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([&Kept] { return !Statuses().Contains(Kept[0]); }, FZizevaResourceReleases::KeptForResumeSeconds + 10.0, 0.5))
 		<< "the earlier resource stayed";
 	EXPECT_EQ(Statuses().FindRef(Refused.ResourceId), TEXT("ready"));
+	EXPECT_EQ(CallCount(TEXT("GetResource")), 0) << "no upload looked up what it went on from";
 }
 
 TEST_F(ZizevaUploaderEndToEnd, MalformedAnswersGetTheirOwnFailureTexts)
@@ -1096,6 +1104,9 @@ TEST_F(ZizevaUploaderEndToEnd, ReleasesTheServiceAnswersUnavailableKeepToTheirSc
 			SetUp();
 		}
 		const ZizevaTest::FScopedVirtualClock Clock;
+		// Each release's own schedule is this test's subject: the service's budget, which paces every send of the transport
+		// together while the service is in trouble (ConnectCallBudget), is made wide enough to let each wave go at once.
+		FConnectServiceBudgetTestAccess::Widen(Rig->Api->GetTransport()->GetBudget(), 4 * Releases);
 		ScriptRpc(TEXT("DeleteResource"), TEXT("unavailable"), TEXT(""), 100000);
 		ScriptSink(500, Releases);
 		for (int32 Batch = 0; Batch < Releases / FZizevaUploader::MaxBatchItems; ++Batch)
@@ -1318,6 +1329,11 @@ TEST_F(ZizevaUploaderEndToEnd, AFinalisationThatMayHaveBeenCarriedOutKeepsWhatTh
 			{
 				EXPECT_FALSE(Result.bOk);
 			}
+			// Kept a while for a retry of the same pictures, which would finalise them again, and looked up once none came
+			// and the finalisation can no longer land.
+			ZizevaTest::PumpFor(1.8);
+			EXPECT_EQ(CallCount(TEXT("GetResource")), 0) << "looked up while kept for a retry";
+			ZizevaTest::StepVirtual(FMath::Max(FZizevaResourceReleases::KeptForResumeSeconds, FZizevaResourceReleases::FinalisationLandsWithinSeconds), 0.5);
 		}
 		else
 		{

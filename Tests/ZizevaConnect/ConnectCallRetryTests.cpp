@@ -798,7 +798,8 @@ TEST_F(ConnectCallRetry, TheLineBackSendsTheWaitingCallsAFewAtATime)
 		Call->AnswerError(14);
 		Waiting.Add(Call);
 	}
-	StepVirtual(0.1);
+	// Long enough for the service's budget, which the first sends in trouble drew on, to fill again (the backoff is longer).
+	StepVirtual(FConnectServiceBudget::BurstSends / FConnectServiceBudget::SendsPerSecond);
 	const auto OnTheirWay = [&Waiting]()
 	{
 		return Waiting.FilterByPredicate([](const TSharedRef<FCall>& Call) { return Call->IsOnItsWay(); }).Num();

@@ -5,6 +5,7 @@
 #include "Connect/ZizevaConnectInterceptor.h"
 #include "HAL/PlatformTime.h"
 #include "Zizeva.h"
+#include "ZizevaOutsideText.h"
 #include "ZizevaOwed.h"
 #include "ZizevaSession.h"
 #include "ZizevaUploader.h"
@@ -265,8 +266,20 @@ void FZizevaResourceReleases::KeepForResume(const TSharedRef<FZizevaResourcesV1R
 	Entry.KeptUntilSeconds = FPlatformTime::Seconds() + KeptForResumeSeconds;
 	if (bMayHaveReached)
 	{
+		// Not looked up now: a later upload of the same content finalises it again, which the service answers with the
+		// resource if that finalisation finished it; what became of it is looked up only once none goes on from it.
 		NoteFinalisation(Entry, Finalisation);
-		StartLookup(Client, ResourceId);
+		StopWait(Entry);
+		Entry.Call.Reset();
+		if (bShutDown)
+		{
+			StartLookup(Client, ResourceId);
+			return;
+		}
+		const double Until = FMath::Max(MayFinishUntil(Entry), Entry.KeptUntilSeconds);
+		UE_LOG(LogZizeva, Log, TEXT("Resource %s of an upload is kept %.0f s for another upload of the same picture to finalise again, then looked up"), *ResourceId,
+			Until - FPlatformTime::Seconds());
+		WaitUntil(Client, ResourceId, Entry, Until);
 		return;
 	}
 	// The service did not carry that finalisation out: the resource stands as the store left it.
@@ -364,6 +377,23 @@ void FZizevaResourceReleases::StartLookup(const TSharedRef<FZizevaResourcesV1Res
 				}
 				return;
 			}
+			if (FConnectAnswers::IsRefusal(R.Error()) && R.Error().GetConnectCode() != EZizevaConnectCode::Unauthenticated
+				&& FPlatformTime::Seconds() < MayFinishUntil(*Ended))
+			{
+				// The service says that it holds no such resource (or none for this sign-in) while a finalisation of it may
+				// still be carried out, which would finish what it said it does not hold: that is settled only once none can
+				// land, and looked up again then.
+				UE_LOG(LogZizeva, Log, TEXT("Resource %s of an upload: the lookup before its release was refused (%s) while a finalisation of it may still land; looked up again once none can"),
+					*ResourceId, *ZizevaOutsideText::OneLine(R.Error().ToString()));
+				Ended->Call.Reset();
+				if (This->bShutDown)
+				{
+					This->EndLeft(ResourceId, *Ended);
+					return;
+				}
+				This->WaitUntil(Client, ResourceId, *Ended, MayFinishUntil(*Ended));
+				return;
+			}
 			This->EndFailed(ResourceId, *Ended, R.Error(), R.Headers.Num() > 0, TEXT("the lookup before its release"));
 		});
 	Call->Start();
@@ -400,9 +430,16 @@ void FZizevaResourceReleases::DeleteOnceUnfinishing(const TSharedRef<FZizevaReso
 	{
 		UE_LOG(LogZizeva, Log, TEXT("Resource %s of an upload is unfinished: kept %.0f s for another upload of the same picture to finish"), *ResourceId, Until - Now);
 	}
+	WaitUntil(Client, ResourceId, Entry, Until);
+}
+
+void FZizevaResourceReleases::WaitUntil(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId, FEntry& Entry, double Until)
+{
+	StopWait(Entry);
 	Entry.Stage = EStage::Waiting;
 	Entry.Client = Client;
-	Entry.WaitTicker = FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaReleaseWait"), float(Until - Now),
+	Entry.MayFinishUntilSeconds = MayFinishUntil(Entry);
+	Entry.WaitTicker = FTSTicker::GetCoreTicker().AddTicker(TEXT("ZizevaReleaseWait"), float(FMath::Max(Until - FPlatformTime::Seconds(), 0.0)),
 		[WeakThis = TWeakPtr<FZizevaResourceReleases>(AsShared()), ResourceId](float)
 		{
 			const TSharedPtr<FZizevaResourceReleases> This = WeakThis.Pin();
@@ -422,8 +459,14 @@ void FZizevaResourceReleases::EndWait(const TSharedRef<FZizevaResourcesV1Resourc
 	const double Now = FPlatformTime::Seconds();
 	if (Now < MayFinishUntil(Entry) || (Now < Entry.KeptUntilSeconds && !bShutDown))
 	{
-		// A finalisation of it went again meanwhile, or it is still kept for an upload of the same content: it waits on.
-		DeleteOnceUnfinishing(Client, ResourceId);
+		// A finalisation of it went again meanwhile, or it is still kept for an upload of the same content: it waits on, and
+		// is looked up (deleted, when no finalisation of it can have reached the service) at the end.
+		if (bShutDown)
+		{
+			EndLeft(ResourceId, Entry);
+			return;
+		}
+		WaitUntil(Client, ResourceId, Entry, FMath::Max(MayFinishUntil(Entry), Entry.KeptUntilSeconds));
 	}
 	else if (Entry.bMayBeFinished)
 	{

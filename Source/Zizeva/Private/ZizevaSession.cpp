@@ -23,6 +23,11 @@ DEFINE_LOG_CATEGORY(LogZizevaSession);
 namespace
 {
 	const TCHAR* const UnreachableText = TEXT("Zizeva is unreachable. The session refreshes when it is back.");
+	/** What a call refused for its token ends with while the session waits to sign in again (the token of its last new
+	 *  sign-in was refused in its turn): no word of the service's on the call, which its caller rides out. */
+	const TCHAR* const TokenRefusedText = TEXT("Zizeva refused the token of a new sign-in; the session signs in again shortly.");
+	/** The call attribute set once an attempt of the call was refused for its token. */
+	const TCHAR* const RefusedAttribute = TEXT("ZizevaSessionRefused");
 	/** The call attribute that names the pair an attempt carried (its generation). */
 	const TCHAR* const CarriedPairAttribute = TEXT("ZizevaSessionPair");
 	/** The call attribute set while an attempt was stopped for want of a sign-in. */
@@ -161,6 +166,65 @@ void FZizevaSession::ClearPair()
 	PairEnvironment.Reset();
 	SignInsAway = 0;
 	NextSignInSeconds = 0.0;
+	ForgetTokenRefusals();
+}
+
+void FZizevaSession::ForgetTokenRefusals()
+{
+	TokensRefused = 0;
+	LastRefusedGeneration = INDEX_NONE;
+	SignInRefusal.Reset();
+}
+
+void FZizevaSession::NoteTokenRefused(int32 Generation, const FString& Procedure, const FZizevaProtoError& Error)
+{
+	// Many calls refused for one pair are one refusal: the session's one new sign-in answers them all.
+	if (Generation != PairGeneration || Generation == LastRefusedGeneration || !SignInRefusal.IsEmpty())
+	{
+		return;
+	}
+	LastRefusedGeneration = Generation;
+	++TokensRefused;
+	if (TokensRefused == 1)
+	{
+		// A token the service took until now (it expired, the service forgot it): signed in again at once.
+		return;
+	}
+	FString Method = Procedure;
+	int32 Slash = INDEX_NONE;
+	if (Method.FindLastChar(TEXT('/'), Slash))
+	{
+		Method.RightChopInline(Slash + 1);
+	}
+	const FString Said = ZizevaOutsideText::OneLine(Error.ToString());
+	if (TokensRefused > MaxSignInsAgain)
+	{
+		// The token of every new sign-in is refused in its turn (a service whose clock stands behind the issuer's refuses a
+		// token just made): signing in again does not mend it, and the session makes no more for such refusals.
+		SignInRefusal = FString::Printf(TEXT("Zizeva refuses the sign-in: it refused the token of each of %d new sign-ins in turn (the last: %s answered %s)"),
+			TokensRefused - 1, *Method, *Said);
+		UE_LOG(LogZizevaSession, Error, TEXT("%s"), *SignInRefusal);
+		OnAuthStatus.Broadcast(true, false, SignInRefusal);
+		return;
+	}
+	// The token of the sign-in just made was refused in its turn: the next one waits for the session's backoff, so that the
+	// calls that wait for it do not go round as fast as the service answers.
+	const double Wait = SignInRetrySeconds(TokensRefused - 1);
+	NextSignInSeconds = FMath::Max(NextSignInSeconds, FPlatformTime::Seconds() + Wait);
+	UE_LOG(LogZizevaSession, Warning, TEXT("Zizeva refused the token of a new sign-in (%s answered %s); signing in again in %.2f s"), *Method, *Said, Wait);
+}
+
+void FZizevaSession::NoteTokenTaken(int32 Generation)
+{
+	if (TokensRefused > 0 && Generation == PairGeneration)
+	{
+		ForgetTokenRefusals();
+	}
+}
+
+bool FZizevaSession::IsSignInHeldBack() const
+{
+	return SignInRefusal.IsEmpty() && NextSignInSeconds > FPlatformTime::Seconds();
 }
 
 void FZizevaSession::DropPair()
@@ -226,6 +290,8 @@ FString FZizevaSession::CurrentEnvironmentKey()
 
 void FZizevaSession::TrySilentSignIn()
 {
+	// A sign-in asked for anew starts the count of refused tokens over.
+	ForgetTokenRefusals();
 	CheckEnvironment();
 	if (!ApiKey.IsEmpty())
 	{
@@ -241,6 +307,7 @@ void FZizevaSession::SignInInteractive(bool bOpenBrowser)
 {
 	if (AuthFlow.IsValid())
 	{
+		ForgetTokenRefusals();
 		CheckEnvironment();
 		AuthFlow->SignInInteractive(bOpenBrowser);
 	}
@@ -595,9 +662,16 @@ FConnectRetryPolicy FZizevaSession::MakeRetryPolicy()
 			Continue(EConnectRetryAnswer::Retry);
 			return;
 		}
+		if (!Session->SignInRefusal.IsEmpty())
+		{
+			// The service refused the token of each new sign-in: one more would meet the same; the call ends with its answer.
+			Continue(EConnectRetryAnswer::GiveUp);
+			return;
+		}
 		// The session's one new sign-in, which every call refused for its token waits for; one that found the service
-		// away (or the session's backoff after it) is tried again by the call after its own backoff, and the call's
-		// answer is the service away once it stops (the bearer interceptor says so); a refused one ends it.
+		// away, or whose token the service refused in its turn (the session's backoff after either), is tried again by the
+		// call after its own backoff, and the call's answer is the service away once it stops (the bearer interceptor says
+		// so); a refused one ends it.
 		Session->RefreshTokens([WeakSession, Waited, Continue = MoveTemp(Continue)](bool bRefreshed)
 		{
 			const TSharedPtr<FZizevaSession> Answered = WeakSession.Pin();
@@ -606,8 +680,8 @@ FConnectRetryPolicy FZizevaSession::MakeRetryPolicy()
 				*Waited = Answered->PairGeneration;
 			}
 			Continue(bRefreshed ? EConnectRetryAnswer::Retry
-				: Answered.IsValid() && Answered->IsRefreshTransient() ? EConnectRetryAnswer::Away
-																	  : EConnectRetryAnswer::GiveUp);
+				: Answered.IsValid() && (Answered->IsRefreshTransient() || Answered->IsSignInHeldBack()) ? EConnectRetryAnswer::Away
+																										 : EConnectRetryAnswer::GiveUp);
 		});
 	};
 	return Policy;
@@ -659,18 +733,39 @@ void FZizevaAuthInterceptor::OnRequest(FConnectRequestContext& Context, FConnect
 void FZizevaAuthInterceptor::OnResponse(FConnectResponseContext& Context)
 {
 	TSharedPtr<FZizevaSession> Pinned = Session.Pin();
-	if (Pinned.IsValid() && !Context.bOk && Context.bWillRetry && Context.Error
-		&& Context.Error->RawCode == static_cast<int32>(EZizevaConnectCode::Unauthenticated))
+	const FString* Carried = Context.Attributes->Find(CarriedPairAttribute);
+	const int32 CarriedGeneration = Carried ? FCString::Atoi(**Carried) : INDEX_NONE;
+	// Only the service's own refusal speaks of the token; a front's 401 page in its place says nothing of it.
+	const bool bTokenRefused = !Context.bOk && Context.Error && FConnectAnswers::IsRefusal(*Context.Error)
+		&& Context.Error->RawCode == static_cast<int32>(EZizevaConnectCode::Unauthenticated);
+	if (Pinned.IsValid() && bTokenRefused && CarriedGeneration != INDEX_NONE)
+	{
+		Context.Attributes->Add(RefusedAttribute, TEXT("1"));
+		Pinned->NoteTokenRefused(CarriedGeneration, Context.Spec ? Context.Spec->Procedure : FString(), *Context.Error);
+	}
+	if (Pinned.IsValid() && bTokenRefused && Context.bWillRetry)
 	{
 		// The retry hook asks right after this, in the same call: it learns which pair the refused attempt carried.
-		const FString* Carried = Context.Attributes->Find(CarriedPairAttribute);
-		Pinned->RefusedPairGeneration = Carried ? FCString::Atoi(**Carried) : INDEX_NONE;
+		Pinned->RefusedPairGeneration = CarriedGeneration;
+	}
+	// A call refused for its token that the service now answers itself, otherwise than so, took the pair it carried: the new
+	// sign-in mended it.
+	const bool bServiceAnswered = Context.bOk
+		|| (Context.Error && Context.Error->Domain == EZizevaProtoErrorDomain::Rpc && !FConnectAnswers::IsFrontsPage(*Context.Error) && Context.Headers
+			&& Context.Headers->Entries.Num() > 0);
+	if (Pinned.IsValid() && !bTokenRefused && bServiceAnswered && CarriedGeneration != INDEX_NONE && Context.Attributes->Contains(RefusedAttribute))
+	{
+		Context.Attributes->Remove(RefusedAttribute);
+		Pinned->NoteTokenTaken(CarriedGeneration);
 	}
 	if (Context.bOk || Context.bWillRetry || !Context.Error)
 	{
 		return;
 	}
-	if (!Pinned.IsValid() || !Pinned->bRefreshTransient || Context.Attributes->Contains(NotSignedInAttribute))
+	// While the session waits to sign in again after the service refused the token of its last new sign-in, a call whose
+	// asks ran out meanwhile is ridden out as the service away is: the next new sign-in may be taken.
+	const bool bRidingOutRefusal = Pinned.IsValid() && bTokenRefused && Pinned->TokensRefused > 1 && Pinned->SignInRefusal.IsEmpty();
+	if (!Pinned.IsValid() || !(Pinned->bRefreshTransient || bRidingOutRefusal) || Context.Attributes->Contains(NotSignedInAttribute))
 	{
 		// Not sent for want of a sign-in: that is what it says, not that the service is away.
 		return;
@@ -682,7 +777,7 @@ void FZizevaAuthInterceptor::OnResponse(FConnectResponseContext& Context)
 		// No word of the service's: the refusal's answer is not the call's any more, and the call ends as one that got no
 		// answer does, not as the service's own word that it is busy.
 		Error.RawCode = static_cast<int32>(EZizevaConnectCode::Unavailable);
-		Error.Message = UnreachableText;
+		Error.Message = Pinned->bRefreshTransient ? UnreachableText : TokenRefusedText;
 		Error.bAnswered = false;
 		if (Context.Headers)
 		{
@@ -847,7 +942,8 @@ void FZizevaSession::RequestRealtimeToken(TFunction<void(const FString&)> OnToke
 				return;
 			}
 			TSharedPtr<FZizevaSession> Session = WeakSession.Pin();
-			if (bMayRefresh && Session.IsValid() && Result.Error().GetConnectCode() == EZizevaConnectCode::Unauthenticated)
+			// Only the service's own refusal speaks of the token: a front's 401 page in its place asks for no new sign-in.
+			if (bMayRefresh && Session.IsValid() && FConnectAnswers::IsRefusal(Result.Error()) && Result.Error().GetConnectCode() == EZizevaConnectCode::Unauthenticated)
 			{
 				if (Session->PairGeneration == SentGeneration)
 				{

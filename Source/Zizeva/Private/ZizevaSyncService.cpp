@@ -1109,11 +1109,14 @@ void FZizevaSyncService::NoteUnreachable(ESyncStep Step, bool bBusy)
 	}
 }
 
-void FZizevaSyncService::NoteServiceAnswered(ESyncStep Step)
+void FZizevaSyncService::NoteServiceAnswered(ESyncStep Step, bool bThrough)
 {
 	const bool bRaised = bBackoffWhileAway || BusySteps != 0;
 	bBackoffWhileAway = false;
-	BusySteps &= static_cast<uint8>(~(1u << static_cast<uint8>(Step)));
+	if (bThrough)
+	{
+		BusySteps &= static_cast<uint8>(~(1u << static_cast<uint8>(Step)));
+	}
 	if (bRaised && BusySteps == 0)
 	{
 		BackoffExponent = 0;

@@ -265,10 +265,11 @@ void FZizevaSyncService::StartUploadBatch(const TSharedRef<FAttempt>& Attempt, T
 				const FZizevaUploadResult One = Result.Results.IsValidIndex(Item) ? Result.Results[Item] : PassFailure(Pass);
 				// An item the upload's calls carried through, or one the service answered itself, says the service is there
 				// (its word that it is busy does not, nor a front's page in its place); a PUT the store took or refused
-				// itself says the store is.
+				// itself says the store is. One answered with a finished resource of the same bytes had no finalisation of its
+				// own, which is what the service may have been too busy for: that backoff goes on.
 				if (One.bOk || IsServiceAnswer(One.Error))
 				{
-					Service->NoteServiceAnswered(ESyncStep::Upload);
+					Service->NoteServiceAnswered(ESyncStep::Upload, !(One.bOk && One.bExisting));
 				}
 				if (One.StoreAnswer == EZizevaUploadStoreAnswer::Answered)
 				{

@@ -103,12 +103,6 @@ namespace ZizevaUploaderPrivate
 		return Content;
 	}
 
-	/** The service holds the resource's bytes, and has not finalised it. */
-	bool HoldsBytesUnfinished(const FZizevaProjectsV1ResourceRef& Resource)
-	{
-		return Resource.ProcessingStatus.Equals(TEXT("uploaded"), ESearchCase::IgnoreCase);
-	}
-
 	/** An answer item names an already finished resource of the caller: no PUT and no finalisation follow. */
 	bool NamesExisting(const FZizevaResourcesV1CreateUploadResponse& Answer)
 	{
@@ -487,60 +481,10 @@ void FZizevaUploader::StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle,
 		});
 }
 
-void FZizevaUploader::LookUpResumed(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId,
-	TFunction<void(EZizevaResumed Found, const FZizevaUploadResult& Result)> OnFound)
+bool FZizevaUploader::GoesAnew(const FZizevaUploadResult& Result)
 {
-	FZizevaResourcesV1GetResourceRequest Request;
-	Request.ResourceId = ResourceId;
-	StartCall(Api->Resources()->GetResource(Request),
-		[Releases = Api->GetReleases(), Handle, ResourceId, OnFound = MoveTemp(OnFound)](const TProtoResult<FZizevaResourcesV1GetResourceResponse>& R)
-		{
-			if (Handle->IsCancelled())
-			{
-				// The cancel gave the resource back.
-				return;
-			}
-			if (R.bOk && !FZizevaResourceReleases::IsUnfinished(R.Value().Resource))
-			{
-				// The earlier upload's finalisation was carried out after all.
-				Handle->Resuming.RemoveSingle(ResourceId);
-				Releases->NoteResumed(ResourceId);
-				OnFound(EZizevaResumed::Finished, Success(ResourceId, R.Value().Resource.Url));
-				return;
-			}
-			if (R.bOk && HoldsBytesUnfinished(R.Value().Resource))
-			{
-				OnFound(EZizevaResumed::Stored, FZizevaUploadResult());
-				return;
-			}
-			Handle->Resuming.RemoveSingle(ResourceId);
-			if (R.bOk)
-			{
-				// Its bytes never reached the service: nothing can finish it.
-				UE_LOG(LogZizeva, Log, TEXT("Resource %s, left by an earlier upload of the same picture, holds no bytes (%s): the picture is uploaded anew"), *ResourceId,
-					*R.Value().Resource.ProcessingStatus);
-				if (Handle->ReleaseResource)
-				{
-					Handle->ReleaseResource(ResourceId, false, nullptr);
-				}
-				OnFound(EZizevaResumed::Anew, FZizevaUploadResult());
-				return;
-			}
-			// What it went on from goes back to its release, which learns what became of it by its own lookup: one the
-			// service no longer holds, or refuses this sign-in (another user's, after a new sign-in), is released there.
-			if (Handle->ReleaseResource)
-			{
-				Handle->ReleaseResource(ResourceId, true, nullptr);
-			}
-			if (FConnectAnswers::IsRefusal(R.Error()))
-			{
-				// Not this upload's to finish: uploaded anew.
-				OnFound(EZizevaResumed::Anew, FZizevaUploadResult());
-				return;
-			}
-			// What became of it is not known: it waits for the next try, and this one fails as the service away or busy does.
-			OnFound(EZizevaResumed::Unknown, CallFailure(R.Error()));
-		});
+	// A refusal of the call's sign-in says nothing of the resource.
+	return !Result.bOk && FConnectAnswers::IsRefusal(Result.Error) && Result.Error.GetConnectCode() != EZizevaConnectCode::Unauthenticated;
 }
 
 void FZizevaUploader::ResumeUpload(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, FZizevaUploadItem Item, const FString& ResourceId,
@@ -550,31 +494,21 @@ void FZizevaUploader::ResumeUpload(const TSharedRef<FZizevaUploadHandle>& Handle
 	TSharedRef<FZizevaUploadItem> State = MakeShared<FZizevaUploadItem>(MoveTemp(Item));
 	TSharedRef<FItemDone> Done = MakeShared<FItemDone>(MoveTemp(OnDone));
 	TWeakPtr<FZizevaUploader> WeakUploader = AsShared();
-	LookUpResumed(Handle, ResourceId,
-		[WeakUploader, Handle, ProjectId, ResourceId, State, Done](EZizevaResumed Found, const FZizevaUploadResult& Result)
+	// Finalised again, with no lookup first: the service answers a finalisation of a resource it finished meanwhile with
+	// that resource, and finishes one whose bytes it holds; only a refusal says that it holds no bytes of it for this
+	// sign-in, and the picture is uploaded anew. No PUT goes, so the result says nothing of the upload store.
+	Finalize(Handle, ResourceId, ContentOf(ProjectId, *State),
+		[WeakUploader, Handle, ProjectId, State, Done](const FZizevaUploadResult& Final)
 		{
-			TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
-			if (!This.IsValid())
+			const TSharedPtr<FZizevaUploader> This = WeakUploader.Pin();
+			if (This.IsValid() && !Handle->IsCancelled() && GoesAnew(Final))
 			{
-				// The upload stops; what it went on from is as it was.
-				if (Handle->Resuming.RemoveSingle(ResourceId) > 0 && Handle->ReleaseResource)
-				{
-					Handle->ReleaseResource(ResourceId, true, nullptr);
-				}
+				UE_LOG(LogZizeva, Log, TEXT("A resource left by an earlier upload of the same picture cannot be finalised again (%s): the picture is uploaded anew"),
+					*ZizevaOutsideText::OneLine(Final.Error.ToString()));
+				This->StartUpload(Handle, ProjectId, MoveTemp(*State), MoveTemp(*Done), false);
 				return;
 			}
-			switch (Found)
-			{
-			case EZizevaResumed::Stored:
-				This->Finalize(Handle, ResourceId, ContentOf(ProjectId, *State), [Done](const FZizevaUploadResult& Final) { Report(*Done, AfterStoredPut(Final)); });
-				break;
-			case EZizevaResumed::Anew:
-				This->StartUpload(Handle, ProjectId, MoveTemp(*State), MoveTemp(*Done), false);
-				break;
-			default:
-				Report(*Done, Result);
-				break;
-			}
+			Report(*Done, Final);
 		});
 }
 
@@ -786,10 +720,17 @@ FZizevaUploadResult FZizevaUploader::ExistingResult(const FString& ResourceId, c
 TSharedRef<FZizevaUploadHandle> FZizevaUploader::UploadBatch(const FString& ProjectId, TArray<FZizevaUploadItem> Items, TFunction<void(const FZizevaBatchUploadResult&)> OnDone)
 {
 	TSharedRef<FZizevaUploadHandle> Handle = MakeHandle();
+	StartBatch(Handle, ProjectId, MoveTemp(Items), MoveTemp(OnDone), true);
+	return Handle;
+}
+
+void FZizevaUploader::StartBatch(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, TArray<FZizevaUploadItem> Items,
+	TFunction<void(const FZizevaBatchUploadResult&)> OnDone, bool bMayResume)
+{
 	if (bBatchUnsupported || Items.Num() > MaxBatchItems)
 	{
-		UploadEach(Handle, ProjectId, MoveTemp(Items), MoveTemp(OnDone));
-		return Handle;
+		UploadEach(Handle, ProjectId, MoveTemp(Items), MoveTemp(OnDone), bMayResume);
+		return;
 	}
 
 	TSharedRef<FBatch> Batch = MakeShared<FBatch>();
@@ -797,6 +738,7 @@ TSharedRef<FZizevaUploadHandle> FZizevaUploader::UploadBatch(const FString& Proj
 	Batch->OnDone = MoveTemp(OnDone);
 	Batch->Result.Results.SetNum(Items.Num());
 	Batch->ResourceIds.SetNum(Items.Num());
+	Batch->Resumed.Init(false, Items.Num());
 	TArray<int32> WithBytes;
 	for (int32 Index = 0; Index < Items.Num(); ++Index)
 	{
@@ -815,7 +757,7 @@ TSharedRef<FZizevaUploadHandle> FZizevaUploader::UploadBatch(const FString& Proj
 	if (WithBytes.Num() == 0)
 	{
 		CompleteBatch(Batch, Handle);
-		return Handle;
+		return;
 	}
 	if (Api->IsShutDown())
 	{
@@ -824,62 +766,46 @@ TSharedRef<FZizevaUploadHandle> FZizevaUploader::UploadBatch(const FString& Proj
 			Batch->Result.Results[Index] = CallFailure(FZizevaApi::ShutDownError());
 		}
 		CompleteBatch(Batch, Handle);
-		return Handle;
+		return;
 	}
 
-	// An item whose content an earlier upload left stored and unfinished goes on from that upload's resource; the others,
-	// and those whose earlier resource is gone, share one CreateUploads once every such resource has been looked up.
-	TArray<int32> Resumed;
+	// An item whose content an earlier upload left stored and unfinished goes on from that upload's resource, which the
+	// batch's FinalizeUploads finalises again with the others, with no lookup first; the others share one CreateUploads.
 	for (const int32 Index : WithBytes)
 	{
-		const FString Taken = Api->GetReleases()->TakeForResume(Batch->Contents[Index]);
+		const FString Taken = bMayResume ? Api->GetReleases()->TakeForResume(Batch->Contents[Index]) : FString();
 		if (Taken.IsEmpty())
 		{
 			Batch->Pending.Add(Index);
 			continue;
 		}
 		Batch->ResourceIds[Index] = Taken;
+		Batch->Resumed[Index] = true;
 		Handle->Resuming.Add(Taken);
-		Resumed.Add(Index);
 	}
-	if (Resumed.Num() == 0)
+	CreateBatch(Handle, Batch);
+}
+
+void FZizevaUploader::UploadAnew(const TSharedRef<FZizevaUploadHandle>& Handle, const TSharedRef<FBatch>& Batch, const TArray<int32>& Indices)
+{
+	TArray<FZizevaUploadItem> Items;
+	for (const int32 Index : Indices)
 	{
-		CreateBatch(Handle, Batch);
-		return Handle;
+		Items.Add(MoveTemp(Batch->Items[Index]));
 	}
-	Batch->Lookups = Resumed.Num();
-	TWeakPtr<FZizevaUploader> WeakUploader = AsShared();
-	for (const int32 Index : Resumed)
-	{
-		LookUpResumed(Handle, Batch->ResourceIds[Index],
-			[WeakUploader, Handle, Batch, Index](EZizevaResumed Found, const FZizevaUploadResult& Result)
+	StartBatch(Handle, Batch->ProjectId, MoveTemp(Items),
+		[Handle, Batch, Indices](const FZizevaBatchUploadResult& Anew)
+		{
+			for (int32 Position = 0; Position < Indices.Num(); ++Position)
 			{
-				if (Found == EZizevaResumed::Anew)
+				if (Anew.Results.IsValidIndex(Position))
 				{
-					Batch->ResourceIds[Index].Reset();
-					Batch->Pending.Add(Index);
+					Batch->Result.Results[Indices[Position]] = Anew.Results[Position];
 				}
-				else if (Found != EZizevaResumed::Stored)
-				{
-					Batch->ResourceIds[Index].Reset();
-					Batch->Result.Results[Index] = Result;
-				}
-				if (--Batch->Lookups > 0)
-				{
-					return;
-				}
-				if (TSharedPtr<FZizevaUploader> This = WeakUploader.Pin())
-				{
-					Batch->Pending.Sort();
-					This->CreateBatch(Handle, Batch);
-				}
-				else
-				{
-					GiveBackResumed(Handle, Batch);
-				}
-			});
-	}
-	return Handle;
+			}
+			CompleteBatch(Batch, Handle);
+		},
+		false);
 }
 
 void FZizevaUploader::GiveBackResumed(const TSharedRef<FZizevaUploadHandle>& Handle, const TSharedRef<FBatch>& Batch)
@@ -980,7 +906,7 @@ void FZizevaUploader::CreateBatch(const TSharedRef<FZizevaUploadHandle>& Handle,
 }
 
 void FZizevaUploader::UploadEach(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, TArray<FZizevaUploadItem> Items,
-	TFunction<void(const FZizevaBatchUploadResult&)> OnDone)
+	TFunction<void(const FZizevaBatchUploadResult&)> OnDone, bool bMayResume)
 {
 	TSharedRef<FBatch> Batch = MakeShared<FBatch>();
 	Batch->OnDone = MoveTemp(OnDone);
@@ -1003,7 +929,8 @@ void FZizevaUploader::UploadEach(const TSharedRef<FZizevaUploadHandle>& Handle, 
 				{
 					CompleteBatch(Batch, Handle);
 				}
-			});
+			},
+			bMayResume);
 	}
 }
 
@@ -1138,6 +1065,8 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 
 			static const TArray<FZizevaResourcesV1FinalizeUploadResult> NoItems;
 			const TArray<FZizevaResourcesV1FinalizeUploadResult>& Answers = R.bOk ? R.Value().Items : NoItems;
+			// The items that went on from an earlier upload's resource whose finalisation the service refused: uploaded anew.
+			TArray<int32> Anew;
 
 			for (int32 Position = 0; Position < Indices.Num(); ++Position)
 			{
@@ -1181,6 +1110,10 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 					const FZizevaProtoError& ItemError = Batch->Result.Results[Index].Error;
 					This->ReleaseAfterFinalisation(ResourceId, ItemError, Answer != nullptr || R.Headers.Num() > 0, WeakCall.Pin(), Batch->Contents[Index],
 						Answer == nullptr && R.bOk);
+					if (Batch->Resumed[Index] && !Handle->IsCancelled() && GoesAnew(Batch->Result.Results[Index]))
+					{
+						Anew.Add(Index);
+					}
 				}
 				else if (Handle->ReleaseResource)
 				{
@@ -1190,7 +1123,16 @@ void FZizevaUploader::FinalizeBatch(const TSharedRef<FZizevaUploadHandle>& Handl
 			}
 			for (const int32 Index : Indices)
 			{
-				Batch->Result.Results[Index].StoreAnswer = EZizevaUploadStoreAnswer::Answered;
+				// An item that went on from an earlier upload's resource sent no PUT: its result says nothing of the store.
+				if (!Batch->Resumed[Index])
+				{
+					Batch->Result.Results[Index].StoreAnswer = EZizevaUploadStoreAnswer::Answered;
+				}
+			}
+			if (!Anew.IsEmpty() && This.IsValid())
+			{
+				This->UploadAnew(Handle, Batch, Anew);
+				return;
 			}
 			CompleteBatch(Batch, Handle);
 		});

@@ -104,7 +104,9 @@ public:
 	 * looked up first, and deleted only while the service holds it unfinished (IsUnfinished) once that finalisation can no
 	 * longer be carried out (one on its way, or one that ended without the service's word, may land until
 	 * FinalisationLandsWithinSeconds after its last send); until then it waits, and is looked up again then. One the service finished is kept
-	 * (GetKeptResources), and one it no longer holds is released. Nothing happens for one whose release is under way or
+	 * (GetKeptResources), and one it no longer holds is released, once no finalisation of it can land: a lookup refused
+	 * while one may still land (not found, not this sign-in's) is tried again then, and a release that cannot wait so long
+	 * (the holder shut down) leaves it unsettled (MayStillFinish). Nothing happens for one whose release is under way or
 	 * done, or that is known finished.
 	 */
 	void ReleaseUnlessFinished(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId,
@@ -114,10 +116,11 @@ public:
 	 * A resource of an upload of Content whose bytes the store took and whose finalisation (Finalisation, the call that sent
 	 * it) ended without finishing it, and not refused: kept for a later upload of the same content (TakeForResume) until
 	 * KeptForResumeSeconds from now, then released. One that finalisation may have reached (bMayHaveReached; the service was
-	 * not too busy for it, and something of it went out) is looked up first and released as ReleaseUnlessFinished does, and
-	 * not before that finalisation can no longer land; one it did not reach is deleted then. At the holder's shut-down no
-	 * upload will go on from it any more, and it is released at once (or left, while that finalisation may still land).
-	 * Nothing happens for one whose release is under way or done, or that is known finished.
+	 * not too busy for it, and something of it went out) is not looked up while it is kept (the upload that takes it up
+	 * finalises it again, which the service answers with the resource if it finished it), then looked up and released as
+	 * ReleaseUnlessFinished does, and not before that finalisation can no longer land; one it did not reach is deleted then.
+	 * At the holder's shut-down no upload will go on from it any more, and it is released at once (or left, while that
+	 * finalisation may still land). Nothing happens for one whose release is under way or done, or that is known finished.
 	 */
 	void KeepForResume(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId, const FZizevaUploadContent& Content,
 		const TSharedPtr<FConnectCallCore>& Finalisation, bool bMayHaveReached);
@@ -282,6 +285,8 @@ private:
 	/** What a wait of the resource ends with: waits on while a finalisation may still land or it is kept for an upload, then
 	 *  looks it up again (deletes it, when no finalisation of it can have reached the service). */
 	void EndWait(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId);
+	/** The entry waits until Until (FPlatformTime::Seconds), on Client, and then ends its wait (EndWait). */
+	void WaitUntil(const TSharedRef<FZizevaResourcesV1ResourcesServiceClient>& Client, const FString& ResourceId, FEntry& Entry, double Until);
 	/** Until when the entry's finalisation may be carried out, as far as is known now. */
 	static double MayFinishUntil(const FEntry& Entry);
 	/** Finalisation (null: one not known, sent no later than now) may have reached the service: the entry waits for it. */

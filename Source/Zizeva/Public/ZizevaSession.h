@@ -117,6 +117,17 @@ public:
 	bool IsAwaitingBrowser() const;
 	/** The last refresh or exchange got no verdict; the pair is kept. */
 	bool IsRefreshTransient() const { return bRefreshTransient; }
+	/**
+	 * The service refused the token of each new sign-in the session made for the calls it refused (MaxSignInsAgain of
+	 * them, on the session's backoff): the session makes none more for such a refusal, and the calls refused so end with
+	 * the service's answer. What the refusal line says ("Zizeva refuses the sign-in: ..."); empty while the session signs
+	 * in again. It ends when a call refused for its token gets through after all, and with a sign-in asked for anew.
+	 */
+	const FString& GetSignInRefusal() const { return SignInRefusal; }
+
+	/** How often the session signs in again for calls the service refused for their token, when the token of each new
+	 *  sign-in is refused in its turn, before it takes the service to refuse the sign-in. */
+	static constexpr int32 MaxSignInsAgain = 5;
 	/** Seconds since the pair was last set; the largest finite double when it never was or was cleared. */
 	double SecondsSinceTokensChanged() const;
 	FString GetAuthorizationUrl() const;
@@ -125,12 +136,16 @@ public:
 
 	/**
 	 * Refreshes the pair (in an API-key session: exchanges the key again). Callers that ask while one is in
-	 * flight share it; after one that found the service away the next goes only once the session's backoff is over
-	 * (0.25 s, doubled after each further one up to 2 s, with a spread of a fifth): a caller that asks before is
-	 * answered false at once, the pair kept and IsRefreshTransient still true.
+	 * flight share it; after one that found the service away, or whose token the service then refused (NoteTokenRefused),
+	 * the next goes only once the session's backoff is over (0.25 s, doubled after each further one up to 2 s, with a
+	 * spread of a fifth): a caller that asks before is answered false at once, the pair kept (IsSignInHeldBack).
 	 * OnDone, when bound, is called exactly once, with true when a usable pair resulted.
 	 */
 	void RefreshTokens(TFunction<void(bool)> OnDone);
+
+	/** The next new sign-in waits for the session's backoff (after one that found the service away, or whose token the
+	 *  service refused), and none refuses it for good. */
+	bool IsSignInHeldBack() const;
 
 	/** The interceptor that puts the bearer token on every call of a client, and stops each attempt that would go without
 	 *  a sign-in (NotSignedInError); one instance per session. */
@@ -180,6 +195,18 @@ private:
 	void StartRefreshWhenDue();
 	/** The wait after the given number of new sign-ins in a row that found the service away, with its jitter. */
 	static double SignInRetrySeconds(int32 InSignInsAway);
+	/**
+	 * The service refused a call's attempt that carried the pair of Generation for its token (Procedure and Error say
+	 * which and how). Counted once for each pair: the first pair refused so is signed in again at once (a token that
+	 * expired, a service that restarted); the token of a sign-in made for that, refused in its turn, is waited out on the
+	 * session's backoff before the next, and once MaxSignInsAgain sign-ins in a row were refused so, the service refuses
+	 * the sign-in (GetSignInRefusal).
+	 */
+	void NoteTokenRefused(int32 Generation, const FString& Procedure, const FZizevaProtoError& Error);
+	/** A call refused for its token got through with the pair of Generation: the new sign-in mended it. */
+	void NoteTokenTaken(int32 Generation);
+	/** Forgets the refusals of the session's tokens: a sign-in asked for anew, or none held. */
+	void ForgetTokenRefusals();
 	void HandleRefreshAnswer(int32 SentGeneration, const TProtoResult<FZizevaAuthV1RefreshResponse>& Result);
 	void SignInAgain();
 	void DropPair();
@@ -212,6 +239,11 @@ private:
 	/** New sign-ins in a row that found the service away, and when the next may go (0 when at once). */
 	int32 SignInsAway = 0;
 	double NextSignInSeconds = 0.0;
+	/** Pairs in a row whose token the service refused with no call refused so getting through since, the last of them
+	 *  (its generation), and what the session says once it takes the service to refuse the sign-in. */
+	int32 TokensRefused = 0;
+	int32 LastRefusedGeneration = INDEX_NONE;
+	FString SignInRefusal;
 	/** The pair (its generation) that the attempt just refused for its token carried, for the retry hook that asks
 	 *  next; INDEX_NONE when not known. */
 	int32 RefusedPairGeneration = INDEX_NONE;

@@ -545,9 +545,11 @@ private:
 	 * for its own answer, so that what goes next (the attempt after a refusal that came as the line came back, the resend
 	 * of uploads a break took) waits a second, not the 30 s that the break climbed to. One step's answer says nothing of
 	 * another that the service was too busy for: a send answered while the uploads meet the service's word that it is
-	 * busy leaves their backoff climbing.
+	 * busy leaves their backoff climbing. bThrough false: the service answered a call of the step that is not what it was
+	 * too busy for (an upload answered with a finished resource of the same bytes, no finalisation of its own), which ends
+	 * the backoff its absence raised but not the busy one.
 	 */
-	void NoteServiceAnswered(ESyncStep Step);
+	void NoteServiceAnswered(ESyncStep Step, bool bThrough = true);
 	/**
 	 * Arms the next attempt after one that ended because the service could not be reached: after the next delay of the
 	 * backoff series, or at once when a caller asked the attempt to go again now while it ran (RetryNowIfWaiting).

@@ -115,19 +115,6 @@ struct ZIZEVA_API FZizevaUploadRideOut
 	int32 SentAgain = 0;
 };
 
-/** What a lookup of a resource an upload goes on from found (FZizevaUploader::LookUpResumed). */
-enum class EZizevaResumed : uint8
-{
-	/** The service finished it: it is the upload's result. */
-	Finished,
-	/** The service holds its bytes, unfinished: it is finalised again. */
-	Stored,
-	/** The service holds it without its bytes, no longer at all, or not for this sign-in: the item is uploaded anew. */
-	Anew,
-	/** Not known (no answer of the service's, or it was too busy): the item fails, and the resource waits for the next try. */
-	Unknown,
-};
-
 /** The outcome of one UploadBatch: a result per item, in item order, and the time spent in each stage. */
 struct FZizevaBatchUploadResult
 {
@@ -234,9 +221,11 @@ public:
 	 *
 	 * An item with a digest whose content an earlier upload of this API holder left stored and unfinished (its
 	 * finalisation ended without finishing it, and the service did not refuse it: FZizevaResourceReleases::KeepForResume)
-	 * goes on from that upload's resource: it is looked up, and used when the service finished it meanwhile, finalised again
-	 * while it holds the bytes, and uploaded anew only once it is gone (or never held them). A lookup without the
-	 * service's word fails the item as the service away or busy does, and the resource waits for the next try.
+	 * goes on from that upload's resource: it is finalised again, with no lookup first, since the service answers a
+	 * finalisation of a resource it finished meanwhile with that resource, as it answered the first; the item is uploaded
+	 * anew only when the service refuses that finalisation (it holds the resource without its bytes, no longer at all, or
+	 * not for this sign-in). A finalisation without the service's word fails the item as the service away or busy does,
+	 * and the resource waits for the next try.
 	 */
 	TSharedRef<FZizevaUploadHandle> Upload(const FString& ProjectId, const FString& FileName, const FString& ContentType, TArray<uint8> Bytes,
 		const FString& ContentSha256, const TSharedPtr<FJsonObject>& Metadata, TFunction<void(const FZizevaUploadResult&)> OnDone);
@@ -271,8 +260,8 @@ private:
 		TArray<int32> Pending;
 		/** One per item: what it is of. */
 		TArray<FZizevaUploadContent> Contents;
-		/** Lookups of resources the batch goes on from that have still to answer. */
-		int32 Lookups = 0;
+		/** One per item: it goes on from a resource an earlier upload of its content left. */
+		TArray<bool> Resumed;
 		/** One per item: the resource id once the item's PUT has succeeded, or the resource it goes on from while the service
 	 *  holds its bytes unfinished. */
 		TArray<FString> ResourceIds;
@@ -292,11 +281,12 @@ private:
 
 	/** Uploads one item, going on from a resource an earlier upload of the same content left when bMayResume. */
 	void StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, FZizevaUploadItem Item, FItemDone OnDone, bool bMayResume = true);
-	/** Goes on from ResourceId, taken for the item (FZizevaResourceReleases::TakeForResume). */
+	/** Goes on from ResourceId, taken for the item (FZizevaResourceReleases::TakeForResume): finalises it again, and
+	 *  uploads the item anew when the service refuses that (GoesAnew). */
 	void ResumeUpload(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, FZizevaUploadItem Item, const FString& ResourceId, FItemDone OnDone);
-	/** Looks up a resource taken for an upload to go on from; OnFound gets what the service said of it, and what that means
-	 *  for the upload, once the lookup ends (not when the upload was cancelled meanwhile). */
-	void LookUpResumed(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId, TFunction<void(EZizevaResumed Found, const FZizevaUploadResult& Result)> OnFound);
+	/** A finalisation of a resource an upload went on from ended with Result: the service refused it (it holds the resource
+	 *  without its bytes, no longer at all, or not for this sign-in), so the item is uploaded anew. */
+	static bool GoesAnew(const FZizevaUploadResult& Result);
 	void PutBytes(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId, const FString& PutUrl, const TMap<FString, FString>& Headers,
 		const FString& ContentType, TArray<uint8> Bytes, FItemDone OnDone);
 	void Finalize(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ResourceId, const FZizevaUploadContent& Content, FItemDone OnDone);
@@ -321,9 +311,16 @@ private:
 	FZizevaUploadResult ExistingResult(const FString& ResourceId, const FString& Url) const;
 
 	void UploadEach(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, TArray<FZizevaUploadItem> Items,
-		TFunction<void(const FZizevaBatchUploadResult&)> OnDone);
+		TFunction<void(const FZizevaBatchUploadResult&)> OnDone, bool bMayResume = true);
+	/** Uploads Items as one batch, each with a digest going on from what an earlier upload of its content left when
+	 *  bMayResume. */
+	void StartBatch(const TSharedRef<FZizevaUploadHandle>& Handle, const FString& ProjectId, TArray<FZizevaUploadItem> Items, TFunction<void(const FZizevaBatchUploadResult&)> OnDone,
+		bool bMayResume);
 	/** Sends the batch's CreateUploads for its Pending items (none: on to the finalisation of what it goes on from). */
 	void CreateBatch(const TSharedRef<FZizevaUploadHandle>& Handle, const TSharedRef<FBatch>& Batch);
+	/** Uploads anew, as one batch, the items of Indices whose resumed finalisation the service refused, then completes the
+	 *  batch with their results. */
+	void UploadAnew(const TSharedRef<FZizevaUploadHandle>& Handle, const TSharedRef<FBatch>& Batch, const TArray<int32>& Indices);
 	/** Gives the resources the batch went on from, and has not finalised yet, back to the record of releases. */
 	static void GiveBackResumed(const TSharedRef<FZizevaUploadHandle>& Handle, const TSharedRef<FBatch>& Batch);
 	void PutBatch(const TSharedRef<FZizevaUploadHandle>& Handle, const TSharedRef<FBatch>& Batch, const FZizevaResourcesV1CreateUploadsResponse& Answer);

@@ -135,8 +135,11 @@ const schedules = {
   sync: { busy: (index) => Math.min(2 ** index, 30) },
   release: { busy: (index) => [1, 2][index] ?? 4 },
 };
-// The calls of one attempt of the sync come within this of each other.
+// The calls of one attempt of the sync come within this of each other; its upload calls, each of a request of its own,
+// within the longer spread (pictures captured late on a busy machine, sends paced by the service's budget): an upload call
+// that repeats a request of the attempt under way begins the next.
 const attemptGapMs = 500;
+const uploadSpreadMs = 5000;
 
 // How an answer reads, as the front saw it go to the host: "busy" (the service's own resource_exhausted or unavailable,
 // a front's 429), "away" (a front's page, or no answer that reached the host) or "answered".
@@ -196,19 +199,26 @@ export function judgeSchedules(runs, front, problems) {
     }
     const found = [];
     for (const [sender, { schedule, calls: list }] of senders.entries()) {
-      // The sync's calls by attempt: those within attemptGapMs of the one before are one attempt's, which reads busy if one
-      // of them was answered busy, away if one found the service away and none busy.
+      // The sync's calls by attempt: those within attemptGapMs of the one before are one attempt's, and so are its upload
+      // calls of requests it has not sent within uploadSpreadMs; an attempt reads busy if one of its calls was answered
+      // busy, away if one found the service away and none busy.
       const sends = [];
       for (const entry of list) {
         const answer = entry.byUpload ? "the upload's" : answerOf(entry);
         const last = sends[sends.length - 1];
-        if (schedule === "sync" && last && entry.at - last.lastAt < attemptGapMs) {
+        const request = uploadCalls.includes(entry.method) && entry.request ? entry.request.toString("latin1") : undefined;
+        const sameAttempt = last && !last.requests.has(request)
+          && (entry.at - last.lastAt < attemptGapMs || (request !== undefined && entry.at - last.lastAt < uploadSpreadMs));
+        if (schedule === "sync" && sameAttempt) {
+          if (request !== undefined) {
+            last.requests.add(request);
+          }
           last.lastAt = entry.at;
           last.answer = last.answer === "busy" || answer === "busy" ? "busy" : last.answer === "away" || answer === "away" ? "away" : "answered";
           continue;
         }
         sends.push({ at: entry.at, lastAt: entry.at, answer, words: announceCalls.includes(entry.method) ? entry.request?.toString("latin1") : undefined,
-          startsOver: uploadCalls.includes(entry.method) && uploadWentThrough(entry.at) });
+          startsOver: uploadCalls.includes(entry.method) && uploadWentThrough(entry.at), requests: new Set(request !== undefined ? [request] : []) });
       }
       for (let from = 0; from < sends.length; from++) {
         const kind = sends[from].answer;
@@ -252,6 +262,68 @@ export function judgeSchedules(runs, front, problems) {
   }
 }
 
+// The service's budget (FConnectServiceBudget, docs/host.md): while the service is in trouble every send of the run to it
+// takes a token of one bucket, at most burst at once and perSecond after that, for troubleSeconds after the last answer
+// that said so. reactionMs: how long after such an answer reached the host a call may still be one it sent before it read
+// that answer (a busy machine's host reads it late), in the plain build.
+export const serviceBudget = { burst: 30, perSecond: 10, troubleSeconds: 30, reactionMs: 1000 };
+
+// Whether an answer, as the front saw it go, says that the service is in trouble: too busy (its own resource_exhausted or
+// unavailable, a front's 429), away (a front's page, no answer that reached the host) or refusing the sign-in (its own
+// unauthenticated).
+export function saysInTrouble(entry) {
+  return answerOf(entry) !== "answered" || (entry.delivered && entry.answered === 401);
+}
+
+// 8: over the stretches in which one run alone was calling, from an answer that said the service was in trouble (once it
+// reached the host) to troubleSeconds after the last such answer, the run's calls to the service, every method together,
+// number no more in any second than the budget's burst and a second's worth, and in any ten seconds than its burst and ten
+// seconds' worth (a call more for rounding each). Calls once the run began to sign off are not judged: the exit sends what
+// waits at once. reactionMs: the host's time to read an answer, longer in a slower build.
+export function judgeBudget(runs, front, problems, { reactionMs = serviceBudget.reactionMs } = {}) {
+  const { burst, perSecond, troubleSeconds } = serviceBudget;
+  for (const run of runs.filter((each) => !each.guardKilled)) {
+    const others = runs.filter((each) => each !== run);
+    const until = signOffBeganAt(run);
+    const alone = (at) => at >= run.startedAt && at < until && others.every((other) => at < other.startedAt || at > other.endedAt);
+    const calls = front.passed.filter((entry) => alone(entry.at) && entry.method.includes("Service/"));
+    // The stretches: each begins as the host had a troubled answer (a front's page given, the service's answer delivered; one
+    // the host never had tells it nothing by then, but keeps a stretch going) and ends troubleSeconds after the last.
+    const stretches = [];
+    for (const entry of calls.filter(saysInTrouble).sort((a, b) => a.at - b.at)) {
+      const known = entry.gaveAt ?? entry.deliveredAt;
+      const current = stretches[stretches.length - 1];
+      if (current && entry.at <= current.to) {
+        current.to = Math.max(current.to, entry.at + troubleSeconds * 1000);
+        if (known !== undefined && current.from === Infinity) {
+          current.from = known + reactionMs;
+        }
+        continue;
+      }
+      stretches.push({ from: known !== undefined ? known + reactionMs : Infinity, to: entry.at + troubleSeconds * 1000 });
+    }
+    const found = [];
+    for (const { from, to } of stretches.filter((stretch) => stretch.from < stretch.to)) {
+      const times = calls.map((entry) => entry.at).filter((at) => at >= from && at <= to).sort((a, b) => a - b);
+      for (const seconds of [1, 10]) {
+        const allowed = burst + perSecond * seconds + 1;
+        for (let start = 0, end = 0; start < times.length; start++) {
+          while (end < times.length && times[end] < times[start] + seconds * 1000) {
+            end++;
+          }
+          if (end - start > allowed) {
+            found.push(`${end - start} calls in ${seconds} s from ${((times[start] - run.startedAt) / 1000).toFixed(1)} s in, where the budget allows ${allowed}`);
+            break;
+          }
+        }
+      }
+    }
+    if (found.length > 0) {
+      problems.push({ invariant: 8, text: `the ${run.label} run sent the service more than its budget while the service was in trouble: ${found.slice(0, 2).join("; ")}` });
+    }
+  }
+}
+
 // Each invariant by the words a failure line gives it: they cover every problem the invariant's checks report.
 export const invariantNames = {
   1: "every reference a project holds names a resource the service holds finished",
@@ -261,6 +333,7 @@ export const invariantNames = {
   5: "the next run clears what the earlier run left, or says it could not and keeps it listed",
   6: "no run outlasts its bounds",
   7: "while the service is busy or away for a call, the call goes no more often than its schedule",
+  8: "while the service is busy, away or refuses the sign-in, the run's calls, every method together, keep to its budget",
 };
 
 // A seed's line: "seed N: ok in ..." with what ran and what it drew, or "seed N: FAILED invariant I (its words): [I]

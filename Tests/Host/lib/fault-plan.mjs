@@ -31,8 +31,8 @@ export const assumedBounds = {
 };
 
 // The versions of the draws, and the one a seed is drawn by unless told.
-export const drawsVersions = [1, 2];
-export const latestDraws = 2;
+export const drawsVersions = [1, 2, 3];
+export const latestDraws = 3;
 
 // A small, fast generator (mulberry32) seeded through splitmix32, so that neighbouring seeds draw apart.
 export function randomOf(seed) {
@@ -98,6 +98,14 @@ export const methods = {
   CreateProject: { name: `${PROJECTS}/CreateProject`, calls: 1 },
   ListProjects: { name: `${PROJECTS}/ListProjects`, calls: 1 },
 };
+
+// Every method a fault may be drawn at, by name: those above, and the user step's GetMe (drawn from version 3 on).
+export const callNames = { ...Object.fromEntries(Object.entries(methods).map(([kind, method]) => [kind, method.name])), GetMe: "zizeva.users.v1.UsersService/GetMe" };
+
+// How often the session signs in again for a call refused for its token before it takes the service to refuse the sign-in
+// (docs/host.md), and how long a spell of such refusals it rides out so: its backoff after the first, 0.25, 0.5, 1 s ...
+export const signInsAgain = 5;
+export const refusalRiddenOutMs = 2500;
 
 // The calls of the uploads and their releases, of the announces and the lease, and of the clears.
 const uploadCalls = ["CreateUploads", "FinalizeUploads", "GetResource", "DeleteResource"];
@@ -331,7 +339,7 @@ export function planOf(seed, draws = latestDraws) {
   if (!drawsVersions.includes(draws)) {
     throw new Error(`no version ${draws} of the draws (there are ${drawsVersions.join(", ")})`);
   }
-  const plan = draws === 1 ? firstPlanOf(seed) : secondPlanOf(seed);
+  const plan = draws === 1 ? firstPlanOf(seed) : draws === 2 ? secondPlanOf(seed) : thirdPlanOf(seed);
   return { ...plan, draws };
 }
 
@@ -428,8 +436,8 @@ function drawBusy(random, reach, faults) {
 
 // Version 2: the themes of version 1 and a front's own pages, every length drawn up to and past the bounds the docs
 // give, and as many runs that outlive their releases' waits (a --command-wait past the finalisation's 60 s) as runs
-// that end first.
-function secondPlanOf(seed) {
+// that end first. More, when given, draws after all of it (version 3), so that version 2's plans stay as they were.
+function secondPlanOf(seed, more = null) {
   const reach = secondReach;
   const random = randomOf(seed);
   const sequence = drawSequence(random, { spansKeepKeys: true });
@@ -501,7 +509,41 @@ function secondPlanOf(seed) {
   const second = random.chance(slow ? 0.5 : 0.2)
     ? { stateDir: random.chance(0.5), at: random.weighted([[slow ? 40 : 50, () => ({ afterMs: random.ms(0, 5) })], [slow ? 60 : 50, () => ({ call: "FinalizeUploads", index: 0, afterMs: random.ms(2, 7) })]])() }
     : null;
+  if (more?.(random, reach, faults)) {
+    themes.add("signin");
+  }
   return { seed, themes: [...themes], sequence, faults, signal, stateDir, second, next: stateDir, commandWait, timeout };
+}
+
+// Version 3: version 2's plan, and now and then a refusal of the run's sign-in drawn after it, on any call: the service's
+// own unauthenticated (for a few calls, or a spell: a service whose clock stands behind the issuer's refuses a token just
+// made), or a front's 401 or 403 page in its place (HTML, or JSON with a code of the front's own), passed on or not. True
+// when it drew one.
+function drawSignInRefusals(random, reach, faults) {
+  if (!random.chance(0.4)) {
+    return false;
+  }
+  const count = random.int(1, 2);
+  for (let index = 0; index < count; index++) {
+    const method = random.pick([...everyCall, "GetMe", "GetMe"]);
+    const skip = random.int(0, method === "GetMe" ? 1 : Math.max(0, methods[method].calls - 1));
+    const take = random.weighted([[40, () => ({ skip, times: random.int(1, 8) })], [60, () => ({ skip, forMs: reach.spellMs(random) })]])();
+    if (random.chance(0.5)) {
+      const script = { fail: { code: "unauthenticated", message: "token not valid yet (fault search)" }, ...take };
+      faults.push({ kind: "service", method, script, text: `${method} unauthenticated ${describeTake(take)}` });
+      continue;
+    }
+    const status = random.pick([401, 403]);
+    const how = random.weighted([[60, "notForwarded"], [40, "forwarded"]]);
+    const answer = { status, ...frontPage(status, { json: random.chance(0.3) }), skip, ...(take.times ? { times: take.times } : { windowMs: take.forMs }),
+      ...(how === "notForwarded" ? { notForwarded: true } : {}) };
+    faults.push(frontFault(method, answer, how));
+  }
+  return true;
+}
+
+function thirdPlanOf(seed) {
+  return secondPlanOf(seed, drawSignInRefusals);
 }
 
 // The plan in one line: what the seed drew. ran, when given, says what became of the stop signal and the second run.
@@ -521,8 +563,16 @@ export function ridesOut(fault) {
   const busy = (code) => code === "unavailable" || code === "resource_exhausted";
   switch (fault.kind) {
     case "service":
+      if (fault.script.fail?.code === "unauthenticated") {
+        // Signed in again on the session's backoff a few times: a few calls, or a spell shorter than that ride-out; past it
+        // the run ends saying that the service refuses the sign-in.
+        return (fault.script.times ?? Infinity) <= signInsAgain || (fault.script.forMs ?? Infinity) <= refusalRiddenOutMs;
+      }
       return fault.script.fail ? busy(fault.script.fail.code) : fault.script.itemError ? busy(fault.script.itemError.code) : true;
     case "gateway":
+      // A front's 401 or 403 in the service's place stops no sync, upload, release or claim (each goes again on its own
+      // schedule), and no clear; what another step makes of it is no ride-out the docs promise.
+      return ![401, 403].includes(fault.answer.status) || [...uploadCalls, "SyncMarkers", "ClaimSequence", ...clearCalls].includes(fault.method);
     case "line":
       return true;
     case "store":

@@ -129,7 +129,7 @@ export function runHost(args, env, onLine = () => {}, { cwd, prefix = [], closeA
 // calls it waits for, a black hole (a break under way ends as it was set to). Each entry of passed also holds the call's
 // index among those of its method, and once they are known the status of the dev service's answer (answered), and
 // whether that answer went to the host whole (delivered, with deliveredAt), or the front's own did instead (gave: its
-// status); for the methods in keepAnswersOf it keeps the bytes of the dev service's answer (answer, as they came), and
+// status, with gaveAt); for the methods in keepAnswersOf it keeps the bytes of the dev service's answer (answer, as they came), and
 // for those in keepRequestsOf the bytes of the host's request (request). An
 // entry's cutOff() closes the connection the call came on.
 export async function startFront(port, answers, { keepAnswersOf = [], keepRequestsOf = [] } = {}) {
@@ -186,6 +186,7 @@ export async function startFront(port, answers, { keepAnswersOf = [], keepReques
   const give = (res, replaced, entry) => {
     res.gave = replaced.status;
     entry.gave = replaced.status;
+    entry.gaveAt = Date.now();
     res.writeHead(replaced.status, replaced.contentType ? { "content-type": replaced.contentType } : {});
     res.end(replaced.body);
   };

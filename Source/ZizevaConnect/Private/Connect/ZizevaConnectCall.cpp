@@ -80,6 +80,16 @@ namespace
 		return RawCode == 0 || RawCode == (int32)EZizevaConnectCode::Unknown || RawCode == (int32)EZizevaConnectCode::Unavailable
 			|| RawCode == (int32)EZizevaConnectCode::ResourceExhausted;
 	}
+
+	/**
+	 * A failure that the retry hook answers (a refusal for a token the service no longer knows, answered by a new sign-in):
+	 * not the line's, and not a front's page either, whose code its status gave (a gateway's 401 says nothing of the token,
+	 * and is retried as the line's failures are).
+	 */
+	bool IsHookedFailure(const FZizevaProtoError& Error)
+	{
+		return !IsTransportCode(Error.RawCode) && !FConnectAnswers::IsFrontsPage(Error);
+	}
 }
 
 FConnectCallCore::FConnectCallCore(TSharedRef<FConnectTransport>&& InTransport, FString&& InPath, TSharedRef<TMap<FString, FString>>&& InClientHeaders, bool bInNoSideEffects,
@@ -241,6 +251,15 @@ void FConnectCallCore::Send(int32 AttemptNumber)
 	{
 		return;
 	}
+	// While the service is in trouble every send to it keeps to its budget, whoever sends it: this one waits for its token
+	// before its request hooks run, so that it carries the sign-in there is when it goes.
+	const TSharedPtr<FConnectCallCore> Self = WeakSelf.Pin();
+	if (!bBudgetGranted && Self.IsValid() && !Transport->GetBudget().Ask(Self.ToSharedRef(), TriesAgain()))
+	{
+		bWaitingForBudget = true;
+		return;
+	}
+	bBudgetGranted = false;
 
 	EffectiveHeaders = *ClientHeaders;
 	for (const TPair<FString, FString>& Header : Headers)
@@ -321,6 +340,43 @@ void FConnectCallCore::SendAttempt()
 	AttemptSent.Reset();
 	const FConnectPendingRequests::FRelayScope Relay(bAnswerAtExit);
 	HttpRequest = SendTyped(TimeoutMs);
+}
+
+void FConnectCallCore::SendBudgeted()
+{
+	if (bFinished || !bWaitingForBudget)
+	{
+		return;
+	}
+	bWaitingForBudget = false;
+	bBudgetGranted = true;
+	Send(Attempt);
+}
+
+bool FConnectCallCore::SaysInTrouble(bool bOk, const FZizevaProtoError& Error, bool bOwnAnswer)
+{
+	if (bOk)
+	{
+		return false;
+	}
+	if (FConnectAnswers::Read(false, Error) == EConnectAnswer::Busy)
+	{
+		return true;
+	}
+	if (Error.Domain == EZizevaProtoErrorDomain::Local)
+	{
+		// The plugin's own ends (a cancel, a call not signed in, a request it could not encode) say nothing of the service;
+		// the client's deadline says that no answer came in time.
+		return Error.RawCode == static_cast<int32>(EZizevaConnectCode::DeadlineExceeded);
+	}
+	if (FConnectAnswers::IsRefusal(Error))
+	{
+		// The service refuses the attempt's sign-in: what follows is a new sign-in and the calls again, for every call.
+		return Error.GetConnectCode() == EZizevaConnectCode::Unauthenticated;
+	}
+	// No answer at all, or a front's page in the service's place; the service's own error that leaves its outcome open is
+	// its answer.
+	return !bOwnAnswer;
 }
 
 FString FConnectCallCore::BusyKey() const
@@ -460,6 +516,10 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 		// The deadline passed while this attempt was on its way, and its request, cancelled then, has now completed.
 		FZizevaProtoError End = MoveTemp(DeadlineEnd.GetValue());
 		DeadlineEnd.Reset();
+		if (!bOk)
+		{
+			Transport->GetBudget().NoteTrouble(FPlatformTime::Seconds());
+		}
 		if (bOk)
 		{
 			// Its answer came before the cancel took effect: the service's word is the call's.
@@ -502,6 +562,10 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	// since a failure of the line before this attempt went.
 	const bool bOwnAnswer = InHeaders.Entries.Num() > 0 && (bOk || (Error.Domain == EZizevaProtoErrorDomain::Rpc && Error.HttpStatus == 0));
 	const bool bServing = bOwnAnswer && FConnectAnswers::ShowsServing(bOk, Error);
+	if (SaysInTrouble(bOk, Error, bOwnAnswer))
+	{
+		Transport->GetBudget().NoteTrouble(FPlatformTime::Seconds());
+	}
 	// What the service said of the call is the transport's for every call of the same thing: busy holds them a moment, any
 	// other answer of its own lets them go.
 	const bool bBusyAnswer = !bOk && FConnectAnswers::Read(false, Error) == EConnectAnswer::Busy;
@@ -522,7 +586,7 @@ void FConnectCallCore::HandleAttemptResult(bool bOk, void* Response, FZizevaProt
 	// A failure that is not the line's and that the hook answers (a refusal for a token the service no longer knows,
 	// answered by a new sign-in) has a budget of its own: it goes to the hook whatever attempt it ended, while the hook's
 	// asks last. The line's attempts are the rest, the sends after the hook's mends not counted.
-	const bool bHooked = !IsTransportCode(RawCode) && (bool)RetryPolicy.RetryHook;
+	const bool bHooked = IsHookedFailure(Error) && (bool)RetryPolicy.RetryHook;
 	const bool bWithinBudget = RetryPolicy.MaxAttempts > 1
 		&& (bHooked ? HookAsks < RetryPolicy.MaxHookAsks : Attempt - HookResends - WokenSends < RetryPolicy.MaxAttempts);
 	const bool bRetry = !bOk
@@ -593,7 +657,8 @@ void FConnectCallCore::Complete(bool bOk, void* Response, FZizevaProtoError Erro
 	// sent now, so a call waiting for it goes no further; unless the request has completed and nothing of it went out
 	// by then (one whose connection was not made). Before its completion the HTTP module may not have reported what it
 	// sent, so a request whose completion has not come may have gone.
-	const bool bEarlyEnded = bWokenSend && bAttemptOnItsWay;
+	const bool bEarlyEnded = bWokenSend && (bAttemptOnItsWay || bWaitingForBudget);
+	bWaitingForBudget = false;
 	const bool bNothingLeft = bAttemptOnItsWay && AttemptSent.IsValid() && AttemptSent->NothingLeft();
 	bEndedOnItsWay = bAttemptOnItsWay && !bNothingLeft;
 	const bool bHeldBehindEarlier = bWaitingForSuperseded;
@@ -757,7 +822,7 @@ void FConnectCallCore::RunRetryHook(EZizevaConnectCode Code)
 	{
 		return;
 	}
-	if (!RetryPolicy.RetryHook)
+	if (!RetryPolicy.RetryHook || (!IsTransportCode(LastError.RawCode) && !IsHookedFailure(LastError)))
 	{
 		ScheduleRetry(false);
 		return;
@@ -794,6 +859,12 @@ void FConnectCallCore::RunDueRetry()
 {
 	if (bFinished)
 	{
+		return;
+	}
+	if (bWaitingForBudget && FConnectPendingRequests::IsExitUnderWay())
+	{
+		// The exit runs no frame in which the budget would hand it its token: it goes now, with the exit's time.
+		SendBudgeted();
 		return;
 	}
 	if (HookAnswer.IsValid())

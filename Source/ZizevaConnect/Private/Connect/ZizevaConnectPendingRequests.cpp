@@ -587,6 +587,13 @@ bool FConnectPendingRequests::WaitForExitCalls(double Seconds)
 	return bAnswered;
 }
 
+bool FConnectPendingRequests::IsExitUnderWay()
+{
+	FKeptRequests& Kept = KeptRequests();
+	FScopeLock ScopeLock(&Kept.Lock);
+	return Kept.ExitScopes > 0 || Kept.bExitWaiting || Kept.ExitBeganSeconds > 0.0;
+}
+
 void FConnectPendingRequests::CancelAll()
 {
 	check(IsInGameThread());

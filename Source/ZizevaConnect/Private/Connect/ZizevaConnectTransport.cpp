@@ -253,7 +253,7 @@ void FConnectTransport::SendDueEarly()
 		EarlyOnTheirWay.RemoveAll([](const TWeakPtr<FConnectCallCore>& Weak)
 			{
 				const TSharedPtr<FConnectCallCore> Call = Weak.Pin();
-				return !Call.IsValid() || Call->IsFinished() || !Call->IsOnItsWay() || !Call->bWokenSend;
+				return !Call.IsValid() || Call->IsFinished() || !(Call->IsOnItsWay() || Call->IsWaitingForBudget()) || !Call->bWokenSend;
 			});
 		if (DueEarly.IsEmpty() || EarlyOnTheirWay.Num() >= MaxEarlySendsAtOnce)
 		{
@@ -262,7 +262,7 @@ void FConnectTransport::SendDueEarly()
 		const TSharedPtr<FConnectCallCore> Call = DueEarly[0].Pin();
 		DueEarly.RemoveAt(0);
 		// One that went on its schedule meanwhile, or finished, is not due any more.
-		if (Call.IsValid() && Call->IsWaitingForLine() && Call->SendLineWaitNow() && Call->IsOnItsWay())
+		if (Call.IsValid() && Call->IsWaitingForLine() && Call->SendLineWaitNow() && (Call->IsOnItsWay() || Call->IsWaitingForBudget()))
 		{
 			EarlyOnTheirWay.Add(Call);
 		}

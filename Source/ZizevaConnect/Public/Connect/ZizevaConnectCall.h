@@ -208,6 +208,13 @@ public:
 	 */
 	bool bOwnScheduleAfterBusy = false;
 	/**
+	 * Every send of the call, its first included, is one that tries again, and waits behind the first sends of other calls
+	 * for the service's budget while the service is in trouble (FConnectServiceBudget): for a call that is itself a try
+	 * again of what was asked before (the lookup or deletion of a release). Any call's sends after its first are so
+	 * anyway. Set before Start.
+	 */
+	bool bPaced = false;
+	/**
 	 * Puts a policy of its own on a call that is safe to send again, so that it rides out the service away or too busy
 	 * for it: it goes again after no answer, an unknown, unavailable or resource exhausted (and, with bAfterDeadline, an
 	 * attempt out of time), within InMaxAttempts, on the one ride-out schedule (FConnectRideOut). The policy's retry hook
@@ -228,6 +235,8 @@ public:
 
 	/** The latest attempt was sent and its answer has not been handled: it may still reach the service. */
 	bool IsOnItsWay() const { return bAttemptOnItsWay; }
+	/** The next send waits for a token of the service's budget (FConnectServiceBudget): nothing of it has gone yet. */
+	bool IsWaitingForBudget() const { return bWaitingForBudget; }
 	/** When the latest attempt was sent (FPlatformTime::Seconds); 0 before the first. A service that holds what it took may
 	 *  carry it out later than that, and than the call's end. */
 	double GetLatestSendSeconds() const { return AttemptSentSeconds; }
@@ -292,6 +301,8 @@ protected:
 	const FConnectMessageOps& ResponseOps;
 
 private:
+	friend class FConnectServiceBudget;
+
 	bool Begin(const TSharedRef<FConnectCallCore>& Self, bool bStreaming, bool bInNoSideEffects);
 	void BuildInterceptorList(bool bStreaming, bool bInNoSideEffects);
 	void Send(int32 AttemptNumber);
@@ -320,6 +331,15 @@ private:
 	 * it is cancelled, and one that supersedes it goes on unless this one was cancelled.
 	 */
 	void WakeFollowers(bool bGoOn);
+
+	/** The service's budget handed this call's waiting send its token: it goes now (FConnectServiceBudget). */
+	void SendBudgeted();
+	/** The send this call makes now is one that tries again: any after its first, the early ones among them, or every one
+	 *  of a call that is a try again itself (bPaced). */
+	bool TriesAgain() const { return bPaced || bWokenSend || Attempt > 1; }
+	/** The answer of an attempt says that the service is in trouble for the budget: too busy, away (no answer, the client's
+	 *  deadline, a front's page in its place) or refusing the attempt's sign-in. */
+	static bool SaysInTrouble(bool bOk, const FZizevaProtoError& Error, bool bOwnAnswer);
 
 	/** What the transport knows this call by among those it was told the service is too busy for: its path and request. */
 	FString BusyKey() const;
@@ -362,6 +382,9 @@ private:
 	bool bCancelledByCaller = false;
 	/** An attempt whose request hooks have run waits for an earlier call (one it supersedes or goes after). */
 	bool bWaitingForSuperseded = false;
+	/** The next send waits for a token of the service's budget; and the budget gave it one, so that it does not ask again. */
+	bool bWaitingForBudget = false;
+	bool bBudgetGranted = false;
 };
 
 /** The request half of a call. */

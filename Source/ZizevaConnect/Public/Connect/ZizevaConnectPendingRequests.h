@@ -128,6 +128,9 @@ public:
 	 */
 	static bool WaitForExitCalls(double Seconds);
 
+	/** The exit has begun (an FExitScope since the last CancelAll, or the exit's wait): what is sent now goes at once. */
+	static bool IsExitUnderWay();
+
 	/** Cancels every call and request still kept, the requests' completions unbound first, and forgets them; a
 	 *  relayed answer not yet delivered is dropped. */
 	static void CancelAll();

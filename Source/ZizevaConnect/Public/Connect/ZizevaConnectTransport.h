@@ -10,6 +10,7 @@
 #include "Connect/ZizevaConnectGrpcWeb.h"
 #include "Connect/ZizevaConnectInterceptor.h"
 #include "Connect/ZizevaConnectProtocol.h"
+#include "Connect/ZizevaConnectServiceBudget.h"
 #include "Connect/ZizevaOfflineQueue.h"
 #include "Containers/Ticker.h"
 #include "HAL/CriticalSection.h"
@@ -215,6 +216,9 @@ public:
 	void ClearDefaultHeader(const FString& Name);
 	void ClearDefaultHeaders();
 
+	/** The pace of what this transport sends its service (FConnectServiceBudget), shared by its copies. Game thread. */
+	FConnectServiceBudget& GetBudget() const { return *Budget; }
+
 	/** Replaces the call tracker; an unbound function removes it. */
 	void SetCallTracker(TFunction<void(TSharedRef<IConnectActiveCall>)> InTracker);
 	/** Tells the tracker, if any, about a call that begins. */
@@ -406,4 +410,6 @@ private:
 	bool bSendingDueEarly = false;
 	/** By call key, until when its calls wait after an answer that the service is too busy (NoteBusy). */
 	TMap<FString, double> BusyUntilSeconds;
+	/** What every call sends the service keeps to while it is in trouble. */
+	TSharedRef<FConnectServiceBudget> Budget = FConnectServiceBudget::Create();
 };

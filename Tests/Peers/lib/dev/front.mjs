@@ -1,6 +1,6 @@
 // A front before the dev service, as a gateway or load balancer stands before a real one: for the calls of a method it
-// answers an HTML page of its own (a 502, 503, 504 or 429; a 401 or 403 of a front that checks sign-ins itself) instead
-// of the service's answer, or cuts the connection, having passed the call on to the service or not.
+// answers an HTML page of its own (a 502, 503, 504 or 429; a 401 or 403 of a front that checks sign-ins itself and refuses
+// calls) instead of the service's answer, or cuts the connection, having passed the call on to the service or not.
 //
 // Test control: POST /__dev/front {"method": "zizeva.x.v1.FooService/Bar", "status": 503, "times": n, "skip": n,
 // "forMs": n, "passOn": true, "giveUpAfterMs": n, "cut": true, "queue": true}
