@@ -132,6 +132,28 @@ namespace
 			return Count;
 		}
 
+		/** Who sent the calls of these ResourcesService methods the service received, each once ("" for no sign-in). */
+		static TArray<FString> CallersOf(const TArray<const TCHAR*>& Methods)
+		{
+			TArray<TSharedPtr<FJsonValue>> Calls;
+			FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(Dev(TEXT("GET"), TEXT("/__dev/calls")).Body), Calls);
+			TArray<FString> Users;
+			for (const TSharedPtr<FJsonValue>& Call : Calls)
+			{
+				const FString Method = Call->AsObject()->GetStringField(TEXT("method"));
+				for (const TCHAR* Wanted : Methods)
+				{
+					if (Method.Equals(FString(TEXT("zizeva.resources.v1.ResourcesService/")) + Wanted, ESearchCase::CaseSensitive))
+					{
+						FString UserId;
+						Call->AsObject()->TryGetStringField(TEXT("userId"), UserId);
+						Users.AddUnique(UserId);
+					}
+				}
+			}
+			return Users;
+		}
+
 		static TArray<FZizevaUploadItem> MakeItems(int32 Count, int32 Size = 64)
 		{
 			TArray<FZizevaUploadItem> Items;
@@ -722,12 +744,13 @@ TEST_F(ZizevaUploaderEndToEnd, WhatAFailedFinalisationLeftIsReleasedOnceNoRetryC
 		const TCHAR* Code;
 		/** A finalisation of them may have reached the service: the lookups before their deletion, one of each. */
 		int32 Lookups;
-		enum class EEnd { Time, SignOff, Exit } End;
+		enum class EEnd { Time, OtherUser, SignOff, Exit } End;
 	};
 	using EEnd = FCase::EEnd;
 	const FCase Cases[] = {
 		{"too busy for its finalisation", TEXT("resource_exhausted"), 0, EEnd::Time},
 		{"its finalisation answered internal", TEXT("internal"), 2, EEnd::Time},
+		{"its finalisation answered internal, its user signing out and another signing in meanwhile", TEXT("internal"), 2, EEnd::OtherUser},
 		{"too busy for its finalisation, the run signing off", TEXT("resource_exhausted"), 0, EEnd::SignOff},
 		{"its finalisation answered internal, the run signing off", TEXT("internal"), 2, EEnd::SignOff},
 		{"too busy for its finalisation, the API holder shut down", TEXT("resource_exhausted"), 0, EEnd::Exit},
@@ -741,6 +764,16 @@ TEST_F(ZizevaUploaderEndToEnd, WhatAFailedFinalisationLeftIsReleasedOnceNoRetryC
 			SetUp();
 		}
 		const ZizevaTest::FScopedVirtualClock Clock;
+		const auto SignIn = [this](const TCHAR* UserId)
+		{
+			const TSharedPtr<FJsonObject> Pair = ParseObject(Dev(TEXT("POST"), TEXT("/__auth/pair"), FString::Printf(TEXT("{\"userId\": \"%s\"}"), UserId)).Body);
+			Rig->Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+		};
+		if (Case.End == EEnd::OtherUser)
+		{
+			// A sign-in that a sign-out ends with its token kept.
+			SignIn(TEXT("user_dev"));
+		}
 		ScriptRpcWith(TEXT("FinalizeUploads"), *FString::Printf(TEXT("\"fail\": {\"code\": \"%s\", \"message\": \"scripted\"}"), Case.Code));
 		const FZizevaBatchUploadResult Failed = RunBatch(MakeItems(2, 500));
 		ASSERT_FALSE(Failed.Results[0].bOk || Failed.Results[1].bOk);
@@ -761,12 +794,18 @@ TEST_F(ZizevaUploaderEndToEnd, WhatAFailedFinalisationLeftIsReleasedOnceNoRetryC
 			EXPECT_TRUE(Rig->Api->GetUnsettledResources().IsEmpty());
 			continue;
 		}
+		if (Case.End == EEnd::OtherUser)
+		{
+			Rig->Session->SignOut();
+			SignIn(TEXT("user_other"));
+		}
 		ZizevaTest::StepVirtual(FZizevaResourceReleases::KeptForResumeSeconds - 1.0, 1.0);
 		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return FConnectPendingRequests::NumPendingRequests() == 0; }, 10.0));
 		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 0) << "deleted while a retry could still go on from it";
 		ASSERT_TRUE(ZizevaTest::StepVirtualUntil([] { return Resources()->Values.Num() == 0; }, 10.0, 0.5)) << "what the upload left stayed";
 		EXPECT_EQ(CallCount(TEXT("DeleteResource")), 2);
 		EXPECT_EQ(CallCount(TEXT("GetResource")), Case.Lookups);
+		EXPECT_EQ(CallersOf({TEXT("GetResource"), TEXT("DeleteResource")}), TArray<FString>{TEXT("user_dev")}) << "a release went as someone other than its user";
 	}
 }
 

@@ -64,6 +64,22 @@ bool FZizevaResourceReleases::MayBegin(const FString& ResourceId) const
 	return !ResourceId.IsEmpty() && (Entry == nullptr || Entry->Stage == EStage::Unreleased || Entry->Stage == EStage::Resuming);
 }
 
+FZizevaResourceReleases::FEntry& FZizevaResourceReleases::EntryOf(const FString& ResourceId, EStage Stage)
+{
+	if (FEntry* const Known = Entries.Find(ResourceId))
+	{
+		return *Known;
+	}
+	// The resource is the user's whose sign-in it was noted in: a lookup or deletion of it later, however long it waits
+	// (after that user's sign-out or another user's sign-in), goes with that sign-in still, and never as another user.
+	FEntry& Entry = Entries.Add(ResourceId, FEntry{Stage});
+	if (SignInSource)
+	{
+		Entry.AsSignIn = SignInSource();
+	}
+	return Entry;
+}
+
 FZizevaResourceReleases::FEntry* FZizevaResourceReleases::EntryOfCall(const FString& ResourceId, const FConnectCallCore* Call)
 {
 	FEntry* Entry = Entries.Find(ResourceId);
@@ -148,16 +164,10 @@ void FZizevaResourceReleases::Release(const TSharedRef<FZizevaResourcesV1Resourc
 void FZizevaResourceReleases::BeginCall(const TSharedRef<FConnectCallCore>& Call, const FString& ResourceId, EStage Stage)
 {
 	SetUpReleaseCall(*Call);
-	FEntry& Entry = Entries.FindOrAdd(ResourceId);
+	FEntry& Entry = EntryOf(ResourceId);
 	StopWait(Entry);
 	Entry.Stage = Stage;
 	Entry.Call = Call;
-	// The resource is the user's whose sign-in it began in: a lookup or deletion of it later, after that user's sign-out or
-	// another user's sign-in, goes with that sign-in still, and never as another user.
-	if (!Entry.AsSignIn.IsValid() && SignInSource)
-	{
-		Entry.AsSignIn = SignInSource();
-	}
 	if (Entry.AsSignIn.IsValid())
 	{
 		FZizevaOwed::GoesAs(*Call, Entry.AsSignIn.ToSharedRef());
@@ -213,7 +223,7 @@ void FZizevaResourceReleases::ReleaseUnlessFinished(const TSharedRef<FZizevaReso
 		GiveBack(Client, ResourceId);
 		return;
 	}
-	FEntry& Entry = Entries.FindOrAdd(ResourceId);
+	FEntry& Entry = EntryOf(ResourceId);
 	NoteFinalisation(Entry, Finalisation);
 	StartLookup(Client, ResourceId);
 }
@@ -261,7 +271,7 @@ void FZizevaResourceReleases::KeepForResume(const TSharedRef<FZizevaResourcesV1R
 	{
 		return;
 	}
-	FEntry& Entry = Entries.FindOrAdd(ResourceId);
+	FEntry& Entry = EntryOf(ResourceId);
 	Entry.Content = Content;
 	Entry.KeptUntilSeconds = FPlatformTime::Seconds() + KeptForResumeSeconds;
 	if (bMayHaveReached)
@@ -503,7 +513,7 @@ bool FZizevaResourceReleases::NoteFinished(const FString& ResourceId, bool bInUs
 	{
 		if (!ResourceId.IsEmpty())
 		{
-			FEntry& Kept = Entries.Add(ResourceId, FEntry{EStage::Kept});
+			FEntry& Kept = EntryOf(ResourceId, EStage::Kept);
 			Kept.bInUse = bInUse;
 		}
 		return true;
@@ -578,7 +588,7 @@ void FZizevaResourceReleases::NoteUnreleased(const FString& ResourceId, const TS
 	{
 		return;
 	}
-	FEntry& Entry = Entries.FindOrAdd(ResourceId);
+	FEntry& Entry = EntryOf(ResourceId);
 	if (Finalisation.IsValid())
 	{
 		NoteFinalisation(Entry, Finalisation);

@@ -265,7 +265,7 @@ private:
 		EZizevaReleaseEnd End = EZizevaReleaseEnd::NoAnswer;
 		/** When it became unreleased, for the order of GetUnsettledResources. */
 		int32 EndedOrder = 0;
-		/** The sign-in its release goes as (SetSignInSource), taken as its first call began. */
+		/** The sign-in its release goes as (SetSignInSource), taken as it was first noted. */
 		TSharedPtr<FZizevaSignIn> AsSignIn;
 	};
 
@@ -292,6 +292,8 @@ private:
 	/** Finalisation (null: one not known, sent no later than now) may have reached the service: the entry waits for it. */
 	static void NoteFinalisation(FEntry& Entry, const TSharedPtr<FConnectCallCore>& Finalisation);
 	/** The entry of the resource while Call is the one under way for it; null otherwise. */
+	/** The resource's entry; one made now, at Stage, goes as the sign-in SetSignInSource gives now. */
+	FEntry& EntryOf(const FString& ResourceId, EStage Stage = EStage::LookingUp);
 	FEntry* EntryOfCall(const FString& ResourceId, const FConnectCallCore* Call);
 	void EndUnreleased(FEntry& Entry, EZizevaReleaseEnd End);
 	/** The release can go no further while a finalisation of the resource may still land: it is left, unsettled. */
