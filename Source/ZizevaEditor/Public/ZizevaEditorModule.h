@@ -20,6 +20,7 @@ struct FZizevaLeaseTarget;
 struct FZizevaPresenceEvent;
 struct FZizevaSceneEvent;
 struct FZizevaSequenceLeaseEvent;
+struct FZizevaSignIn;
 struct FZizevaUnrealV1GetLinkStateResponse;
 
 /** Where the user is, as the presence reports it: rebuilt for every presence decision, never stored. */
@@ -210,6 +211,8 @@ private:
 	bool bRealtimeWasDown = false;
 	/** The project whose realtime channels were last subscribed. */
 	FString LastRealtimeProjectId;
+	/** The sign-in HandleSignedIn announced last: its later tokens announce nothing again. */
+	TWeakPtr<FZizevaSignIn> AnnouncedSignIn;
 	/** The binding to the editor preferences' change event. */
 	FDelegateHandle PreferencesChangedHandle;
 	FDelegateHandle PreExitHandle;

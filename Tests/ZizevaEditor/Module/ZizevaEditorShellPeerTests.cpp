@@ -633,3 +633,68 @@ TEST(ZizevaEditorShellService, WhatTheExitCouldNotClearIsClearedAtTheNextStartOn
 	FStandInSlate::Shutdown();
 	Peer.Stop();
 }
+
+// A token the service refuses is followed by one new sign-in (a refresh, or the key exchanged again) and the refused call
+// sent again with it; the editor, signed in as before, announces nothing again: no host session, lease claim, link state
+// or presence for every refused call.
+TEST(ZizevaEditorShellService, ANewTokenOfTheSameSignInAnnouncesNothingAgain)
+{
+	ZizevaTest::FNodePeer Peer;
+	ASSERT_TRUE(Peer.Start("dev-service.mjs", {ZIZEVA_DESCRIPTOR_SET, "--api-key", DevApiKey})) << Peer.GetError();
+	const FString BaseUrl = FString::Printf(TEXT("http://127.0.0.1:%d"), Peer.GetPort());
+	ZizevaSessionTest::FScopedStateDir StateDir;
+	ZizevaSessionTest::FScopedEnvironment Environment(BaseUrl);
+	FStandInSlate::Initialize();
+
+	struct FCase
+	{
+		const char* Name;
+		/** Signed in with the API key (its token exchanged again), else with a token pair (refreshed). */
+		bool bApiKey;
+		const TCHAR* SignInMethod;
+	};
+	const FCase Cases[] = {
+		{"a refreshed token pair", false, TEXT("zizeva.auth.v1.AuthService/Refresh")},
+		{"the API key exchanged again", true, TEXT("zizeva.auth.v1.AuthService/ExchangeApiKey")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		ZizevaSessionTest::FScopedEnv ApiKey("ZIZEVA_API_KEY", Case.bApiKey ? DevApiKey : nullptr);
+		ASSERT_NE(FModuleManager::Get().LoadModule(EditorModuleName), nullptr);
+		const TSharedPtr<FZizevaEditorServices> Services = FZizevaEditorModule::GetServices();
+		ASSERT_TRUE(Services.IsValid());
+		if (!Case.bApiKey)
+		{
+			const TSharedRef<FJsonObject> Pair = ZizevaDevServiceTest::ParseObject(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__auth/pair"), TEXT("{}")).Body);
+			Services->Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
+		}
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&Services]() { return !Services->UserId.IsEmpty(); }, 20.0));
+		const FString ProjectId = ZizevaDevServiceTest::LinkNewProject(*Services->Api, *Services->Sync, TEXT("Previs"));
+		ASSERT_FALSE(ProjectId.IsEmpty());
+		ASSERT_TRUE(ZizevaTest::PumpUntil([]() { return FConnectPendingRequests::NumPendingRequests() == 0; }, 20.0));
+		const FString TokenBefore = Services->Session->GetAccessToken();
+		const int32 CallsBefore = CalledMethods(BaseUrl).Num();
+
+		ASSERT_EQ(ZizevaDevServiceTest::Dev(BaseUrl, TEXT("POST"), TEXT("/__dev/script"),
+			TEXT("{\"method\": \"zizeva.users.v1.UsersService/GetMe\", \"fail\": {\"code\": \"unauthenticated\"}, \"times\": 1}")).Status, 200);
+		TOptional<TProtoResult<FZizevaUsersV1GetMeResponse>> Me;
+		Services->Api->Users()->GetMe(FZizevaUsersV1GetMeRequest(), [&Me](const TProtoResult<FZizevaUsersV1GetMeResponse>& Result) { Me = Result; });
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&Me]() { return Me.IsSet(); }, 20.0));
+		EXPECT_TRUE(Me->bOk) << TCHAR_TO_UTF8(*Me->Error().ToString());
+		EXPECT_NE(Services->Session->GetAccessToken(), TokenBefore) << "no new sign-in";
+		ASSERT_TRUE(ZizevaTest::PumpUntil([]() { return FConnectPendingRequests::NumPendingRequests() == 0; }, 20.0));
+
+		// What follows the new sign-in is the refused call again, and nothing else.
+		TArray<FString> After = CalledMethods(BaseUrl);
+		After.RemoveAt(0, CallsBefore);
+		const int32 SignedIn = After.Find(Case.SignInMethod);
+		ASSERT_NE(SignedIn, INDEX_NONE) << TCHAR_TO_UTF8(*FString::Join(After, TEXT(", ")));
+		After.RemoveAt(0, SignedIn + 1);
+		EXPECT_EQ(After, TArray<FString>({TEXT("zizeva.users.v1.UsersService/GetMe")})) << TCHAR_TO_UTF8(*FString::Join(After, TEXT(", ")));
+		FModuleManager::Get().UnloadModule(EditorModuleName);
+		ASSERT_TRUE(ZizevaTest::PumpUntil([]() { return FConnectPendingRequests::NumPendingRequests() == 0; }, 20.0));
+	}
+	FStandInSlate::Shutdown();
+	Peer.Stop();
+}

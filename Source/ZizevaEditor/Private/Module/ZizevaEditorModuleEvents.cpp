@@ -15,6 +15,7 @@
 #include "ZizevaLink.h"
 #include "Link/ZizevaLinkFlow.h"
 #include "ZizevaNotifications.h"
+#include "ZizevaOwed.h"
 #include "ZizevaRealtime.h"
 #include "ZizevaSceneMirror.h"
 #include "Link/ZizevaSequenceIndex.h"
@@ -46,9 +47,19 @@ void FZizevaEditorModule::HandleSignedIn(const FString& AccessToken, const FStri
 	{
 		return;
 	}
-	FetchMe();
-	if (!AccessToken.IsEmpty())
+	// A new token of the sign-in announced already (a refresh, or a new exchange of its key after the service refused a
+	// token) changes nothing the service holds of it: what was refused goes again with the new token on its own, and
+	// announcing the host session, the lease and the link again for each would send the service a round of calls for every
+	// refused one. Its user is asked for again only while not known (an answer to the old token is not taken).
+	const TSharedPtr<FZizevaSignIn> SignIn = !AccessToken.IsEmpty() && Services->Api ? TSharedPtr<FZizevaSignIn>(Services->CurrentSignIn()) : nullptr;
+	const bool bNewSignIn = SignIn.IsValid() && AnnouncedSignIn.Pin() != SignIn;
+	if (bNewSignIn || Services->UserId.IsEmpty())
 	{
+		FetchMe();
+	}
+	if (bNewSignIn)
+	{
+		AnnouncedSignIn = SignIn;
 		UpdateHostSession();
 		if (Services->Lease)
 		{
