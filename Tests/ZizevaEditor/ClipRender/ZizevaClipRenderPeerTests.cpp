@@ -442,6 +442,21 @@ TEST_F(FClipUploadsTest, ACancelDuringAnUploadSyncsWhatWentUpAndTheLateAnswerCha
 	EXPECT_FALSE(Services->ClipRender->HasJob());
 }
 
+// The render shut down with the editor while the first marker's matte went up: its clip, up and never handed to the sync,
+// is deleted with the matte's upload, for nothing uses either.
+TEST_F(FClipUploadsTest, AClipThatWentUpAndIsNeverSyncedIsDeleted)
+{
+	Script(TEXT("CreateUpload"), TEXT("\"skip\":1,\"delayMs\":1500"));
+	const int32 CreatesBefore = ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("CreateUpload"));
+	const TSharedRef<FOutcome> Outcome = StartClips();
+	ASSERT_TRUE(PumpUntil([&]() { return ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("CreateUpload")) == CreatesBefore + 2; }, 60.0));
+	ASSERT_EQ(Str(UploadNames()), "First.mp4");
+	Services->ClipRender->Shutdown();
+	EXPECT_TRUE(PumpUntil([this]() { return VideoUploads().IsEmpty(); }, 20.0)) << "left on the service: " << Str(UploadNames());
+	EXPECT_EQ(Str(SceneClips(First)), "no clip");
+	EXPECT_EQ(Outcome->Calls, 0) << "a render shut down with the editor reports to nobody";
+}
+
 TEST_F(FClipUploadsTest, TheToastCountsTheClipGoingUpAndAFailureWithoutAMessageStillSaysWhy)
 {
 	const struct

@@ -11,11 +11,13 @@
 #include "MoviePipelinePIEExecutor.h"
 #include "MoviePipelineQueue.h"
 #include "Capture/ZizevaCaptureConfig.h"
+#include "ZizevaApi.h"
 #include "ZizevaEditorServices.h"
 #include "ClipRender/ZizevaGraphSend.h"
 #include "Link/ZizevaLinkFlow.h"
 #include "ZizevaNotifications.h"
 #include "ZizevaProjectSettings.h"
+#include "ZizevaResourceReleases.h"
 #include "ZizevaSequenceLease.h"
 #include "Sequence/ZizevaSubjectBindings.h"
 #include "ZizevaSyncService.h"
@@ -245,6 +247,7 @@ void FZizevaClipRender::Finish(bool bOk, const FString& Message, const TArray<FG
 	}
 	if (Ended)
 	{
+		ReleaseUnhanded(*Ended);
 		for (const FZizevaClipItem& Item : Ended->Items)
 		{
 			if (!Item.OutputDir.IsEmpty())
@@ -269,6 +272,45 @@ void FZizevaClipRender::Finish(bool bOk, const FString& Message, const TArray<FG
 	if (QueuedClips.IsSet() || !PendingStills.IsEmpty())
 	{
 		ArmQueueTicker();
+	}
+}
+
+void FZizevaClipRender::NoteUploadedAs(FZizevaClipItem& Item)
+{
+	if (!Item.UploadedAs.IsValid() && Services && Services->Api)
+	{
+		Item.UploadedAs = Services->CurrentSignIn();
+	}
+}
+
+void FZizevaClipRender::ReleaseUnhanded(const FZizevaRenderJob& Ended)
+{
+	if (!Services || !Services->Api)
+	{
+		return;
+	}
+	for (const FZizevaClipItem& Item : Ended.Items)
+	{
+		if (Item.bPendingClipSet || !Item.UploadedAs.IsValid())
+		{
+			continue;
+		}
+		TArray<FString> Unused;
+		if (!Item.ClipResourceId.IsEmpty())
+		{
+			Unused.Add(Item.ClipResourceId);
+		}
+		for (const TPair<FString, FString>& Pass : Item.PassResourceIds)
+		{
+			Unused.Add(Pass.Value);
+		}
+		for (const FString& ResourceId : Unused)
+		{
+			// Through the API holder's record of releases, as its user: one another upload of the same clip was answered
+			// with is kept.
+			UE_LOG(LogZizevaClipRender, Log, TEXT("The clip %s of marker '%s' went up but was never synced: it is deleted"), *ResourceId, *ZizevaOutsideText::OneLine(Item.Name));
+			Services->Api->GetReleases()->DeleteOwn(Services->Api->Resources(), ResourceId, FZizevaEditorServices::GoesAsSignIn(Item.UploadedAs.ToSharedRef()));
+		}
 	}
 }
 
@@ -381,6 +423,7 @@ void FZizevaClipRender::Shutdown()
 			Dropped->Upload->Cancel();
 			Dropped->Upload.Reset();
 		}
+		ReleaseUnhanded(*Dropped);
 		ZizevaNotifications::FinishProgress(Dropped->Toast, false, LOCTEXT("ClipRenderStopped", "The clip render stopped."));
 		Dropped->Toast.Reset();
 		Dropped->OnDone = nullptr;

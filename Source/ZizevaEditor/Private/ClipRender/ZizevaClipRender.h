@@ -173,6 +173,10 @@ public:
 
 	/** Hands the item's uploaded clip to the sync service when the job's generation is still current. */
 	void PublishPendingClip(FZizevaClipItem& Item);
+	/** Deletes the clips of an ended job that were uploaded and never handed to the sync service: nothing uses them. */
+	void ReleaseUnhanded(const FZizevaRenderJob& Ended);
+	/** Notes the sign-in the item's clips went up in, at its first clip uploaded. */
+	void NoteUploadedAs(FZizevaClipItem& Item);
 	/** Syncs the markers whose clips went up; FailureText (may be empty) ends the job when set. */
 	void SyncRenderedClips(const FString& FailureText);
 	/** The sync run of the uploaded clips has ended. */

@@ -29,6 +29,8 @@ struct FZizevaExactStillTarget
 	int32 DisplayFrame = 0;
 };
 
+struct FZizevaSignIn;
+
 /** One clip of a clip render, or one marker's stills of one still job. */
 struct FZizevaClipItem
 {
@@ -50,6 +52,8 @@ struct FZizevaClipItem
 	TArray<FString> RenderedFiles;
 	bool bClayFailed = false;
 	bool bPendingClipSet = false;
+	/** The sign-in its clips were uploaded in, whose user they are of. */
+	TSharedPtr<FZizevaSignIn> UploadedAs;
 };
 
 /** A still chosen for an exact render. */

@@ -124,7 +124,9 @@ void FZizevaClipRender::OnClipUploaded(const FZizevaUploadResult& Result)
 		SyncRenderedClips(MissingClipText(TEXT("clip"), Job->Items[Job->CurrentIndex].Name, End, Why));
 		return;
 	}
-	Job->Items[Job->CurrentIndex].ClipResourceId = Result.ResourceId;
+	FZizevaClipItem& Item = Job->Items[Job->CurrentIndex];
+	Item.ClipResourceId = Result.ResourceId;
+	NoteUploadedAs(Item);
 	UploadClip(EZizevaClipPass::Matte);
 }
 
@@ -165,6 +167,7 @@ void FZizevaClipRender::OnPassUploaded(const FString& PassName, bool bMatteStep,
 	if (End == EZizevaClipUploadEnd::Done)
 	{
 		Item.PassResourceIds.Add(PassName, Result.ResourceId);
+		NoteUploadedAs(Item);
 	}
 	else
 	{
