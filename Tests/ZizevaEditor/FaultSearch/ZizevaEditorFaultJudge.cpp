@@ -774,11 +774,27 @@ namespace ZizevaEditorFaultSearch
 						}
 						continue;
 					}
-					double Reports = 0.0;
-					Result->TryGetNumberField(TEXT("reports"), Reports);
-					if (Reports > 1.0)
+					// A result goes again while the editor has no word of the service's on it (a front's page in its place, no
+					// answer): the service keeps one. Once the service's own answer to one reached the editor, none follows.
+					const FCall* Heard = nullptr;
+					for (const FCall& Call : Calls)
 					{
-						Add(5, FString::Printf(TEXT("the command %s was reported %d times"), *Command.CommandId, int32(Reports)));
+						if (Call.Method != TEXT("ReportCommandResult") || !Same(String(Object(Call.Request, TEXT("result")), TEXT("commandId")), Command.CommandId))
+						{
+							continue;
+						}
+						if (Heard != nullptr && Call.At > Heard->EndedAt())
+						{
+							Add(5, FString::Printf(TEXT("the command %s was reported again at %s, after the service's answer to its report at %s reached the editor"), *Command.CommandId,
+								*Secs(Call.At), *Secs(Heard->At)));
+							break;
+						}
+						const bool bResultHeard = Call.bCarriedOut && Call.Answer == TEXT("ok") && Call.Page == 0 && Call.AnsweredAt >= 0.0
+							&& Call.AnsweredAt - Call.At <= FAssumedBounds::CallDeadline - 0.5 && Call.AnsweredAt <= Run.ShutdownAt;
+						if (Heard == nullptr && bResultHeard)
+						{
+							Heard = &Call;
+						}
 					}
 					bool bOk = false;
 					Result->TryGetBoolField(TEXT("ok"), bOk);
@@ -1074,10 +1090,10 @@ namespace ZizevaEditorFaultSearch
 							Add(7, FString::Printf(TEXT("%s went again %s after it was answered %s at %s (every ride-out waits 1 s, less a fifth, at least)"), *Method, *Secs(After.At - Before.EndedAt()),
 								Before.Page ? *FString::Printf(TEXT("with a front's %d"), Before.Page) : *Before.Answer, *Secs(Before.EndedAt())));
 						}
-						// A grant answered after the claim's deadline never reached the editor: what it claims next follows the
-						// claim's failure, not the grant. The renewals count 20 s from one claim's send to the next one's,
-						// however long the service took to answer the first.
-						const bool bGrantHeard = Before.EndedAt() - Before.At <= FAssumedBounds::CallDeadline - 0.5;
+						// A grant answered after the claim's deadline, or met with a front's page in its place, never reached the
+						// editor: what it claims next follows the claim's failure, not the grant. The renewals count 20 s from one
+						// claim's send to the next one's, however long the service took to answer the first.
+						const bool bGrantHeard = Before.Page == 0 && Before.EndedAt() - Before.At <= FAssumedBounds::CallDeadline - 0.5;
 						if (Method == TEXT("ClaimSequence") && Before.Answer == TEXT("ok") && Same(String(Before.Answered, TEXT("state")), TEXT("granted")) && bGrantHeard
 							&& After.At - Before.At < 18.5 && !LeaseMovedWithin(Before.At, After.At))
 						{

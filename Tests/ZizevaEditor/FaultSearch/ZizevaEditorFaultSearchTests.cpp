@@ -268,3 +268,89 @@ TEST(EditorFaultJudge, TheProjectsTheUserAskedForAreMadeAsAsked)
 		EXPECT_EQ(Faults.size(), Case.Faults) << (Faults.empty() ? "" : Faults[0]);
 	}
 }
+
+// A command's result goes again while the editor has no word of the service's on it (a front's page in place of the
+// answer, an answer held past the call's deadline): the service keeps one. Sent again after the service's own answer to
+// it reached the editor, it is a second report.
+TEST(EditorFaultJudge, AResultGoesAgainOnlyUntilTheServicesAnswerReachedTheEditor)
+{
+	const auto Report = [](int64 AtMs, int64 AnsweredMs, int32 Page = 0)
+	{
+		FString Sent = Call(TEXT("ReportCommandResult"), TEXT("{\"projectId\": \"proj\", \"result\": {\"commandId\": \"cmd_1\", \"ok\": false}}"), AtMs, AtMs);
+		Sent = Sent.Replace(*FString::Printf(TEXT("\"answeredMs\": %lld"), static_cast<long long>(AtMs)), *FString::Printf(TEXT("\"answeredMs\": %lld"), static_cast<long long>(AnsweredMs)));
+		return Page == 0 ? Sent : Sent.Replace(TEXT("\"answer\": \"ok\""), *FString::Printf(TEXT("\"answer\": \"ok\", \"page\": %d"), Page));
+	};
+	struct FCase
+	{
+		const char* Name;
+		std::vector<FString> Calls;
+		size_t Faults;
+	};
+	const FCase Cases[] = {
+		{"reported once", {Report(9000, 9000)}, 0},
+		{"again after a front's page in place of the answer", {Report(9000, 9000, 401), Report(10000, 10000)}, 0},
+		{"again after an answer held past the deadline", {Report(9000, 45000), Report(40000, 40000)}, 0},
+		{"again while the first was on its way", {Report(9000, 12000), Report(11000, 11000)}, 0},
+		{"again after the service's answer reached the editor", {Report(9000, 9000), Report(10000, 10000)}, 1},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FRunRecord Run;
+		Run.ShutdownAt = 150.0;
+		FCommandRecord& Command = Run.Commands.AddDefaulted_GetRef();
+		Command.CommandId = TEXT("cmd_1");
+		Command.ProjectId = TEXT("proj");
+		Command.SentAt = 8.0;
+		TArray<FString> Calls;
+		for (const FString& Sent : Case.Calls)
+		{
+			Calls.Add(Sent);
+		}
+		FServiceRecord Service;
+		Service.Calls = ArrayOf(TEXT("[") + FString::Join(Calls, TEXT(", ")) + TEXT("]"));
+		Service.State = ObjectOf(TEXT("{\"hosts\": {\"results\": {\"cmd_1\": {\"ok\": false, \"reports\": 2}}}}"));
+		const std::vector<std::string> Faults = ProblemsOf(5, Run, Service);
+		EXPECT_EQ(Faults.size(), Case.Faults) << (Faults.empty() ? "" : Faults[0]);
+	}
+}
+
+// The lease is claimed again 20 s after a grant the editor heard; a grant that a front's page replaced, or that came
+// after the claim's deadline, never reached it, and the claim that follows its failure goes sooner.
+TEST(EditorFaultJudge, TheLeaseIsRenewedOnItsScheduleAfterAGrantTheEditorHeard)
+{
+	const auto Claim = [](int64 AtMs, int64 AnsweredMs, int32 Page = 0)
+	{
+		FString Sent = Call(TEXT("ClaimSequence"), TEXT("{\"projectId\": \"proj\", \"sequenceGuid\": \"seq\", \"sessionId\": \"s1\"}"), AtMs, AtMs, TEXT("{\"state\": \"granted\"}"));
+		Sent = Sent.Replace(*FString::Printf(TEXT("\"answeredMs\": %lld"), static_cast<long long>(AtMs)), *FString::Printf(TEXT("\"answeredMs\": %lld"), static_cast<long long>(AnsweredMs)));
+		return Page == 0 ? Sent : Sent.Replace(TEXT("\"answer\": \"ok\""), *FString::Printf(TEXT("\"answer\": \"ok\", \"page\": %d"), Page));
+	};
+	struct FCase
+	{
+		const char* Name;
+		std::vector<FString> Calls;
+		size_t Faults;
+	};
+	const FCase Cases[] = {
+		{"renewed 20 s on", {Claim(1000, 1000), Claim(21000, 21000)}, 0},
+		{"again 3 s after a grant it heard", {Claim(1000, 1000), Claim(4000, 4000)}, 1},
+		{"again 3 s after a grant a front's page replaced", {Claim(1000, 1000, 502), Claim(4000, 4000)}, 0},
+		{"again after a grant past the claim's deadline", {Claim(1000, 40000), Claim(33000, 33000)}, 0},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FRunRecord Run;
+		Run.ShutdownAt = 150.0;
+		TArray<FString> Calls;
+		for (const FString& Sent : Case.Calls)
+		{
+			Calls.Add(Sent);
+		}
+		FServiceRecord Service;
+		Service.Calls = ArrayOf(TEXT("[") + FString::Join(Calls, TEXT(", ")) + TEXT("]"));
+		Service.State = ObjectOf(TEXT("{}"));
+		const std::vector<std::string> Faults = ProblemsOf(7, Run, Service);
+		EXPECT_EQ(Faults.size(), Case.Faults) << (Faults.empty() ? "" : Faults[0]);
+	}
+}
