@@ -9,6 +9,7 @@
 #include "ZizevaApi.h"
 #include "ZizevaErrors.h"
 #include "ZizevaLink.h"
+#include "ZizevaOwed.h"
 #include "ZizevaSyncServiceCalls.h"
 
 namespace ZizevaSyncServiceLinkLocal
@@ -125,12 +126,13 @@ void FZizevaSyncService::StartLinkProject(const FString& ProjectId, const FStrin
 
 	const auto Call = Api->Sync()->LinkProject(Request);
 	const TWeakPtr<FConnectCallCore> WeakCall = Call;
+	const TSharedPtr<FZizevaSignIn> AsSignIn = Api->GetOwed()->CurrentSignIn();
 	ZizevaSyncCalls::Start(Call, AsShared(),
-		[ProjectId, SequencePath, SequenceGuid, Generation = LinkGeneration, OnDone = MoveTemp(OnDone), WeakCall](FZizevaSyncService& Service,
+		[ProjectId, SequencePath, SequenceGuid, Generation = LinkGeneration, OnDone = MoveTemp(OnDone), WeakCall, AsSignIn](FZizevaSyncService& Service,
 			const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result)
 		{
 			const TSharedPtr<FConnectCallCore> Ended = WeakCall.Pin();
-			Service.OnLinkProjectResult(Result, Ended.Get(), ProjectId, SequencePath, SequenceGuid, Generation, OnDone);
+			Service.OnLinkProjectResult(Result, Ended.Get(), ProjectId, SequencePath, SequenceGuid, Generation, OnDone, AsSignIn);
 		});
 }
 
@@ -173,6 +175,7 @@ void FZizevaSyncService::UnlinkProject(FLinkDone InOnDone)
 	Run->Generation = LinkGeneration;
 	Run->OnDone = OnDone;
 	Run->EndsAt = FPlatformTime::Seconds() + UnlinkSeconds;
+	Run->AsSignIn = Api->GetOwed()->CurrentSignIn();
 	SendUnlink(Run);
 }
 
@@ -409,17 +412,18 @@ double FZizevaSyncService::LandsBySeconds(const FConnectCallCore* Call)
 	return Call != nullptr && Call->MayLandLate() ? Call->GetLatestSendSeconds() + FConnectCallCore::MayLandWithinSeconds : 0.0;
 }
 
-void FZizevaSyncService::ReadLinkStateAt(const FString& ProjectId, const FString& SequenceGuid, double At, FLinkStateRead OnState, double TimeoutSeconds)
+void FZizevaSyncService::ReadLinkStateAt(const FString& ProjectId, const FString& SequenceGuid, double At, FLinkStateRead OnState, double TimeoutSeconds,
+	const TSharedPtr<FZizevaSignIn>& AsSignIn)
 {
 	const double Delay = At - FPlatformTime::Seconds();
 	if (Delay > 0.0)
 	{
 		const TWeakPtr<FZizevaSyncService> Weak = AsShared();
-		FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([Weak, ProjectId, SequenceGuid, OnState = MoveTemp(OnState), TimeoutSeconds](float) mutable
+		FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([Weak, ProjectId, SequenceGuid, OnState = MoveTemp(OnState), TimeoutSeconds, AsSignIn](float) mutable
 			{
 				if (const TSharedPtr<FZizevaSyncService> Service = Weak.Pin())
 				{
-					Service->ReadLinkStateAt(ProjectId, SequenceGuid, 0.0, MoveTemp(OnState), TimeoutSeconds);
+					Service->ReadLinkStateAt(ProjectId, SequenceGuid, 0.0, MoveTemp(OnState), TimeoutSeconds, AsSignIn);
 				}
 				return false;
 			}),
@@ -434,8 +438,12 @@ void FZizevaSyncService::ReadLinkStateAt(const FString& ProjectId, const FString
 	FZizevaUnrealV1GetLinkStateRequest Request;
 	Request.ProjectId = ProjectId;
 	Request.SequenceGuid = SequenceGuid;
-	ZizevaSyncCalls::Start(RidesOutBusy(Api->Sync()->GetLinkState(Request)), AsShared(), MoveTemp(OnState),
-		TimeoutSeconds > 0.0 ? FTimespan::FromSeconds(TimeoutSeconds) : FZizevaApi::DefaultDeadline());
+	const auto Call = RidesOutBusy(Api->Sync()->GetLinkState(Request));
+	if (AsSignIn.IsValid())
+	{
+		FZizevaOwed::GoesAs(*Call, AsSignIn.ToSharedRef());
+	}
+	ZizevaSyncCalls::Start(Call, AsShared(), MoveTemp(OnState), TimeoutSeconds > 0.0 ? FTimespan::FromSeconds(TimeoutSeconds) : FZizevaApi::DefaultDeadline());
 }
 
 FString FZizevaSyncService::FailLinkCall(const FZizevaProtoError& Error, bool bCurrent, const FLinkCallDone& OnDone)
@@ -450,7 +458,8 @@ FString FZizevaSyncService::FailLinkCall(const FZizevaProtoError& Error, bool bC
 }
 
 void FZizevaSyncService::OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result, const FConnectCallCore* Call,
-	const FString& KeptProjectId, const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone)
+	const FString& KeptProjectId, const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone,
+	const TSharedPtr<FZizevaSignIn>& AsSignIn)
 {
 	const bool bCurrent = KeptGeneration == LinkGeneration;
 	if (!Result.bOk)
@@ -461,11 +470,12 @@ void FZizevaSyncService::OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1L
 			// The service may have made the link and its answer been lost, or make it later: its link state says.
 			const double LandsBy = LandsBySeconds(Call);
 			ReadLinkStateAt(KeptProjectId, KeptSequenceGuid, 0.0,
-				[Error, KeptProjectId, KeptSequencePath, KeptSequenceGuid, KeptGeneration, LandsBy, OnDone](FZizevaSyncService& Service,
+				[Error, KeptProjectId, KeptSequencePath, KeptSequenceGuid, KeptGeneration, LandsBy, OnDone, AsSignIn](FZizevaSyncService& Service,
 					const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& LinkState)
 				{
-					Service.OnLinkConfirmState(LinkState, Error, KeptProjectId, KeptSequencePath, KeptSequenceGuid, KeptGeneration, LandsBy, OnDone);
-				});
+					Service.OnLinkConfirmState(LinkState, Error, KeptProjectId, KeptSequencePath, KeptSequenceGuid, KeptGeneration, LandsBy, OnDone, AsSignIn);
+				},
+				0.0, AsSignIn);
 			return;
 		}
 		FailLinkCall(Error, bCurrent, OnDone);
@@ -485,7 +495,8 @@ void FZizevaSyncService::OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1L
 }
 
 void FZizevaSyncService::OnLinkConfirmState(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const FZizevaProtoError& LinkError,
-	const FString& KeptProjectId, const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, double LandsBy, const FLinkCallDone& OnDone)
+	const FString& KeptProjectId, const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, double LandsBy, const FLinkCallDone& OnDone,
+	const TSharedPtr<FZizevaSignIn>& AsSignIn)
 {
 	const bool bCurrent = KeptGeneration == LinkGeneration;
 	if ((!Result.bOk || !Result.Value().bHasExternalLink) && LandsBy > 0.0 && CanCallApi())
@@ -495,11 +506,12 @@ void FZizevaSyncService::OnLinkConfirmState(const TProtoResult<FZizevaUnrealV1Ge
 		UE_LOG(LogZizevaSync, Log, TEXT("link of %s ended without an answer, and its link state %s; asking again in %.0f s, once the link can no longer land"),
 			*KeptSequencePath, Result.bOk ? TEXT("shows no link yet") : TEXT("could not be read"), FMath::Max(0.0, LandsBy - FPlatformTime::Seconds()));
 		ReadLinkStateAt(KeptProjectId, KeptSequenceGuid, LandsBy,
-			[LinkError, KeptProjectId, KeptSequencePath, KeptSequenceGuid, KeptGeneration, OnDone](FZizevaSyncService& Service,
+			[LinkError, KeptProjectId, KeptSequencePath, KeptSequenceGuid, KeptGeneration, OnDone, AsSignIn](FZizevaSyncService& Service,
 				const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& LinkState)
 			{
-				Service.OnLinkConfirmState(LinkState, LinkError, KeptProjectId, KeptSequencePath, KeptSequenceGuid, KeptGeneration, 0.0, OnDone);
-			});
+				Service.OnLinkConfirmState(LinkState, LinkError, KeptProjectId, KeptSequencePath, KeptSequenceGuid, KeptGeneration, 0.0, OnDone, AsSignIn);
+			},
+			0.0, AsSignIn);
 		return;
 	}
 	if (!Result.bOk || !Result.Value().bHasExternalLink)
@@ -645,7 +657,7 @@ void FZizevaSyncService::OnUnlinkProjectResult(const TProtoResult<FZizevaUnrealV
 		{
 			Service.OnUnlinkLinkState(LinkState, Run);
 		},
-		SecondsLeft(Run->EndsAt));
+		SecondsLeft(Run->EndsAt), Run->AsSignIn);
 }
 
 void FZizevaSyncService::OnUnlinkLinkState(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const TSharedRef<FUnlinkRun>& Run)
@@ -718,7 +730,8 @@ void FZizevaSyncService::EndUnlinkOpen(const TSharedRef<FUnlinkRun>& Run)
 			[Run](FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& LinkState)
 			{
 				Service.OnUnlinkLinkState(LinkState, Run);
-			});
+			},
+			0.0, Run->AsSignIn);
 		return;
 	}
 	const FString Text = ZizevaErrors::DisplayText(Run->LastError);

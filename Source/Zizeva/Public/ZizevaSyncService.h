@@ -29,6 +29,7 @@ class FConnectCallCore;
 class FJsonObject;
 class FZizevaApi;
 class FZizevaLink;
+struct FZizevaSignIn;
 
 /** The sync service's log category: attempt lines at Log, problems at Warning. */
 ZIZEVA_API DECLARE_LOG_CATEGORY_EXTERN(LogZizevaSync, Log, All);
@@ -591,7 +592,7 @@ private:
 	/** The link call's end; Call is the call, read for whether it may have been carried out, and may still land after its
 	 *  end. */
 	void OnLinkProjectResult(const TProtoResult<FZizevaUnrealV1LinkProjectResponse>& Result, const FConnectCallCore* Call, const FString& KeptProjectId,
-		const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone);
+		const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, const FLinkCallDone& OnDone, const TSharedPtr<FZizevaSignIn>& AsSignIn);
 	void OnReconcileResult(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const FString& KeptSequenceGuid,
 		uint32 KeptGeneration, const FLinkCallDone& OnDone);
 	void OnUnbindMarkerResult(const TProtoResult<FZizevaUnrealV1UnbindMarkerResponse>& Result, const FGuid& MarkerId,
@@ -613,15 +614,19 @@ private:
 		/** The run's open end waits for the link state read once its unlink calls can no longer land. */
 		bool bSettling = false;
 		FZizevaProtoError LastError;
+		/** The sign-in the unlink went as: its link state is read as it. */
+		TSharedPtr<FZizevaSignIn> AsSignIn;
 	};
 	using FLinkStateRead = TFunction<void(FZizevaSyncService& Service, const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result)>;
 	/**
 	 * Reads the service's link state of the sequence at At (FPlatformTime::Seconds; at once when it has passed), riding out
 	 * the service too busy for it: what a link or unlink call that may land late did is read once it can no longer land
 	 * (LandsBySeconds). Without the API by then, OnState gets the API holder's shut-down failure. TimeoutSeconds bounds the
-	 * call (the default deadline when 0).
+	 * call (the default deadline when 0). With AsSignIn, the read goes as that sign-in (the one a link or unlink call went
+	 * as), though the user signs out meanwhile: what that call did to the sequence is known, and shown, all the same.
 	 */
-	void ReadLinkStateAt(const FString& ProjectId, const FString& SequenceGuid, double At, FLinkStateRead OnState, double TimeoutSeconds = 0.0);
+	void ReadLinkStateAt(const FString& ProjectId, const FString& SequenceGuid, double At, FLinkStateRead OnState, double TimeoutSeconds = 0.0,
+		const TSharedPtr<FZizevaSignIn>& AsSignIn = nullptr);
 	/** When a call that ended may land no longer (FConnectCallCore::MayLandWithinSeconds after its latest send), 0 when it
 	 *  cannot land late. */
 	static double LandsBySeconds(const FConnectCallCore* Call);
@@ -638,7 +643,8 @@ private:
 	/** A link whose call ended without the service's word: the link state tells whether it was made. One that shows no
 	 *  link while the call may still land (LandsBy, else 0) is read again once it can no longer land. */
 	void OnLinkConfirmState(const TProtoResult<FZizevaUnrealV1GetLinkStateResponse>& Result, const FZizevaProtoError& LinkError, const FString& KeptProjectId,
-		const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, double LandsBy, const FLinkCallDone& OnDone);
+		const FString& KeptSequencePath, const FString& KeptSequenceGuid, uint32 KeptGeneration, double LandsBy, const FLinkCallDone& OnDone,
+		const TSharedPtr<FZizevaSignIn>& AsSignIn);
 	/** Completes a link the service made: its sequence id and version, from its answer or its link state. */
 	void CompleteLink(const FString& KeptProjectId, const FString& KeptSequencePath, const FString& KeptSequenceGuid, const FString& SequenceId, int32 Version,
 		const FLinkCallDone& OnDone);

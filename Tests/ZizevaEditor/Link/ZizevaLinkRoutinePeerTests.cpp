@@ -504,3 +504,32 @@ TEST_F(FLinkRoutineTest, ALinkOrUnlinkTheServiceCarriesOutLateIsKnownOnceItCanNo
 	EXPECT_FALSE(Link->IsLinked());
 	EXPECT_EQ(Unlinks(), UnlinksBefore + 2);
 }
+
+// A link the service carries out late is read from the link state as the user who linked it, though that user signed
+// out meanwhile: the sequence shows the link the service holds.
+TEST_F(FLinkRoutineTest, ALinkTheServiceCarriesOutLateIsKnownThoughItsUserSignedOut)
+{
+	const ZizevaTest::FScopedVirtualClock Clock;
+	const int32 HeldMs = int32(ZizevaTest::WorkSeconds(8.0) * 1000.0);
+	const double Deadline = FZizevaApi::DefaultDeadline().GetTotalSeconds();
+	const auto HeldCalls = [this]() { return Dev(TEXT("GET"), TEXT("/__dev/busy"))->GetArrayField(TEXT("calls")).Num(); };
+	const auto CallsEnded = []() { return PumpUntil([]() { return FConnectPendingRequests::NumPendingCalls() == 0; }, 20.0); };
+
+	const FString ProjectId = ZizevaDevServiceTest::CreateProject(*Api, TEXT("Previs"));
+	Dev(TEXT("POST"), TEXT("/__dev/script"), FString::Printf(TEXT("{\"method\": \"zizeva.unreal.v1.SequencerSyncService/LinkProject\", \"holdMs\": %d}"), HeldMs));
+	ZizevaLinkFlow::LinkSequence(Services, Request(ProjectId, EZizevaSyncTarget::Scenes));
+	ASSERT_TRUE(PumpUntil([&HeldCalls]() { return HeldCalls() == 1; })) << "the service never took the link";
+	ZizevaTest::StepVirtual(Deadline + 0.5, 0.5);
+	ASSERT_TRUE(CallsEnded()) << "the link and the link state read after it";
+	ASSERT_FALSE(ServiceLink(ProjectId).IsValid()) << "the service linked before the editor's first look";
+
+	Session->SignOut();
+	ASSERT_TRUE(PumpUntil([&HeldCalls]() { return HeldCalls() == 0; }, 20.0));
+	ASSERT_TRUE(ServiceLink(ProjectId).IsValid());
+	ASSERT_TRUE(ZizevaTest::StepVirtualUntil([]() { return FConnectPendingRequests::NumPendingCalls() > 0; }, FConnectCallCore::MayLandWithinSeconds, 0.1))
+		<< "no second look at the link state";
+	ASSERT_TRUE(CallsEnded());
+	EXPECT_EQ(Track->GetProjectId(), ProjectId);
+	EXPECT_TRUE(Link->IsLinked() && Link->GetProjectId() == ProjectId) << "the sequence shows no link, but the service links it";
+	EXPECT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("GetLinkState")), 2);
+}
