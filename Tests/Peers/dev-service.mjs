@@ -46,12 +46,13 @@
 // Test control routes:
 //   GET  /__dev/state   the state as JSON (Maps become objects, bytes become {size, sha256})
 //   GET  /__dev/calls   the RPCs received so far: [{method, userId, at, atMs, auth, request, answer, answered, answeredMs,
-//                       carriedOut, carriedOutMs, page}]: auth whether the call carried an Authorization header at all,
+//                       carriedOut, carriedOutMs, page, cut}]: auth whether the call carried an Authorization header at all,
 //                       request and answered the request and the answer in JSON (null when larger than 8 KB), answer
 //                       "ok" or the code the service answered with (empty while it has not answered), carriedOut
 //                       whether the service carried it out (a scripted failure before it, or one the service refused,
 //                       did not), page the status of a front's page the caller got instead of the service's answer
-//                       (lib/dev/front.mjs); the times are the service's (POST /__dev/clock), in ms
+//                       (lib/dev/front.mjs), cut true when the front closed the connection in its place, so that the
+//                       caller got neither; the times are the service's (POST /__dev/clock), in ms
 //   POST /__dev/reset   empties every area's state (modules may register a reset with service.onReset)
 //   POST /__dev/script  {"method": "zizeva.x.v1.FooService/Bar", "fail": {"code": "unavailable",
 //                       "message": "...", "reason": "..."}, "answer": {...}, "delayMs": n, "answerDelayMs": n,
@@ -412,6 +413,9 @@ function handlerFor(serviceName, method) {
     const page = Number(ctx.requestHeader.get("x-dev-front-page") ?? 0);
     if (page) {
       entry.page = page;
+    }
+    if (ctx.requestHeader.get("x-dev-front-cut")) {
+      entry.cut = true;
     }
     calls.push(entry);
     try {

@@ -48,6 +48,8 @@ namespace ZizevaEditorFaultSearch
 			FString Answer;
 			bool bCarriedOut = false;
 			int32 Page = 0;
+			/** The front closed the connection in place of its page (Page): the caller got no answer at all. */
+			bool bCut = false;
 			double At = 0.0;
 			double CarriedOutAt = -1.0;
 			double AnsweredAt = -1.0;
@@ -64,8 +66,9 @@ namespace ZizevaEditorFaultSearch
 			/** Answered by the service itself (not a front's page instead) with its word that it is too busy or away. */
 			bool IsBusyAnswer() const { return Page == 0 && (Answer == TEXT("resource_exhausted") || Answer == TEXT("unavailable")); }
 			/** Met with the service's or a front's word that it is too busy or away: the caller waits its schedule out before it
-			 *  goes again (a front's other pages are no word, after which some calls go again as soon as the line is back). */
-			bool AsksToWait() const { return IsBusyAnswer() || Page == 429; }
+			 *  goes again (a front's other pages are no word, after which some calls go again as soon as the line is back, and so
+			 *  is a connection the front cut in place of its page). */
+			bool AsksToWait() const { return IsBusyAnswer() || (Page == 429 && !bCut); }
 			/** When its answer, or the front's page instead, went back. */
 			double EndedAt() const { return AnsweredAt >= 0.0 && Page == 0 ? AnsweredAt : At; }
 			/** A call of the search's web writer, not the editor's. */
@@ -208,6 +211,7 @@ namespace ZizevaEditorFaultSearch
 					Entry->TryGetBoolField(TEXT("carriedOut"), Call.bCarriedOut);
 					double Page = 0.0;
 					Call.Page = Entry->TryGetNumberField(TEXT("page"), Page) ? int32(Page) : 0;
+					Entry->TryGetBoolField(TEXT("cut"), Call.bCut);
 					Call.At = Seconds(Entry, TEXT("atMs"));
 					Call.CarriedOutAt = Seconds(Entry, TEXT("carriedOutMs"));
 					Call.AnsweredAt = Seconds(Entry, TEXT("answeredMs"));

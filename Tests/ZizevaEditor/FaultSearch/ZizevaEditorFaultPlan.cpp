@@ -202,14 +202,26 @@ namespace ZizevaEditorFaultSearch
 					Fronted.Contains(Method) ? TEXT("true") : TEXT("false"));
 				Fronted.Add(Method);
 				FString HowText;
-				if (How < 0.45)
+				// A front's 429 is its own limit on what it lets through: it passes nothing on (and the service's own words
+				// that it is too busy come from the service). The draws stay as they were, so that other faults do too.
+				const bool bLimit = Status == 429;
+				if (How < 0.45 && !bLimit)
 				{
 					Fields += TEXT(", \"passOn\": true");
 					HowText = TEXT("passed on");
 				}
-				else if (How < 0.7)
+				else if (How < 0.7 || bLimit)
 				{
 					HowText = TEXT("not passed on");
+					if (How >= 0.7)
+					{
+						// What a give-up would have drawn, drawn all the same.
+						Random.Seconds(1.0, 15.0);
+						if (Random.Chance(0.6))
+						{
+							Random.Seconds(0.5, 20.0);
+						}
+					}
 				}
 				else
 				{

@@ -80,9 +80,9 @@ export function install(service) {
   }
 
   // Passes the call on to the service; resolves once its answer came whole, or the service's connection failed.
-  function passOn(req, body, status) {
+  function passOn(req, body, status, cut) {
     return new Promise((resolve) => {
-      const headers = { ...req.headers, "x-dev-front-page": String(status) };
+      const headers = { ...req.headers, "x-dev-front-page": String(status), ...(cut ? { "x-dev-front-cut": "1" } : {}) };
       const upstream = http.request(new URL(req.url, service.baseUrl), { method: req.method, headers }, (answer) => {
         answer.resume();
         answer.on("end", resolve);
@@ -125,10 +125,10 @@ export function install(service) {
     return async (request, res) => {
       const body = await readBody(request);
       if (script.passOn) {
-        const answered = passOn(request, body, script.status);
+        const answered = passOn(request, body, script.status, script.cut);
         await service.waitOn(script.giveUpAfterMs > 0 ? Promise.race([answered, service.sleep(script.giveUpAfterMs)]) : answered);
       } else {
-        service.recordCall({ method, page: script.status, auth: Boolean(request.headers.authorization), request: requestJson(method, request, body) });
+        service.recordCall({ method, page: script.status, ...(script.cut ? { cut: true } : {}), auth: Boolean(request.headers.authorization), request: requestJson(method, request, body) });
       }
       if (script.cut) {
         request.socket.destroy();
