@@ -524,6 +524,7 @@ void FZizevaSession::HandleRefreshAnswer(int32 SentGeneration, const TProtoResul
 		const FZizevaAuthV1RefreshResponse& Response = Result.Value();
 		if (Response.bHasTokens && !Response.Tokens.AccessToken.IsEmpty() && !Response.Tokens.RefreshToken.IsEmpty())
 		{
+			TGuardValue<bool> Renewing(bRenewingTokens, true);
 			SetTokens(Response.Tokens.AccessToken, Response.Tokens.RefreshToken);
 			FinishRefresh(EZizevaRefreshOutcome::Refreshed);
 			return;
@@ -853,7 +854,10 @@ void FZizevaSession::HandleApiKeyAnswer(int32 SentGeneration, const TProtoResult
 		const bool bWasSignedIn = HasTokens();
 		ApiKeyRetryDelay = 0.0f;
 		LastSignInError.Empty();
-		SetTokens(Result.Value().AccessToken, FString());
+		{
+			TGuardValue<bool> Renewing(bRenewingTokens, bWasSignedIn);
+			SetTokens(Result.Value().AccessToken, FString());
+		}
 		FinishRefresh(EZizevaRefreshOutcome::Refreshed);
 		if (!bWasSignedIn)
 		{

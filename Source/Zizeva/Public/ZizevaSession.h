@@ -114,6 +114,9 @@ public:
 	const FString& GetLastSignInError() const { return LastSignInError; }
 	/** A refresh, an API-key exchange or the silent fallback is in flight, or the flow is signing in. */
 	bool IsBusy() const;
+	/** While OnTokensChanged runs: the new tokens renew those of the sign-in the session holds (a refresh of its pair, or its
+	 *  API key exchanged again while signed in), of the same user, rather than begin a sign-in. */
+	bool IsRenewingTokens() const { return bRenewingTokens; }
 	bool IsAwaitingBrowser() const;
 	/** The last refresh or exchange got no verdict; the pair is kept. */
 	bool IsRefreshTransient() const { return bRefreshTransient; }
@@ -232,6 +235,8 @@ private:
 	FString RefreshToken;
 	double TokensChangedAt = 0.0;
 	int32 PairGeneration = 0;
+	/** IsRenewingTokens. */
+	bool bRenewingTokens = false;
 	bool bBusy = false;
 	bool bSilentFallback = false;
 	bool bRefreshTransient = false;

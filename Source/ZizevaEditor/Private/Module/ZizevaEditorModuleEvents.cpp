@@ -50,9 +50,11 @@ void FZizevaEditorModule::HandleSignedIn(const FString& AccessToken, const FStri
 	// A new token of the sign-in announced already (a refresh, or a new exchange of its key after the service refused a
 	// token) changes nothing the service holds of it: what was refused goes again with the new token on its own, and
 	// announcing the host session, the lease and the link again for each would send the service a round of calls for every
-	// refused one. Its user is asked for again only while not known (an answer to the old token is not taken).
+	// refused one. Its user is asked for again only while not known (an answer to the old token is not taken). Tokens set
+	// from outside (a sign-in) announce.
 	const TSharedPtr<FZizevaSignIn> SignIn = !AccessToken.IsEmpty() && Services->Api ? TSharedPtr<FZizevaSignIn>(Services->CurrentSignIn()) : nullptr;
-	const bool bNewSignIn = SignIn.IsValid() && AnnouncedSignIn.Pin() != SignIn;
+	const bool bRenewal = Services->Session && Services->Session->IsRenewingTokens() && AnnouncedSignIn.Pin() == SignIn;
+	const bool bNewSignIn = SignIn.IsValid() && !bRenewal;
 	if (bNewSignIn || Services->UserId.IsEmpty())
 	{
 		FetchMe();
