@@ -58,6 +58,24 @@ namespace
 			CarriedOutMs >= 0 ? *FString::Printf(TEXT(", \"carriedOutMs\": %lld"), static_cast<long long>(CarriedOutMs)) : TEXT(""));
 	}
 
+	/** Call's record as the caller heard it: its answer at AnsweredMs, or a front's page (Page) in its place. */
+	FString AnsweredAt(FString Sent, int64 AtMs, int64 AnsweredMs, int32 Page = 0)
+	{
+		Sent = Sent.Replace(*FString::Printf(TEXT("\"answeredMs\": %lld"), static_cast<long long>(AtMs)), *FString::Printf(TEXT("\"answeredMs\": %lld"), static_cast<long long>(AnsweredMs)));
+		return Page == 0 ? Sent : Sent.Replace(TEXT("\"answer\": \"ok\""), *FString::Printf(TEXT("\"answer\": \"ok\", \"page\": %d"), Page));
+	}
+
+	/** The service's record of calls, in order. */
+	TArray<TSharedPtr<FJsonValue>> CallsOf(const std::vector<FString>& Calls)
+	{
+		TArray<FString> Each;
+		for (const FString& Sent : Calls)
+		{
+			Each.Add(Sent);
+		}
+		return ArrayOf(TEXT("[") + FString::Join(Each, TEXT(", ")) + TEXT("]"));
+	}
+
 	FString Placement(const TCHAR* ResourceId, const TCHAR* OpId = TEXT(""))
 	{
 		return FString::Printf(TEXT("{\"projectId\": \"proj\", \"sceneId\": \"scene-1\", \"resourceId\": \"%s\", \"clientOpId\": \"%s\"}"), ResourceId, OpId);
@@ -276,9 +294,8 @@ TEST(EditorFaultJudge, AResultGoesAgainOnlyUntilTheServicesAnswerReachedTheEdito
 {
 	const auto Report = [](int64 AtMs, int64 AnsweredMs, int32 Page = 0)
 	{
-		FString Sent = Call(TEXT("ReportCommandResult"), TEXT("{\"projectId\": \"proj\", \"result\": {\"commandId\": \"cmd_1\", \"ok\": false}}"), AtMs, AtMs);
-		Sent = Sent.Replace(*FString::Printf(TEXT("\"answeredMs\": %lld"), static_cast<long long>(AtMs)), *FString::Printf(TEXT("\"answeredMs\": %lld"), static_cast<long long>(AnsweredMs)));
-		return Page == 0 ? Sent : Sent.Replace(TEXT("\"answer\": \"ok\""), *FString::Printf(TEXT("\"answer\": \"ok\", \"page\": %d"), Page));
+		return AnsweredAt(Call(TEXT("ReportCommandResult"), TEXT("{\"projectId\": \"proj\", \"result\": {\"commandId\": \"cmd_1\", \"ok\": false}}"), AtMs, AtMs), AtMs,
+			AnsweredMs, Page);
 	};
 	struct FCase
 	{
@@ -302,13 +319,8 @@ TEST(EditorFaultJudge, AResultGoesAgainOnlyUntilTheServicesAnswerReachedTheEdito
 		Command.CommandId = TEXT("cmd_1");
 		Command.ProjectId = TEXT("proj");
 		Command.SentAt = 8.0;
-		TArray<FString> Calls;
-		for (const FString& Sent : Case.Calls)
-		{
-			Calls.Add(Sent);
-		}
 		FServiceRecord Service;
-		Service.Calls = ArrayOf(TEXT("[") + FString::Join(Calls, TEXT(", ")) + TEXT("]"));
+		Service.Calls = CallsOf(Case.Calls);
 		Service.State = ObjectOf(TEXT("{\"hosts\": {\"results\": {\"cmd_1\": {\"ok\": false, \"reports\": 2}}}}"));
 		const std::vector<std::string> Faults = ProblemsOf(5, Run, Service);
 		EXPECT_EQ(Faults.size(), Case.Faults) << (Faults.empty() ? "" : Faults[0]);
@@ -321,9 +333,8 @@ TEST(EditorFaultJudge, TheLeaseIsRenewedOnItsScheduleAfterAGrantTheEditorHeard)
 {
 	const auto Claim = [](int64 AtMs, int64 AnsweredMs, int32 Page = 0)
 	{
-		FString Sent = Call(TEXT("ClaimSequence"), TEXT("{\"projectId\": \"proj\", \"sequenceGuid\": \"seq\", \"sessionId\": \"s1\"}"), AtMs, AtMs, TEXT("{\"state\": \"granted\"}"));
-		Sent = Sent.Replace(*FString::Printf(TEXT("\"answeredMs\": %lld"), static_cast<long long>(AtMs)), *FString::Printf(TEXT("\"answeredMs\": %lld"), static_cast<long long>(AnsweredMs)));
-		return Page == 0 ? Sent : Sent.Replace(TEXT("\"answer\": \"ok\""), *FString::Printf(TEXT("\"answer\": \"ok\", \"page\": %d"), Page));
+		return AnsweredAt(Call(TEXT("ClaimSequence"), TEXT("{\"projectId\": \"proj\", \"sequenceGuid\": \"seq\", \"sessionId\": \"s1\"}"), AtMs, AtMs,
+			TEXT("{\"state\": \"granted\"}")), AtMs, AnsweredMs, Page);
 	};
 	struct FCase
 	{
@@ -342,13 +353,8 @@ TEST(EditorFaultJudge, TheLeaseIsRenewedOnItsScheduleAfterAGrantTheEditorHeard)
 		SCOPED_TRACE(Case.Name);
 		FRunRecord Run;
 		Run.ShutdownAt = 150.0;
-		TArray<FString> Calls;
-		for (const FString& Sent : Case.Calls)
-		{
-			Calls.Add(Sent);
-		}
 		FServiceRecord Service;
-		Service.Calls = ArrayOf(TEXT("[") + FString::Join(Calls, TEXT(", ")) + TEXT("]"));
+		Service.Calls = CallsOf(Case.Calls);
 		Service.State = ObjectOf(TEXT("{}"));
 		const std::vector<std::string> Faults = ProblemsOf(7, Run, Service);
 		EXPECT_EQ(Faults.size(), Case.Faults) << (Faults.empty() ? "" : Faults[0]);
