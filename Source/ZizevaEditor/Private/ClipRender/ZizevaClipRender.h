@@ -175,7 +175,7 @@ public:
 	void PublishPendingClip(FZizevaClipItem& Item);
 	/** Deletes the clips of an ended job that were uploaded and never handed to the sync service: nothing uses them. */
 	void ReleaseUnhanded(const FZizevaRenderJob& Ended);
-	/** Notes the sign-in the item's clips went up in, at its first clip uploaded. */
+	/** Notes the sign-in the item's clips go up in, as its first upload begins. */
 	void NoteUploadedAs(FZizevaClipItem& Item);
 	/** Syncs the markers whose clips went up; FailureText (may be empty) ends the job when set. */
 	void SyncRenderedClips(const FString& FailureText);

@@ -52,7 +52,7 @@ struct FZizevaClipItem
 	TArray<FString> RenderedFiles;
 	bool bClayFailed = false;
 	bool bPendingClipSet = false;
-	/** The sign-in its clips were uploaded in, whose user they are of. */
+	/** The sign-in its clips went up in, whose user they are of. */
 	TSharedPtr<FZizevaSignIn> UploadedAs;
 };
 

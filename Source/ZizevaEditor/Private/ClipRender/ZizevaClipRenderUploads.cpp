@@ -124,9 +124,7 @@ void FZizevaClipRender::OnClipUploaded(const FZizevaUploadResult& Result)
 		SyncRenderedClips(MissingClipText(TEXT("clip"), Job->Items[Job->CurrentIndex].Name, End, Why));
 		return;
 	}
-	FZizevaClipItem& Item = Job->Items[Job->CurrentIndex];
-	Item.ClipResourceId = Result.ResourceId;
-	NoteUploadedAs(Item);
+	Job->Items[Job->CurrentIndex].ClipResourceId = Result.ResourceId;
 	UploadClip(EZizevaClipPass::Matte);
 }
 
@@ -167,7 +165,6 @@ void FZizevaClipRender::OnPassUploaded(const FString& PassName, bool bMatteStep,
 	if (End == EZizevaClipUploadEnd::Done)
 	{
 		Item.PassResourceIds.Add(PassName, Result.ResourceId);
-		NoteUploadedAs(Item);
 	}
 	else
 	{
@@ -241,6 +238,8 @@ void FZizevaClipRender::ContinueClipPasses(bool bMatteStep)
 void FZizevaClipRender::UploadFile(const FString& Name, const FString& ContentType, TArray<uint8> Bytes, const TSharedPtr<FJsonObject>& Metadata,
 	TFunction<void(const FZizevaUploadResult&)> OnDone)
 {
+	// The item's clips are the user's whose sign-in its first upload went with.
+	NoteUploadedAs(Job->Items[Job->CurrentIndex]);
 	const FString Hash = ZizevaFrameCapture::Sha256Hex(Bytes);
 	const TSharedRef<bool> bDone = MakeShared<bool>(false);
 	const TSharedRef<TSharedPtr<FZizevaUploadHandle>> HandleCell = MakeShared<TSharedPtr<FZizevaUploadHandle>>();
