@@ -744,13 +744,14 @@ TEST_F(ZizevaUploaderEndToEnd, WhatAFailedFinalisationLeftIsReleasedOnceNoRetryC
 		const TCHAR* Code;
 		/** A finalisation of them may have reached the service: the lookups before their deletion, one of each. */
 		int32 Lookups;
-		enum class EEnd { Time, OtherUser, SignOff, Exit } End;
+		enum class EEnd { Time, OtherUser, OtherUserWhileHeld, SignOff, Exit } End;
 	};
 	using EEnd = FCase::EEnd;
 	const FCase Cases[] = {
 		{"too busy for its finalisation", TEXT("resource_exhausted"), 0, EEnd::Time},
 		{"its finalisation answered internal", TEXT("internal"), 2, EEnd::Time},
 		{"its finalisation answered internal, its user signing out and another signing in meanwhile", TEXT("internal"), 2, EEnd::OtherUser},
+		{"its finalisation held while its user signs out and another signs in, then answered internal", TEXT("internal"), 2, EEnd::OtherUserWhileHeld},
 		{"too busy for its finalisation, the run signing off", TEXT("resource_exhausted"), 0, EEnd::SignOff},
 		{"its finalisation answered internal, the run signing off", TEXT("internal"), 2, EEnd::SignOff},
 		{"too busy for its finalisation, the API holder shut down", TEXT("resource_exhausted"), 0, EEnd::Exit},
@@ -769,13 +770,25 @@ TEST_F(ZizevaUploaderEndToEnd, WhatAFailedFinalisationLeftIsReleasedOnceNoRetryC
 			const TSharedPtr<FJsonObject> Pair = ParseObject(Dev(TEXT("POST"), TEXT("/__auth/pair"), FString::Printf(TEXT("{\"userId\": \"%s\"}"), UserId)).Body);
 			Rig->Session->SetTokens(Pair->GetStringField(TEXT("accessToken")), Pair->GetStringField(TEXT("refreshToken")));
 		};
-		if (Case.End == EEnd::OtherUser)
+		const bool bOtherUser = Case.End == EEnd::OtherUser || Case.End == EEnd::OtherUserWhileHeld;
+		if (bOtherUser)
 		{
 			// A sign-in that a sign-out ends with its token kept.
 			SignIn(TEXT("user_dev"));
 		}
-		ScriptRpcWith(TEXT("FinalizeUploads"), *FString::Printf(TEXT("\"fail\": {\"code\": \"%s\", \"message\": \"scripted\"}"), Case.Code));
-		const FZizevaBatchUploadResult Failed = RunBatch(MakeItems(2, 500));
+		const bool bHeld = Case.End == EEnd::OtherUserWhileHeld;
+		ScriptRpcWith(TEXT("FinalizeUploads"), *FString::Printf(TEXT("\"fail\": {\"code\": \"%s\", \"message\": \"scripted\"}%s"), Case.Code, bHeld ? TEXT(", \"holdMs\": 1000") : TEXT("")));
+		TOptional<FZizevaBatchUploadResult> Ended;
+		Rig->Uploader->UploadBatch(TEXT("proj-1"), MakeItems(2, 500), [&Ended](const FZizevaBatchUploadResult& Result) { Ended = Result; });
+		if (bHeld)
+		{
+			// The uploads were made as user_dev; what they leave is known only after that user's sign-out and another's sign-in.
+			ASSERT_TRUE(ZizevaTest::PumpUntil([] { return CallCount(TEXT("FinalizeUploads")) == 1; }, 30.0));
+			Rig->Session->SignOut();
+			SignIn(TEXT("user_other"));
+		}
+		ASSERT_TRUE(ZizevaTest::PumpUntil([&Ended] { return Ended.IsSet(); }, 30.0)) << "the batch never reported";
+		const FZizevaBatchUploadResult& Failed = Ended.GetValue();
 		ASSERT_FALSE(Failed.Results[0].bOk || Failed.Results[1].bOk);
 		ASSERT_TRUE(ZizevaTest::PumpUntil([] { return FConnectPendingRequests::NumPendingRequests() == 0; }, 10.0));
 		if (Case.End == EEnd::Exit)

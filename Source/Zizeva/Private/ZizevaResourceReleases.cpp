@@ -70,14 +70,38 @@ FZizevaResourceReleases::FEntry& FZizevaResourceReleases::EntryOf(const FString&
 	{
 		return *Known;
 	}
-	// The resource is the user's whose sign-in it was noted in: a lookup or deletion of it later, however long it waits
-	// (after that user's sign-out or another user's sign-in), goes with that sign-in still, and never as another user.
+	// The resource is the user's whose sign-in its upload began in (else the one it was noted in): a lookup or deletion of it
+	// later, however long it waits (after that user's sign-out or another user's sign-in), goes with that sign-in still,
+	// and never as another user.
 	FEntry& Entry = Entries.Add(ResourceId, FEntry{Stage});
-	if (SignInSource)
+	FMadeAs Made;
+	if (MadeAs.RemoveAndCopyValue(ResourceId, Made) && Made.SignIn.IsValid())
+	{
+		Entry.AsSignIn = Made.SignIn;
+	}
+	else if (SignInSource)
 	{
 		Entry.AsSignIn = SignInSource();
 	}
 	return Entry;
+}
+
+void FZizevaResourceReleases::NoteMadeAs(const FString& ResourceId, const TSharedPtr<FZizevaSignIn>& InSignIn)
+{
+	if (ResourceId.IsEmpty() || !InSignIn.IsValid() || Entries.Contains(ResourceId))
+	{
+		return;
+	}
+	// What an upload that went away without a word left (its uploader let go) is not kept past the longest an upload takes.
+	const double Now = FPlatformTime::Seconds();
+	for (auto It = MadeAs.CreateIterator(); It; ++It)
+	{
+		if (Now - It.Value().NotedSeconds > MadeAsKeptSeconds)
+		{
+			It.RemoveCurrent();
+		}
+	}
+	MadeAs.Add(ResourceId, FMadeAs{InSignIn, Now});
 }
 
 FZizevaResourceReleases::FEntry* FZizevaResourceReleases::EntryOfCall(const FString& ResourceId, const FConnectCallCore* Call)
@@ -329,6 +353,8 @@ FString FZizevaResourceReleases::TakeForResume(const FZizevaUploadContent& Conte
 
 void FZizevaResourceReleases::NoteResumed(const FString& ResourceId)
 {
+	// Finished by its upload: nothing of it is released as its upload's any more.
+	MadeAs.Remove(ResourceId);
 	const FEntry* const Entry = Entries.Find(ResourceId);
 	if (Entry != nullptr && Entry->Stage == EStage::Resuming)
 	{
@@ -518,6 +544,7 @@ bool FZizevaResourceReleases::NoteFinished(const FString& ResourceId, bool bInUs
 		}
 		return true;
 	}
+	MadeAs.Remove(ResourceId);
 	const TSharedPtr<FConnectCallCore> Call = Entry->Call.Pin();
 	const bool bDeletionOut = Entry->bDeletionMayHaveGone
 		|| (Entry->Stage == EStage::Deleting && Call.IsValid() && (Call->IsOnItsWay() || Call->MayHaveReachedService()));

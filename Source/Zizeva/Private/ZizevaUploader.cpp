@@ -13,6 +13,7 @@
 #include "ZizevaErrors.h"
 #include "ZizevaJsonToStructInternal.h"
 #include "ZizevaOutsideText.h"
+#include "ZizevaOwed.h"
 #include "zizeva/common/v1/ZizevaCommonV1Errors.h"
 #include "zizeva/resources/v1/ZizevaResourcesV1Resources.h"
 
@@ -354,6 +355,15 @@ TSharedRef<FZizevaUploadHandle> FZizevaUploader::MakeHandle()
 			ReleaseOn(*Holder, ResourceId, bMayBeFinished, Finalisation);
 		}
 	};
+	// What the upload makes is the user's whose sign-in it began in, though that user signs out, or another signs in,
+	// before it ends: its release goes as that sign-in.
+	Handle->NoteMade = [WeakApi = TWeakPtr<FZizevaApi>(Api), SignIn = TSharedPtr<FZizevaSignIn>(Api->GetOwed()->CurrentSignIn())](const FString& ResourceId)
+	{
+		if (const TSharedPtr<FZizevaApi> Holder = WeakApi.Pin())
+		{
+			Holder->GetReleases()->NoteMadeAs(ResourceId, SignIn);
+		}
+	};
 	return Handle;
 }
 
@@ -424,6 +434,10 @@ void FZizevaUploader::StartUpload(const TSharedRef<FZizevaUploadHandle>& Handle,
 		[WeakUploader, Handle, State, Content](const TProtoResult<FZizevaResourcesV1CreateUploadResponse>& R)
 		{
 			const bool bExisting = R.bOk && NamesExisting(R.Value());
+			if (R.bOk && !bExisting && Handle->NoteMade)
+			{
+				Handle->NoteMade(R.Value().ResourceId);
+			}
 			if (Handle->IsCancelled())
 			{
 				// Released through the handle, whether or not the uploader is still there.
@@ -846,6 +860,13 @@ void FZizevaUploader::CreateBatch(const TSharedRef<FZizevaUploadHandle>& Handle,
 	StartCreate(Handle, Api->Resources()->CreateUploads(Request),
 		[WeakUploader, Handle, Batch, StartSeconds](const TProtoResult<FZizevaResourcesV1CreateUploadsResponse>& R)
 		{
+			for (const FZizevaResourcesV1CreateUploadResponse& Item : R.bOk ? R.Value().Items : TArray<FZizevaResourcesV1CreateUploadResponse>())
+			{
+				if (!NamesExisting(Item) && Handle->NoteMade)
+				{
+					Handle->NoteMade(Item.ResourceId);
+				}
+			}
 			if (Handle->IsCancelled())
 			{
 				// Released through the handle, whether or not the uploader is still there.

@@ -91,6 +91,8 @@ public:
 	 * of an upload (the sync's backoff tops out at 30 s). Then it is released as any other.
 	 */
 	static constexpr double KeptForResumeSeconds = 60.0;
+	/** How long NoteMadeAs keeps the sign-in of a resource of an upload that never said what became of it. */
+	static constexpr double MadeAsKeptSeconds = 3600.0;
 
 	static TSharedRef<FZizevaResourceReleases> Create();
 	~FZizevaResourceReleases();
@@ -213,6 +215,11 @@ public:
 	 *  release). Unset, a release goes as the session's sign-in of the moment. */
 	void SetSignInSource(TFunction<TSharedPtr<FZizevaSignIn>()> InSource) { SignInSource = MoveTemp(InSource); }
 
+	/** An upload made the resource as InSignIn (the sign-in it began in): whatever of it is released later goes as that
+	 *  sign-in, not as the session's of the moment. Forgotten once its upload finishes it (NoteResumed), it is known finished
+	 *  otherwise, or its release begins. */
+	void NoteMadeAs(const FString& ResourceId, const TSharedPtr<FZizevaSignIn>& InSignIn);
+
 private:
 	enum class EStage : uint8
 	{
@@ -310,4 +317,11 @@ private:
 	/** Shutdown was called: no release waits for a finalisation any more. */
 	bool bShutDown = false;
 	TFunction<TSharedPtr<FZizevaSignIn>()> SignInSource;
+	/** NoteMadeAs: the sign-in each resource an upload made began in, and when it was noted (FPlatformTime::Seconds). */
+	struct FMadeAs
+	{
+		TSharedPtr<FZizevaSignIn> SignIn;
+		double NotedSeconds = 0.0;
+	};
+	TMap<FString, FMadeAs> MadeAs;
 };

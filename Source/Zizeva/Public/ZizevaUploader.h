@@ -182,6 +182,9 @@ public:
 	 *  the call that sent it, while it stands) unless it is finished, or could still finish it; noted unreleased once the
 	 *  API holder has shut down. Set by the uploader; it holds the API holder weakly, and needs no uploader. */
 	TFunction<void(const FString& ResourceId, bool bMayBeFinished, const TSharedPtr<FConnectCallCore>& Finalisation)> ReleaseResource;
+	/** Notes a resource the upload's create made as the sign-in the upload began in (FZizevaResourceReleases::NoteMadeAs).
+	 *  Set by the uploader, as ReleaseResource is. */
+	TFunction<void(const FString& ResourceId)> NoteMade;
 	bool bCancelled = false;
 };
 
