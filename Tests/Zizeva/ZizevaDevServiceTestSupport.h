@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Connect/ZizevaConnectPendingRequests.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "HttpModule.h"
@@ -23,6 +24,25 @@
 
 namespace ZizevaDevServiceTest
 {
+	/**
+	 * Steps the plugin's clock until Condition holds or MaxSeconds of it pass; after each step the clock stands still until
+	 * every request on its way is answered, in real time with the work's own bound, so that MaxSeconds counts the plugin's
+	 * time and not the service's, however busy the machine.
+	 */
+	inline bool StepUntilAnswered(TFunctionRef<bool()> Condition, double MaxSeconds, double StepSeconds)
+	{
+		return ZizevaTest::StepVirtualUntil([Condition]()
+			{
+				return ZizevaTest::PumpUntil([]() { return FConnectPendingRequests::NumPendingRequests() == 0; }, 20.0) && Condition();
+			}, MaxSeconds, StepSeconds);
+	}
+
+	/** StepUntilAnswered for Seconds of the plugin's time, whatever happens. */
+	inline void StepAnswered(double Seconds, double StepSeconds)
+	{
+		StepUntilAnswered([]() { return false; }, Seconds, StepSeconds);
+	}
+
 	/** A PNG header the sync service reads as a 64 x 36 picture: what a test frame capture delivers. */
 	inline TArray<uint8> PngHeader()
 	{

@@ -186,7 +186,7 @@ TEST_F(FZizevaOwedPeerTest, AWordGoesAsItsUserThroughABusyServiceASignOutAndAnot
 		{
 			SignIn(TEXT("user_other"));
 		}
-		EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&]() { return !Holds(SessionId); }, 180.0, 0.5)) << "the host session is still there";
+		EXPECT_TRUE(ZizevaDevServiceTest::StepUntilAnswered([&]() { return !Holds(SessionId); }, 180.0, 0.5)) << "the host session is still there";
 		// The service's answer reaches the editor a moment after the service holds nothing more.
 		EXPECT_TRUE(ZizevaTest::PumpUntil([&]() { return Api->GetOwed()->GetWords().IsEmpty(); })) << "still owed once the service took it";
 		const TArray<FString> Users = ClearedBy(SessionId);
@@ -234,14 +234,14 @@ TEST_F(FZizevaOwedPeerTest, AWordWithNothingToGoWithWaitsForItsUsersNextSignIn)
 		const int32 RefreshesBefore = ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("Refresh"));
 		Api->GetOwed()->Owe(Clear(SessionId), Api->GetOwed()->CurrentSignIn());
 		SignIn(TEXT("user_other"));
-		ZizevaTest::StepVirtual(120.0, 0.5);
+		ZizevaDevServiceTest::StepAnswered(120.0, 0.5);
 		EXPECT_TRUE(Holds(SessionId)) << "cleared with another user's sign-in";
 		EXPECT_EQ(ClearedBy(SessionId).Num(), Case.bTokenRefused ? 1 : 0);
 		EXPECT_EQ(Api->GetOwed()->GetWords().Num(), 1) << "no longer owed";
 		EXPECT_EQ(ZizevaDevServiceTest::CountCalls(BaseUrl, TEXT("Refresh")), RefreshesBefore) << "a new sign-in for a token of an ended sign-in";
 
 		SignIn(TEXT("user_dev"));
-		EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&]() { return !Holds(SessionId); }, 30.0, 0.5)) << "the host session is still there";
+		EXPECT_TRUE(ZizevaDevServiceTest::StepUntilAnswered([&]() { return !Holds(SessionId); }, 30.0, 0.5)) << "the host session is still there";
 		for (const FString& UserId : ClearedBy(SessionId))
 		{
 			EXPECT_EQ(Str(UserId), "user_dev");
@@ -287,11 +287,11 @@ TEST_F(FZizevaOwedPeerTest, WhatTheExitCouldNotSendGoesAtTheNextStartOnceItsUser
 	ASSERT_EQ(Api->GetOwed()->GetWords().Num(), 1);
 	const int32 ClearsBefore = ClearedBy(SessionId).Num();
 	SignIn(TEXT("user_other"));
-	ZizevaTest::StepVirtual(30.0, 0.5);
+	ZizevaDevServiceTest::StepAnswered(30.0, 0.5);
 	EXPECT_EQ(ClearedBy(SessionId).Num(), ClearsBefore) << "it went as another user";
 	EXPECT_TRUE(Holds(SessionId));
 	SignIn(TEXT("user_dev"));
-	EXPECT_TRUE(ZizevaTest::StepVirtualUntil([&]() { return !Holds(SessionId); }, 30.0, 0.5)) << "the next start did not clear it";
+	EXPECT_TRUE(ZizevaDevServiceTest::StepUntilAnswered([&]() { return !Holds(SessionId); }, 30.0, 0.5)) << "the next start did not clear it";
 	EXPECT_EQ(Str(ClearedBy(SessionId).Last()), "user_dev");
 	EXPECT_TRUE(ZizevaTest::PumpUntil([&]() { return Api->GetOwed()->GetWords().IsEmpty(); })) << "still owed once the service took it";
 	EXPECT_FALSE(FPaths::FileExists(Path)) << "the record keeps a word the service took";

@@ -60,18 +60,7 @@ namespace
 		return Methods;
 	}
 
-	/**
-	 * Steps the editor's clock until Condition holds or MaxSeconds of it pass; after each step the clock stands still
-	 * until every request on its way is answered, in real time with the work's own bound, so that MaxSeconds counts the
-	 * editor's time and not the service's.
-	 */
-	bool StepUntilAnswered(TFunctionRef<bool()> Condition, double MaxSeconds, double StepSeconds)
-	{
-		return ZizevaTest::StepVirtualUntil([Condition]()
-			{
-				return ZizevaTest::PumpUntil([]() { return FConnectPendingRequests::NumPendingRequests() == 0; }, 20.0) && Condition();
-			}, MaxSeconds, StepSeconds);
-	}
+	using ZizevaDevServiceTest::StepUntilAnswered;
 }
 
 TEST(ZizevaEditorShellService, AStartUpWithAnApiKeySignsInOnTheFirstTick)
