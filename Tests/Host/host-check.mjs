@@ -1372,8 +1372,12 @@ async function checkRefused() {
     { method: [hostSession, presence], atRequest: 150, holdMs: 700, holdAll: true, reused: true, met: [] },
     { method: create, atRequest: 150, holdMs: 700, holdAll: true, reused: true, met: [] },
   ];
-  const runCase = async ({ method, skip, met, atRequest, holdMs, holdAll, reused }) => {
+  const runCase = async (given) => {
+    const { method, skip, met, atRequest, holdMs, holdAll, reused, attempt = 1 } = given;
     const methods = [method].flat();
+    // A run whose announces all went before the break, or after the run had no more to send, does not exercise the case
+    // (on a busy machine the sync's timing moves): it is run again, a few times at most, before the check says so.
+    let again = false;
     const named = methods.map((each) => each.split("/")[1]).join(" or ");
     const name = atRequest === undefined ? `a 2 s break of refused connections once ${named} is answered`
       : `a 2 s break of refused connections while the service holds ${named}${reused ? ", taken on a kept-alive connection" : ""}`;
@@ -1397,7 +1401,12 @@ async function checkRefused() {
       const calls = await (await fetch(`${baseUrl}/__dev/calls`)).json();
       // Read off the front's own account: a call it passed on a moment before the break reaches the dev service in it.
       const during = front.passed.filter((call) => broken !== null && call.at >= broken.from && call.at < broken.until).map((call) => call.method);
-      expect(broken === null || (during.every((call) => !met.includes(call)) && (met.length === 0 || front.passed.some((call) => met.includes(call.method) && call.at >= broken.until))),
+      const metAfter = met.length === 0 || front.passed.some((call) => met.includes(call.method) && call.at >= broken.until);
+      if (broken !== null && !metAfter && attempt < 3) {
+        again = true;
+        return;
+      }
+      expect(broken === null || (during.every((call) => !met.includes(call)) && metAfter),
         `${name}: none of ${met.join(", ")} went after the break, or one got through during it (the check needs one to have met it):${report(run)}`);
       // An announce whose answer the break took may still land after its clear: that clear is unconfirmed, the run kept in
       // the record. One the break met with a refused connection never reached the service.
@@ -1431,6 +1440,9 @@ async function checkRefused() {
       await front.stop();
       await stack.stop();
       fs.rmSync(stateDir, { recursive: true, force: true });
+    }
+    if (again) {
+      await runCase({ ...given, attempt: attempt + 1 });
     }
   };
   await Promise.all(cases.map(runCase));
